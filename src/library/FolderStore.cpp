@@ -1,0 +1,200 @@
+#include "library/FolderStore.h"
+
+#include "platform/Json.h"
+#include "platform/Logging.h"
+#include "platform/SafeFile.h"
+#include "platform/StandardLocations.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+
+QString FolderStore::defaultFileURL()
+{
+    return StandardLocations::libraryFile();
+}
+
+FolderStore::FolderStore(const QString& fileURL, QObject* parent, std::chrono::milliseconds saveDelay)
+    : QObject(parent)
+    , m_fileURL(fileURL)
+{
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setTimerType(Qt::PreciseTimer);
+    m_saveTimer.setInterval(saveDelay);
+    connect(&m_saveTimer, &QTimer::timeout, this, &FolderStore::save);
+    load();
+}
+
+FolderStore::~FolderStore() = default;
+
+void FolderStore::load()
+{
+    QFile file(m_fileURL);
+    if (!file.exists())
+        return; // a first start: an empty library, silently
+
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly) || (bytes = file.readAll(), file.error() != QFileDevice::NoError)) {
+        // The file is there but unreadable (permissions, I/O): start empty, and keep it
+        // from being overwritten by an empty library for the rest of this run.
+        const QString reason = file.errorString();
+        qCCritical(lcStore, "Could not read library: %s", qUtf8Printable(reason));
+        m_loadedCleanly = false;
+        m_saveBlocked = true;
+        m_saveBlockedReason = QStringLiteral("The library file “%1” could not be read (%2); it is left as it is.")
+                                  .arg(m_fileURL, reason);
+        return;
+    }
+    file.close();
+
+    QList<FolderItem> folders;
+    QList<Theme> themes;
+    QSet<QString> dismissed;
+    bool onboarding = false;
+    try {
+        const QJsonObject root = Json::parseObject(bytes);
+        static constexpr const char* what = "library";
+        Json::requireInt64(root, QLatin1String("version"), what); // any version is read alike
+        for (const QJsonValue& value : Json::requireArray(root, QLatin1String("folders"), what))
+            folders.append(FolderItem::fromJson(Json::requireObject(value, "folder")));
+        for (const QJsonValue& value : Json::requireArray(root, QLatin1String("themes"), what))
+            themes.append(Theme::fromJson(Json::requireObject(value, "theme")));
+        for (const QJsonValue& value : Json::requireArray(root, QLatin1String("dismissedSuggestionPaths"), what))
+            dismissed.insert(Json::stringFromValue(value, "dismissed path"));
+        onboarding = Json::requireBool(root, QLatin1String("hasCompletedOnboarding"), what);
+    } catch (const Json::Error& error) {
+        qCCritical(lcStore, "Could not read library: %s", error.what());
+        m_loadedCleanly = false;
+        const QString aside = m_fileURL + QStringLiteral(".corrupt-")
+            + QString::number(QDateTime::currentSecsSinceEpoch());
+        QString moveError;
+        if (!SafeFile::renameWithoutReplacing(m_fileURL, aside, &moveError)) {
+            // The bad file could not be set aside: it stays, and must not be replaced.
+            m_saveBlocked = true;
+            m_saveBlockedReason = QStringLiteral("The unreadable library file “%1” could not be set aside (%2).")
+                                      .arg(m_fileURL, moveError);
+        }
+        return;
+    }
+
+    setFolders(folders);
+    setThemes(themes);
+    setDismissedSuggestionPaths(dismissed);
+    setHasCompletedOnboarding(onboarding);
+}
+
+void FolderStore::save()
+{
+    m_saveTimer.stop();
+    if (m_saveBlocked) {
+        qCCritical(lcStore, "Could not save library: %s", qUtf8Printable(m_saveBlockedReason));
+        return;
+    }
+
+    QJsonArray folders;
+    for (const FolderItem& folder : m_folders)
+        folders.append(folder.toJson());
+    QJsonArray themes;
+    for (const Theme& theme : m_themes)
+        themes.append(theme.toJson());
+    QStringList dismissed(m_dismissedSuggestionPaths.cbegin(), m_dismissedSuggestionPaths.cend());
+    dismissed.sort(); // a set: any order is right, a stable one keeps the file quiet
+
+    QJsonObject root;
+    root.insert(QLatin1String("version"), 1);
+    root.insert(QLatin1String("folders"), folders);
+    root.insert(QLatin1String("themes"), themes);
+    root.insert(QLatin1String("dismissedSuggestionPaths"), QJsonArray::fromStringList(dismissed));
+    root.insert(QLatin1String("hasCompletedOnboarding"), m_hasCompletedOnboarding);
+
+    QString error;
+    if (!SafeFile::writeAtomically(m_fileURL, Json::writeIndented(root), &error)) {
+        qCCritical(lcStore, "Could not save library: %s", qUtf8Printable(error));
+        return;
+    }
+    emit saved();
+}
+
+void FolderStore::scheduleSave()
+{
+    m_saveTimer.start(); // restarts a pending save
+    emit saveScheduled();
+}
+
+std::optional<FolderItem> FolderStore::folder(const QUuid& id) const
+{
+    for (const FolderItem& item : m_folders) {
+        if (item.id == id)
+            return item;
+    }
+    return std::nullopt;
+}
+
+void FolderStore::setFolders(const QList<FolderItem>& folders)
+{
+    if (m_folders == folders)
+        return;
+    m_folders = folders;
+    emit foldersChanged();
+}
+
+void FolderStore::setThemes(const QList<Theme>& themes)
+{
+    if (m_themes == themes)
+        return;
+    m_themes = themes;
+    emit themesChanged();
+}
+
+void FolderStore::setDismissedSuggestionPaths(const QSet<QString>& paths)
+{
+    if (m_dismissedSuggestionPaths == paths)
+        return;
+    m_dismissedSuggestionPaths = paths;
+    emit dismissedSuggestionPathsChanged();
+}
+
+void FolderStore::setHasCompletedOnboarding(bool done)
+{
+    if (m_hasCompletedOnboarding == done)
+        return;
+    m_hasCompletedOnboarding = done;
+    emit hasCompletedOnboardingChanged();
+}
+
+void FolderStore::setDisconnectedDisks(const QSet<QString>& disks)
+{
+    if (m_disconnectedDisks == disks)
+        return;
+    m_disconnectedDisks = disks;
+    emit disconnectedDisksChanged();
+}
+
+void FolderStore::setMissingFolderIDs(const QSet<QUuid>& ids)
+{
+    if (m_missingFolderIDs == ids)
+        return;
+    m_missingFolderIDs = ids;
+    emit missingFolderIDsChanged();
+}
+
+void FolderStore::setColumnCount(qint64 count)
+{
+    count = std::max<qint64>(1, count);
+    if (m_columnCount == count)
+        return;
+    m_columnCount = count;
+    emit columnCountChanged();
+    placeThemesInColumns();
+}
+
+void FolderStore::bumpArrangementVersion()
+{
+    ++m_arrangementVersion;
+    emit arrangementVersionChanged();
+}
+
+void FolderStore::placeThemesInColumns()
+{
+    // Filled in with the theme operations.
+}

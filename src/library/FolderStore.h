@@ -1,0 +1,116 @@
+#pragma once
+
+#include "library/FolderItem.h"
+#include "library/Theme.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+#include <chrono>
+#include <optional>
+
+// The one owner of the library: the kept folders, the themes, the dismissed suggestions
+// and the onboarding flag, kept in memory and in the library file. Lives on the GUI
+// thread. Every change schedules one debounced save; only quitting saves at once.
+class FolderStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<FolderItem> folders READ folders NOTIFY foldersChanged)
+    Q_PROPERTY(QList<Theme> themes READ themes NOTIFY themesChanged)
+    Q_PROPERTY(QSet<QString> dismissedSuggestionPaths READ dismissedSuggestionPaths NOTIFY
+                   dismissedSuggestionPathsChanged)
+    Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding WRITE setHasCompletedOnboarding NOTIFY
+                   hasCompletedOnboardingChanged)
+    Q_PROPERTY(qint64 arrangementVersion READ arrangementVersion NOTIFY arrangementVersionChanged)
+    Q_PROPERTY(QSet<QString> disconnectedDisks READ disconnectedDisks NOTIFY disconnectedDisksChanged)
+    Q_PROPERTY(QSet<QUuid> missingFolderIDs READ missingFolderIDs NOTIFY missingFolderIDsChanged)
+    Q_PROPERTY(qint64 columnCount READ columnCount WRITE setColumnCount NOTIFY columnCountChanged)
+
+public:
+    static constexpr std::chrono::milliseconds defaultSaveDelay{400};
+
+    // ~/.local/share/Cubbyhold/library.json
+    static QString defaultFileURL();
+
+    // Reads the library file at once.
+    explicit FolderStore(const QString& fileURL, QObject* parent = nullptr,
+                         std::chrono::milliseconds saveDelay = defaultSaveDelay);
+    ~FolderStore() override;
+
+    QString fileURL() const { return m_fileURL; }
+
+    const QList<FolderItem>& folders() const { return m_folders; }
+    const QList<Theme>& themes() const { return m_themes; }
+    const QSet<QString>& dismissedSuggestionPaths() const { return m_dismissedSuggestionPaths; }
+    bool hasCompletedOnboarding() const { return m_hasCompletedOnboarding; }
+    qint64 arrangementVersion() const { return m_arrangementVersion; }
+    const QSet<QString>& disconnectedDisks() const { return m_disconnectedDisks; }
+    const QSet<QUuid>& missingFolderIDs() const { return m_missingFolderIDs; }
+    qint64 columnCount() const { return m_columnCount; }
+
+    void setFolders(const QList<FolderItem>& folders);
+    void setThemes(const QList<Theme>& themes);
+    void setDismissedSuggestionPaths(const QSet<QString>& paths);
+    void setHasCompletedOnboarding(bool done);
+    void setDisconnectedDisks(const QSet<QString>& disks);
+    void setMissingFolderIDs(const QSet<QUuid>& ids);
+    // Never below 1; a real change re-places the themes in the columns.
+    void setColumnCount(qint64 count);
+
+    // Whether the library file was read cleanly at start (or did not exist). When it
+    // was not, the file is kept as it is for this run and nothing may prune data that
+    // refers to the library (custom covers).
+    bool loadedCleanly() const { return m_loadedCleanly; }
+
+    // Writes the library file now.
+    void save();
+    // Asks for a save after the debounce delay, replacing any save already asked for.
+    void scheduleSave();
+    bool hasPendingSave() const { return m_saveTimer.isActive(); }
+
+    // The first kept folder with this identifier.
+    std::optional<FolderItem> folder(const QUuid& id) const;
+
+    // ---- Folder, theme and plan operations ----
+    // (see FolderStore_Folders.cpp, FolderStore_Themes.cpp, FolderStore_Plan.cpp)
+
+    // ---- Reachability ----
+    // (see FolderStore_Reachability.cpp)
+
+signals:
+    void foldersChanged();
+    void themesChanged();
+    void dismissedSuggestionPathsChanged();
+    void hasCompletedOnboardingChanged();
+    void arrangementVersionChanged();
+    void disconnectedDisksChanged();
+    void missingFolderIDsChanged();
+    void columnCountChanged();
+    // Every request for a debounced save, and every write of the file.
+    void saveScheduled();
+    void saved();
+
+private:
+    void load();
+    void bumpArrangementVersion();
+    void placeThemesInColumns();
+
+    QList<FolderItem> m_folders;
+    QList<Theme> m_themes;
+    QSet<QString> m_dismissedSuggestionPaths;
+    bool m_hasCompletedOnboarding = false;
+    qint64 m_arrangementVersion = 0;
+    QSet<QString> m_disconnectedDisks;
+    QSet<QUuid> m_missingFolderIDs;
+    qint64 m_columnCount = 3;
+
+    QString m_fileURL;
+    QTimer m_saveTimer;
+    bool m_loadedCleanly = true;
+    // Set when the file exists but could not be read or set aside: it must not be
+    // replaced during this run.
+    bool m_saveBlocked = false;
+    QString m_saveBlockedReason;
+};

@@ -1,0 +1,106 @@
+#include "platform/Files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringConverter>
+
+namespace Files {
+
+QString standardizedPath(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+    QString cleaned = QDir::cleanPath(absolute);
+    // cleanPath keeps a leading "//" on some platforms; a file path never needs it.
+    while (cleaned.startsWith(QLatin1String("//")))
+        cleaned.remove(0, 1);
+    if (cleaned.size() > 1 && cleaned.endsWith(QLatin1Char('/')))
+        cleaned.chop(1);
+    return cleaned;
+}
+
+QString lastPathComponent(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    if (p == QLatin1String("/"))
+        return QString();
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? p : p.mid(slash + 1);
+}
+
+QString parentPath(const QString& path)
+{
+    if (path.isEmpty() || path == QLatin1String("/"))
+        return QStringLiteral("/");
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+
+QString displayName(const QString& path)
+{
+    const QString name = lastPathComponent(path);
+    if (name.isEmpty())
+        return QCoreApplication::translate("Files", "Computer");
+    return name;
+}
+
+bool hasPackageExtension(const QString& name)
+{
+    static const QStringList extensions = {
+        QStringLiteral("app"),          QStringLiteral("bundle"),      QStringLiteral("framework"),
+        QStringLiteral("plugin"),       QStringLiteral("kext"),        QStringLiteral("xcodeproj"),
+        QStringLiteral("xcworkspace"),  QStringLiteral("xcassets"),    QStringLiteral("photoslibrary"),
+        QStringLiteral("musiclibrary"), QStringLiteral("fcpbundle"),   QStringLiteral("logicx"),
+        QStringLiteral("band"),         QStringLiteral("lrlibrary"),   QStringLiteral("rtfd"),
+        QStringLiteral("pages"),        QStringLiteral("numbers"),     QStringLiteral("key"),
+        QStringLiteral("playground"),   QStringLiteral("sparsebundle"),
+    };
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1)
+        return false;
+    const QString ext = name.mid(dot + 1);
+    for (const QString& candidate : extensions) {
+        if (ext.compare(candidate, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isPackage(const QString& path)
+{
+    return hasPackageExtension(lastPathComponent(path)) && QFileInfo(path).isDir();
+}
+
+bool isHiddenName(const QString& name)
+{
+    return name.startsWith(QLatin1Char('.'));
+}
+
+bool isDirectory(const QString& path)
+{
+    return QFileInfo(path).isDir();
+}
+
+bool isSameOrInside(const QString& path, const QString& ancestor)
+{
+    if (path == ancestor)
+        return true;
+    if (ancestor == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path.size() > ancestor.size() && path.startsWith(ancestor) && path.at(ancestor.size()) == QLatin1Char('/');
+}
+
+bool isValidUtf8Path(const QByteArray& encoded)
+{
+    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(encoded);
+    return !decoder.hasError();
+}
+
+} // namespace Files

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The file layer: path clean-up, display names, packages and hidden entries.
+namespace Files {
+
+// The absolute, lexically cleaned form of a path: "." and ".." folded, no doubled
+// and no trailing slash. Symbolic links are not resolved. A relative path is taken
+// relative to the current directory.
+QString standardizedPath(const QString& path);
+
+// The last component of a path taken as a directory path ("/a/b/" → "b"); "" for "/".
+QString lastPathComponent(const QString& path);
+
+// The parent of a standardized path ("/a/b" → "/a", "/a" → "/", "/" → "/").
+QString parentPath(const QString& path);
+
+// The name shown for a path: its file name; the root is shown as "Computer".
+QString displayName(const QString& path);
+
+// Whether a directory name carries one of the package extensions, so that folders
+// copied from a Mac (Photos libraries, applications …) behave as single items.
+bool hasPackageExtension(const QString& name);
+
+// A directory that counts as a package (a directory with a package extension).
+bool isPackage(const QString& path);
+
+// Names starting with "." are hidden.
+bool isHiddenName(const QString& name);
+
+// Whether the path exists and is a directory (following links).
+bool isDirectory(const QString& path);
+
+// Whether `path` equals `ancestor` or lies below it (both standardized).
+bool isSameOrInside(const QString& path, const QString& ancestor);
+
+// Whether the text is a valid UTF-8 encoding as the file system stores names.
+bool isValidUtf8Path(const QByteArray& encoded);
+
+} // namespace Files

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Where Cubbyhold keeps its files. Data lives under ~/.local/share/Cubbyhold, the
+// thumbnail cache under ~/.cache/com.vantorel.Cubbyhold (both follow XDG_DATA_HOME
+// and XDG_CACHE_HOME, so tests point them into a temporary folder).
+namespace StandardLocations {
+
+QString dataDirectory();       // ~/.local/share/Cubbyhold
+QString cacheDirectory();      // ~/.cache/com.vantorel.Cubbyhold
+QString libraryFile();         // ~/.local/share/Cubbyhold/library.json
+QString insightsFile();        // ~/.local/share/Cubbyhold/insights.json
+QString coversDirectory();     // ~/.local/share/Cubbyhold/Covers
+QString thumbnailsDirectory(); // ~/.cache/com.vantorel.Cubbyhold/Thumbnails
+
+} // namespace StandardLocations
