@@ -1,0 +1,427 @@
+#include "platform/LanguageModel.h"
+
+#include "platform/Logging.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+
+const char* const kKeepAlive = "10m";
+
+bool isConnectionFailure(QNetworkReply::NetworkError error)
+{
+    return error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError;
+}
+
+// The "error" text of an Ollama error answer, if there is one.
+QString serverErrorText(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (document.isObject()) {
+        const QJsonValue error = document.object().value(QLatin1String("error"));
+        if (error.isString())
+            return error.toString();
+    }
+    return {};
+}
+
+} // namespace
+
+// --- LanguageModel::Settings ---
+
+QUrl LanguageModel::Settings::defaultUrl()
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:11434"));
+}
+
+LanguageModel::Settings LanguageModel::Settings::fromEnvironment()
+{
+    Settings settings;
+    const QString url = qEnvironmentVariable("CUBBYHOLD_MODEL_URL").trimmed();
+    if (!url.isEmpty())
+        settings.baseUrl = QUrl(url, QUrl::StrictMode);
+    settings.model = qEnvironmentVariable("CUBBYHOLD_MODEL").trimmed();
+    return settings;
+}
+
+// --- LanguageModel ---
+
+LanguageModel::LanguageModel(const Settings& settings, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_network(new QNetworkAccessManager(this))
+    , m_probeTimer(new QTimer(this))
+{
+    // Folder and file names go into the prompts: they must not travel through a proxy
+    // or be redirected elsewhere.
+    m_network->setProxy(QNetworkProxy::NoProxy);
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+
+    m_probeTimer->setSingleShot(true);
+    connect(m_probeTimer, &QTimer::timeout, this, [this] {
+        if (QNetworkReply* probe = m_probe) {
+            m_probe = nullptr;
+            probe->disconnect(this);
+            probe->abort();
+            probe->deleteLater();
+        }
+        setAvailability(Availability::Unavailable);
+    });
+
+    const QUrl& url = m_settings.baseUrl;
+    m_refused = !url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+        || !isLoopback(url);
+    if (m_refused) {
+        qCWarning(lcIntelligence, "Model server refused: %s is not an address on this computer",
+                  qUtf8Printable(url.toString()));
+        return;
+    }
+    refreshAvailability();
+}
+
+LanguageModel::~LanguageModel()
+{
+    if (QNetworkReply* probe = m_probe) {
+        probe->disconnect(this);
+        probe->abort();
+    }
+}
+
+bool LanguageModel::isLoopback(const QUrl& url)
+{
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
+}
+
+QUrl LanguageModel::endpoint(const QString& path) const
+{
+    QUrl url = m_settings.baseUrl;
+    QString base = url.path();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    url.setPath(base + path);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
+}
+
+QNetworkReply* LanguageModel::post(const QString& path, const QJsonObject& body)
+{
+    QNetworkRequest request(endpoint(path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    return m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+void LanguageModel::setAvailability(Availability availability)
+{
+    if (m_availability == availability)
+        return;
+    m_availability = availability;
+    emit availabilityChanged();
+}
+
+void LanguageModel::refreshAvailability()
+{
+    if (m_refused)
+        return;
+    if (QNetworkReply* old = m_probe) {
+        m_probe = nullptr;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+
+    QNetworkReply* reply = m_network->get(QNetworkRequest(endpoint(QStringLiteral("api/tags"))));
+    m_probe = reply;
+    m_probeTimer->start(m_settings.probeTimeout);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply->bytesAvailable() > m_settings.maxResponseBytes) {
+            m_probeTimer->stop();
+            m_probe = nullptr;
+            reply->disconnect(this);
+            reply->abort();
+            reply->deleteLater();
+            setAvailability(Availability::Unavailable);
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (m_probe != reply)
+            return;
+        m_probe = nullptr;
+        m_probeTimer->stop();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 0) {
+            setAvailability(isConnectionFailure(reply->error()) ? Availability::ServerMissing
+                                                                : Availability::Unavailable);
+            return;
+        }
+        if (status != 200) {
+            setAvailability(Availability::Unavailable);
+            return;
+        }
+        applyModelList(reply->readAll());
+    });
+}
+
+void LanguageModel::applyModelList(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonValue models = document.isObject() ? document.object().value(QLatin1String("models")) : QJsonValue();
+    if (!models.isArray()) {
+        setAvailability(Availability::Unavailable);
+        return;
+    }
+    QStringList names;
+    for (const QJsonValue& entry : models.toArray()) {
+        QJsonValue name = entry.toObject().value(QLatin1String("name"));
+        if (!name.isString())
+            name = entry.toObject().value(QLatin1String("model"));
+        if (name.isString() && !name.toString().isEmpty())
+            names.append(name.toString());
+    }
+
+    QString chosen;
+    const QString& wanted = m_settings.model;
+    if (wanted.isEmpty()) {
+        if (!names.isEmpty())
+            chosen = names.first();
+    } else {
+        // The server names an untagged model "name:latest".
+        for (const QString& name : std::as_const(names)) {
+            if (name == wanted || name == wanted + QLatin1String(":latest")) {
+                chosen = name;
+                break;
+            }
+        }
+    }
+    if (chosen.isEmpty()) {
+        setAvailability(Availability::ModelMissing);
+        return;
+    }
+    m_modelName = chosen;
+    setAvailability(Availability::Available);
+}
+
+void LanguageModel::replyFailedToConnect()
+{
+    refreshAvailability();
+}
+
+void LanguageModel::replyFoundNoModel()
+{
+    refreshAvailability();
+}
+
+LanguageModelReply* LanguageModel::chat(const QString& instructions, const QString& prompt,
+                                        const QJsonObject& schema, const GenerationOptions& options,
+                                        std::chrono::milliseconds timeout)
+{
+    if (m_refused || m_modelName.isEmpty()) {
+        auto* reply = new LanguageModelReply(this, nullptr, m_settings.maxResponseBytes, timeout);
+        const bool refused = m_refused;
+        QTimer::singleShot(0, reply, [reply, refused] {
+            if (refused)
+                reply->fail(LanguageModelReply::Error::Connection,
+                            QStringLiteral("The model server's address is not on this computer."));
+            else
+                reply->fail(LanguageModelReply::Error::ModelMissing, QStringLiteral("No model is ready."));
+        });
+        return reply;
+    }
+
+    QJsonArray messages;
+    if (!instructions.isEmpty())
+        messages.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("system")},
+                                    {QStringLiteral("content"), instructions}});
+    messages.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), prompt}});
+
+    QJsonObject body{
+        {QStringLiteral("model"), m_modelName},
+        {QStringLiteral("messages"), messages},
+        {QStringLiteral("stream"), false},
+        {QStringLiteral("format"), schema},
+    };
+    if (options.temperature)
+        body.insert(QStringLiteral("options"), QJsonObject{{QStringLiteral("temperature"), *options.temperature}});
+
+    return new LanguageModelReply(this, post(QStringLiteral("api/chat"), body), m_settings.maxResponseBytes, timeout);
+}
+
+void LanguageModel::prewarm()
+{
+    if (m_refused || m_modelName.isEmpty())
+        return;
+    // A generate request without a prompt only loads the model.
+    QNetworkReply* reply = post(QStringLiteral("api/generate"),
+                                QJsonObject{{QStringLiteral("model"), m_modelName},
+                                            {QStringLiteral("keep_alive"), QLatin1String(kKeepAlive)}});
+    reply->setReadBufferSize(m_settings.maxResponseBytes);
+    QTimer::singleShot(std::chrono::minutes(3), reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0
+            && isConnectionFailure(reply->error()))
+            replyFailedToConnect();
+    });
+}
+
+// --- LanguageModelReply ---
+
+LanguageModelReply::LanguageModelReply(LanguageModel* model, QNetworkReply* reply, qint64 maxBytes,
+                                       std::chrono::milliseconds timeout)
+    : QObject(model)
+    , m_model(model)
+    , m_reply(reply)
+    , m_timer(new QTimer(this))
+    , m_maxBytes(maxBytes)
+{
+    if (!reply)
+        return;
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        const auto seconds = std::chrono::duration_cast<std::chrono::duration<double>>(
+            std::chrono::milliseconds(m_timer->interval()));
+        fail(Error::Timeout,
+             QStringLiteral("The model did not answer within %1 seconds.").arg(seconds.count()));
+    });
+    m_timer->start(timeout);
+
+    auto checkSize = [this] {
+        if (!m_reply)
+            return;
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (m_reply->bytesAvailable() > m_maxBytes || (length.isValid() && length.toLongLong() > m_maxBytes))
+            fail(Error::TooLarge, QStringLiteral("The model's answer is larger than %1 bytes.").arg(m_maxBytes));
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, checkSize);
+    connect(reply, &QNetworkReply::readyRead, this, checkSize);
+    connect(reply, &QNetworkReply::finished, this, &LanguageModelReply::networkFinished);
+}
+
+LanguageModelReply::~LanguageModelReply()
+{
+    if (QNetworkReply* reply = m_reply) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void LanguageModelReply::abort()
+{
+    fail(Error::Cancelled, QStringLiteral("The request was cancelled."));
+}
+
+void LanguageModelReply::fail(Error error, const QString& description)
+{
+    if (m_finished)
+        return;
+    m_error = error;
+    m_errorString = description;
+    if (QNetworkReply* reply = m_reply) {
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    finish();
+}
+
+void LanguageModelReply::networkFinished()
+{
+    QNetworkReply* reply = m_reply;
+    if (m_finished || !reply)
+        return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
+    const QNetworkReply::NetworkError networkError = reply->error();
+    const QString networkErrorString = reply->errorString();
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->deleteLater();
+
+    if (status == 0) {
+        if (isConnectionFailure(networkError)) {
+            fail(Error::Connection, QStringLiteral("Could not reach the model server: %1").arg(networkErrorString));
+            if (m_model)
+                m_model->replyFailedToConnect();
+        } else {
+            fail(Error::Connection, networkErrorString);
+        }
+        return;
+    }
+    if (status != 200) {
+        const QString serverText = serverErrorText(body);
+        const QString description = serverText.isEmpty()
+            ? QStringLiteral("Model server error %1").arg(status)
+            : QStringLiteral("Model server error %1: %2").arg(status).arg(serverText);
+        if (status == 404) {
+            fail(Error::ModelMissing, description);
+            if (m_model)
+                m_model->replyFoundNoModel();
+        } else {
+            fail(Error::Server, description);
+        }
+        return;
+    }
+
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonValue content = document.object().value(QLatin1String("message")).toObject().value(
+        QLatin1String("content"));
+    if (!document.isObject() || !content.isString()) {
+        fail(Error::Protocol, QStringLiteral("The model server's answer could not be read."));
+        return;
+    }
+    m_content = content.toString();
+    finish();
+}
+
+void LanguageModelReply::finish()
+{
+    m_timer->stop();
+    m_finished = true;
+    emit finished();
+}
+
+// --- LanguageModelSession ---
+
+LanguageModelSession::LanguageModelSession(LanguageModel* model, const QString& instructions)
+    : m_model(model)
+    , m_instructions(instructions)
+{
+}
+
+void LanguageModelSession::prewarm()
+{
+    ++m_prewarmCount;
+    if (m_model)
+        m_model->prewarm();
+}
+
+QString LanguageModelSession::promptWithSchema(const QString& prompt, const QJsonObject& schema)
+{
+    return prompt + QLatin1String("\n\nAnswer with JSON that matches this schema:\n")
+        + QString::fromUtf8(QJsonDocument(schema).toJson(QJsonDocument::Compact));
+}
+
+LanguageModelReply* LanguageModelSession::respond(const QString& prompt, const QJsonObject& schema,
+                                                  bool includeSchemaInPrompt, const GenerationOptions& options,
+                                                  std::chrono::milliseconds timeout)
+{
+    if (!m_model)
+        return nullptr;
+    ++m_requestCount;
+    return m_model->chat(m_instructions, includeSchemaInPrompt ? promptWithSchema(prompt, schema) : prompt, schema,
+                         options, timeout);
+}

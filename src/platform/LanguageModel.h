@@ -1,0 +1,186 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+class LanguageModelReply;
+
+// Why a request to the language model gave no answer. The description is what the
+// log lines show.
+class LanguageModelError : public std::runtime_error {
+public:
+    explicit LanguageModelError(const QString& description)
+        : std::runtime_error(description.toStdString())
+    {
+    }
+    QString description() const { return QString::fromStdString(what()); }
+};
+
+// Options of one generation. Unset values are left to the server.
+struct GenerationOptions {
+    std::optional<double> temperature;
+
+    bool operator==(const GenerationOptions&) const = default;
+};
+
+// The language model: a model server on this computer speaking the Ollama HTTP API.
+//
+// Which models the server has is asked in the background; the answer is kept as the
+// availability, which readers may consult as often as they like. Requests never leave
+// the machine: an address that is not a loopback address is refused outright, no proxy
+// is used and redirects are not followed.
+class LanguageModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Availability availability READ availability NOTIFY availabilityChanged)
+
+public:
+    enum class Availability {
+        Available,    // the server answers and has the model
+        ServerMissing, // nothing answers at the address
+        ModelMissing, // the server lists no model, or not the one asked for
+        Unavailable,  // refused address, or any other failure
+    };
+    Q_ENUM(Availability)
+
+    struct Settings {
+        QUrl baseUrl = defaultUrl();
+        QString model; // empty: the first model the server lists
+        qint64 maxResponseBytes = 1024 * 1024;
+        std::chrono::milliseconds probeTimeout{10000};
+
+        // CUBBYHOLD_MODEL_URL and CUBBYHOLD_MODEL, with the defaults above.
+        static Settings fromEnvironment();
+        static QUrl defaultUrl();
+    };
+
+    // Starts the first availability check at once.
+    explicit LanguageModel(const Settings& settings = Settings::fromEnvironment(), QObject* parent = nullptr);
+    ~LanguageModel() override;
+
+    // Whether a URL names this computer: "localhost" or a loopback address.
+    static bool isLoopback(const QUrl& url);
+
+    Availability availability() const { return m_availability; }
+    const Settings& settings() const { return m_settings; }
+    bool isAddressRefused() const { return m_refused; }
+    // The model requests go to: the configured one as listed, else the first listed.
+    QString modelName() const { return m_modelName; }
+
+    // Asks the server again in the background. A check already running is replaced.
+    void refreshAvailability();
+
+    // One chat request: the instructions as the system message, the prompt as the user's,
+    // the answer constrained to `schema` (a JSON schema) and not streamed. The reply
+    // finishes exactly once; its owner deletes it.
+    LanguageModelReply* chat(const QString& instructions, const QString& prompt, const QJsonObject& schema,
+                             const GenerationOptions& options, std::chrono::milliseconds timeout);
+
+    // Asks the server to load the model and keep it loaded for a while; the answer is
+    // of no interest.
+    void prewarm();
+
+signals:
+    void availabilityChanged();
+
+private:
+    friend class LanguageModelReply;
+
+    QUrl endpoint(const QString& path) const;
+    QNetworkReply* post(const QString& path, const QJsonObject& body);
+    void setAvailability(Availability availability);
+    void applyModelList(const QByteArray& body);
+    void replyFailedToConnect();
+    void replyFoundNoModel();
+
+    Settings m_settings;
+    bool m_refused = false;
+    Availability m_availability = Availability::Unavailable;
+    QString m_modelName;
+    QNetworkAccessManager* m_network = nullptr;
+    QPointer<QNetworkReply> m_probe;
+    QTimer* m_probeTimer = nullptr;
+};
+
+// The answer to one chat request, delivered once through finished().
+class LanguageModelReply : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Error { None, Connection, Server, ModelMissing, Timeout, TooLarge, Cancelled, Protocol };
+    Q_ENUM(Error)
+
+    ~LanguageModelReply() override;
+
+    bool isFinished() const { return m_finished; }
+    Error error() const { return m_error; }
+    QString errorString() const { return m_errorString; }
+    // The assistant message's text: the JSON of the answer when the server kept to the schema.
+    QString content() const { return m_content; }
+
+    // Stops the request; the reply then finishes with Cancelled (unless it already finished).
+    void abort();
+
+signals:
+    void finished();
+
+private:
+    friend class LanguageModel;
+    LanguageModelReply(LanguageModel* model, QNetworkReply* reply, qint64 maxBytes, std::chrono::milliseconds timeout);
+
+    void fail(Error error, const QString& description);
+    void networkFinished();
+    void finish();
+
+    QPointer<LanguageModel> m_model;
+    QPointer<QNetworkReply> m_reply;
+    QTimer* m_timer = nullptr;
+    QByteArray m_body;
+    qint64 m_maxBytes = 0;
+    bool m_finished = false;
+    Error m_error = Error::None;
+    QString m_errorString;
+    QString m_content;
+};
+
+// A conversation context with fixed instructions, as requests to the model are made.
+// The server keeps no state between requests, so a session is the instructions and
+// the model they go to; sessions are told apart by identity.
+class LanguageModelSession {
+public:
+    LanguageModelSession(LanguageModel* model, const QString& instructions);
+
+    const QString& instructions() const { return m_instructions; }
+    // How many prewarm requests this session made.
+    int prewarmCount() const { return m_prewarmCount; }
+    // How many requests were sent on this session.
+    int requestCount() const { return m_requestCount; }
+
+    void prewarm();
+
+    // Sends `prompt` with the schema as the answer's form. With `includeSchemaInPrompt`,
+    // the schema's text follows the prompt, so its names and descriptions reach the model.
+    // Null when the model is gone.
+    LanguageModelReply* respond(const QString& prompt, const QJsonObject& schema, bool includeSchemaInPrompt,
+                                const GenerationOptions& options, std::chrono::milliseconds timeout);
+
+    // The text that carries the schema into the prompt.
+    static QString promptWithSchema(const QString& prompt, const QJsonObject& schema);
+
+private:
+    QPointer<LanguageModel> m_model;
+    QString m_instructions;
+    int m_prewarmCount = 0;
+    int m_requestCount = 0;
+};
