@@ -80,6 +80,7 @@ public:
 
     // Asks the server again in the background. A check already running is replaced.
     void refreshAvailability();
+    bool isRefreshing() const { return !m_probe.isNull(); }
 
     // One chat request: the instructions as the system message, the prompt as the user's,
     // the answer constrained to `schema` (a JSON schema) and not streamed. The reply
