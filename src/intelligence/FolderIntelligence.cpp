@@ -43,8 +43,7 @@ QStringList lastAncestors(const QStringList& ancestors)
 
 // A request whose caller holds a future: cancelling that future aborts the request's
 // current model reply.
-template<typename T>
-struct Pending {
+template <typename T> struct Pending {
     QPromise<T> promise;
     QPointer<LanguageModelReply> reply;
     std::unique_ptr<QFutureWatcher<T>> watcher;
@@ -57,25 +56,23 @@ struct Pending {
     bool isCancelled() const { return promise.future().isCanceled(); }
 };
 
-template<typename T>
-std::shared_ptr<Pending<T>> makePending(QObject* context)
+template <typename T> std::shared_ptr<Pending<T>> makePending(QObject* context)
 {
     auto pending = std::make_shared<Pending<T>>();
     pending->promise.start();
     pending->watcher = std::make_unique<QFutureWatcher<T>>();
-    QObject::connect(pending->watcher.get(), &QFutureWatcherBase::canceled, context,
-                     [weak = std::weak_ptr<Pending<T>>(pending)] {
-                         if (auto pending = weak.lock()) {
-                             if (LanguageModelReply* reply = pending->reply)
-                                 reply->abort();
-                         }
-                     });
+    QObject::connect(
+        pending->watcher.get(), &QFutureWatcherBase::canceled, context, [weak = std::weak_ptr<Pending<T>>(pending)] {
+            if (auto pending = weak.lock()) {
+                if (LanguageModelReply* reply = pending->reply)
+                    reply->abort();
+            }
+        });
     pending->watcher->setFuture(pending->promise.future());
     return pending;
 }
 
-template<typename T>
-QFuture<T> readyFuture(const T& value)
+template <typename T> QFuture<T> readyFuture(const T& value)
 {
     QPromise<T> promise;
     promise.start();
@@ -145,22 +142,18 @@ FolderIntelligence::Status FolderIntelligence::status() const
     // The server tells nothing about languages or hardware: a model that is there is
     // taken to handle the person's language.
     switch (m_model->availability()) {
-    case LanguageModel::Availability::Available:
-        return Status::Ready;
-    case LanguageModel::Availability::ServerMissing:
-        return Status::AppleIntelligenceNotEnabled;
-    case LanguageModel::Availability::ModelMissing:
-        return Status::ModelNotReady;
-    case LanguageModel::Availability::Unavailable:
-        break;
+    case LanguageModel::Availability::Available: return Status::Ready;
+    case LanguageModel::Availability::ServerMissing: return Status::AppleIntelligenceNotEnabled;
+    case LanguageModel::Availability::ModelMissing: return Status::ModelNotReady;
+    case LanguageModel::Availability::Unavailable: break;
     }
     return Status::Unavailable;
 }
 
 QString FolderIntelligence::statusMessage(Status status)
 {
-    return QCoreApplication::translate(IntelligenceTexts::kStatusContext,
-                                       IntelligenceTexts::kStatusTexts[static_cast<int>(status)]);
+    return QCoreApplication::translate(
+        IntelligenceTexts::kStatusContext, IntelligenceTexts::kStatusTexts[static_cast<int>(status)]);
 }
 
 void FolderIntelligence::refreshStatus()
@@ -213,14 +206,13 @@ void FolderIntelligence::prewarmSearch()
 }
 
 QPointer<LanguageModelReply> FolderIntelligence::respond(LanguageModelSession& session, const QString& prompt,
-                                                         const QJsonObject& schema, const GenerationOptions& options,
-                                                         Reading reading, std::chrono::milliseconds timeout,
-                                                         std::function<void(const ModelAnswer&)> done)
+    const QJsonObject& schema, const GenerationOptions& options, Reading reading, std::chrono::milliseconds timeout,
+    std::function<void(const ModelAnswer&)> done)
 {
     LanguageModelReply* reply = session.respond(prompt, schema, true, options, timeout);
     if (!reply) {
         QTimer::singleShot(0, this, [done = std::move(done)] {
-            done({QJsonValue(), LanguageModelError(QStringLiteral("The language model is gone."))});
+            done({ QJsonValue(), LanguageModelError(QStringLiteral("The language model is gone.")) });
         });
         return nullptr;
     }
@@ -246,15 +238,24 @@ QPointer<LanguageModelReply> FolderIntelligence::respond(LanguageModelSession& s
     return reply;
 }
 
+QPointer<LanguageModelReply> FolderIntelligence::respond(const QString& instructions, const QString& prompt,
+    const QJsonObject& schema, const GenerationOptions& options, std::chrono::milliseconds timeout,
+    std::function<void(const ModelAnswer&)> done)
+{
+    auto session = makeSession(instructions);
+    return respond(*session, prompt, schema, options, Reading::Strict, timeout,
+        [session, done = std::move(done)](const ModelAnswer& answer) { done(answer); });
+}
+
 // --- Prompt material ---
 
 FolderPlace FolderIntelligence::place(const QString& path) const
 {
-    return m_places ? m_places(Files::standardizedPath(path)) : FolderPlace{};
+    return m_places ? m_places(Files::standardizedPath(path)) : FolderPlace {};
 }
 
-QString FolderIntelligence::folderLine(const FolderItem& folder, const QHash<QUuid, QString>& themes,
-                                       const SampleContents& samples) const
+QString FolderIntelligence::folderLine(
+    const FolderItem& folder, const QHash<QUuid, QString>& themes, const SampleContents& samples) const
 {
     QStringList parts;
     parts.append(QStringLiteral("in ") + lastAncestors(place(folder.path).ancestors).join(kArrow));
@@ -263,15 +264,15 @@ QString FolderIntelligence::folderLine(const FolderItem& folder, const QHash<QUu
         if (theme != themes.constEnd())
             parts.append(QStringLiteral("currently in theme \u201C") + *theme + QStringLiteral("\u201D"));
     }
-    const QString contents =
-        samples.value(Files::standardizedPath(folder.path)).mid(0, kSamplesInFolderLine).join(QStringLiteral(", "));
+    const QString contents
+        = samples.value(Files::standardizedPath(folder.path)).mid(0, kSamplesInFolderLine).join(QStringLiteral(", "));
     if (!contents.isEmpty())
         parts.append(QStringLiteral("contains: ") + contents);
     return folder.displayName() + QStringLiteral(" (") + parts.join(QStringLiteral("; ")) + QLatin1Char(')');
 }
 
-QString FolderIntelligence::themeLines(const QStringList& names, const QHash<QString, QStringList>& holdings,
-                                       const QHash<QString, QString>& purposes)
+QString FolderIntelligence::themeLines(
+    const QStringList& names, const QHash<QString, QStringList>& holdings, const QHash<QString, QString>& purposes)
 {
     QStringList lines;
     for (const QString& name : names) {
@@ -280,7 +281,7 @@ QString FolderIntelligence::themeLines(const QStringList& names, const QHash<QSt
         const QString purpose = purposes.value(key);
         if (!held.isEmpty())
             lines.append(QStringLiteral("- ") + name + QStringLiteral(" (holds: ")
-                         + held.mid(0, kHoldingsInThemeLine).join(QStringLiteral(", ")) + QLatin1Char(')'));
+                + held.mid(0, kHoldingsInThemeLine).join(QStringLiteral(", ")) + QLatin1Char(')'));
         else if (!purpose.isEmpty())
             lines.append(QStringLiteral("- ") + name + QStringLiteral(": ") + purpose);
         else
@@ -342,14 +343,13 @@ QFuture<std::optional<QString>> FolderIntelligence::suggestAlias(const FolderIte
         }
         const QStringList samples = sampling->result().value(path);
 
-        auto session = makeSession(IntelligenceTexts::aliasInstructions(requestedLanguage()));
         const QString prompt = QStringLiteral("Folder name: ") + diskName + QStringLiteral("\nInside: ")
             + lastAncestors(place(path).ancestors).join(kArrow) + QStringLiteral("\nSome files it contains: ")
             + samples.mid(0, kSamplesInAliasPrompt).join(QStringLiteral(", "));
 
-        pending->reply = respond(
-            *session, prompt, GeneratedAlias::generationSchema(), GenerationOptions{}, Reading::Strict,
-            kAliasTimeout, [this, session, pending, diskName](const ModelAnswer& answer) {
+        pending->reply = respond(IntelligenceTexts::aliasInstructions(requestedLanguage()), prompt,
+            GeneratedAlias::generationSchema(), GenerationOptions {}, kAliasTimeout,
+            [this, pending, diskName](const ModelAnswer& answer) {
                 Result result;
                 std::optional<GeneratedAlias> alias;
                 std::optional<LanguageModelError> error = answer.error;
@@ -375,14 +375,14 @@ QFuture<std::optional<QString>> FolderIntelligence::suggestAlias(const FolderIte
                 pending->deliver(result);
             });
     });
-    sampling->setFuture(sampleContents({path}));
+    sampling->setFuture(sampleContents({ path }));
     return pending->promise.future();
 }
 
 // --- Search by description ---
 
-QFuture<QList<QUuid>> FolderIntelligence::findFolders(const QString& description, const QList<FolderItem>& folders,
-                                                      const QHash<QUuid, QString>& themeNames)
+QFuture<QList<QUuid>> FolderIntelligence::findFolders(
+    const QString& description, const QList<FolderItem>& folders, const QHash<QUuid, QString>& themeNames)
 {
     using Result = QList<QUuid>;
     if (status() != Status::Ready || folders.isEmpty())
@@ -395,9 +395,8 @@ QFuture<QList<QUuid>> FolderIntelligence::findFolders(const QString& description
     QList<std::pair<double, const FolderItem*>> ranked;
     ranked.reserve(folders.size());
     for (const FolderItem& folder : folders)
-        ranked.append({folder.visitScore(now), &folder});
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
+        ranked.append({ folder.visitScore(now), &folder });
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     if (ranked.size() > kSearchFolderLimit)
         ranked.resize(kSearchFolderLimit);
 
@@ -423,19 +422,19 @@ QFuture<QList<QUuid>> FolderIntelligence::findFolders(const QString& description
         list += QStringLiteral(" \u2014 in ") + lastAncestors(where.ancestors).join(kArrow) + QLatin1Char('\n');
     }
 
-    const QJsonObject schema{
-        {QStringLiteral("type"), QStringLiteral("array")},
-        {QStringLiteral("items"),
-         QJsonObject{{QStringLiteral("title"), QStringLiteral("Folder")},
-                     {QStringLiteral("type"), QStringLiteral("string")},
-                     {QStringLiteral("enum"), QJsonArray::fromStringList(labelOrder)}}},
-        {QStringLiteral("minItems"), 0},
-        {QStringLiteral("maxItems"), kSearchAnswerLimit},
+    const QJsonObject schema {
+        { QStringLiteral("type"), QStringLiteral("array") },
+        { QStringLiteral("items"),
+            QJsonObject { { QStringLiteral("title"), QStringLiteral("Folder") },
+                { QStringLiteral("type"), QStringLiteral("string") },
+                { QStringLiteral("enum"), QJsonArray::fromStringList(labelOrder) } } },
+        { QStringLiteral("minItems"), 0 },
+        { QStringLiteral("maxItems"), kSearchAnswerLimit },
     };
 
     // A session answers one request only.
-    std::shared_ptr<LanguageModelSession> session =
-        m_searchSession ? m_searchSession : makeSession(IntelligenceTexts::searchInstructions());
+    std::shared_ptr<LanguageModelSession> session
+        = m_searchSession ? m_searchSession : makeSession(IntelligenceTexts::searchInstructions());
     setSearchSession(nullptr);
 
     const QString prompt = QStringLiteral("Request: ") + description + QStringLiteral("\nFolders:\n") + list;
@@ -443,16 +442,15 @@ QFuture<QList<QUuid>> FolderIntelligence::findFolders(const QString& description
     auto pending = makePending<Result>(this);
     GenerationOptions options;
     options.temperature = 0.0;
-    pending->reply = respond(
-        *session, prompt, schema, options, Reading::AsIs, kSearchTimeout,
+    pending->reply = respond(*session, prompt, schema, options, Reading::AsIs, kSearchTimeout,
         [this, session, pending, labels](const ModelAnswer& answer) {
             Result result;
             if (answer.error) {
                 qCCritical(lcIntelligence, "Search failed: %s", qUtf8Printable(answer.error->description()));
             } else if (answer.value.isArray()) {
                 const QJsonArray texts = answer.value.toArray();
-                const bool allTexts = std::all_of(texts.begin(), texts.end(),
-                                                  [](const QJsonValue& text) { return text.isString(); });
+                const bool allTexts
+                    = std::all_of(texts.begin(), texts.end(), [](const QJsonValue& text) { return text.isString(); });
                 // An answer that is not a list of texts counts as an empty one.
                 if (allTexts) {
                     for (const QJsonValue& text : texts) {

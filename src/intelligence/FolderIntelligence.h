@@ -75,10 +75,10 @@ public:
     void prewarmSearch();
 
     // Prompt material shared by the requests.
-    QString folderLine(const FolderItem& folder, const QHash<QUuid, QString>& themes,
-                       const SampleContents& samples) const;
-    static QString themeLines(const QStringList& names, const QHash<QString, QStringList>& holdings,
-                              const QHash<QString, QString>& purposes);
+    QString folderLine(
+        const FolderItem& folder, const QHash<QUuid, QString>& themes, const SampleContents& samples) const;
+    static QString themeLines(
+        const QStringList& names, const QHash<QString, QStringList>& holdings, const QHash<QString, QString>& purposes);
     // The first entry names of each folder, read off the GUI thread.
     static QFuture<SampleContents> sampleContents(const QStringList& paths);
     static SampleContents readSampleContents(const QStringList& paths);
@@ -89,10 +89,11 @@ public:
     QFuture<std::optional<QString>> suggestAlias(const FolderItem& folder);
 
     // Library folders that fit a description, best first, at most four.
-    QFuture<QList<QUuid>> findFolders(const QString& description, const QList<FolderItem>& folders,
-                                      const QHash<QUuid, QString>& themeNames);
+    QFuture<QList<QUuid>> findFolders(
+        const QString& description, const QList<FolderItem>& folders, const QHash<QUuid, QString>& themeNames);
 
-    // Sorting into themes (classify and its requests) builds on the plumbing below.
+    // Sorting into themes (classify and its requests) builds on the request plumbing
+    // below: respond() for each request, beginWork()/endWork() around the whole sort.
 
     // Longest a suggested name may be, in characters.
     static constexpr int kMaximumAliasLength = 60;
@@ -118,9 +119,12 @@ private:
     // Sends one prompt on a session and calls `done` once, on the GUI thread. The
     // returned reply can be aborted; it is deleted after it finished.
     QPointer<LanguageModelReply> respond(LanguageModelSession& session, const QString& prompt,
-                                         const QJsonObject& schema, const GenerationOptions& options,
-                                         Reading reading, std::chrono::milliseconds timeout,
-                                         std::function<void(const ModelAnswer&)> done);
+        const QJsonObject& schema, const GenerationOptions& options, Reading reading, std::chrono::milliseconds timeout,
+        std::function<void(const ModelAnswer&)> done);
+    // The same on a fresh session of its own that serves this one request, strictly read.
+    QPointer<LanguageModelReply> respond(const QString& instructions, const QString& prompt, const QJsonObject& schema,
+        const GenerationOptions& options, std::chrono::milliseconds timeout,
+        std::function<void(const ModelAnswer&)> done);
 
     std::shared_ptr<LanguageModelSession> makeSession(const QString& instructions);
     void setSearchSession(std::shared_ptr<LanguageModelSession> session);

@@ -23,7 +23,7 @@ const QString kMaxItems = QStringLiteral("maxItems");
 
 QJsonObject wordListSchema(const QString& title, const QStringList& words)
 {
-    return {{kTitle, title}, {kType, QStringLiteral("string")}, {kEnum, QJsonArray::fromStringList(words)}};
+    return { { kTitle, title }, { kType, QStringLiteral("string") }, { kEnum, QJsonArray::fromStringList(words) } };
 }
 
 QJsonObject described(QJsonObject schema, const QString& description)
@@ -34,16 +34,13 @@ QJsonObject described(QJsonObject schema, const QString& description)
 
 QJsonObject textProperty(const QString& description)
 {
-    return {{kType, QStringLiteral("string")}, {kDescription, description}};
+    return { { kType, QStringLiteral("string") }, { kDescription, description } };
 }
 
 QJsonObject listProperty(const QString& description, const QJsonObject& items, int minimum, int maximum)
 {
-    return {{kType, QStringLiteral("array")},
-            {kDescription, description},
-            {kItems, items},
-            {kMinItems, minimum},
-            {kMaxItems, maximum}};
+    return { { kType, QStringLiteral("array") }, { kDescription, description }, { kItems, items },
+        { kMinItems, minimum }, { kMaxItems, maximum } };
 }
 
 // A structure: its fields are required, in field order, and nothing else is allowed.
@@ -55,11 +52,8 @@ QJsonObject structureSchema(const QString& title, const QList<Property>& propert
         byName.insert(name, schema);
         required.append(name);
     }
-    return {{kTitle, title},
-            {kType, QStringLiteral("object")},
-            {kProperties, byName},
-            {kRequired, required},
-            {QStringLiteral("additionalProperties"), false}};
+    return { { kTitle, title }, { kType, QStringLiteral("object") }, { kProperties, byName }, { kRequired, required },
+        { QStringLiteral("additionalProperties"), false } };
 }
 
 [[noreturn]] void fail(const QString& description)
@@ -104,7 +98,11 @@ void checkValue(const QJsonValue& value, const QJsonObject& schema, const QStrin
         const qsizetype minimum = schema.value(kMinItems).toInteger(0);
         const qsizetype maximum = schema.value(kMaxItems).toInteger(std::numeric_limits<qsizetype>::max());
         if (count < minimum || count > maximum)
-            fail(QStringLiteral("Expected %1 to %2 elements for %3, got %4").arg(minimum).arg(maximum).arg(name).arg(count));
+            fail(QStringLiteral("Expected %1 to %2 elements for %3, got %4")
+                     .arg(minimum)
+                     .arg(maximum)
+                     .arg(name)
+                     .arg(count));
         const QJsonObject items = schema.value(kItems).toObject();
         for (const QJsonValue& element : elements)
             checkValue(element, items, name);
@@ -120,8 +118,7 @@ void checkValue(const QJsonValue& value, const QJsonObject& schema, const QStrin
     }
 }
 
-template<typename Enum>
-QStringList wordsOf(const QList<Enum>& cases, QString (*toString)(Enum))
+template <typename Enum> QStringList wordsOf(const QList<Enum>& cases, QString (*toString)(Enum))
 {
     QStringList words;
     for (Enum value : cases)
@@ -158,10 +155,20 @@ namespace GeneratedTints {
 
 const QList<GeneratedTint>& allCases()
 {
-    static const QList<GeneratedTint> cases{
-        GeneratedTint::Blue,  GeneratedTint::Indigo, GeneratedTint::Purple, GeneratedTint::Pink,  GeneratedTint::Red,
-        GeneratedTint::Orange, GeneratedTint::Yellow, GeneratedTint::Green, GeneratedTint::Mint,  GeneratedTint::Teal,
-        GeneratedTint::Cyan,  GeneratedTint::Brown,  GeneratedTint::Graphite,
+    static const QList<GeneratedTint> cases {
+        GeneratedTint::Blue,
+        GeneratedTint::Indigo,
+        GeneratedTint::Purple,
+        GeneratedTint::Pink,
+        GeneratedTint::Red,
+        GeneratedTint::Orange,
+        GeneratedTint::Yellow,
+        GeneratedTint::Green,
+        GeneratedTint::Mint,
+        GeneratedTint::Teal,
+        GeneratedTint::Cyan,
+        GeneratedTint::Brown,
+        GeneratedTint::Graphite,
     };
     return cases;
 }
@@ -216,33 +223,33 @@ struct Entry {
 };
 
 constexpr Entry kTable[] = {
-    {GeneratedSymbol::Work, "work", "briefcase.fill"},
-    {GeneratedSymbol::Clients, "clients", "person.2.fill"},
-    {GeneratedSymbol::Company, "company", "building.2.fill"},
-    {GeneratedSymbol::Money, "money", "eurosign.circle.fill"},
-    {GeneratedSymbol::Documents, "documents", "doc.text.fill"},
-    {GeneratedSymbol::Design, "design", "paintpalette.fill"},
-    {GeneratedSymbol::Fonts, "fonts", "textformat"},
-    {GeneratedSymbol::Photos, "photos", "photo.fill"},
-    {GeneratedSymbol::Video, "video", "film.fill"},
-    {GeneratedSymbol::Music, "music", "music.note"},
-    {GeneratedSymbol::Code, "code", "chevron.left.forwardslash.chevron.right"},
-    {GeneratedSymbol::Tools, "tools", "hammer.fill"},
-    {GeneratedSymbol::School, "school", "graduationcap.fill"},
-    {GeneratedSymbol::Home, "home", "house.fill"},
-    {GeneratedSymbol::Health, "health", "heart.fill"},
-    {GeneratedSymbol::Travel, "travel", "airplane"},
-    {GeneratedSymbol::Shopping, "shopping", "cart.fill"},
-    {GeneratedSymbol::Books, "books", "book.fill"},
-    {GeneratedSymbol::Games, "games", "gamecontroller.fill"},
-    {GeneratedSymbol::Nature, "nature", "leaf.fill"},
-    {GeneratedSymbol::Archive, "archive", "archivebox.fill"},
-    {GeneratedSymbol::Cloud, "cloud", "icloud.fill"},
-    {GeneratedSymbol::Ideas, "ideas", "lightbulb.fill"},
-    {GeneratedSymbol::Admin, "admin", "tray.full.fill"},
-    {GeneratedSymbol::Family, "family", "person.3.fill"},
-    {GeneratedSymbol::Downloads, "downloads", "arrow.down.circle.fill"},
-    {GeneratedSymbol::Favorites, "favorites", "star.fill"},
+    { GeneratedSymbol::Work, "work", "briefcase.fill" },
+    { GeneratedSymbol::Clients, "clients", "person.2.fill" },
+    { GeneratedSymbol::Company, "company", "building.2.fill" },
+    { GeneratedSymbol::Money, "money", "eurosign.circle.fill" },
+    { GeneratedSymbol::Documents, "documents", "doc.text.fill" },
+    { GeneratedSymbol::Design, "design", "paintpalette.fill" },
+    { GeneratedSymbol::Fonts, "fonts", "textformat" },
+    { GeneratedSymbol::Photos, "photos", "photo.fill" },
+    { GeneratedSymbol::Video, "video", "film.fill" },
+    { GeneratedSymbol::Music, "music", "music.note" },
+    { GeneratedSymbol::Code, "code", "chevron.left.forwardslash.chevron.right" },
+    { GeneratedSymbol::Tools, "tools", "hammer.fill" },
+    { GeneratedSymbol::School, "school", "graduationcap.fill" },
+    { GeneratedSymbol::Home, "home", "house.fill" },
+    { GeneratedSymbol::Health, "health", "heart.fill" },
+    { GeneratedSymbol::Travel, "travel", "airplane" },
+    { GeneratedSymbol::Shopping, "shopping", "cart.fill" },
+    { GeneratedSymbol::Books, "books", "book.fill" },
+    { GeneratedSymbol::Games, "games", "gamecontroller.fill" },
+    { GeneratedSymbol::Nature, "nature", "leaf.fill" },
+    { GeneratedSymbol::Archive, "archive", "archivebox.fill" },
+    { GeneratedSymbol::Cloud, "cloud", "icloud.fill" },
+    { GeneratedSymbol::Ideas, "ideas", "lightbulb.fill" },
+    { GeneratedSymbol::Admin, "admin", "tray.full.fill" },
+    { GeneratedSymbol::Family, "family", "person.3.fill" },
+    { GeneratedSymbol::Downloads, "downloads", "arrow.down.circle.fill" },
+    { GeneratedSymbol::Favorites, "favorites", "star.fill" },
 };
 
 const Entry& entry(GeneratedSymbol symbol)
@@ -303,24 +310,22 @@ GeneratedSymbol fromContent(const QJsonValue& content)
 
 QJsonObject ThemeIdea::generationSchema()
 {
-    return structureSchema(
-        QStringLiteral("ThemeIdea"),
+    return structureSchema(QStringLiteral("ThemeIdea"),
         {
-            {QStringLiteral("name"), textProperty(IntelligenceTexts::themeIdeaNameDescription())},
-            {QStringLiteral("purpose"), textProperty(IntelligenceTexts::themeIdeaPurposeDescription())},
-            {QStringLiteral("symbol"),
-             described(GeneratedSymbols::generationSchema(), IntelligenceTexts::themeIdeaSymbolDescription())},
-            {QStringLiteral("tint"),
-             described(GeneratedTints::generationSchema(), IntelligenceTexts::themeIdeaTintDescription())},
+            { QStringLiteral("name"), textProperty(IntelligenceTexts::themeIdeaNameDescription()) },
+            { QStringLiteral("purpose"), textProperty(IntelligenceTexts::themeIdeaPurposeDescription()) },
+            { QStringLiteral("symbol"),
+                described(GeneratedSymbols::generationSchema(), IntelligenceTexts::themeIdeaSymbolDescription()) },
+            { QStringLiteral("tint"),
+                described(GeneratedTints::generationSchema(), IntelligenceTexts::themeIdeaTintDescription()) },
         });
 }
 
 QJsonObject ThemeIdea::toContent() const
 {
-    return {{QStringLiteral("name"), name},
-            {QStringLiteral("purpose"), purpose},
-            {QStringLiteral("symbol"), GeneratedSymbols::toContent(symbol)},
-            {QStringLiteral("tint"), GeneratedTints::toContent(tint)}};
+    return { { QStringLiteral("name"), name }, { QStringLiteral("purpose"), purpose },
+        { QStringLiteral("symbol"), GeneratedSymbols::toContent(symbol) },
+        { QStringLiteral("tint"), GeneratedTints::toContent(tint) } };
 }
 
 ThemeIdea ThemeIdea::fromContent(const QJsonValue& content)
@@ -340,37 +345,37 @@ ThemeIdea ThemeIdea::fromContent(const QJsonValue& content)
 QJsonObject ThemeIdeas::generationSchema()
 {
     return structureSchema(QStringLiteral("ThemeIdeas"),
-                           {{QStringLiteral("themes"), listProperty(IntelligenceTexts::themeIdeasDescription(),
-                                                                    ThemeIdea::generationSchema(), 1, 8)}});
+        { { QStringLiteral("themes"),
+            listProperty(IntelligenceTexts::themeIdeasDescription(), ThemeIdea::generationSchema(), 1, 8) } });
 }
 
 QJsonObject ThemeIdeas::toContent() const
 {
-    return {{QStringLiteral("themes"), themesContent(themes)}};
+    return { { QStringLiteral("themes"), themesContent(themes) } };
 }
 
 ThemeIdeas ThemeIdeas::fromContent(const QJsonValue& content)
 {
     AnswerSchema::check(content, generationSchema());
-    return {readThemes(content.toObject())};
+    return { readThemes(content.toObject()) };
 }
 
 QJsonObject NewThemeIdeas::generationSchema()
 {
     return structureSchema(QStringLiteral("NewThemeIdeas"),
-                           {{QStringLiteral("themes"), listProperty(IntelligenceTexts::newThemeIdeasDescription(),
-                                                                    ThemeIdea::generationSchema(), 1, 3)}});
+        { { QStringLiteral("themes"),
+            listProperty(IntelligenceTexts::newThemeIdeasDescription(), ThemeIdea::generationSchema(), 1, 3) } });
 }
 
 QJsonObject NewThemeIdeas::toContent() const
 {
-    return {{QStringLiteral("themes"), themesContent(themes)}};
+    return { { QStringLiteral("themes"), themesContent(themes) } };
 }
 
 NewThemeIdeas NewThemeIdeas::fromContent(const QJsonValue& content)
 {
     AnswerSchema::check(content, generationSchema());
-    return {readThemes(content.toObject())};
+    return { readThemes(content.toObject()) };
 }
 
 // --- GeneratedAlias ---
@@ -378,16 +383,16 @@ NewThemeIdeas NewThemeIdeas::fromContent(const QJsonValue& content)
 QJsonObject GeneratedAlias::generationSchema()
 {
     return structureSchema(QStringLiteral("GeneratedAlias"),
-                           {{QStringLiteral("name"), textProperty(IntelligenceTexts::generatedAliasNameDescription())}});
+        { { QStringLiteral("name"), textProperty(IntelligenceTexts::generatedAliasNameDescription()) } });
 }
 
 QJsonObject GeneratedAlias::toContent() const
 {
-    return {{QStringLiteral("name"), name}};
+    return { { QStringLiteral("name"), name } };
 }
 
 GeneratedAlias GeneratedAlias::fromContent(const QJsonValue& content)
 {
     AnswerSchema::check(content, generationSchema());
-    return {content.toObject().value(QStringLiteral("name")).toString()};
+    return { content.toObject().value(QStringLiteral("name")).toString() };
 }

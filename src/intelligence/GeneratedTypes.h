@@ -36,8 +36,33 @@ GeneratedTint fromContent(const QJsonValue& content);
 
 // An icon chosen by the model, shown as a symbol name.
 enum class GeneratedSymbol {
-    Work, Clients, Company, Money, Documents, Design, Fonts, Photos, Video, Music, Code, Tools, School, Home,
-    Health, Travel, Shopping, Books, Games, Nature, Archive, Cloud, Ideas, Admin, Family, Downloads, Favorites,
+    Work,
+    Clients,
+    Company,
+    Money,
+    Documents,
+    Design,
+    Fonts,
+    Photos,
+    Video,
+    Music,
+    Code,
+    Tools,
+    School,
+    Home,
+    Health,
+    Travel,
+    Shopping,
+    Books,
+    Games,
+    Nature,
+    Archive,
+    Cloud,
+    Ideas,
+    Admin,
+    Family,
+    Downloads,
+    Favorites,
 };
 
 namespace GeneratedSymbols {

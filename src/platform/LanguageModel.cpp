@@ -80,7 +80,7 @@ LanguageModel::LanguageModel(const Settings& settings, QObject* parent)
         || !isLoopback(url);
     if (m_refused) {
         qCWarning(lcIntelligence, "Model server refused: %s is not an address on this computer",
-                  qUtf8Printable(url.toString()));
+            qUtf8Printable(url.toString()));
         return;
     }
     refreshAvailability();
@@ -162,8 +162,8 @@ void LanguageModel::refreshAvailability()
         m_probeTimer->stop();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status == 0) {
-            setAvailability(isConnectionFailure(reply->error()) ? Availability::ServerMissing
-                                                                : Availability::Unavailable);
+            setAvailability(
+                isConnectionFailure(reply->error()) ? Availability::ServerMissing : Availability::Unavailable);
             return;
         }
         if (status != 200) {
@@ -223,9 +223,8 @@ void LanguageModel::replyFoundNoModel()
     refreshAvailability();
 }
 
-LanguageModelReply* LanguageModel::chat(const QString& instructions, const QString& prompt,
-                                        const QJsonObject& schema, const GenerationOptions& options,
-                                        std::chrono::milliseconds timeout)
+LanguageModelReply* LanguageModel::chat(const QString& instructions, const QString& prompt, const QJsonObject& schema,
+    const GenerationOptions& options, std::chrono::milliseconds timeout)
 {
     if (m_refused || m_modelName.isEmpty()) {
         auto* reply = new LanguageModelReply(this, nullptr, m_settings.maxResponseBytes, timeout);
@@ -233,7 +232,7 @@ LanguageModelReply* LanguageModel::chat(const QString& instructions, const QStri
         QTimer::singleShot(0, reply, [reply, refused] {
             if (refused)
                 reply->fail(LanguageModelReply::Error::Connection,
-                            QStringLiteral("The model server's address is not on this computer."));
+                    QStringLiteral("The model server's address is not on this computer."));
             else
                 reply->fail(LanguageModelReply::Error::ModelMissing, QStringLiteral("No model is ready."));
         });
@@ -242,18 +241,19 @@ LanguageModelReply* LanguageModel::chat(const QString& instructions, const QStri
 
     QJsonArray messages;
     if (!instructions.isEmpty())
-        messages.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("system")},
-                                    {QStringLiteral("content"), instructions}});
-    messages.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), prompt}});
+        messages.append(QJsonObject {
+            { QStringLiteral("role"), QStringLiteral("system") }, { QStringLiteral("content"), instructions } });
+    messages.append(
+        QJsonObject { { QStringLiteral("role"), QStringLiteral("user") }, { QStringLiteral("content"), prompt } });
 
-    QJsonObject body{
-        {QStringLiteral("model"), m_modelName},
-        {QStringLiteral("messages"), messages},
-        {QStringLiteral("stream"), false},
-        {QStringLiteral("format"), schema},
+    QJsonObject body {
+        { QStringLiteral("model"), m_modelName },
+        { QStringLiteral("messages"), messages },
+        { QStringLiteral("stream"), false },
+        { QStringLiteral("format"), schema },
     };
     if (options.temperature)
-        body.insert(QStringLiteral("options"), QJsonObject{{QStringLiteral("temperature"), *options.temperature}});
+        body.insert(QStringLiteral("options"), QJsonObject { { QStringLiteral("temperature"), *options.temperature } });
 
     return new LanguageModelReply(this, post(QStringLiteral("api/chat"), body), m_settings.maxResponseBytes, timeout);
 }
@@ -264,8 +264,8 @@ void LanguageModel::prewarm()
         return;
     // A generate request without a prompt only loads the model.
     QNetworkReply* reply = post(QStringLiteral("api/generate"),
-                                QJsonObject{{QStringLiteral("model"), m_modelName},
-                                            {QStringLiteral("keep_alive"), QLatin1String(kKeepAlive)}});
+        QJsonObject {
+            { QStringLiteral("model"), m_modelName }, { QStringLiteral("keep_alive"), QLatin1String(kKeepAlive) } });
     reply->setReadBufferSize(m_settings.maxResponseBytes);
     QTimer::singleShot(std::chrono::minutes(3), reply, &QNetworkReply::abort);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
@@ -278,8 +278,8 @@ void LanguageModel::prewarm()
 
 // --- LanguageModelReply ---
 
-LanguageModelReply::LanguageModelReply(LanguageModel* model, QNetworkReply* reply, qint64 maxBytes,
-                                       std::chrono::milliseconds timeout)
+LanguageModelReply::LanguageModelReply(
+    LanguageModel* model, QNetworkReply* reply, qint64 maxBytes, std::chrono::milliseconds timeout)
     : QObject(model)
     , m_model(model)
     , m_reply(reply)
@@ -290,10 +290,9 @@ LanguageModelReply::LanguageModelReply(LanguageModel* model, QNetworkReply* repl
         return;
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] {
-        const auto seconds = std::chrono::duration_cast<std::chrono::duration<double>>(
-            std::chrono::milliseconds(m_timer->interval()));
-        fail(Error::Timeout,
-             QStringLiteral("The model did not answer within %1 seconds.").arg(seconds.count()));
+        const auto seconds
+            = std::chrono::duration_cast<std::chrono::duration<double>>(std::chrono::milliseconds(m_timer->interval()));
+        fail(Error::Timeout, QStringLiteral("The model did not answer within %1 seconds.").arg(seconds.count()));
     });
     m_timer->start(timeout);
 
@@ -377,8 +376,8 @@ void LanguageModelReply::networkFinished()
     }
 
     const QJsonDocument document = QJsonDocument::fromJson(body);
-    const QJsonValue content = document.object().value(QLatin1String("message")).toObject().value(
-        QLatin1String("content"));
+    const QJsonValue content
+        = document.object().value(QLatin1String("message")).toObject().value(QLatin1String("content"));
     if (!document.isObject() || !content.isString()) {
         fail(Error::Protocol, QStringLiteral("The model server's answer could not be read."));
         return;
@@ -416,12 +415,11 @@ QString LanguageModelSession::promptWithSchema(const QString& prompt, const QJso
 }
 
 LanguageModelReply* LanguageModelSession::respond(const QString& prompt, const QJsonObject& schema,
-                                                  bool includeSchemaInPrompt, const GenerationOptions& options,
-                                                  std::chrono::milliseconds timeout)
+    bool includeSchemaInPrompt, const GenerationOptions& options, std::chrono::milliseconds timeout)
 {
     if (!m_model)
         return nullptr;
     ++m_requestCount;
-    return m_model->chat(m_instructions, includeSchemaInPrompt ? promptWithSchema(prompt, schema) : prompt, schema,
-                         options, timeout);
+    return m_model->chat(
+        m_instructions, includeSchemaInPrompt ? promptWithSchema(prompt, schema) : prompt, schema, options, timeout);
 }

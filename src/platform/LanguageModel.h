@@ -47,10 +47,10 @@ class LanguageModel : public QObject {
 
 public:
     enum class Availability {
-        Available,    // the server answers and has the model
+        Available, // the server answers and has the model
         ServerMissing, // nothing answers at the address
         ModelMissing, // the server lists no model, or not the one asked for
-        Unavailable,  // refused address, or any other failure
+        Unavailable, // refused address, or any other failure
     };
     Q_ENUM(Availability)
 
@@ -58,7 +58,7 @@ public:
         QUrl baseUrl = defaultUrl();
         QString model; // empty: the first model the server lists
         qint64 maxResponseBytes = 1024 * 1024;
-        std::chrono::milliseconds probeTimeout{10000};
+        std::chrono::milliseconds probeTimeout { 10000 };
 
         // CUBBYHOLD_MODEL_URL and CUBBYHOLD_MODEL, with the defaults above.
         static Settings fromEnvironment();
@@ -86,7 +86,7 @@ public:
     // the answer constrained to `schema` (a JSON schema) and not streamed. The reply
     // finishes exactly once; its owner deletes it.
     LanguageModelReply* chat(const QString& instructions, const QString& prompt, const QJsonObject& schema,
-                             const GenerationOptions& options, std::chrono::milliseconds timeout);
+        const GenerationOptions& options, std::chrono::milliseconds timeout);
 
     // Asks the server to load the model and keep it loaded for a while; the answer is
     // of no interest.
@@ -174,7 +174,7 @@ public:
     // the schema's text follows the prompt, so its names and descriptions reach the model.
     // Null when the model is gone.
     LanguageModelReply* respond(const QString& prompt, const QJsonObject& schema, bool includeSchemaInPrompt,
-                                const GenerationOptions& options, std::chrono::milliseconds timeout);
+        const GenerationOptions& options, std::chrono::milliseconds timeout);
 
     // The text that carries the schema into the prompt.
     static QString promptWithSchema(const QString& prompt, const QJsonObject& schema);

@@ -22,10 +22,11 @@ LanguageModel::Settings settingsFor(const QUrl& url, const QString& model = {})
     return settings;
 }
 
-const QJsonObject kSchema{{QStringLiteral("type"), QStringLiteral("object")},
-                          {QStringLiteral("properties"),
-                           QJsonObject{{QStringLiteral("name"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}}}}},
-                          {QStringLiteral("required"), QJsonArray{QStringLiteral("name")}}};
+const QJsonObject kSchema { { QStringLiteral("type"), QStringLiteral("object") },
+    { QStringLiteral("properties"),
+        QJsonObject {
+            { QStringLiteral("name"), QJsonObject { { QStringLiteral("type"), QStringLiteral("string") } } } } },
+    { QStringLiteral("required"), QJsonArray { QStringLiteral("name") } } };
 
 // Waits for a reply to finish and keeps it for inspection.
 bool waitFor(LanguageModelReply* reply, int timeoutMs = 10000)
@@ -128,13 +129,12 @@ void tst_LanguageModel::availabilityFollowsTheServer_data()
     QTest::addColumn<Availability>("expected");
     QTest::addColumn<QString>("chosen");
 
-    const QStringList two{"llama3.2:latest", "qwen2.5:7b"};
+    const QStringList two { "llama3.2:latest", "qwen2.5:7b" };
     QTest::newRow("no server") << false << two << 200 << "" << Availability::ServerMissing << "";
     QTest::newRow("no model") << true << QStringList() << 200 << "" << Availability::ModelMissing << "";
     QTest::newRow("first listed") << true << two << 200 << "" << Availability::Available << "llama3.2:latest";
     QTest::newRow("named") << true << two << 200 << "qwen2.5:7b" << Availability::Available << "qwen2.5:7b";
-    QTest::newRow("untagged name") << true << two << 200 << "llama3.2" << Availability::Available
-                                   << "llama3.2:latest";
+    QTest::newRow("untagged name") << true << two << 200 << "llama3.2" << Availability::Available << "llama3.2:latest";
     QTest::newRow("named missing") << true << two << 200 << "mistral" << Availability::ModelMissing << "";
     QTest::newRow("server error") << true << two << 500 << "" << Availability::Unavailable << "";
 }
@@ -178,7 +178,7 @@ void tst_LanguageModel::availabilityChangesAreSignalledOnce()
     QTest::qWait(100);
     QCOMPARE(changes.size(), 1);
 
-    server.setModels({"phi3:latest"});
+    server.setModels({ "phi3:latest" });
     model.refreshAvailability();
     QTRY_COMPARE(model.availability(), Availability::Available);
     QCOMPARE(changes.size(), 2);
@@ -224,14 +224,14 @@ void tst_LanguageModel::chatRequestIsBuiltAsOllamaExpects()
     QCOMPARE(chats[0].method, QByteArray("POST"));
     QVERIFY(chats[0].headers.value("content-type").startsWith("application/json"));
     const QJsonObject body = chats[0].json();
-    const QJsonObject expected{
-        {"model", "test-model:latest"},
-        {"messages",
-         QJsonArray{QJsonObject{{"role", "system"}, {"content", instructions}},
-                    QJsonObject{{"role", "user"}, {"content", prompt}}}},
-        {"stream", false},
-        {"format", kSchema},
-        {"options", QJsonObject{{"temperature", 0.0}}},
+    const QJsonObject expected {
+        { "model", "test-model:latest" },
+        { "messages",
+            QJsonArray { QJsonObject { { "role", "system" }, { "content", instructions } },
+                QJsonObject { { "role", "user" }, { "content", prompt } } } },
+        { "stream", false },
+        { "format", kSchema },
+        { "options", QJsonObject { { "temperature", 0.0 } } },
     };
     QCOMPARE(body, expected);
     // Without a temperature the server's own options hold.
@@ -242,13 +242,13 @@ void tst_LanguageModel::prewarmLoadsTheModel()
 {
     FakeModelServer server;
     QVERIFY(server.listen());
-    server.setModels({"gemma3:4b"});
+    server.setModels({ "gemma3:4b" });
     LanguageModel model(settingsFor(server.url()));
     QTRY_COMPARE(model.availability(), Availability::Available);
     model.prewarm();
     QTRY_COMPARE(server.requests("/api/generate").size(), 1);
     QCOMPARE(server.requests("/api/generate").first().json(),
-             (QJsonObject{{"model", "gemma3:4b"}, {"keep_alive", "10m"}}));
+        (QJsonObject { { "model", "gemma3:4b" }, { "keep_alive", "10m" } }));
 }
 
 void tst_LanguageModel::sessionsAddTheSchemaToThePrompt()
@@ -267,8 +267,8 @@ void tst_LanguageModel::sessionsAddTheSchemaToThePrompt()
     const FakeModelServer::Request chat = server.requests("/api/chat").first();
     QCOMPARE(chat.message("system"), QStringLiteral("Instructions."));
     QCOMPARE(chat.message("user"),
-             QStringLiteral("Prompt\n\nAnswer with JSON that matches this schema:\n")
-                 + QString::fromUtf8(QJsonDocument(kSchema).toJson(QJsonDocument::Compact)));
+        QStringLiteral("Prompt\n\nAnswer with JSON that matches this schema:\n")
+            + QString::fromUtf8(QJsonDocument(kSchema).toJson(QJsonDocument::Compact)));
 }
 
 void tst_LanguageModel::failuresOfAChat_data()
@@ -277,8 +277,7 @@ void tst_LanguageModel::failuresOfAChat_data()
     QTest::addColumn<LanguageModelReply::Error>("error");
     QTest::addColumn<QString>("description");
 
-    QTest::newRow("server error") << FakeModelServer::serverError("out of memory")
-                                  << LanguageModelReply::Error::Server
+    QTest::newRow("server error") << FakeModelServer::serverError("out of memory") << LanguageModelReply::Error::Server
                                   << "Model server error 500: out of memory";
     QTest::newRow("model not found") << FakeModelServer::modelNotFound("test-model:latest")
                                      << LanguageModelReply::Error::ModelMissing
@@ -288,14 +287,14 @@ void tst_LanguageModel::failuresOfAChat_data()
     garbage.body = "<html>hello</html>";
     QTest::newRow("not json") << garbage << LanguageModelReply::Error::Protocol
                               << "The model server's answer could not be read.";
-    FakeModelServer::Answer noMessage = FakeModelServer::jsonAnswer({{"done", true}});
+    FakeModelServer::Answer noMessage = FakeModelServer::jsonAnswer({ { "done", true } });
     QTest::newRow("no message") << noMessage << LanguageModelReply::Error::Protocol
                                 << "The model server's answer could not be read.";
     FakeModelServer::Answer redirect;
     redirect.status = 307;
     redirect.extraHeaders = "Location: http://models.example.com/api/chat\r\n";
-    QTest::newRow("redirect is not followed") << redirect << LanguageModelReply::Error::Server
-                                              << "Model server error 307";
+    QTest::newRow("redirect is not followed")
+        << redirect << LanguageModelReply::Error::Server << "Model server error 307";
     FakeModelServer::Answer huge = FakeModelServer::chatAnswer(QString(5000, QLatin1Char('x')));
     QTest::newRow("too large") << huge << LanguageModelReply::Error::TooLarge
                                << "The model's answer is larger than 2000 bytes.";
@@ -394,7 +393,7 @@ void tst_LanguageModel::missingModelAndLostServerRefreshTheAvailability()
     QTRY_COMPARE(model.availability(), Availability::ModelMissing);
 
     // The server went away.
-    server->setModels({"test-model:latest"});
+    server->setModels({ "test-model:latest" });
     model.refreshAvailability();
     QTRY_COMPARE(model.availability(), Availability::Available);
     server.reset();

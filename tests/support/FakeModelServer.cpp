@@ -16,16 +16,11 @@ const char* const kAnsweredProperty = "fakeModelServerAnswered";
 QByteArray reason(int status)
 {
     switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 404:
-        return "Not Found";
-    case 500:
-        return "Internal Server Error";
-    default:
-        return "Status";
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
     }
 }
 
@@ -108,35 +103,36 @@ FakeModelServer::Answer FakeModelServer::jsonAnswer(const QJsonObject& object, i
 FakeModelServer::Answer FakeModelServer::chatAnswer(const QString& content, const QString& model)
 {
     return jsonAnswer({
-        {QStringLiteral("model"), model},
-        {QStringLiteral("created_at"), timestamp()},
-        {QStringLiteral("message"),
-         QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")}, {QStringLiteral("content"), content}}},
-        {QStringLiteral("done_reason"), QStringLiteral("stop")},
-        {QStringLiteral("done"), true},
-        {QStringLiteral("total_duration"), 1000000},
-        {QStringLiteral("eval_count"), 12},
+        { QStringLiteral("model"), model },
+        { QStringLiteral("created_at"), timestamp() },
+        { QStringLiteral("message"),
+            QJsonObject {
+                { QStringLiteral("role"), QStringLiteral("assistant") }, { QStringLiteral("content"), content } } },
+        { QStringLiteral("done_reason"), QStringLiteral("stop") },
+        { QStringLiteral("done"), true },
+        { QStringLiteral("total_duration"), 1000000 },
+        { QStringLiteral("eval_count"), 12 },
     });
 }
 
 FakeModelServer::Answer FakeModelServer::chatJson(const QJsonValue& content)
 {
     // Wrapped in an array to write any value, then unwrapped.
-    QByteArray text = QJsonDocument(QJsonArray{content}).toJson(QJsonDocument::Compact);
+    QByteArray text = QJsonDocument(QJsonArray { content }).toJson(QJsonDocument::Compact);
     text = text.mid(1, text.size() - 2);
     return chatAnswer(QString::fromUtf8(text));
 }
 
 FakeModelServer::Answer FakeModelServer::modelNotFound(const QString& model)
 {
-    return jsonAnswer({{QStringLiteral("error"),
-                        QStringLiteral("model \"%1\" not found, try pulling it first").arg(model)}},
-                      404);
+    return jsonAnswer(
+        { { QStringLiteral("error"), QStringLiteral("model \"%1\" not found, try pulling it first").arg(model) } },
+        404);
 }
 
 FakeModelServer::Answer FakeModelServer::serverError(const QString& message)
 {
-    return jsonAnswer({{QStringLiteral("error"), message}}, 500);
+    return jsonAnswer({ { QStringLiteral("error"), message } }, 500);
 }
 
 QList<FakeModelServer::Request> FakeModelServer::requests(const QString& path) const
@@ -201,18 +197,18 @@ FakeModelServer::Answer FakeModelServer::defaultAnswer(const Request& request) c
     if (request.path == QLatin1String("/api/tags") && request.method == "GET") {
         QJsonArray models;
         for (const QString& name : m_models) {
-            models.append(QJsonObject{
-                {QStringLiteral("name"), name},
-                {QStringLiteral("model"), name},
-                {QStringLiteral("modified_at"), timestamp()},
-                {QStringLiteral("size"), 2019393189},
-                {QStringLiteral("digest"), QStringLiteral("a80c4f17acd5")},
-                {QStringLiteral("details"),
-                 QJsonObject{{QStringLiteral("format"), QStringLiteral("gguf")},
-                             {QStringLiteral("parameter_size"), QStringLiteral("3.2B")}}},
+            models.append(QJsonObject {
+                { QStringLiteral("name"), name },
+                { QStringLiteral("model"), name },
+                { QStringLiteral("modified_at"), timestamp() },
+                { QStringLiteral("size"), 2019393189 },
+                { QStringLiteral("digest"), QStringLiteral("a80c4f17acd5") },
+                { QStringLiteral("details"),
+                    QJsonObject { { QStringLiteral("format"), QStringLiteral("gguf") },
+                        { QStringLiteral("parameter_size"), QStringLiteral("3.2B") } } },
             });
         }
-        return jsonAnswer({{QStringLiteral("models"), models}});
+        return jsonAnswer({ { QStringLiteral("models"), models } });
     }
     if ((request.path == QLatin1String("/api/chat") || request.path == QLatin1String("/api/generate"))
         && request.method == "POST") {
@@ -220,11 +216,9 @@ FakeModelServer::Answer FakeModelServer::defaultAnswer(const Request& request) c
         if (!m_models.contains(model))
             return modelNotFound(model);
         if (request.path == QLatin1String("/api/generate")) {
-            return jsonAnswer({{QStringLiteral("model"), model},
-                               {QStringLiteral("created_at"), timestamp()},
-                               {QStringLiteral("response"), QString()},
-                               {QStringLiteral("done"), true},
-                               {QStringLiteral("done_reason"), QStringLiteral("load")}});
+            return jsonAnswer({ { QStringLiteral("model"), model }, { QStringLiteral("created_at"), timestamp() },
+                { QStringLiteral("response"), QString() }, { QStringLiteral("done"), true },
+                { QStringLiteral("done_reason"), QStringLiteral("load") } });
         }
         return serverError(QStringLiteral("no answer scripted"));
     }

@@ -41,8 +41,8 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json; charset=utf-8";
         QByteArray extraHeaders; // more header lines, each ending in "\r\n"
-        std::chrono::milliseconds delay{0}; // a slow answer
-        bool closeWithoutAnswer = false;     // the connection just drops
+        std::chrono::milliseconds delay { 0 }; // a slow answer
+        bool closeWithoutAnswer = false; // the connection just drops
     };
 
     explicit FakeModelServer(QObject* parent = nullptr);
@@ -88,7 +88,7 @@ private:
     void send(QTcpSocket* socket, const Answer& answer);
 
     QTcpServer* m_server = nullptr;
-    QStringList m_models{QStringLiteral("test-model:latest")};
+    QStringList m_models { QStringLiteral("test-model:latest") };
     QHash<QString, QQueue<Answer>> m_script;
     QList<Request> m_requests;
     int m_dropped = 0;
