@@ -1,9 +1,11 @@
 #include "platform/Json.h"
+#include "platform/JsonWriter.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QTimeZone>
 #include <cmath>
+#include <limits>
 
 namespace Json {
 
@@ -28,22 +30,6 @@ std::optional<QJsonValue> presentOrNull(const QJsonObject& o, QLatin1String key)
     if (it == o.constEnd() || it->isNull())
         return std::nullopt;
     return *it;
-}
-
-QByteArray escapeSlashes(const QByteArray& bytes)
-{
-    // A "/" can only stand inside a string in JSON output, so this never touches syntax.
-    const qsizetype slashes = bytes.count('/');
-    if (slashes == 0)
-        return bytes;
-    QByteArray out(bytes.size() + slashes, Qt::Uninitialized);
-    char* o = out.data();
-    for (const char c : bytes) {
-        if (c == '/')
-            *o++ = '\\';
-        *o++ = c;
-    }
-    return out;
 }
 
 bool isWholeNumber(const QJsonValue& v)
@@ -74,12 +60,16 @@ QJsonObject parseObject(const QByteArray& bytes)
 
 QByteArray writeIndented(const QJsonObject& object)
 {
-    return escapeSlashes(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    JsonWriter writer(JsonWriter::Indented);
+    writer.value(object);
+    return writer.finish();
 }
 
 QByteArray writeCompact(const QJsonObject& object)
 {
-    return escapeSlashes(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    JsonWriter writer(JsonWriter::Compact);
+    writer.value(object);
+    return writer.finish();
 }
 
 QString uuidText(const QUuid& id)

@@ -1,8 +1,10 @@
 #include "platform/Json.h"
+#include "platform/JsonWriter.h"
 #include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <limits>
@@ -69,6 +71,38 @@ private slots:
         QCOMPARE(written, QByteArray(R"({"path":"\/home\/ann\/a\/b"})"));
         QCOMPARE(Json::parseObject(written).value("path").toString(), QString("/home/ann/a/b"));
         QCOMPARE(Json::parseObject(R"({"path":"/x/y"})").value("path").toString(), QString("/x/y"));
+    }
+
+    void writerMatchesQtLayout_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("flat") << QByteArray(R"({"b": true, "a": 1, "c": "x", "n": null})");
+        QTest::newRow("empties") << QByteArray(R"({"a": [], "o": {}, "deep": {"x": [[], {}]}})");
+        QTest::newRow("nested") << QByteArray(R"({"list": [1, "two", {"k": [3, 4]}, false], "z": {"y": {"x": -7}}})");
+        QTest::newRow("escapes") << QByteArray("{\"t\": \"q\\\" b\\\\ \\n\\r\\t\\b\\f \\u0001\\u001f \\u007f\"}");
+        QTest::newRow("unicode") << QByteArray(R"({"é": "Résumé 📷 ｆｕｌｌ", "k": "\ud83d\ude00"})");
+        QTest::newRow("numbers") << QByteArray(R"({"big": 9223372036854775807, "small": -9223372036854775808, "d": 0.1, "e": 1e300, "h": 0.5})");
+    }
+    void writerMatchesQtLayout()
+    {
+        QFETCH(QByteArray, json);
+        const QJsonObject object = Json::parseObject(json);
+        for (auto format : {QJsonDocument::Indented, QJsonDocument::Compact}) {
+            const QByteArray qt = QJsonDocument(object).toJson(format);
+            const QByteArray ours = format == QJsonDocument::Indented ? Json::writeIndented(object)
+                                                                      : Json::writeCompact(object);
+            QCOMPARE(QString::fromUtf8(ours), QString::fromUtf8(qt));
+        }
+    }
+
+    void writerEscapesSlashes()
+    {
+        JsonWriter w(JsonWriter::Compact);
+        w.beginObject();
+        w.key(QLatin1String("p"));
+        w.string("/a/b");
+        w.endObject();
+        QCOMPARE(w.finish(), QByteArray(R"({"p":"\/a\/b"})"));
     }
 
     void largestIntegersSurvive()
