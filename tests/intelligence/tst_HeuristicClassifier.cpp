@@ -10,6 +10,10 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <latch>
+#include <thread>
+#include <vector>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -112,6 +116,7 @@ private slots:
     void classifyCatchAll();
     void classifyUsesContents();
     void classifyGroupsAndOrder();
+    void classifyFromSeveralThreads();
     void namesFollowTheTranslation();
     void wellKnown_data();
     void wellKnown();
@@ -478,6 +483,48 @@ void tst_HeuristicClassifier::classifyGroupsAndOrder()
     }
     QCOMPARE(count, folders.size());
     QCOMPARE(seen.size(), folders.size());
+}
+
+void tst_HeuristicClassifier::classifyFromSeveralThreads()
+{
+    // Sorting may run off the GUI thread while another sort or a location lookup runs; the
+    // folders' locations are computed on first use by whichever thread gets there.
+    QList<FolderItem> folders;
+    QHash<QString, QStringList> contents;
+    const QStringList names { "Acme", "Invoices", "Misc", "Photos", "Old", "Repos" };
+    for (int i = 0; i < 400; ++i) {
+        folders.append(folder(QStringLiteral("~/Threads/%1 %2/%3").arg(i % 3 ? "Clients" : "Area").arg(i % 11).arg(
+            names.at(i % names.size()))));
+        contents.insert(folders.last().path, { "IMG_1.jpg", "IMG_2.jpg", "main.cpp" });
+    }
+    const QList<Theme> themes { theme(QStringLiteral("Factures clients")), theme(QStringLiteral("Média")) };
+
+    constexpr int threadCount = 6;
+    std::latch start(threadCount);
+    std::vector<ThemePlanResult> plans(threadCount);
+    std::vector<int> wellKnown(threadCount, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            plans[t] = HC::classify(folders, themes, contents);
+            for (const FolderItem& item : folders)
+                wellKnown[t] += HC::isWellKnownLocation(item.path) ? 1 : 0;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    const ThemePlanResult expected = HC::classify(folders, themes, contents);
+    QVERIFY(expected.themes.size() >= 3);
+    for (int t = 0; t < threadCount; ++t) {
+        QCOMPARE(plans[t].themes.size(), expected.themes.size());
+        for (qsizetype p = 0; p < expected.themes.size(); ++p) {
+            QCOMPARE(plans[t].themes.at(p).name, expected.themes.at(p).name);
+            QCOMPARE(plans[t].themes.at(p).folderIDs, expected.themes.at(p).folderIDs);
+        }
+        QCOMPARE(wellKnown[t], 0);
+    }
 }
 
 void tst_HeuristicClassifier::namesFollowTheTranslation()
