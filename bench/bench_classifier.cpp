@@ -19,22 +19,46 @@ struct Input {
 // Names that hit a rule, names that only their parent or contents can place, and names
 // nothing places, mixed with French and accented spellings.
 const QStringList folderNames = {
-    "Factures 2024", "Acme",       "Projets clients", "Misc",      "Photos Été",  "src",         "Old stuff",
-    "Réunions",      "Q3",         "Design system",   "Archive",   "Budget",      "Vacances",    "Notes",
-    "My Apps",       "Inbox",      "Podcast",         "Stuff 2",   "École",       "Taxonomy",    "Devices",
-    "Mockups",       "Shared",     "Scans",           "Website",   "Santé",       "2019",        "Temp",
+    "Factures 2024",
+    "Acme",
+    "Projets clients",
+    "Misc",
+    "Photos Été",
+    "src",
+    "Old stuff",
+    "Réunions",
+    "Q3",
+    "Design system",
+    "Archive",
+    "Budget",
+    "Vacances",
+    "Notes",
+    "My Apps",
+    "Inbox",
+    "Podcast",
+    "Stuff 2",
+    "École",
+    "Taxonomy",
+    "Devices",
+    "Mockups",
+    "Shared",
+    "Scans",
+    "Website",
+    "Santé",
+    "2019",
+    "Temp",
 };
 const QStringList parentNames = { "Documents", "Work", "Clients", "Desktop", "Perso", "Dev", "Backup", "Library" };
-const QStringList sampleStems = { "IMG_", "DSC", "report-", "notes", "main", "index", "draft", "scan",
-                                  "invoice-", "todo", "Screenshot ", "logo", "data", "readme", "export" };
-const QStringList sampleExtensions = { "HEIC", "jpg", "pdf", "txt", "cpp", "py", "md", "svg", "mov", "docx",
-                                       "psd", "", "xlsx", "mp3", "zip" };
+const QStringList sampleStems = { "IMG_", "DSC", "report-", "notes", "main", "index", "draft", "scan", "invoice-",
+    "todo", "Screenshot ", "logo", "data", "readme", "export" };
+const QStringList sampleExtensions
+    = { "HEIC", "jpg", "pdf", "txt", "cpp", "py", "md", "svg", "mov", "docx", "psd", "", "xlsx", "mp3", "zip" };
 
 Input makeInput(int count, const QString& tag)
 {
     Input input;
-    const QStringList themeNames = { "Factures clients", "Travail", "Média", "Family", "Code", "Reading",
-                                     "Garden", "Side projects", "Admin", "Music", "Writing", "Folders" };
+    const QStringList themeNames = { "Factures clients", "Travail", "Média", "Family", "Code", "Reading", "Garden",
+        "Side projects", "Admin", "Music", "Writing", "Folders" };
     for (const QString& name : themeNames) {
         Theme theme;
         theme.id = QUuid::createUuid();

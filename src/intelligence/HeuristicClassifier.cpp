@@ -33,48 +33,37 @@ struct RuleData {
 const QList<RuleData>& ruleTable()
 {
     static const QList<RuleData> table = {
-        { QT_TRANSLATE_NOOP("HeuristicClassifier", "Finance"),
-          QStringLiteral("eurosign.circle.fill"),
-          ThemeTint::Green,
-          { "factur", "invoice", "compta", "accounting", "bank", "banque", "impot", "taxes", "=tax",
-            "budget", "devis", "quote", "paie", "payslip", "salaire", "salary", "receipt", "recu",
-            "finance", "expense", "frais", "releve", "statement", "=rib", "money", "argent" },
-          { "ofx", "qfx", "qif" } },
-        { QT_TRANSLATE_NOOP("HeuristicClassifier", "Work"),
-          QStringLiteral("briefcase.fill"),
-          ThemeTint::Blue,
-          { "client", "projet", "project", "work", "travail", "boulot", "=job", "=jobs", "contrat", "contract",
-            "meeting", "reunion", "offre", "proposal", "rapport", "report", "=pro", "professionnel", "business" },
-          {} },
-        { QT_TRANSLATE_NOOP("HeuristicClassifier", "Code"),
-          QStringLiteral("chevron.left.forwardslash.chevron.right"),
-          ThemeTint::Indigo,
-          { "code", "=dev", "develop", "=src", "repo", "=git", "github", "xcode", "swift", "python", "=node",
-            "=app", "=apps", "appli", "=api", "=sdk", "script", "=site", "website", "=web", "server", "serveur" },
-          { "swift", "py", "js", "mjs", "ts", "tsx", "jsx", "html", "css", "scss", "sh", "zsh", "rb", "go",
-            "rs", "c", "cpp", "h", "m", "java", "kt", "php", "sql", "ipynb", "xcodeproj", "xcworkspace",
-            "toml" } },
-        { QT_TRANSLATE_NOOP("HeuristicClassifier", "Creative"),
-          QStringLiteral("paintpalette.fill"),
-          ThemeTint::Pink,
-          { "design", "graphisme", "maquette", "mockup", "figma", "sketch", "logo", "brand", "font", "police",
-            "illustration", "crea", "creative", "assets" },
-          { "fig", "sketch", "ai", "psd", "xd", "afdesign", "afphoto", "indd", "svg", "eps", "otf", "ttf",
-            "woff", "woff2", "procreate" } },
-        { QT_TRANSLATE_NOOP("HeuristicClassifier", "Media"),
-          QStringLiteral("photo.on.rectangle.angled"),
-          ThemeTint::Orange,
-          { "photo", "picture", "image", "video", "movie", "film", "music", "musique", "podcast", "audio",
-            "screenshot", "capture" },
-          { "heic", "jpg", "jpeg", "cr2", "cr3", "arw", "nef", "dng", "raf", "orf", "mov", "mp4", "m4v", "avi",
-            "mkv", "wav", "mp3", "m4a", "aif", "aiff", "flac", "logicx", "band", "lrcat", "fcpbundle" } },
-        { QT_TRANSLATE_NOOP("HeuristicClassifier", "Personal"),
-          QStringLiteral("house.fill"),
-          ThemeTint::Teal,
-          { "perso", "personal", "famille", "family", "maison", "home", "house", "sante", "health", "voyage",
-            "travel", "=trip", "vacances", "holiday", "ecole", "school", "scolarit", "enfant", "kids", "admin",
-            "assurance", "insurance", "mutuelle", "recette", "recipe", "jardin", "garden", "travaux" },
-          {} },
+        { QT_TRANSLATE_NOOP("HeuristicClassifier", "Finance"), QStringLiteral("eurosign.circle.fill"), ThemeTint::Green,
+            { "factur", "invoice", "compta", "accounting", "bank", "banque", "impot", "taxes", "=tax", "budget",
+                "devis", "quote", "paie", "payslip", "salaire", "salary", "receipt", "recu", "finance", "expense",
+                "frais", "releve", "statement", "=rib", "money", "argent" },
+            { "ofx", "qfx", "qif" } },
+        { QT_TRANSLATE_NOOP("HeuristicClassifier", "Work"), QStringLiteral("briefcase.fill"), ThemeTint::Blue,
+            { "client", "projet", "project", "work", "travail", "boulot", "=job", "=jobs", "contrat", "contract",
+                "meeting", "reunion", "offre", "proposal", "rapport", "report", "=pro", "professionnel", "business" },
+            {} },
+        { QT_TRANSLATE_NOOP("HeuristicClassifier", "Code"), QStringLiteral("chevron.left.forwardslash.chevron.right"),
+            ThemeTint::Indigo,
+            { "code", "=dev", "develop", "=src", "repo", "=git", "github", "xcode", "swift", "python", "=node", "=app",
+                "=apps", "appli", "=api", "=sdk", "script", "=site", "website", "=web", "server", "serveur" },
+            { "swift", "py", "js", "mjs", "ts", "tsx", "jsx", "html", "css", "scss", "sh", "zsh", "rb", "go", "rs", "c",
+                "cpp", "h", "m", "java", "kt", "php", "sql", "ipynb", "xcodeproj", "xcworkspace", "toml" } },
+        { QT_TRANSLATE_NOOP("HeuristicClassifier", "Creative"), QStringLiteral("paintpalette.fill"), ThemeTint::Pink,
+            { "design", "graphisme", "maquette", "mockup", "figma", "sketch", "logo", "brand", "font", "police",
+                "illustration", "crea", "creative", "assets" },
+            { "fig", "sketch", "ai", "psd", "xd", "afdesign", "afphoto", "indd", "svg", "eps", "otf", "ttf", "woff",
+                "woff2", "procreate" } },
+        { QT_TRANSLATE_NOOP("HeuristicClassifier", "Media"), QStringLiteral("photo.on.rectangle.angled"),
+            ThemeTint::Orange,
+            { "photo", "picture", "image", "video", "movie", "film", "music", "musique", "podcast", "audio",
+                "screenshot", "capture" },
+            { "heic", "jpg", "jpeg", "cr2", "cr3", "arw", "nef", "dng", "raf", "orf", "mov", "mp4", "m4v", "avi", "mkv",
+                "wav", "mp3", "m4a", "aif", "aiff", "flac", "logicx", "band", "lrcat", "fcpbundle" } },
+        { QT_TRANSLATE_NOOP("HeuristicClassifier", "Personal"), QStringLiteral("house.fill"), ThemeTint::Teal,
+            { "perso", "personal", "famille", "family", "maison", "home", "house", "sante", "health", "voyage",
+                "travel", "=trip", "vacances", "holiday", "ecole", "school", "scolarit", "enfant", "kids", "admin",
+                "assurance", "insurance", "mutuelle", "recette", "recipe", "jardin", "garden", "travaux" },
+            {} },
     };
     return table;
 }
@@ -123,14 +112,13 @@ const KeywordIndex& keywordIndex()
 Rule makeRule(int index)
 {
     const RuleData& data = ruleTable().at(index);
-    return Rule { QCoreApplication::translate(context, data.name), data.symbol, data.tint, data.keywords,
-                  data.kinds };
+    return Rule { QCoreApplication::translate(context, data.name), data.symbol, data.tint, data.keywords, data.kinds };
 }
 
 Rule catchAllRule()
 {
-    return Rule { QCoreApplication::translate("HeuristicClassifier", "Folders"), QStringLiteral("folder.fill"), ThemeTint::Graphite,
-                  {}, {} };
+    return Rule { QCoreApplication::translate("HeuristicClassifier", "Folders"), QStringLiteral("folder.fill"),
+        ThemeTint::Graphite, {}, {} };
 }
 
 using Words = QVarLengthArray<QStringView, 16>;
@@ -211,11 +199,20 @@ QString loginName()
 bool isGenericAncestor(const QString& foldedName)
 {
     static const QSet<QString> generic = {
-        QStringLiteral("home"),        QStringLiteral("depart"),          QStringLiteral("documents"),
-        QStringLiteral("desktop"),     QStringLiteral("bureau"),          QStringLiteral("downloads"),
-        QStringLiteral("telechargements"), QStringLiteral("users"),       QStringLiteral("utilisateurs"),
-        QStringLiteral("macintosh hd"), QStringLiteral("icloud drive"),   QStringLiteral("library"),
-        QStringLiteral("bibliotheque"), QStringLiteral("volumes"),
+        QStringLiteral("home"),
+        QStringLiteral("depart"),
+        QStringLiteral("documents"),
+        QStringLiteral("desktop"),
+        QStringLiteral("bureau"),
+        QStringLiteral("downloads"),
+        QStringLiteral("telechargements"),
+        QStringLiteral("users"),
+        QStringLiteral("utilisateurs"),
+        QStringLiteral("macintosh hd"),
+        QStringLiteral("icloud drive"),
+        QStringLiteral("library"),
+        QStringLiteral("bibliotheque"),
+        QStringLiteral("volumes"),
     };
     if (generic.contains(foldedName))
         return true;
@@ -337,8 +334,8 @@ std::optional<Rule> ruleForContents(const QStringList& entries)
     return ruleFromIndex(ruleIndexForContents(entries));
 }
 
-ThemePlanResult classify(const QList<FolderItem>& folders, const QList<Theme>& themes,
-                         const QHash<QString, QStringList>& contents)
+ThemePlanResult classify(
+    const QList<FolderItem>& folders, const QList<Theme>& themes, const QHash<QString, QStringList>& contents)
 {
     struct Group {
         QString name;
@@ -429,11 +426,16 @@ bool isWellKnownLocation(const QString& path)
         return true;
 
     static const QStringList names = {
-        QStringLiteral("Desktop"),  QStringLiteral("Documents"),
-        QStringLiteral("Downloads"), QStringLiteral("Movies"),
-        QStringLiteral("Music"),    QStringLiteral("Pictures"),
-        QStringLiteral("Public"),   QStringLiteral("Library/Mobile Documents/com~apple~CloudDocs"),
-        QStringLiteral("Dropbox"),  QStringLiteral("Google Drive"),
+        QStringLiteral("Desktop"),
+        QStringLiteral("Documents"),
+        QStringLiteral("Downloads"),
+        QStringLiteral("Movies"),
+        QStringLiteral("Music"),
+        QStringLiteral("Pictures"),
+        QStringLiteral("Public"),
+        QStringLiteral("Library/Mobile Documents/com~apple~CloudDocs"),
+        QStringLiteral("Dropbox"),
+        QStringLiteral("Google Drive"),
         QStringLiteral("OneDrive"),
     };
     if (p.size() > home.size() + 1 && p.startsWith(home) && p.at(home.size()) == QLatin1Char('/')) {
@@ -446,8 +448,12 @@ bool isWellKnownLocation(const QString& path)
 
     // The user folders as the desktop names them (~/Téléchargements, ~/Vidéos …).
     static constexpr QStandardPaths::StandardLocation userFolders[] = {
-        QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
-        QStandardPaths::MusicLocation,   QStandardPaths::PicturesLocation,  QStandardPaths::MoviesLocation,
+        QStandardPaths::DesktopLocation,
+        QStandardPaths::DocumentsLocation,
+        QStandardPaths::DownloadLocation,
+        QStandardPaths::MusicLocation,
+        QStandardPaths::PicturesLocation,
+        QStandardPaths::MoviesLocation,
         QStandardPaths::PublicShareLocation,
     };
     for (const auto location : userFolders) {

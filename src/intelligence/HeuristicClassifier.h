@@ -57,8 +57,8 @@ std::optional<Rule> ruleForContents(const QStringList& entries);
 // go by rule (name, surroundings, then `contents`, keyed by FolderItem::path, with sample
 // entry names) to a matching theme or a new one, or else to "Folders". Every folder lands in
 // exactly one proposal; proposals come in the order of their first folder.
-ThemePlanResult classify(const QList<FolderItem>& folders, const QList<Theme>& themes,
-                         const QHash<QString, QStringList>& contents);
+ThemePlanResult classify(
+    const QList<FolderItem>& folders, const QList<Theme>& themes, const QHash<QString, QStringList>& contents);
 
 // The person's standard folders: the home folder, its Desktop, Documents, Downloads and
 // other user folders (by their English names and by the XDG user-dirs settings), cloud

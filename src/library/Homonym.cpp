@@ -74,8 +74,8 @@ QHash<QString, Homonym> Homonym::homonyms(const QList<std::pair<QString, QString
             if (rest.size() > 2)
                 rest = rest.mid(rest.size() - 2);
             result.insert(group.at(i),
-                          Homonym { difference.join(QStringLiteral("\u2009\u203A\u2009")),
-                                    rest.join(QStringLiteral(" \u203A ")) });
+                Homonym {
+                    difference.join(QStringLiteral("\u2009\u203A\u2009")), rest.join(QStringLiteral(" \u203A ")) });
         }
     }
     return result;

@@ -37,8 +37,7 @@ FolderItem folder(const QString& path, std::optional<QUuid> themeID = std::nullo
     return item;
 }
 
-Theme theme(const QString& name, const QString& symbol = QStringLiteral("tag.fill"),
-            ThemeTint tint = ThemeTint::Purple)
+Theme theme(const QString& name, const QString& symbol = QStringLiteral("tag.fill"), ThemeTint tint = ThemeTint::Purple)
 {
     Theme t;
     t.id = QUuid::createUuid();
@@ -139,8 +138,8 @@ void tst_HeuristicClassifier::initTestCase()
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(userDirs);
     file.close();
-    for (const char* name : { "Bureau", "Téléchargements", "Modèles", "Public partagé", "Documents", "Musique", "Images",
-                              "Vidéos", "Downloads", "Videos" })
+    for (const char* name : { "Bureau", "Téléchargements", "Modèles", "Public partagé", "Documents", "Musique",
+             "Images", "Vidéos", "Downloads", "Videos" })
         QVERIFY(QDir(home).mkpath(QString::fromUtf8(name)));
 }
 
@@ -150,9 +149,9 @@ void tst_HeuristicClassifier::ruleTable()
     QCOMPARE(rules.size(), 6);
     const QStringList names { "Finance", "Work", "Code", "Creative", "Media", "Personal" };
     const QStringList symbols { "eurosign.circle.fill", "briefcase.fill", "chevron.left.forwardslash.chevron.right",
-                                "paintpalette.fill", "photo.on.rectangle.angled", "house.fill" };
-    const QList<ThemeTint> tints { ThemeTint::Green, ThemeTint::Blue, ThemeTint::Indigo,
-                                   ThemeTint::Pink,  ThemeTint::Orange, ThemeTint::Teal };
+        "paintpalette.fill", "photo.on.rectangle.angled", "house.fill" };
+    const QList<ThemeTint> tints { ThemeTint::Green, ThemeTint::Blue, ThemeTint::Indigo, ThemeTint::Pink,
+        ThemeTint::Orange, ThemeTint::Teal };
     const QList<int> keywordCounts { 26, 19, 22, 14, 12, 28 };
     const QList<int> kindCounts { 3, 0, 27, 15, 25, 0 };
     for (int i = 0; i < 6; ++i) {
@@ -169,6 +168,7 @@ void tst_HeuristicClassifier::ruleTable()
 
 void tst_HeuristicClassifier::folded_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("cedilla") << "Reçus 2024" << "recus 2024";
@@ -177,6 +177,7 @@ void tst_HeuristicClassifier::folded_data()
     QTest::newRow("decomposed accent") << "Sante\u0301" << "sante";
     QTest::newRow("sharp s") << "Straße" << "strasse";
     QTest::newRow("punctuation kept") << "client_invoices-2024.v2" << "client_invoices-2024.v2";
+    // clang-format on
 }
 
 void tst_HeuristicClassifier::folded()
@@ -188,6 +189,7 @@ void tst_HeuristicClassifier::folded()
 
 void tst_HeuristicClassifier::matches_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<bool>("expected");
@@ -203,6 +205,7 @@ void tst_HeuristicClassifier::matches_data()
     QTest::newRow("phrase missing") << "annual-report" << "annual report" << false;
     QTest::newRow("non-Latin letters are words") << "дом work" << "work" << true;
     QTest::newRow("empty text") << "" << "work" << false;
+    // clang-format on
 }
 
 void tst_HeuristicClassifier::matches()
@@ -215,6 +218,7 @@ void tst_HeuristicClassifier::matches()
 
 void tst_HeuristicClassifier::ruleForName_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("rule"); // "" for none
 
@@ -258,6 +262,7 @@ void tst_HeuristicClassifier::ruleForName_data()
     QTest::newRow("Website-2024") << "Website-2024" << "Code";
     QTest::newRow("nothing") << "Misc" << "";
     QTest::newRow("empty") << "" << "";
+    // clang-format on
 }
 
 void tst_HeuristicClassifier::ruleForName()
@@ -269,6 +274,7 @@ void tst_HeuristicClassifier::ruleForName()
 
 void tst_HeuristicClassifier::contextWords_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("path");
     QTest::addColumn<QStringList>("words");
 
@@ -285,6 +291,7 @@ void tst_HeuristicClassifier::contextWords_data()
     QTest::newRow("macOS places") << "/Users/someone/Library/Bibliothèque/Old"
                                   << QStringList { "someone" };
     QTest::newRow("root") << "/" << QStringList {};
+    // clang-format on
 }
 
 void tst_HeuristicClassifier::contextWords()
@@ -309,6 +316,7 @@ void tst_HeuristicClassifier::contextSkipsTheHomeFolderName()
 
 void tst_HeuristicClassifier::ruleForFolder_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("alias");
     QTest::addColumn<QString>("rule");
@@ -321,6 +329,7 @@ void tst_HeuristicClassifier::ruleForFolder_data()
     QTest::newRow("alias counts as name") << "~/Misc" << "Invoices" << "Finance";
     QTest::newRow("alias replaces a matching name") << "~/Photos/Invoices" << "Acme" << "Media";
     QTest::newRow("nothing anywhere") << "/srv/Misc/Stuff" << "" << "";
+    // clang-format on
 }
 
 void tst_HeuristicClassifier::ruleForFolder()
@@ -336,6 +345,7 @@ void tst_HeuristicClassifier::ruleForFolder()
 
 void tst_HeuristicClassifier::ruleForContents_data()
 {
+    // clang-format off
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QString>("rule");
 
@@ -354,6 +364,7 @@ void tst_HeuristicClassifier::ruleForContents_data()
     QTest::newRow("kinds of one rule only") << QStringList { "a.sketch", "b.sketch" } << "Creative";
     QTest::newRow("unknown things") << QStringList { "README", "notes.txt", "data.bin" } << "";
     QTest::newRow("empty") << QStringList {} << "";
+    // clang-format on
 }
 
 void tst_HeuristicClassifier::ruleForContents()
@@ -454,13 +465,13 @@ void tst_HeuristicClassifier::classifyGroupsAndOrder()
     const Theme upper = theme(QStringLiteral("Photos"), QStringLiteral("camera.fill"), ThemeTint::Orange);
     const Theme lower = theme(QStringLiteral("photos"), QStringLiteral("photo.fill"), ThemeTint::Yellow);
     QList<FolderItem> folders {
-        folder(QStringLiteral("~/Acme")),            // Folders
+        folder(QStringLiteral("~/Acme")), // Folders
         folder(QStringLiteral("~/Holiday 2019"), lower.id), // photos
-        folder(QStringLiteral("~/Budget")),          // Finance
-        folder(QStringLiteral("~/Misc"), upper.id),  // photos again
-        folder(QStringLiteral("~/Clients/Acme")),    // Work by parent
-        folder(QStringLiteral("~/Old")),             // Folders again
-        folder(QStringLiteral("~/Banque")),          // Finance again
+        folder(QStringLiteral("~/Budget")), // Finance
+        folder(QStringLiteral("~/Misc"), upper.id), // photos again
+        folder(QStringLiteral("~/Clients/Acme")), // Work by parent
+        folder(QStringLiteral("~/Old")), // Folders again
+        folder(QStringLiteral("~/Banque")), // Finance again
     };
     const ThemePlanResult plan = HC::classify(folders, { upper, lower }, {});
     QStringList names;
@@ -493,8 +504,10 @@ void tst_HeuristicClassifier::classifyFromSeveralThreads()
     QHash<QString, QStringList> contents;
     const QStringList names { "Acme", "Invoices", "Misc", "Photos", "Old", "Repos" };
     for (int i = 0; i < 400; ++i) {
-        folders.append(folder(QStringLiteral("~/Threads/%1 %2/%3").arg(i % 3 ? "Clients" : "Area").arg(i % 11).arg(
-            names.at(i % names.size()))));
+        folders.append(folder(QStringLiteral("~/Threads/%1 %2/%3")
+                                  .arg(i % 3 ? "Clients" : "Area")
+                                  .arg(i % 11)
+                                  .arg(names.at(i % names.size()))));
         contents.insert(folders.last().path, { "IMG_1.jpg", "IMG_2.jpg", "main.cpp" });
     }
     const QList<Theme> themes { theme(QStringLiteral("Factures clients")), theme(QStringLiteral("Média")) };
@@ -530,15 +543,14 @@ void tst_HeuristicClassifier::classifyFromSeveralThreads()
 void tst_HeuristicClassifier::namesFollowTheTranslation()
 {
     FakeTranslation french({ { QStringLiteral("Finance"), QStringLiteral("Finances") },
-                             { QStringLiteral("Personal"), QStringLiteral("Vie privée") },
-                             { QStringLiteral("Folders"), QStringLiteral("Dossiers") },
-                             { QStringLiteral("Essentials"), QStringLiteral("Essentiels") } });
+        { QStringLiteral("Personal"), QStringLiteral("Vie privée") },
+        { QStringLiteral("Folders"), QStringLiteral("Dossiers") },
+        { QStringLiteral("Essentials"), QStringLiteral("Essentiels") } });
     QVERIFY(QCoreApplication::installTranslator(&french));
     const QList<HC::Rule> rules = HC::rules();
-    const ThemePlanResult plan =
-        HC::classify({ folder(QStringLiteral("~/Invoices")), folder(QStringLiteral("~/Acme")),
-                       folder(QStringLiteral("~/Family")) },
-                     { theme(QStringLiteral("VIE PRIVEE")) }, {});
+    const ThemePlanResult plan = HC::classify(
+        { folder(QStringLiteral("~/Invoices")), folder(QStringLiteral("~/Acme")), folder(QStringLiteral("~/Family")) },
+        { theme(QStringLiteral("VIE PRIVEE")) }, {});
     const QString essentialsName = HC::essentials({}).name;
     QCoreApplication::removeTranslator(&french);
 
@@ -556,6 +568,7 @@ void tst_HeuristicClassifier::namesFollowTheTranslation()
 
 void tst_HeuristicClassifier::wellKnown_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("expected");
 
@@ -592,6 +605,7 @@ void tst_HeuristicClassifier::wellKnown_data()
     QTest::newRow("inside an XDG folder") << "~/Vidéos/2019" << false;
     QTest::newRow("same name elsewhere") << "/srv/Documents" << false;
     QTest::newRow("root") << "/" << false;
+    // clang-format on
 }
 
 void tst_HeuristicClassifier::wellKnown()

@@ -80,6 +80,7 @@ private slots:
 
 void tst_FolderLocation::location_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("path");
     QTest::addColumn<Place>("place");
     QTest::addColumn<QString>("ancestors"); // "|"-separated
@@ -130,6 +131,7 @@ void tst_FolderLocation::location_data()
     QTest::newRow("Mobile Documents itself")
         << "~/Library/Mobile Documents" << Place::Home << "Home|Library" << "Mobile Documents" << false << "Library"
         << "Library";
+    // clang-format on
 }
 
 void tst_FolderLocation::location()
@@ -176,8 +178,8 @@ void tst_FolderLocation::cachedMatchesComputedAndIgnoresSpelling()
 void tst_FolderLocation::labelsFollowTheTranslation()
 {
     FakeTranslation french("FolderLocation",
-                           { { QStringLiteral("Home"), QStringLiteral("Dossier personnel") },
-                             { QStringLiteral("External disk"), QStringLiteral("Disque externe") } });
+        { { QStringLiteral("Home"), QStringLiteral("Dossier personnel") },
+            { QStringLiteral("External disk"), QStringLiteral("Disque externe") } });
     QVERIFY(QCoreApplication::installTranslator(&french));
     const FolderLocation inHomeFolder(inHome(QStringLiteral("~/Translated")));
     const FolderLocation diskRoot(QStringLiteral("/media/ann/Backup"));
@@ -194,6 +196,7 @@ void tst_FolderLocation::labelsFollowTheTranslation()
 
 void tst_FolderLocation::ancestorNames_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("names");
@@ -203,6 +206,7 @@ void tst_FolderLocation::ancestorNames_data()
     QTest::newRow("same folder") << "/home/ann" << "/home/ann" << "";
     QTest::newRow("from the root") << "" << "/usr/local/share" << "usr|local";
     QTest::newRow("one below root") << "" << "/usr" << "";
+    // clang-format on
 }
 
 void tst_FolderLocation::ancestorNames()
@@ -215,6 +219,7 @@ void tst_FolderLocation::ancestorNames()
 
 void tst_FolderLocation::homonyms_data()
 {
+    // clang-format off
     QTest::addColumn<Pairs>("input");
     QTest::addColumn<Homonyms>("expected");
 
@@ -260,6 +265,7 @@ void tst_FolderLocation::homonyms_data()
         << Pairs { { "/Site", "Site" }, { "/p/q/Site", "Site" } }
         << Homonyms { { "/p/q/Site", { "q", "p" } } };
     QTest::newRow("empty") << Pairs {} << Homonyms {};
+    // clang-format on
 }
 
 void tst_FolderLocation::homonyms()
