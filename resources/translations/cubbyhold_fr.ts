@@ -10,6 +10,63 @@
     </message>
 </context>
 <context>
+    <name>FolderLocation</name>
+    <message>
+        <location filename="../../src/library/FolderLocation.cpp" line="65"/>
+        <source>Home</source>
+        <translation>Dossier personnel</translation>
+    </message>
+    <message>
+        <location filename="../../src/library/FolderLocation.cpp" line="93"/>
+        <location filename="../../src/library/FolderLocation.cpp" line="106"/>
+        <source>External disk</source>
+        <translation>Disque externe</translation>
+    </message>
+</context>
+<context>
+    <name>HeuristicClassifier</name>
+    <message>
+        <location filename="../../src/intelligence/HeuristicClassifier.cpp" line="36"/>
+        <source>Finance</source>
+        <translation>Finances</translation>
+    </message>
+    <message>
+        <location filename="../../src/intelligence/HeuristicClassifier.cpp" line="41"/>
+        <source>Work</source>
+        <translation>Travail</translation>
+    </message>
+    <message>
+        <location filename="../../src/intelligence/HeuristicClassifier.cpp" line="45"/>
+        <source>Code</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <location filename="../../src/intelligence/HeuristicClassifier.cpp" line="51"/>
+        <source>Creative</source>
+        <translation>Création</translation>
+    </message>
+    <message>
+        <location filename="../../src/intelligence/HeuristicClassifier.cpp" line="56"/>
+        <source>Media</source>
+        <translation>Médias</translation>
+    </message>
+    <message>
+        <location filename="../../src/intelligence/HeuristicClassifier.cpp" line="62"/>
+        <source>Personal</source>
+        <translation>Personnel</translation>
+    </message>
+    <message>
+        <location filename="../../src/intelligence/HeuristicClassifier.cpp" line="120"/>
+        <source>Folders</source>
+        <translation>Dossiers</translation>
+    </message>
+    <message>
+        <location filename="../../src/intelligence/HeuristicClassifier.cpp" line="475"/>
+        <source>Essentials</source>
+        <translation>Essentiels</translation>
+    </message>
+</context>
+<context>
     <name>Theme</name>
     <message>
         <location filename="../../src/library/Theme.cpp" line="104"/>
