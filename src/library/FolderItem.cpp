@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/Json.h"
+#include "platform/JsonWriter.h"
 #include "platform/Volumes.h"
 
 #include <QHash>
@@ -72,28 +73,50 @@ std::optional<QString> FolderItem::volumePath() const
     return Volumes::volumeRoot(path);
 }
 
+void FolderItem::write(JsonWriter& w) const
+{
+    w.beginObject();
+    w.key(QLatin1String("addedAt"));
+    w.string(Json::dateText(addedAt));
+    if (alias) {
+        w.key(QLatin1String("alias"));
+        w.string(*alias);
+    }
+    if (bookmark) {
+        w.key(QLatin1String("bookmark"));
+        w.string(QString::fromLatin1(bookmark->toBase64()));
+    }
+    if (cover) {
+        w.key(QLatin1String("cover"));
+        w.string(CoverChoices::toString(*cover));
+    }
+    if (emoji) {
+        w.key(QLatin1String("emoji"));
+        w.string(*emoji);
+    }
+    w.key(QLatin1String("id"));
+    w.string(Json::uuidText(id));
+    w.key(QLatin1String("isThemeLockedByUser"));
+    w.boolean(isThemeLockedByUser);
+    w.key(QLatin1String("path"));
+    w.string(path);
+    if (themeID) {
+        w.key(QLatin1String("themeID"));
+        w.string(Json::uuidText(*themeID));
+    }
+    w.key(QLatin1String("visits"));
+    w.beginArray();
+    for (const QDateTime& visit : visits)
+        w.string(Json::dateText(visit));
+    w.endArray();
+    w.endObject();
+}
+
 QJsonObject FolderItem::toJson() const
 {
-    QJsonObject o;
-    o.insert(QLatin1String("id"), Json::uuidText(id));
-    if (bookmark)
-        o.insert(QLatin1String("bookmark"), QString::fromLatin1(bookmark->toBase64()));
-    o.insert(QLatin1String("path"), path);
-    if (alias)
-        o.insert(QLatin1String("alias"), *alias);
-    if (themeID)
-        o.insert(QLatin1String("themeID"), Json::uuidText(*themeID));
-    o.insert(QLatin1String("isThemeLockedByUser"), isThemeLockedByUser);
-    if (emoji)
-        o.insert(QLatin1String("emoji"), *emoji);
-    if (cover)
-        o.insert(QLatin1String("cover"), CoverChoices::toString(*cover));
-    o.insert(QLatin1String("addedAt"), Json::dateText(addedAt));
-    QJsonArray visitArray;
-    for (const QDateTime& visit : visits)
-        visitArray.append(Json::dateText(visit));
-    o.insert(QLatin1String("visits"), visitArray);
-    return o;
+    JsonWriter writer(JsonWriter::Compact);
+    write(writer);
+    return Json::parseObject(writer.finish());
 }
 
 FolderItem FolderItem::fromJson(const QJsonObject& o)

@@ -8,6 +8,8 @@
 #include <QUuid>
 #include <optional>
 
+class JsonWriter;
+
 // How a folder's cover picture is chosen; none means automatic.
 enum class CoverChoice { Custom, Hidden };
 
@@ -43,6 +45,8 @@ struct FolderItem {
     // The mount root of the external volume holding the folder, or none.
     std::optional<QString> volumePath() const;
 
+    // The record's JSON object, keys in sorted order.
+    void write(JsonWriter& writer) const;
     QJsonObject toJson() const;
     static FolderItem fromJson(const QJsonObject& object); // throws Json::Error
 };

@@ -1,6 +1,7 @@
 #include "library/FolderStore.h"
 
 #include "platform/Json.h"
+#include "platform/JsonWriter.h"
 #include "platform/Logging.h"
 #include "platform/SafeFile.h"
 #include "platform/StandardLocations.h"
@@ -91,24 +92,35 @@ void FolderStore::save()
         return;
     }
 
-    QJsonArray folders;
-    for (const FolderItem& folder : m_folders)
-        folders.append(folder.toJson());
-    QJsonArray themes;
-    for (const Theme& theme : m_themes)
-        themes.append(theme.toJson());
     QStringList dismissed(m_dismissedSuggestionPaths.cbegin(), m_dismissedSuggestionPaths.cend());
     dismissed.sort(); // a set: any order is right, a stable one keeps the file quiet
 
-    QJsonObject root;
-    root.insert(QLatin1String("version"), 1);
-    root.insert(QLatin1String("folders"), folders);
-    root.insert(QLatin1String("themes"), themes);
-    root.insert(QLatin1String("dismissedSuggestionPaths"), QJsonArray::fromStringList(dismissed));
-    root.insert(QLatin1String("hasCompletedOnboarding"), m_hasCompletedOnboarding);
+    // Keys in sorted order, as the file has always had them.
+    JsonWriter w(JsonWriter::Indented);
+    w.beginObject();
+    w.key(QLatin1String("dismissedSuggestionPaths"));
+    w.beginArray();
+    for (const QString& path : dismissed)
+        w.string(path);
+    w.endArray();
+    w.key(QLatin1String("folders"));
+    w.beginArray();
+    for (const FolderItem& folder : m_folders)
+        folder.write(w);
+    w.endArray();
+    w.key(QLatin1String("hasCompletedOnboarding"));
+    w.boolean(m_hasCompletedOnboarding);
+    w.key(QLatin1String("themes"));
+    w.beginArray();
+    for (const Theme& theme : m_themes)
+        theme.write(w);
+    w.endArray();
+    w.key(QLatin1String("version"));
+    w.integer(1);
+    w.endObject();
 
     QString error;
-    if (!SafeFile::writeAtomically(m_fileURL, Json::writeIndented(root), &error)) {
+    if (!SafeFile::writeAtomically(m_fileURL, w.finish(), &error)) {
         qCCritical(lcStore, "Could not save library: %s", qUtf8Printable(error));
         return;
     }

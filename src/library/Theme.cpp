@@ -1,6 +1,7 @@
 #include "library/Theme.h"
 
 #include "platform/Json.h"
+#include "platform/JsonWriter.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -107,19 +108,35 @@ Theme Theme::inbox()
     return theme;
 }
 
+void Theme::write(JsonWriter& w) const
+{
+    w.beginObject();
+    if (column) {
+        w.key(QLatin1String("column"));
+        w.integer(*column);
+    }
+    w.key(QLatin1String("id"));
+    w.string(Json::uuidText(id));
+    w.key(QLatin1String("isLocked"));
+    w.boolean(isLocked);
+    w.key(QLatin1String("isPlaceholder"));
+    w.boolean(isPlaceholder);
+    w.key(QLatin1String("name"));
+    w.string(name);
+    w.key(QLatin1String("order"));
+    w.integer(order);
+    w.key(QLatin1String("symbol"));
+    w.string(symbol);
+    w.key(QLatin1String("tint"));
+    w.string(ThemeTints::toString(tint));
+    w.endObject();
+}
+
 QJsonObject Theme::toJson() const
 {
-    QJsonObject o;
-    o.insert(QLatin1String("id"), Json::uuidText(id));
-    o.insert(QLatin1String("name"), name);
-    o.insert(QLatin1String("symbol"), symbol);
-    o.insert(QLatin1String("tint"), ThemeTints::toString(tint));
-    o.insert(QLatin1String("order"), order);
-    o.insert(QLatin1String("isLocked"), isLocked);
-    if (column)
-        o.insert(QLatin1String("column"), *column);
-    o.insert(QLatin1String("isPlaceholder"), isPlaceholder);
-    return o;
+    JsonWriter writer(JsonWriter::Compact);
+    write(writer);
+    return Json::parseObject(writer.finish());
 }
 
 Theme Theme::fromJson(const QJsonObject& o)

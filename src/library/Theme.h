@@ -7,6 +7,8 @@
 #include <QUuid>
 #include <optional>
 
+class JsonWriter;
+
 // A theme's colour. Stored by its raw text, which is the case name; the lookup from
 // text is exact and case-sensitive.
 enum class ThemeTint { Blue, Indigo, Purple, Pink, Red, Orange, Yellow, Green, Mint, Teal, Cyan, Brown, Graphite };
@@ -37,6 +39,8 @@ struct Theme {
     static Theme inbox();
     bool isInbox() const { return id == inboxID(); }
 
+    // The record's JSON object, keys in sorted order.
+    void write(JsonWriter& writer) const;
     QJsonObject toJson() const;
     static Theme fromJson(const QJsonObject& object); // throws Json::Error
 };

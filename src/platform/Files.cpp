@@ -16,6 +16,11 @@ QString standardizedPath(const QString& path)
     // cleanPath keeps a leading "//" on some platforms; a file path never needs it.
     while (cleaned.startsWith(QLatin1String("//")))
         cleaned.remove(0, 1);
+    // There is nothing above the root: "/../x" is "/x".
+    while (cleaned == QLatin1String("/..") || cleaned.startsWith(QLatin1String("/../")))
+        cleaned.remove(0, 3);
+    if (cleaned.isEmpty())
+        cleaned = QStringLiteral("/");
     if (cleaned.size() > 1 && cleaned.endsWith(QLatin1Char('/')))
         cleaned.chop(1);
     return cleaned;

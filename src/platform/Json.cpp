@@ -1,10 +1,11 @@
 #include "platform/Json.h"
+#include "platform/JsonWriter.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QRegularExpression>
 #include <QTimeZone>
 #include <cmath>
+#include <limits>
 
 namespace Json {
 
@@ -29,12 +30,6 @@ std::optional<QJsonValue> presentOrNull(const QJsonObject& o, QLatin1String key)
     if (it == o.constEnd() || it->isNull())
         return std::nullopt;
     return *it;
-}
-
-QByteArray escapeSlashes(QByteArray bytes)
-{
-    // A "/" can only stand inside a string in JSON output, so this never touches syntax.
-    return bytes.replace("/", "\\/");
 }
 
 bool isWholeNumber(const QJsonValue& v)
@@ -65,12 +60,16 @@ QJsonObject parseObject(const QByteArray& bytes)
 
 QByteArray writeIndented(const QJsonObject& object)
 {
-    return escapeSlashes(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    JsonWriter writer(JsonWriter::Indented);
+    writer.value(object);
+    return writer.finish();
 }
 
 QByteArray writeCompact(const QJsonObject& object)
 {
-    return escapeSlashes(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    JsonWriter writer(JsonWriter::Compact);
+    writer.value(object);
+    return writer.finish();
 }
 
 QString uuidText(const QUuid& id)
@@ -88,28 +87,117 @@ std::optional<QUuid> parseUuid(const QString& text)
     return id;
 }
 
+namespace {
+
+// Days since 1970-01-01 for a proleptic Gregorian date, and back (H. Hinnant's algorithms).
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+}
+
+void civilFromDays(qint64 z, qint64& y, unsigned& m, unsigned& d)
+{
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = qint64(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+}
+
+int digits(const QChar* c, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u < '0' || u > '9')
+            return -1;
+        value = value * 10 + (u - '0');
+    }
+    return value;
+}
+
+} // namespace
+
 QString dateText(const QDateTime& date)
 {
-    return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+    // Written by hand: the library file holds tens of thousands of dates.
+    const qint64 ms = date.toMSecsSinceEpoch();
+    qint64 secs = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+    qint64 days = secs / 86400;
+    qint64 rest = secs % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    qint64 y;
+    unsigned m, d;
+    civilFromDays(days, y, m, d);
+    if (y < 0 || y > 9999)
+        return date.toUTC().toString(Qt::ISODate);
+    QString text(20, Qt::Uninitialized);
+    QChar* c = text.data();
+    auto put = [&c](int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            c[i] = QChar(u'0' + value % 10);
+        c += width;
+    };
+    put(int(y), 4);
+    *c++ = u'-';
+    put(int(m), 2);
+    *c++ = u'-';
+    put(int(d), 2);
+    *c++ = u'T';
+    put(int(rest / 3600), 2);
+    *c++ = u':';
+    put(int(rest / 60 % 60), 2);
+    *c++ = u':';
+    put(int(rest % 60), 2);
+    *c = u'Z';
+    return text;
 }
 
 std::optional<QDateTime> parseDate(const QString& text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(Z|([+-])(\\d{2}):?(\\d{2}))$"));
-    const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch())
+    // yyyy-MM-ddTHH:mm:ss followed by Z, ±HH:mm or ±HHmm; no fractions.
+    const qsizetype n = text.size();
+    if (n != 20 && n != 24 && n != 25)
         return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!date.isValid() || !time.isValid())
+    const QChar* c = text.constData();
+    if (c[4] != u'-' || c[7] != u'-' || c[10] != u'T' || c[13] != u':' || c[16] != u':')
         return std::nullopt;
-    QDateTime result(date, time, Qt::UTC);
-    if (m.captured(7) != QLatin1String("Z")) {
-        const int offset = m.captured(9).toInt() * 3600 + m.captured(10).toInt() * 60;
-        result = result.addSecs(m.captured(8) == QLatin1String("+") ? -offset : offset);
+    const int year = digits(c, 4), month = digits(c + 5, 2), day = digits(c + 8, 2);
+    const int hour = digits(c + 11, 2), minute = digits(c + 14, 2), second = digits(c + 17, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59
+        || second < 0 || second > 59)
+        return std::nullopt;
+    if (day > QDate(year, month, 1).daysInMonth())
+        return std::nullopt;
+    int offset = 0;
+    if (n == 20) {
+        if (c[19] != u'Z')
+            return std::nullopt;
+    } else {
+        if (c[19] != u'+' && c[19] != u'-')
+            return std::nullopt;
+        const int oh = digits(c + 20, 2);
+        const int om = n == 25 ? (c[22] == u':' ? digits(c + 23, 2) : -1) : digits(c + 22, 2);
+        if (oh < 0 || oh > 23 || om < 0 || om > 59)
+            return std::nullopt;
+        offset = (oh * 3600 + om * 60) * (c[19] == u'+' ? 1 : -1);
     }
-    return result;
+    const qint64 secs = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60
+        + second - offset;
+    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
 }
 
 QString requireString(const QJsonObject& o, QLatin1String key, const char* what)
