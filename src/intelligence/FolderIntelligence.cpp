@@ -2,6 +2,7 @@
 
 #include "intelligence/GeneratedTypes.h"
 #include "intelligence/IntelligenceTexts.h"
+#include "library/FolderLocation.h"
 #include "platform/Files.h"
 #include "platform/Logging.h"
 
@@ -111,10 +112,9 @@ bool isUsableName(const QString& name)
 
 } // namespace
 
-FolderIntelligence::FolderIntelligence(LanguageModel* model, FolderPlaceLookup places, QObject* parent)
+FolderIntelligence::FolderIntelligence(LanguageModel* model, QObject* parent)
     : QObject(parent)
     , m_model(model ? model : new LanguageModel(LanguageModel::Settings::fromEnvironment(), this))
-    , m_places(std::move(places))
 {
     m_lastStatus = status();
     connect(m_model, &LanguageModel::availabilityChanged, this, &FolderIntelligence::updateStatus);
@@ -249,16 +249,11 @@ QPointer<LanguageModelReply> FolderIntelligence::respond(const QString& instruct
 
 // --- Prompt material ---
 
-FolderPlace FolderIntelligence::place(const QString& path) const
-{
-    return m_places ? m_places(Files::standardizedPath(path)) : FolderPlace {};
-}
-
 QString FolderIntelligence::folderLine(
     const FolderItem& folder, const QHash<QUuid, QString>& themes, const SampleContents& samples) const
 {
     QStringList parts;
-    parts.append(QStringLiteral("in ") + lastAncestors(place(folder.path).ancestors).join(kArrow));
+    parts.append(QStringLiteral("in ") + lastAncestors(FolderLocation::cached(folder.path).ancestors).join(kArrow));
     if (folder.themeID) {
         const auto theme = themes.constFind(*folder.themeID);
         if (theme != themes.constEnd())
@@ -344,7 +339,8 @@ QFuture<std::optional<QString>> FolderIntelligence::suggestAlias(const FolderIte
         const QStringList samples = sampling->result().value(path);
 
         const QString prompt = QStringLiteral("Folder name: ") + diskName + QStringLiteral("\nInside: ")
-            + lastAncestors(place(path).ancestors).join(kArrow) + QStringLiteral("\nSome files it contains: ")
+            + lastAncestors(FolderLocation::cached(path).ancestors).join(kArrow)
+            + QStringLiteral("\nSome files it contains: ")
             + samples.mid(0, kSamplesInAliasPrompt).join(QStringLiteral(", "));
 
         pending->reply = respond(IntelligenceTexts::aliasInstructions(requestedLanguage()), prompt,
@@ -404,10 +400,10 @@ QFuture<QList<QUuid>> FolderIntelligence::findFolders(
     QStringList labelOrder;
     QString list;
     for (const auto& [score, folder] : std::as_const(ranked)) {
-        const FolderPlace where = place(folder->path);
+        const FolderLocation where = FolderLocation::cached(folder->path);
         QString label = folder->displayName();
         if (labels.contains(label))
-            label += QStringLiteral(" (") + where.pathLabel + QLatin1Char(')');
+            label += QStringLiteral(" (") + where.pathLabel() + QLatin1Char(')');
         if (labels.contains(label))
             continue;
         labels.insert(label, folder->id);

@@ -18,16 +18,6 @@
 #include <memory>
 #include <optional>
 
-// Where a folder lies, as the prompts describe it: the display names of the enclosing
-// folders (outermost first, led by the place's label) and the short location line.
-struct FolderPlace {
-    QStringList ancestors;
-    QString pathLabel;
-};
-
-// Looks up the place of a folder path; the program passes the shared location cache.
-using FolderPlaceLookup = std::function<FolderPlace(const QString& path)>;
-
 // The one object through which the program uses the language model: its switch, its
 // availability, whether a request is running, and the requests themselves. Lives on
 // the GUI thread; requests answer through futures, and cancelling a future stops the
@@ -54,7 +44,7 @@ public:
     using SampleContents = QHash<QString, QStringList>;
 
     // Without a model, one is made from the environment (CUBBYHOLD_MODEL_URL, CUBBYHOLD_MODEL).
-    FolderIntelligence(LanguageModel* model, FolderPlaceLookup places, QObject* parent = nullptr);
+    explicit FolderIntelligence(LanguageModel* model = nullptr, QObject* parent = nullptr);
     ~FolderIntelligence() override;
 
     bool isWorking() const { return m_activeRequests > 0; }
@@ -133,11 +123,9 @@ private:
     void beginWork();
     void endWork();
 
-    FolderPlace place(const QString& path) const;
     void updateStatus();
 
     LanguageModel* m_model = nullptr;
-    FolderPlaceLookup m_places;
     bool m_isEnabled = true;
     int m_activeRequests = 0;
     Status m_lastStatus = Status::Unavailable;

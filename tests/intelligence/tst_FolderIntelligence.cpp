@@ -29,11 +29,9 @@ const QString kSearchInstructions = QStringLiteral(
     "best first. Most requests match one or two folders. If no folder is clearly about the request, answer an empty "
     "list: a wrong folder is worse than none. Understand synonyms, translations, dates and abbreviations.");
 
-// A model server, the model that talks to it, and the intelligence service, with a
-// table of folder places standing in for the location cache.
+// A model server, the model that talks to it, and the intelligence service.
 struct Fixture {
     FakeModelServer server;
-    QHash<QString, FolderPlace> places;
     std::unique_ptr<LanguageModel> model;
     std::unique_ptr<FolderIntelligence> intelligence;
 
@@ -48,18 +46,12 @@ struct Fixture {
         settings.baseUrl = !url.isEmpty() ? url : serverRuns ? server.url() : FakeModelServer::unusedUrl();
         settings.model = wantedModel;
         model = std::make_unique<LanguageModel>(settings);
-        intelligence = std::make_unique<FolderIntelligence>(
-            model.get(), [this](const QString& path) { return places.value(path); });
+        intelligence = std::make_unique<FolderIntelligence>(model.get());
     }
 
     bool waitUntilReady()
     {
         return QTest::qWaitFor([this] { return intelligence->status() == Status::Ready; }, 10000);
-    }
-
-    void place(const QString& path, const QStringList& ancestors, const QString& pathLabel = {})
-    {
-        places.insert(path, FolderPlace { ancestors, pathLabel });
     }
 };
 
@@ -314,39 +306,39 @@ void tst_FolderIntelligence::requestedLanguage()
 
 void tst_FolderIntelligence::folderLines_data()
 {
-    QTest::addColumn<QStringList>("ancestors");
+    QTest::addColumn<QString>("path"); // "~" is the home folder
     QTest::addColumn<bool>("themeKnown");
     QTest::addColumn<QStringList>("samples");
     QTest::addColumn<QString>("alias");
     QTest::addColumn<QString>("line");
 
-    const QStringList seven { "Home", "a", "b", "c", "d", "e", "f" };
     const QStringList eight { "1.txt", "2.txt", "3.txt", "4.txt", "5.txt", "6.txt", "7.txt", "8.txt" };
     QTest::newRow("all parts")
-        << seven << true << eight << ""
+        << "~/a/b/c/d/e/f/Plans" << true << eight << ""
         << "Plans (in b \u203A c \u203A d \u203A e \u203A f; currently in theme \u201CWork\u201D; "
            "contains: 1.txt, 2.txt, 3.txt, 4.txt, 5.txt, 6.txt)";
-    QTest::newRow("theme unknown") << QStringList { "Home", "Documents" } << false << QStringList { "a" } << ""
+    QTest::newRow("theme unknown") << "~/Documents/Plans" << false << QStringList { "a" } << ""
                                    << "Plans (in Home \u203A Documents; contains: a)";
-    QTest::newRow("no samples") << QStringList { "Home" } << true << QStringList() << ""
+    QTest::newRow("no samples") << "~/Plans" << true << QStringList() << ""
                                 << "Plans (in Home; currently in theme \u201CWork\u201D)";
-    QTest::newRow("no ancestors") << QStringList() << false << QStringList() << ""
+    QTest::newRow("no ancestors") << "/Plans" << false << QStringList() << ""
                                   << "Plans (in )";
-    QTest::newRow("alias") << QStringList { "Home" } << false << QStringList() << "Big plans"
+    QTest::newRow("alias") << "~/Plans" << false << QStringList() << "Big plans"
                            << "Big plans (in Home)";
+    QTest::newRow("disk") << "/Volumes/Backup/Photos/Plans" << false << QStringList() << ""
+                          << "Plans (in Backup \u203A Photos)";
 }
 
 void tst_FolderIntelligence::folderLines()
 {
-    QFETCH(QStringList, ancestors);
+    QFETCH(QString, path);
     QFETCH(bool, themeKnown);
     QFETCH(QStringList, samples);
     QFETCH(QString, alias);
     QFETCH(QString, line);
 
     Fixture f(false);
-    const QString path = QStringLiteral("/srv/data/Plans");
-    f.place(path, ancestors);
+    path.replace(QLatin1Char('~'), QDir::homePath());
     const QUuid work = QUuid::createUuid();
     FolderItem folder = folderAt(path, themeKnown ? work : QUuid::createUuid());
     if (!alias.isEmpty())
@@ -469,9 +461,8 @@ void tst_FolderIntelligence::aliasRequestIsExact()
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     Fixture f;
     QVERIFY(f.waitUntilReady());
-    const QString path = m_dir->filePath("proj_v2");
+    const QString path = QDir::homePath() + "/Documents/proj_v2";
     makeEntries(path, { "notes.md", "budget.xlsx", ".env" });
-    f.place(path, { "Home", "Documents" });
     f.server.enqueueChat(FakeModelServer::chatJson(QJsonObject { { "name", "Project" } }));
 
     QFuture<std::optional<QString>> future = f.intelligence->suggestAlias(folderAt(path));
@@ -492,9 +483,8 @@ void tst_FolderIntelligence::aliasRequestIsExact()
     // The clearer-name request leaves every option to the server.
     QVERIFY(!chats[0].json().contains("options"));
 
-    // Labels stay when nothing follows them.
-    const QString empty = m_dir->filePath("Empty");
-    QDir().mkpath(empty);
+    // Labels stay when nothing follows them: a folder at the top that cannot be read.
+    const QString empty = QStringLiteral("/Empty");
     f.server.enqueueChat(FakeModelServer::chatJson(QJsonObject { { "name", "Nothing" } }));
     future = f.intelligence->suggestAlias(folderAt(empty));
     QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
@@ -507,7 +497,7 @@ void tst_FolderIntelligence::aliasOffersEightEntries()
 {
     Fixture f;
     QVERIFY(f.waitUntilReady());
-    const QString path = m_dir->filePath("Twelve");
+    const QString path = QDir::homePath() + "/Twelve";
     QStringList names;
     for (int i = 0; i < 12; ++i)
         names.append(QStringLiteral("n%1").arg(i));
@@ -516,7 +506,7 @@ void tst_FolderIntelligence::aliasOffersEightEntries()
     QFuture<std::optional<QString>> future = f.intelligence->suggestAlias(folderAt(path));
     QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
     const QString user = f.server.requests("/api/chat").first().message("user");
-    QVERIFY(user.startsWith(QStringLiteral("Folder name: Twelve\nInside: \nSome files it contains: ")
+    QVERIFY(user.startsWith(QStringLiteral("Folder name: Twelve\nInside: Home\nSome files it contains: ")
         + listingOrder(path).mid(0, 8).join(", ") + "\n\n"));
 }
 
@@ -640,12 +630,9 @@ void tst_FolderIntelligence::searchRequestIsExact()
     const QString home = QDir::homePath();
     const FolderItem invoices = folderAt(home + "/Documents/Clients/Invoices", finance);
     const FolderItem archived = folderAt(home + "/Archive/Invoices", QUuid::createUuid());
-    const FolderItem again = folderAt(home + "/Archive/Old/Invoices");
+    // On a disk named Archive: its labelled form is the one the folder before took.
+    const FolderItem again = folderAt("/Volumes/Archive/Invoices");
     const FolderItem root = folderAt("/Scans");
-    f.place(invoices.path, { "Home", "Documents", "Clients" }, "Documents \u203A Clients");
-    f.place(archived.path, { "Home", "Archive" }, "Archive");
-    f.place(again.path, { "Home", "Archive", "Old" }, "Archive");
-    f.place(root.path, {}, "");
     f.server.enqueueChat(FakeModelServer::chatJson(QJsonArray { "Invoices (Archive)" }));
 
     QFuture<QList<QUuid>> future = f.intelligence->findFolders(
@@ -754,8 +741,10 @@ void tst_FolderIntelligence::searchOffersTheEightyMostVisited()
     for (const QJsonValue& label : offered)
         labels.append(label.toString());
     QCOMPARE(labels, expected);
-    QVERIFY(
-        f.server.requests("/api/chat").first().message("user").contains("\n- F119 \u2014 in \n- F002 \u2014 in \n"));
+    QVERIFY(f.server.requests("/api/chat")
+                .first()
+                .message("user")
+                .contains("Folders:\n- F119 \u2014 in data\n- F002 \u2014 in data\n"));
 }
 
 void tst_FolderIntelligence::searchSessionIsUsedOnceAndRenewed()
