@@ -112,6 +112,7 @@ private slots:
     void aliasAnswers();
     void aliasFailures_data();
     void aliasFailures();
+    void cancellingAnAlias();
 
     // Search by description
     void searchNeedsAReadyModelAndFolders();
@@ -597,6 +598,32 @@ void tst_FolderIntelligence::aliasFailures()
     QVERIFY(!f.intelligence->isWorking());
 }
 
+void tst_FolderIntelligence::cancellingAnAlias()
+{
+    Fixture f;
+    QVERIFY(f.waitUntilReady());
+    LogCapture log;
+
+    // Cancelled while the entries are read: nothing is asked.
+    QFuture<std::optional<QString>> early = f.intelligence->suggestAlias(folderAt(m_dir->path()));
+    early.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.intelligence->isWorking(), 10000);
+    QTest::qWait(100);
+    QVERIFY(f.server.requests("/api/chat").isEmpty());
+    QCOMPARE(log.messages(kCategory), QStringList());
+
+    // Cancelled while the model works: the request stops and the failure is logged.
+    FakeModelServer::Answer slow = FakeModelServer::chatJson(QJsonObject { { "name", "Late" } });
+    slow.delay = 5s;
+    f.server.enqueueChat(slow);
+    QFuture<std::optional<QString>> late = f.intelligence->suggestAlias(folderAt(m_dir->path()));
+    QTRY_COMPARE(f.server.requests("/api/chat").size(), 1);
+    late.cancel();
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.droppedConnections(), 1, 3000);
+    QTRY_VERIFY(!f.intelligence->isWorking());
+    QCOMPARE(log.messages(kCategory), QStringList { "Alias failed: The request was cancelled." });
+}
+
 // --- Search by description ---
 
 void tst_FolderIntelligence::searchNeedsAReadyModelAndFolders()
@@ -851,7 +878,7 @@ void tst_FolderIntelligence::workingLastsUntilTheLastRequestEnds()
 
     const QList<FolderItem> folders { folderAt("/data/Taxes") };
     FakeModelServer::Answer slow = FakeModelServer::chatJson(QJsonArray { "Taxes" });
-    slow.delay = 1500ms;
+    slow.delay = 4s;
     f.server.enqueueChat(slow);
     QFuture<QList<QUuid>> first = f.intelligence->findFolders("taxes", folders, {});
     QTRY_COMPARE(f.server.requests("/api/chat").size(), 1);
