@@ -92,8 +92,8 @@ QJsonValue parseAnswer(const QString& content)
     return document.array().first();
 }
 
-// Why a suggested name is of no use: empty, too long, or holding characters that would
-// break a line or hide text (controls, format characters).
+// Whether a suggested name can be offered: not empty, not too long for a tile, and free
+// of characters that break a line or hide text (controls, format characters).
 bool isUsableName(const QString& name)
 {
     if (name.isEmpty())
