@@ -33,6 +33,7 @@ struct Identity {
     bool hasBirthTime = false;
     qint64 birthSeconds = 0;
     quint32 birthNanoseconds = 0;
+    bool isMountRoot = false; // something is mounted here (a bind mount keeps the device)
 };
 
 struct Record {
@@ -57,6 +58,7 @@ std::optional<Identity> directoryIdentity(int dirfd, const char* path, bool foll
     Identity id;
     id.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     id.ino = sx.stx_ino;
+    id.isMountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     if (sx.stx_mask & STATX_BTIME) {
         id.hasBirthTime = true;
         id.birthSeconds = sx.stx_btime.tv_sec;
@@ -221,6 +223,8 @@ private:
             const auto id = directoryIdentity(::dirfd(dir), name, false);
             if (!id)
                 continue;
+            if (id->isMountRoot || id->dev != directoryDevice)
+                continue; // never into another mount
             const QByteArray path = prefix + name;
             if (onFilesystem(id->dev) && sameFolder(m_wanted, *id)) {
                 if (!isInTrash(QFile::decodeName(path))) {
@@ -229,8 +233,7 @@ private:
                 }
                 continue;
             }
-            // Never into another filesystem (a mount point) and never into a trash.
-            if (descend && path != skip && id->dev == directoryDevice && !m_trashFolders.contains(path))
+            if (descend && path != skip && !m_trashFolders.contains(path))
                 queue.emplace_back(path, depth + 1);
         }
         ::closedir(dir);
@@ -268,17 +271,20 @@ std::optional<Resolution> searchNearby(const Record& record, const QList<dev_t>&
 
     InodeSearch search(record.identity, devices, stats);
     QString root = start;
+    Identity rootIdentity = *startIdentity;
     QString searched;
     for (int up = 0; up <= searchLevelsUp && !search.exhausted(); ++up) {
         if (up > 0) {
-            if (root == QLatin1String("/"))
+            // Never climb out of the mount the folder was on.
+            if (root == QLatin1String("/") || rootIdentity.isMountRoot)
                 break;
             const QString parent = Files::parentPath(root);
             const auto parentIdentity = directoryIdentity(parent);
             if (!parentIdentity || parentIdentity->dev != startIdentity->dev)
-                break; // never climb out of the filesystem's mount point
+                break;
             searched = root;
             root = parent;
+            rootIdentity = *parentIdentity;
         }
         if (isInTrash(root))
             return std::nullopt;
