@@ -67,6 +67,7 @@ private slots:
     void folderOnAnAbsentDiskWaitsForTheDisk();
     void folderWithoutBookmarkIsCheckedByPath();
     void folderRemovedDuringACheckLeavesNoTrace();
+    void storeGoneBeforeTheCheckEnds();
     void olderCheckNeverOverwritesANewerOne_data();
     void olderCheckNeverOverwritesANewerOne();
     void folderMovedToTheTrashIsMissing();
@@ -301,6 +302,26 @@ void tst_Reachability::folderRemovedDuringACheckLeavesNoTrace()
     QVERIFY(store.missingFolderIDs().isEmpty());
     QVERIFY(store.disconnectedDisks().isEmpty());
     QCOMPARE(scheduled.count(), 0);
+}
+
+void tst_Reachability::storeGoneBeforeTheCheckEnds()
+{
+    QVERIFY(QDir().mkpath(path(QStringLiteral("Atlas"))));
+    const FolderItem atlas = kept(path(QStringLiteral("Atlas")));
+    QVERIFY(move(atlas.path, path(QStringLiteral("Atlas 2"))));
+    auto* store = new FolderStore(libraryFile());
+    store->setFolders({atlas});
+    CheckGate gate;
+    gate.install(*store, 1);
+
+    QFuture<void> check = store->refreshDiskStatus();
+    QVERIFY(gate.arrived.tryAcquire(1, 10000));
+    delete store; // quitting while a disk is slow to answer
+    gate.release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(check.isFinished(), 10000);
+    QVERIFY(check.isCanceled());
+    QTest::qWait(600);
+    QVERIFY(!QFile::exists(libraryFile()));
 }
 
 void tst_Reachability::olderCheckNeverOverwritesANewerOne_data()
