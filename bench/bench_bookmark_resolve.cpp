@@ -29,10 +29,7 @@ struct Tree {
         directories = 20 + 20 * 20 + 20 * 20 * 49;
     }
 
-    QString path(int a, int b, int c) const
-    {
-        return dir.path() + QStringLiteral("/a%1/b%2/c%3").arg(a).arg(b).arg(c);
-    }
+    QString path(int a, int b, int c) const { return dir.path() + QStringLiteral("/a%1/b%2/c%3").arg(a).arg(b).arg(c); }
 };
 
 Tree& tree()
@@ -44,8 +41,8 @@ Tree& tree()
 // Keeps a folder, changes the tree as `change` says, then resolves the bookmark again and
 // again. The benchmark library calls each benchmark more than once: the folder is kept and
 // the tree changed the first time only.
-void resolveAfter(benchmark::State& state, const QString& kept, const std::function<void()>& change,
-                  const QString& expected)
+void resolveAfter(
+    benchmark::State& state, const QString& kept, const std::function<void()>& change, const QString& expected)
 {
     static QHash<QString, std::optional<QByteArray>> prepared;
     if (!prepared.contains(kept)) {
@@ -75,7 +72,8 @@ void resolveAfter(benchmark::State& state, const QString& kept, const std::funct
 void BM_ResolveInPlace(benchmark::State& state)
 {
     const QString kept = tree().path(3, 4, 5);
-    resolveAfter(state, kept, [] {}, kept);
+    resolveAfter(
+        state, kept, [] {}, kept);
 }
 BENCHMARK(BM_ResolveInPlace)->Unit(benchmark::kMicrosecond);
 
@@ -83,7 +81,8 @@ void BM_ResolveRenamed(benchmark::State& state)
 {
     const QString kept = tree().path(5, 7, 3);
     const QString renamed = kept + QStringLiteral(" (old)");
-    resolveAfter(state, kept, [&] { QDir().rename(kept, renamed); }, renamed);
+    resolveAfter(
+        state, kept, [&] { QDir().rename(kept, renamed); }, renamed);
 }
 BENCHMARK(BM_ResolveRenamed)->Unit(benchmark::kMicrosecond);
 
@@ -92,7 +91,8 @@ void BM_ResolveMovedToACousin(benchmark::State& state)
     // Into another folder of the grandparent: found on the search's first level up.
     const QString kept = tree().path(6, 7, 3);
     const QString moved = tree().path(6, 12, 40) + QStringLiteral("/moved here");
-    resolveAfter(state, kept, [&] { QDir().rename(kept, moved); }, moved);
+    resolveAfter(
+        state, kept, [&] { QDir().rename(kept, moved); }, moved);
 }
 BENCHMARK(BM_ResolveMovedToACousin)->Unit(benchmark::kMicrosecond);
 
@@ -100,7 +100,8 @@ void BM_ResolveDeleted(benchmark::State& state)
 {
     // The worst case: the folder is nowhere, so the search runs until its budget is spent.
     const QString kept = tree().path(8, 9, 10);
-    resolveAfter(state, kept, [&] { QDir(kept).removeRecursively(); }, QString());
+    resolveAfter(
+        state, kept, [&] { QDir(kept).removeRecursively(); }, QString());
 }
 BENCHMARK(BM_ResolveDeleted)->Unit(benchmark::kMicrosecond);
 
@@ -111,7 +112,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("tree of %d directories, search budget %d entries, depth %d, %d levels up\n", tree().directories,
-                Bookmarks::searchEntryBudget, Bookmarks::searchDepth, Bookmarks::searchLevelsUp);
+        Bookmarks::searchEntryBudget, Bookmarks::searchDepth, Bookmarks::searchLevelsUp);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

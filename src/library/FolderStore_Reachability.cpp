@@ -105,17 +105,16 @@ void FolderStore::applyDiskResults(quint64 check, const QList<DiskResult>& resul
     QSet<QString> disks;
     bool changed = false;
     for (const DiskResult& result : results) {
-        const auto folder = std::find_if(folders.begin(), folders.end(),
-                                         [&](const FolderItem& item) { return item.id == result.id; });
+        const auto folder = std::find_if(
+            folders.begin(), folders.end(), [&](const FolderItem& item) { return item.id == result.id; });
         if (folder == folders.end())
             continue; // removed while the check ran
         bool isMissing = result.isMissing;
         std::optional<QString> disk = result.disconnectedDisk;
         bool keepsNewBookmark = true;
         if (result.newPath && *result.newPath != folder->path) {
-            const bool taken = std::any_of(folders.cbegin(), folders.cend(), [&](const FolderItem& other) {
-                return other.id != result.id && other.path == *result.newPath;
-            });
+            const bool taken = std::any_of(folders.cbegin(), folders.cend(),
+                [&](const FolderItem& other) { return other.id != result.id && other.path == *result.newPath; });
             if (taken) {
                 // The folder was kept again at its new place meanwhile: two entries must
                 // not share one path, so this one stays where it was, missing.

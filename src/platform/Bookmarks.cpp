@@ -186,7 +186,7 @@ private:
     bool onFilesystem(dev_t dev) const { return m_devices.contains(dev); }
 
     std::optional<QByteArray> readDirectory(const QByteArray& directory, int depth, int maxDepth,
-                                            const QByteArray& skip, std::deque<std::pair<QByteArray, int>>& queue)
+        const QByteArray& skip, std::deque<std::pair<QByteArray, int>>& queue)
     {
         const int fd = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
@@ -252,7 +252,7 @@ std::optional<Resolution> resolveByPathOnly(const Record& record)
     if (!QFileInfo(record.path).isDir() || isInTrash(record.path))
         return std::nullopt;
     // The early form cannot follow a move: have it made again in the full form.
-    return Resolution{record.path, true};
+    return Resolution { record.path, true };
 }
 
 // Where the stored path is gone: search its surroundings on the same filesystem.
@@ -291,7 +291,7 @@ std::optional<Resolution> searchNearby(const Record& record, const QList<dev_t>&
         // Each level up searches one level deeper, so the tree already searched below
         // it would be searched again to the same depth: it is left out.
         if (auto found = search.search(QFile::encodeName(root), searchDepth + up, QFile::encodeName(searched)))
-            return Resolution{Files::standardizedPath(QFile::decodeName(*found)), true};
+            return Resolution { Files::standardizedPath(QFile::decodeName(*found)), true };
     }
     return std::nullopt;
 }
@@ -341,12 +341,11 @@ std::optional<Resolution> resolve(const QByteArray& bookmark, SearchStats* stats
         return resolveByPathOnly(record);
 
     const QList<Volumes::MountEntry> table = Volumes::mounts();
-    const QList<Volumes::MountEntry> filesystemMounts = record.fsUuid.isEmpty()
-        ? QList<Volumes::MountEntry>()
-        : Volumes::mountsOfFilesystem(record.fsUuid, table);
+    const QList<Volumes::MountEntry> filesystemMounts
+        = record.fsUuid.isEmpty() ? QList<Volumes::MountEntry>() : Volumes::mountsOfFilesystem(record.fsUuid, table);
     // The devices the filesystem may have now: the one it had, and those it is mounted
     // from (a disk plugged in again may get another device number).
-    QList<dev_t> devices{record.identity.dev};
+    QList<dev_t> devices { record.identity.dev };
     for (const Volumes::MountEntry& mount : filesystemMounts) {
         const dev_t dev = makedev(mount.major, mount.minor);
         if (!devices.contains(dev))
@@ -358,7 +357,7 @@ std::optional<Resolution> resolve(const QByteArray& bookmark, SearchStats* stats
         if (devices.contains(here->dev) && sameFolder(record.identity, *here)) {
             if (isInTrash(record.path))
                 return std::nullopt;
-            return Resolution{record.path, here->dev != record.identity.dev};
+            return Resolution { record.path, here->dev != record.identity.dev };
         }
     }
 
@@ -369,7 +368,7 @@ std::optional<Resolution> resolve(const QByteArray& bookmark, SearchStats* stats
             continue;
         const auto there = directoryIdentity(candidate);
         if (there && devices.contains(there->dev) && sameFolder(record.identity, *there) && !isInTrash(candidate))
-            return Resolution{candidate, true};
+            return Resolution { candidate, true };
     }
 
     // 3. The folder moved nearby.

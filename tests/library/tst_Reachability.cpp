@@ -230,7 +230,8 @@ void tst_Reachability::folderOnAnAbsentDiskWaitsForTheDisk_data()
     const QString user = qEnvironmentVariable("USER", QStringLiteral("ann"));
     QTest::newRow("/Volumes") << "/Volumes/Backup/Photos" << "/Volumes/Backup";
     QTest::newRow("/media/USER") << "/media/" + user + "/Backup/Photos" << "/media/" + user + "/Backup";
-    QTest::newRow("/run/media/USER") << "/run/media/" + user + "/Backup/Photos/2024" << "/run/media/" + user + "/Backup";
+    QTest::newRow("/run/media/USER") << "/run/media/" + user + "/Backup/Photos/2024"
+                                     << "/run/media/" + user + "/Backup";
 }
 
 void tst_Reachability::folderOnAnAbsentDiskWaitsForTheDisk()

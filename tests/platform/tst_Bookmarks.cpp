@@ -192,7 +192,8 @@ void tst_Bookmarks::birthTimeGuardsAgainstAReusedInode()
         QSKIP("the temporary folder's filesystem keeps no birth times");
 
     // Same path and inode, born at another moment: another folder that got the number.
-    record.insert(QLatin1String("btime"), QString::number(record.value(QLatin1String("btime")).toString().toLongLong() - 60));
+    const qint64 born = record.value(QLatin1String("btime")).toString().toLongLong();
+    record.insert(QLatin1String("btime"), QString::number(born - 60));
     QVERIFY(!Bookmarks::resolve(bytesOf(record)));
 }
 
