@@ -142,8 +142,16 @@ QString joined(const QString& directory, const QString& relative)
 
 bool isTrashName(const char* name)
 {
-    // <mount>/.Trash/<uid> and <mount>/.Trash-<uid>
-    return std::strcmp(name, ".Trash") == 0 || std::strncmp(name, ".Trash-", 7) == 0;
+    // <mount>/.Trash (which holds a .Trash/<uid> for each user) and <mount>/.Trash-<uid>
+    if (std::strcmp(name, ".Trash") == 0)
+        return true;
+    if (std::strncmp(name, ".Trash-", 7) != 0 || name[7] == '\0')
+        return false;
+    for (const char* c = name + 7; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+    }
+    return true;
 }
 
 // A breadth-first search for the folder's inode below a few starting points, within a

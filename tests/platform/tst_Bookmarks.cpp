@@ -134,6 +134,8 @@ void tst_Bookmarks::followsAMoveNearby_data()
     QTest::newRow("beside the XDG trash") << "work/a/Atlas" << "work/a/Atlas" << "work/share/Old/files/Atlas"
                                           << "work/share/Old/files/Atlas";
     QTest::newRow("to a disk trash") << "work/a/Atlas" << "work/a/Atlas" << "work/.Trash-1000/files/Atlas" << "";
+    QTest::newRow("into a folder only named like a trash") << "work/a/Atlas" << "work/a/Atlas"
+                                                           << "work/.Trash-notes/Atlas" << "work/.Trash-notes/Atlas";
     QTest::newRow("to a shared disk trash") << "work/a/Atlas" << "work/a/Atlas" << "work/.Trash/1000/files/Atlas"
                                             << "";
 }
