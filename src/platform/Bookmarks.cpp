@@ -380,7 +380,15 @@ std::optional<Resolution> resolve(const QByteArray& bookmark, SearchStats* stats
     }
 
     // 3. The folder moved nearby.
-    return searchNearby(record, devices, stats);
+    if (auto found = searchNearby(record, devices, stats))
+        return found;
+
+    // 4. Another folder took its place (deleted and made again, restored from a backup):
+    // that one is the folder at this path now, and the bookmark is made again for it so
+    // that later checks need not search.
+    if (directoryIdentity(record.path) && !isInTrash(record.path))
+        return Resolution { record.path, true };
+    return std::nullopt;
 }
 
 bool isInTrash(const QString& path)

@@ -55,6 +55,7 @@ private slots:
     void followsAMoveNearby_data();
     void followsAMoveNearby();
     void birthTimeGuardsAgainstAReusedInode();
+    void folderInItsPlaceIsTakenWhenTheOldOneIsGone();
     void garbageResolvesToNothing_data();
     void garbageResolvesToNothing();
     void earlyRecordsResolveByPath();
@@ -193,10 +194,37 @@ void tst_Bookmarks::birthTimeGuardsAgainstAReusedInode()
     if (!record.contains(QLatin1String("btime")))
         QSKIP("the temporary folder's filesystem keeps no birth times");
 
-    // Same path and inode, born at another moment: another folder that got the number.
+    // Same path and inode, born at another moment: another folder that got the number. It
+    // is the folder at the path, but not the one the bookmark was made for.
     const qint64 born = record.value(QLatin1String("btime")).toString().toLongLong();
     record.insert(QLatin1String("btime"), QString::number(born - 60));
-    QVERIFY(!Bookmarks::resolve(bytesOf(record)));
+    const auto resolved = Bookmarks::resolve(bytesOf(record));
+    QVERIFY(resolved);
+    QCOMPARE(resolved->path, folder);
+    QCOMPARE(resolved->isStale, true);
+}
+
+void tst_Bookmarks::folderInItsPlaceIsTakenWhenTheOldOneIsGone()
+{
+    const QString folder = root() + QStringLiteral("/work/Atlas");
+    QVERIFY(makePath(folder));
+    const auto bookmark = Bookmarks::make(folder);
+    QVERIFY(bookmark);
+
+    // The original moved nearby and a new folder took its name: the original is followed.
+    QVERIFY(move(folder, root() + QStringLiteral("/work/old/Atlas")));
+    QVERIFY(makePath(folder));
+    auto resolved = Bookmarks::resolve(*bookmark);
+    QVERIFY(resolved);
+    QCOMPARE(resolved->path, root() + QStringLiteral("/work/old/Atlas"));
+    QCOMPARE(resolved->isStale, true);
+
+    // The original is gone: the new folder at the path is the one meant.
+    QVERIFY(QDir(root() + QStringLiteral("/work/old")).removeRecursively());
+    resolved = Bookmarks::resolve(*bookmark);
+    QVERIFY(resolved);
+    QCOMPARE(resolved->path, folder);
+    QCOMPARE(resolved->isStale, true);
 }
 
 void tst_Bookmarks::garbageResolvesToNothing_data()
