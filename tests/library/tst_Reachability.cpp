@@ -275,6 +275,14 @@ void tst_Reachability::folderWithoutBookmarkIsCheckedByPath()
     QVERIFY(runCheck(store));
     QCOMPARE(store.missingFolderIDs(), QSet<QUuid>{atlas.id});
     QCOMPARE(store.folder(atlas.id), atlas);
+
+    // Anything of that name counts as being there, a file too.
+    QFile file(atlas.path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(runCheck(store));
+    QVERIFY(store.missingFolderIDs().isEmpty());
+    QCOMPARE(store.folder(atlas.id), atlas);
     QCOMPARE(scheduled.count(), 0);
 }
 
