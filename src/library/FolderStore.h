@@ -3,6 +3,7 @@
 #include "library/FolderItem.h"
 #include "library/Theme.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -10,6 +11,8 @@
 #include <QTimer>
 #include <QUuid>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 // The one owner of the library: the kept folders, the themes, the dismissed suggestions
@@ -78,6 +81,39 @@ public:
 
     // ---- Reachability ----
     // (see FolderStore_Reachability.cpp)
+private:
+    // What one check found out about one folder.
+    struct DiskResult {
+        QUuid id;
+        std::optional<QString> newPath;       // where the bookmark now leads, when that is elsewhere
+        std::optional<QByteArray> newBookmark; // made again because the old one was stale
+        bool isMissing = false;
+        std::optional<QString> disconnectedDisk; // the absent volume the missing folder lives on
+    };
+
+public:
+    // Checks every kept folder off the GUI thread and applies what it found on it: moved
+    // folders get their new path, stale bookmarks are made again, and `missingFolderIDs`
+    // and `disconnectedDisks` are rebuilt. The future finishes once the results are
+    // applied (or dropped, when a newer check has already applied its own).
+    QFuture<void> refreshDiskStatus();
+    // Checks the folders one after another; touches only the records and the disk.
+    static QList<DiskResult> resolveDisks(const QList<FolderItem>& folders);
+    static DiskResult resolveDisk(const FolderItem& folder);
+
+    // Called on the worker thread when a check has examined the disk, before its results
+    // go back to the GUI thread; tests use it to hold a check back.
+    void setDiskCheckHook(std::function<void(quint64 check)> hook);
+
+private:
+    void applyDiskResults(quint64 check, const QList<DiskResult>& results);
+
+    // Checks are numbered as they start; results older than those applied last are dropped.
+    quint64 m_lastStartedDiskCheck = 0;
+    quint64 m_lastAppliedDiskCheck = 0;
+    std::shared_ptr<std::function<void(quint64)>> m_diskCheckHook;
+
+public:
 
 signals:
     void foldersChanged();
