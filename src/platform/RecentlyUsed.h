@@ -43,7 +43,7 @@ QStringList recentFolders(const QList<Entry>& entries, int max = 20);
 
 // The folders used within the last `windowDays` days (counted from the start of today),
 // newest first, at most `max`. Uses older than the window are left out.
-QList<FolderUse> folderUses(const QList<Entry>& entries, const QDateTime& now = QDateTime::currentDateTime(),
+QList<FolderUse> folderUses(const QList<Entry>& entries, const QDateTime& now = QDateTime::currentDateTimeUtc(),
                             int windowDays = 60, int max = 400);
 
 // The local path of a file: URI, or none for other schemes, remote hosts, relative paths and

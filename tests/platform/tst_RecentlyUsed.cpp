@@ -58,6 +58,8 @@ private slots:
     void localPath_data();
     void localPath();
     void readsEntries();
+    void stampForms_data();
+    void stampForms();
     void badFilesGiveNothing_data();
     void badFilesGiveNothing();
     void commandLinesAreNeverRun();
@@ -112,6 +114,36 @@ void TestRecentlyUsed::readsEntries()
     QCOMPARE(entries.at(0).latest().toMSecsSinceEpoch(), now.addDays(-1).toMSecsSinceEpoch());
 
     QVERIFY(RecentlyUsed::read(dir.filePath(QStringLiteral("missing.xbel"))).isEmpty());
+}
+
+void TestRecentlyUsed::stampForms_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("msecs"); // -1: no stamp
+    const qint64 base = QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("whole seconds") << "2024-05-01T10:20:30Z" << base;
+    QTest::newRow("microseconds") << "2024-05-01T10:20:30.123456Z" << base + 123;
+    QTest::newRow("tenths") << "2024-05-01T10:20:30.5Z" << base + 500;
+    QTest::newRow("with an offset") << "2024-05-01T12:20:30+02:00" << base;
+    QTest::newRow("no date") << "-1" << qint64(-1);
+    QTest::newRow("bad month") << "2024-13-01T10:20:30Z" << qint64(-1);
+    QTest::newRow("bad hour") << "2024-05-01T25:20:30Z" << qint64(-1);
+    QTest::newRow("letters") << "20x4-05-01T10:20:30Z" << qint64(-1);
+}
+
+void TestRecentlyUsed::stampForms()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, msecs);
+    const QString xml = xbel(QStringLiteral("<bookmark href=\"file:///home/ann/a\" added=\"%1\"/>").arg(text));
+    const auto entries = RecentlyUsed::parse(xml.toUtf8());
+    QCOMPARE(entries.size(), 1);
+    if (msecs < 0) {
+        QVERIFY(entries.first().stamps.isEmpty());
+        return;
+    }
+    QCOMPARE(entries.first().stamps.size(), 1);
+    QCOMPARE(entries.first().stamps.first().toMSecsSinceEpoch(), msecs);
 }
 
 void TestRecentlyUsed::badFilesGiveNothing_data()
