@@ -58,18 +58,18 @@ void BM_SubfolderIndex(benchmark::State& state)
         found = FolderDiscovery::subfolders(all, 2, limit).size();
     state.SetLabel(std::to_string(found) + " folders");
 }
-BENCHMARK(BM_SubfolderIndex)->Arg(6000)->Arg(1'000'000)->ArgNames({"limit"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubfolderIndex)->Arg(6000)->Arg(1'000'000)->ArgNames({ "limit" })->Unit(benchmark::kMillisecond);
 
 void BM_SearchKnownFolders(benchmark::State& state)
 {
     const QList<QUrl> known = FolderDiscovery::subfolders(roots(), 2, 6000);
-    const std::atomic_bool skipIndex{true}; // the known-folder phase only
+    const std::atomic_bool skipIndex { true }; // the known-folder phase only
     const QString query = QString::fromLatin1(state.range(0) == 0 ? "fo" : "folder 42");
     qsizetype found = 0;
     for (auto _ : state)
         found = FolderDiscovery::searchFolders(query, known, {}, 12, &skipIndex).size();
-    state.SetLabel(QStringLiteral("%1 known, query \"%2\", %3 found").arg(known.size()).arg(query).arg(found)
-                       .toStdString());
+    state.SetLabel(
+        QStringLiteral("%1 known, query \"%2\", %3 found").arg(known.size()).arg(query).arg(found).toStdString());
 }
 BENCHMARK(BM_SearchKnownFolders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -81,7 +81,7 @@ void BM_DiscoverCandidates(benchmark::State& state)
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     QDir().mkpath(dir.filePath(QStringLiteral("data")));
-    for (const char* name : {"Desktop", "Documents", "Downloads", "Projects"})
+    for (const char* name : { "Desktop", "Documents", "Downloads", "Projects" })
         QDir().mkpath(home + QLatin1Char('/') + QLatin1String(name));
 
     // 2,000 entries: folders and files in 300 folders, used over the last 90 days.
@@ -100,7 +100,7 @@ void BM_DiscoverCandidates(benchmark::State& state)
                               "<bookmark:application name=\"app\" exec=\"&apos;app %u&apos;\" modified=\"%2\" "
                               "count=\"%4\"/></bookmark:applications></metadata></info></bookmark>\n")
                    .arg(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded), stamp,
-                        isFolder ? QStringLiteral("inode/directory") : QStringLiteral("text/plain"))
+                       isFolder ? QStringLiteral("inode/directory") : QStringLiteral("text/plain"))
                    .arg(1 + i % 7);
     }
     xml += QStringLiteral("</xbel>\n");
@@ -112,8 +112,10 @@ void BM_DiscoverCandidates(benchmark::State& state)
     qsizetype found = 0;
     for (auto _ : state)
         found = FolderDiscovery::discoverCandidates({}, 24).size();
-    state.SetLabel(std::to_string(found) + " candidates" +
-                   (FolderDiscovery::isEligible(home + QStringLiteral("/Projects")) ? "" : " (fixture refused: run outside /tmp and build)"));
+    state.SetLabel(std::to_string(found) + " candidates"
+        + (FolderDiscovery::isEligible(home + QStringLiteral("/Projects"))
+                ? ""
+                : " (fixture refused: run outside /tmp and build)"));
 }
 BENCHMARK(BM_DiscoverCandidates)->Unit(benchmark::kMillisecond);
 

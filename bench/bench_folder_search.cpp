@@ -10,12 +10,30 @@
 namespace {
 
 const QStringList words = {
-    QStringLiteral("Invoices"), QStringLiteral("Clients"),  QStringLiteral("Projects"),  QStringLiteral("Photos"),
-    QStringLiteral("Archive"),  QStringLiteral("Reports"),  QStringLiteral("Résumés"),   QStringLiteral("Taxes"),
-    QStringLiteral("Designs"),  QStringLiteral("Drafts"),   QStringLiteral("Contracts"), QStringLiteral("Music"),
-    QStringLiteral("Scans"),    QStringLiteral("Receipts"), QStringLiteral("Notes"),     QStringLiteral("Été 2024"),
-    QStringLiteral("Acme Corp"), QStringLiteral("my-project"), QStringLiteral("backend_api"), QStringLiteral("v2.release"),
-    QStringLiteral("Slides"),   QStringLiteral("Research"), QStringLiteral("Travel"),    QStringLiteral("Family"),
+    QStringLiteral("Invoices"),
+    QStringLiteral("Clients"),
+    QStringLiteral("Projects"),
+    QStringLiteral("Photos"),
+    QStringLiteral("Archive"),
+    QStringLiteral("Reports"),
+    QStringLiteral("Résumés"),
+    QStringLiteral("Taxes"),
+    QStringLiteral("Designs"),
+    QStringLiteral("Drafts"),
+    QStringLiteral("Contracts"),
+    QStringLiteral("Music"),
+    QStringLiteral("Scans"),
+    QStringLiteral("Receipts"),
+    QStringLiteral("Notes"),
+    QStringLiteral("Été 2024"),
+    QStringLiteral("Acme Corp"),
+    QStringLiteral("my-project"),
+    QStringLiteral("backend_api"),
+    QStringLiteral("v2.release"),
+    QStringLiteral("Slides"),
+    QStringLiteral("Research"),
+    QStringLiteral("Travel"),
+    QStringLiteral("Family"),
 };
 
 struct Library {
@@ -36,11 +54,8 @@ Library makeLibrary(int count)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int f = 0; f < count; ++f) {
         auto word = [&] { return words.at(random.bounded(words.size())); };
-        const QString path = QStringLiteral("/home/ann/%1/%2 %3/%4/%5 %6")
-                                 .arg(word(), word())
-                                 .arg(f % 37)
-                                 .arg(word(), word())
-                                 .arg(f);
+        const QString path
+            = QStringLiteral("/home/ann/%1/%2 %3/%4/%5 %6").arg(word(), word()).arg(f % 37).arg(word(), word()).arg(f);
         FolderItem item = FolderItem::make(path, now);
         if (random.bounded(100) < 30)
             item.alias = word() + QStringLiteral(" ") + word();
@@ -52,7 +67,7 @@ Library makeLibrary(int count)
     return library;
 }
 
-const char* const queries[] = {"r", "inv", "invoices", "client invoices"};
+const char* const queries[] = { "r", "inv", "invoices", "client invoices" };
 
 void BM_SearchKeystroke(benchmark::State& state)
 {
@@ -66,15 +81,12 @@ void BM_SearchKeystroke(benchmark::State& state)
         hits = results.size();
         benchmark::DoNotOptimize(results.data());
     }
-    state.SetLabel(QStringLiteral("query \"%1\" (%2 chars), %3 hits")
-                       .arg(query)
-                       .arg(query.size())
-                       .arg(hits)
-                       .toStdString());
+    state.SetLabel(
+        QStringLiteral("query \"%1\" (%2 chars), %3 hits").arg(query).arg(query.size()).arg(hits).toStdString());
 }
 BENCHMARK(BM_SearchKeystroke)
-    ->ArgsProduct({{500, 5000}, {0, 1, 2, 3}})
-    ->ArgNames({"folders", "query"})
+    ->ArgsProduct({ { 500, 5000 }, { 0, 1, 2, 3 } })
+    ->ArgNames({ "folders", "query" })
     ->Unit(benchmark::kMicrosecond);
 
 // Once per library change: fold and prepare every name.
@@ -86,7 +98,7 @@ void BM_BuildIndex(benchmark::State& state)
         benchmark::DoNotOptimize(index.size());
     }
 }
-BENCHMARK(BM_BuildIndex)->Arg(500)->Arg(5000)->ArgNames({"folders"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildIndex)->Arg(500)->Arg(5000)->ArgNames({ "folders" })->Unit(benchmark::kMillisecond);
 
 // For comparison: folding every name again at each keystroke.
 void BM_SearchWithoutIndex(benchmark::State& state)
@@ -98,8 +110,8 @@ void BM_SearchWithoutIndex(benchmark::State& state)
         benchmark::DoNotOptimize(FolderSearch::search(query, library.folders, library.themeNames, now).size());
 }
 BENCHMARK(BM_SearchWithoutIndex)
-    ->ArgsProduct({{500, 5000}, {1}})
-    ->ArgNames({"folders", "query"})
+    ->ArgsProduct({ { 500, 5000 }, { 1 } })
+    ->ArgNames({ "folders", "query" })
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -30,8 +30,12 @@ constexpr int locateLimit = 400;
 const QStringList& systemFolders()
 {
     static const QStringList folders = {
-        QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"),
-        QStringLiteral("/boot"), QStringLiteral("/etc"), QStringLiteral("/usr"),
+        QStringLiteral("/proc"),
+        QStringLiteral("/sys"),
+        QStringLiteral("/dev"),
+        QStringLiteral("/boot"),
+        QStringLiteral("/etc"),
+        QStringLiteral("/usr"),
     };
     return folders;
 }
@@ -42,14 +46,14 @@ bool isSystemFolder(const QString& path)
         if (Files::isSameOrInside(path, folder))
             return true;
     }
-    return Files::isSameOrInside(path, QStringLiteral("/run")) &&
-           !Files::isSameOrInside(path, QStringLiteral("/run/media"));
+    return Files::isSameOrInside(path, QStringLiteral("/run"))
+        && !Files::isSameOrInside(path, QStringLiteral("/run/media"));
 }
 
 bool isCloudPath(const QString& path)
 {
-    return path.contains(QLatin1String("/Library/Mobile Documents/com~apple~CloudDocs")) ||
-           path.contains(QLatin1String("/Library/CloudStorage/"));
+    return path.contains(QLatin1String("/Library/Mobile Documents/com~apple~CloudDocs"))
+        || path.contains(QLatin1String("/Library/CloudStorage/"));
 }
 
 QString pathOf(const QUrl& url)
@@ -93,7 +97,7 @@ public:
         const auto found = m_index.constFind(path);
         if (found == m_index.cend()) {
             m_index.insert(path, m_candidates.size());
-            m_candidates.append(Candidate{folderUrl(path), score});
+            m_candidates.append(Candidate { folderUrl(path), score });
         } else {
             m_candidates[*found].score += score;
         }
@@ -108,7 +112,9 @@ private:
 class SubfolderWalk {
 public:
     SubfolderWalk(int maxDepth, int limit, const std::atomic_bool* cancelled)
-        : m_maxDepth(maxDepth), m_limit(limit), m_cancelled(cancelled)
+        : m_maxDepth(maxDepth)
+        , m_limit(limit)
+        , m_cancelled(cancelled)
     {
     }
 
@@ -184,12 +190,23 @@ double Usage::score(const QDateTime& now) const
 const QSet<QString>& excludedNames()
 {
     static const QSet<QString> names = {
-        QStringLiteral("node_modules"), QStringLiteral(".git"),        QStringLiteral("build"),
-        QStringLiteral("Build"),        QStringLiteral("DerivedData"), QStringLiteral("Pods"),
-        QStringLiteral(".build"),       QStringLiteral("dist"),        QStringLiteral("target"),
-        QStringLiteral("__pycache__"),  QStringLiteral("venv"),        QStringLiteral(".venv"),
-        QStringLiteral("tmp"),          QStringLiteral("cache"),       QStringLiteral("Caches"),
-        QStringLiteral("Library"),      QStringLiteral("Applications"),
+        QStringLiteral("node_modules"),
+        QStringLiteral(".git"),
+        QStringLiteral("build"),
+        QStringLiteral("Build"),
+        QStringLiteral("DerivedData"),
+        QStringLiteral("Pods"),
+        QStringLiteral(".build"),
+        QStringLiteral("dist"),
+        QStringLiteral("target"),
+        QStringLiteral("__pycache__"),
+        QStringLiteral("venv"),
+        QStringLiteral(".venv"),
+        QStringLiteral("tmp"),
+        QStringLiteral("cache"),
+        QStringLiteral("Caches"),
+        QStringLiteral("Library"),
+        QStringLiteral("Applications"),
     };
     return names;
 }
@@ -197,9 +214,16 @@ const QSet<QString>& excludedNames()
 const QStringList& excludedPrefixes()
 {
     static const QStringList prefixes = {
-        QStringLiteral("/System"),       QStringLiteral("/private"), QStringLiteral("/var/"), QStringLiteral("/tmp"),
-        QStringLiteral("/Applications"), QStringLiteral("/Library"), QStringLiteral("/usr"),  QStringLiteral("/opt"),
-        QStringLiteral("/cores"),        QStringLiteral("/Volumes/Recovery"),
+        QStringLiteral("/System"),
+        QStringLiteral("/private"),
+        QStringLiteral("/var/"),
+        QStringLiteral("/tmp"),
+        QStringLiteral("/Applications"),
+        QStringLiteral("/Library"),
+        QStringLiteral("/usr"),
+        QStringLiteral("/opt"),
+        QStringLiteral("/cores"),
+        QStringLiteral("/Volumes/Recovery"),
     };
     return prefixes;
 }
@@ -207,9 +231,15 @@ const QStringList& excludedPrefixes()
 const QStringList& excludedExtensions()
 {
     static const QStringList extensions = {
-        QStringLiteral("app"),           QStringLiteral("bundle"),       QStringLiteral("framework"),
-        QStringLiteral("xcodeproj"),     QStringLiteral("xcworkspace"),  QStringLiteral("photoslibrary"),
-        QStringLiteral("musiclibrary"),  QStringLiteral("xcassets"),     QStringLiteral("lproj"),
+        QStringLiteral("app"),
+        QStringLiteral("bundle"),
+        QStringLiteral("framework"),
+        QStringLiteral("xcodeproj"),
+        QStringLiteral("xcworkspace"),
+        QStringLiteral("photoslibrary"),
+        QStringLiteral("musiclibrary"),
+        QStringLiteral("xcassets"),
+        QStringLiteral("lproj"),
     };
     return extensions;
 }
@@ -276,15 +306,15 @@ Usage usage(const std::optional<RecentlyUsed::FolderUse>& use, const QString& pa
 QList<QUrl> wellKnownFolders()
 {
     QStringList paths;
-    for (auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
-                          QStandardPaths::DownloadLocation}) {
+    for (auto location :
+        { QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation }) {
         const QString path = QStandardPaths::writableLocation(location);
         if (!path.isEmpty())
             paths.append(path);
     }
     const QString home = QDir::homePath();
-    for (const char* name : {"Developer", "Projects", "Projets", "Dropbox", "Google Drive", "OneDrive",
-                             "Library/Mobile Documents/com~apple~CloudDocs"})
+    for (const char* name : { "Developer", "Projects", "Projets", "Dropbox", "Google Drive", "OneDrive",
+             "Library/Mobile Documents/com~apple~CloudDocs" })
         paths.append(home + QLatin1Char('/') + QLatin1String(name));
 
     QList<QUrl> urls;
@@ -330,8 +360,8 @@ QList<Candidate> discoverCandidates(const QSet<QString>& excluding, int limit)
     }
 
     QList<Candidate> candidates = tally.candidates();
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    std::stable_sort(
+        candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
     if (candidates.size() > limit)
         candidates.resize(limit);
     return candidates;
@@ -378,7 +408,7 @@ QList<QUrl> spotlightFolders(const QString& query)
     for (const QString& path : std::as_const(folders)) {
         const auto use = uses.constFind(path);
         const Usage u = usage(use == uses.cend() ? std::nullopt : std::optional(*use), path);
-        ranked.append(Ranked{u, u.score(now)});
+        ranked.append(Ranked { u, u.score(now) });
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         if (a.score != b.score)
@@ -395,7 +425,7 @@ QList<QUrl> spotlightFolders(const QString& query)
 }
 
 QList<QUrl> searchFolders(const QString& query, const QList<QUrl>& known, const QSet<QString>& excluding, int limit,
-                          const std::atomic_bool* cancelled)
+    const std::atomic_bool* cancelled)
 {
     const QString folded = TextFold::fold(query, searchFolding);
     if (FolderSearch::characters(folded).size() < 2)
@@ -409,7 +439,7 @@ QList<QUrl> searchFolders(const QString& query, const QList<QUrl>& known, const 
     for (const QUrl& url : known) {
         const QString name = TextFold::fold(Files::lastPathComponent(url.toLocalFile()), searchFolding);
         if (name.contains(folded))
-            fromKnown.append(Ranked{url, rankOfFoldedName(name, folded)});
+            fromKnown.append(Ranked { url, rankOfFoldedName(name, folded) });
     }
     auto byRank = [](const Ranked& a, const Ranked& b) { return a.rank < b.rank; };
     std::stable_sort(fromKnown.begin(), fromKnown.end(), byRank);
@@ -434,7 +464,7 @@ QList<QUrl> searchFolders(const QString& query, const QList<QUrl>& known, const 
 
     QList<Ranked> fromIndex;
     for (const QUrl& url : spotlightFolders(query))
-        fromIndex.append(Ranked{url, matchRank(url, folded)});
+        fromIndex.append(Ranked { url, matchRank(url, folded) });
     std::stable_sort(fromIndex.begin(), fromIndex.end(), byRank);
     admit(fromIndex);
     return result;

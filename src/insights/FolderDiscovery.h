@@ -22,7 +22,7 @@ namespace FolderDiscovery {
 
 // One suggested folder.
 struct Candidate {
-    QUrl url;         // made from the folder's standardized path
+    QUrl url; // made from the folder's standardized path
     double score = 0; // the summed score of all sources; higher is better
 
     QString id() const { return url.toLocalFile(); }
@@ -77,7 +77,7 @@ QList<Candidate> discoverCandidates(const QSet<QString>& excluding, int limit);
 // matches, at most `limit`, never one of `excluding`. Cancellation is looked at once,
 // between the two phases.
 QList<QUrl> searchFolders(const QString& query, const QList<QUrl>& known, const QSet<QString>& excluding, int limit,
-                          const std::atomic_bool* cancelled = nullptr);
+    const std::atomic_bool* cancelled = nullptr);
 
 // 0 when the folded name equals the folded query, 1 when it begins with it, 2 when one of
 // its words does, else 3.

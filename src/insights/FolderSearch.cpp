@@ -31,8 +31,7 @@ bool isSingleCluster(const QString& text)
 }
 
 // Calls `take` with each user-perceived character of `text`.
-template<typename Take>
-void forEachCluster(const QString& text, Take take)
+template <typename Take> void forEachCluster(const QString& text, Take take)
 {
     if (text.isEmpty())
         return;
@@ -122,9 +121,9 @@ quint64 maskBit(char32_t code)
 // A folded candidate text, stored in the shared buffers of its owner.
 struct Text {
     int offset = 0;
-    int length = 0;       // characters after folding (m)
+    int length = 0; // characters after folding (m)
     int sourceLength = 0; // characters before folding (k)
-    quint64 mask = 0;     // which characters occur, roughly: a quick test that rules out most misses
+    quint64 mask = 0; // which characters occur, roughly: a quick test that rules out most misses
 };
 
 // The folded texts with, for every character, the bonus it earns when matched.
@@ -200,7 +199,7 @@ Query encodeQuery(const QStringList& foldedQuery, const CharacterTable& table)
 
 // One walk from `start`: the total, and the matched positions when asked for.
 bool matchFrom(const Query& q, const char32_t* c, const quint8* bonus, int m, int start, double& total,
-               std::vector<int>* positions)
+    std::vector<int>* positions)
 {
     const int n = q.size();
     total = 0;
@@ -300,7 +299,7 @@ struct Index::Data {
     struct Entry {
         int name = -1;
         int ownName = -1; // only for folders with an alias
-        int parents[4] = {-1, -1, -1, -1};
+        int parents[4] = { -1, -1, -1, -1 };
         int parentCount = 0;
         int theme = -1;
     };
@@ -335,7 +334,7 @@ QStringList foldedCharacters(const QString& text)
 std::optional<Match> match(const QStringList& foldedQuery, const QStringList& foldedCandidate, int start)
 {
     if (foldedQuery.isEmpty())
-        return Match{};
+        return Match {};
     TextStore store;
     Text t;
     for (const QString& character : foldedCandidate)
@@ -350,13 +349,13 @@ std::optional<Match> match(const QStringList& foldedQuery, const QStringList& fo
     std::vector<int> positions;
     if (!matchFrom(q, store.chars.data(), store.bonus.data(), t.length, start, total, &positions))
         return std::nullopt;
-    return Match{total, QList<int>(positions.begin(), positions.end())};
+    return Match { total, QList<int>(positions.begin(), positions.end()) };
 }
 
 std::optional<Match> score(const QStringList& foldedQuery, const QString& candidate)
 {
     if (foldedQuery.isEmpty())
-        return Match{};
+        return Match {};
     TextStore store;
     const int id = store.add(candidate);
     const Query q = encodeQuery(foldedQuery, store.table);
@@ -364,10 +363,13 @@ std::optional<Match> score(const QStringList& foldedQuery, const QString& candid
     const double s = scoreText(q, store, store.texts[id], &positions);
     if (s == noMatch)
         return std::nullopt;
-    return Match{s, positions};
+    return Match { s, positions };
 }
 
-Index::Index() : m_data(std::make_shared<Data>()) { }
+Index::Index()
+    : m_data(std::make_shared<Data>())
+{
+}
 
 Index::Index(const QList<FolderItem>& folders, const QHash<QUuid, QString>& themeNames)
 {
@@ -451,15 +453,15 @@ QList<Result> Index::search(const QString& query, const QDateTime& now) const
             continue;
         const FolderItem& folder = data.folders.at(f);
         const double visits = folder.visits.isEmpty() ? 0 : folder.visitScore(now);
-        results.append(Result{folder.id, s + 0.9 * std::log(1 + visits), positions});
+        results.append(Result { folder.id, s + 0.9 * std::log(1 + visits), positions });
     }
-    std::stable_sort(results.begin(), results.end(),
-                     [](const Result& a, const Result& b) { return a.score > b.score; });
+    std::stable_sort(
+        results.begin(), results.end(), [](const Result& a, const Result& b) { return a.score > b.score; });
     return results;
 }
 
 QList<Result> search(const QString& query, const QList<FolderItem>& folders, const QHash<QUuid, QString>& themeNames,
-                     const QDateTime& now)
+    const QDateTime& now)
 {
     if (trimmedQuery(query).isEmpty())
         return {};

@@ -52,7 +52,7 @@ QStringList foldedCharacters(const QString& text);
 // This folds every name on each call: for a search at every keystroke build an Index once
 // per library change and ask it instead (same results).
 QList<Result> search(const QString& query, const QList<FolderItem>& folders, const QHash<QUuid, QString>& themeNames,
-                     const QDateTime& now);
+    const QDateTime& now);
 
 // Scores a folded query against a candidate text (folded here).
 std::optional<Match> score(const QStringList& foldedQuery, const QString& candidate);

@@ -13,7 +13,7 @@ namespace {
 
 QMutex settingsMutex;
 QString databasePath;
-std::atomic<int> timeoutMs{5000};
+std::atomic<int> timeoutMs { 5000 };
 
 } // namespace
 
@@ -39,8 +39,8 @@ QString escapedPattern(const QString& text)
     QString out;
     out.reserve(text.size() + 8);
     for (QChar ch : text) {
-        if (ch == QLatin1Char('*') || ch == QLatin1Char('?') || ch == QLatin1Char('[') || ch == QLatin1Char(']') ||
-            ch == QLatin1Char('\\'))
+        if (ch == QLatin1Char('*') || ch == QLatin1Char('?') || ch == QLatin1Char('[') || ch == QLatin1Char(']')
+            || ch == QLatin1Char('\\'))
             out.append(QLatin1Char('\\'));
         out.append(ch);
     }
@@ -49,8 +49,8 @@ QString escapedPattern(const QString& text)
 
 QStringList arguments(const QString& text, int limit)
 {
-    QStringList args = {QStringLiteral("--ignore-case"), QStringLiteral("--basename"), QStringLiteral("--null"),
-                        QStringLiteral("--limit"), QString::number(limit)};
+    QStringList args = { QStringLiteral("--ignore-case"), QStringLiteral("--basename"), QStringLiteral("--null"),
+        QStringLiteral("--limit"), QString::number(limit) };
     const QString db = database();
     if (!db.isEmpty())
         args << QStringLiteral("--database") << db;

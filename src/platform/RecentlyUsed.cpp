@@ -27,8 +27,8 @@ std::optional<qint64> quickStamp(QStringView text)
         }
         return value;
     };
-    if (text.size() < 20 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' ||
-        text[16] != u':' || text.back() != u'Z')
+    if (text.size() < 20 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':'
+        || text[16] != u':' || text.back() != u'Z')
         return std::nullopt;
     const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
     if (year < 0 || month < 0 || day < 0)
@@ -81,8 +81,8 @@ public:
         const qint64 hour = floorDiv(ms, 3'600'000);
         auto found = m_offsets.constFind(hour);
         if (found == m_offsets.cend())
-            found = m_offsets.insert(hour,
-                                     QDateTime::fromMSecsSinceEpoch(hour * 3'600'000, Qt::UTC).toLocalTime().offsetFromUtc());
+            found = m_offsets.insert(
+                hour, QDateTime::fromMSecsSinceEpoch(hour * 3'600'000, Qt::UTC).toLocalTime().offsetFromUtc());
         return floorDiv(ms + qint64(*found) * 1000, 86'400'000);
     }
 
@@ -92,8 +92,7 @@ private:
 };
 
 // Newest first; equal stamps keep the order of the file.
-template<typename T, typename Stamp>
-void sortNewestFirst(QList<T>& list, Stamp stampOf)
+template <typename T, typename Stamp> void sortNewestFirst(QList<T>& list, Stamp stampOf)
 {
     std::stable_sort(list.begin(), list.end(), [&](const T& a, const T& b) { return stampOf(a) > stampOf(b); });
 }
@@ -112,8 +111,8 @@ QDateTime Entry::latest() const
 
 QString defaultFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/recently-used.xbel");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/recently-used.xbel");
 }
 
 std::optional<QString> localPath(const QString& uri)
@@ -190,7 +189,7 @@ QStringList recentFolders(const QList<Entry>& entries, int max)
     QList<Folder> folders;
     for (const Entry& entry : entries) {
         if (entry.isDirectory)
-            folders.append(Folder{&entry, entry.latest()});
+            folders.append(Folder { &entry, entry.latest() });
     }
     sortNewestFirst(folders, [](const Folder& f) { return f.latest; });
     QStringList out;
@@ -205,8 +204,7 @@ QStringList recentFolders(const QList<Entry>& entries, int max)
 
 QList<FolderUse> folderUses(const QList<Entry>& entries, const QDateTime& now, int windowDays, int max)
 {
-    const qint64 windowStart =
-        now.toLocalTime().date().addDays(-windowDays).startOfDay().toMSecsSinceEpoch();
+    const qint64 windowStart = now.toLocalTime().date().addDays(-windowDays).startOfDay().toMSecsSinceEpoch();
     struct Use {
         QString path;
         QList<QPair<qint64, qint64>> days; // (local day, latest instant of that day)
@@ -221,7 +219,7 @@ QList<FolderUse> folderUses(const QList<Entry>& entries, const QDateTime& now, i
         auto found = indexOf.constFind(folder);
         if (found == indexOf.cend()) {
             found = indexOf.insert(folder, uses.size());
-            uses.append(Use{folder, {}, 0, 0});
+            uses.append(Use { folder, {}, 0, 0 });
         }
         Use& use = uses[*found];
         use.useCount += entry.count;
@@ -234,7 +232,7 @@ QList<FolderUse> folderUses(const QList<Entry>& entries, const QDateTime& now, i
             const qint64 day = localDays.dayOf(ms);
             auto known = std::find_if(use.days.begin(), use.days.end(), [&](const auto& d) { return d.first == day; });
             if (known == use.days.end())
-                use.days.append({day, ms});
+                use.days.append({ day, ms });
             else
                 known->second = std::max(known->second, ms);
         }
@@ -249,7 +247,7 @@ QList<FolderUse> folderUses(const QList<Entry>& entries, const QDateTime& now, i
     for (const Use* use : std::as_const(recent)) {
         if (out.size() >= max)
             break;
-        FolderUse folderUse{use->path, {}, use->useCount, QDateTime::fromMSecsSinceEpoch(use->lastUsed, Qt::UTC)};
+        FolderUse folderUse { use->path, {}, use->useCount, QDateTime::fromMSecsSinceEpoch(use->lastUsed, Qt::UTC) };
         QList<qint64> days;
         for (const auto& d : use->days)
             days.append(d.second);

@@ -14,10 +14,10 @@ namespace RecentlyUsed {
 
 // One bookmark of the file.
 struct Entry {
-    QString path;             // absolute, standardized; always valid UTF-8
+    QString path; // absolute, standardized; always valid UTF-8
     bool isDirectory = false; // recorded with the MIME type inode/directory
-    QList<QDateTime> stamps;  // when it was added, modified, visited and last used by each application
-    int count = 0;            // how often the applications opened it, summed
+    QList<QDateTime> stamps; // when it was added, modified, visited and last used by each application
+    int count = 0; // how often the applications opened it, summed
 
     QDateTime latest() const; // the newest stamp, or an invalid date when there is none
 };
@@ -26,8 +26,8 @@ struct Entry {
 // the files directly inside it.
 struct FolderUse {
     QString path;
-    QList<QDateTime> days;             // the latest use on each day it was used, newest first
-    int useCount = 0;                  // the applications' counts, summed
+    QList<QDateTime> days; // the latest use on each day it was used, newest first
+    int useCount = 0; // the applications' counts, summed
     std::optional<QDateTime> lastUsed; // the newest use
 };
 
@@ -44,7 +44,7 @@ QStringList recentFolders(const QList<Entry>& entries, int max = 20);
 // The folders used within the last `windowDays` days (counted from the start of today),
 // newest first, at most `max`. Uses older than the window are left out.
 QList<FolderUse> folderUses(const QList<Entry>& entries, const QDateTime& now = QDateTime::currentDateTimeUtc(),
-                            int windowDays = 60, int max = 400);
+    int windowDays = 60, int max = 400);
 
 // The local path of a file: URI, or none for other schemes, remote hosts, relative paths and
 // paths that are not valid UTF-8 (which could not be kept without being changed).

@@ -12,10 +12,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 using FolderDiscovery::Candidate;
 
@@ -32,7 +33,7 @@ QString bookmark(const QString& path, const QDateTime& when, bool isDirectory, i
                           "%u&apos;\" modified=\"%2\" count=\"%4\"/></bookmark:applications></metadata></info>"
                           "</bookmark>\n")
         .arg(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded), s,
-             isDirectory ? QStringLiteral("inode/directory") : QStringLiteral("text/plain"))
+            isDirectory ? QStringLiteral("inode/directory") : QStringLiteral("text/plain"))
         .arg(count);
 }
 
@@ -43,8 +44,8 @@ void writeRecentlyUsed(const QString& bookmarks)
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\" "
              "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
-             "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n" +
-             bookmarks + "</xbel>\n")
+             "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        + bookmarks + "</xbel>\n")
                 .toUtf8());
 }
 
@@ -133,7 +134,7 @@ void TestFolderDiscovery::init()
     // Under /tmp every folder would be refused, so the home of these tests is elsewhere.
     const QString base = qEnvironmentVariable("CUBBYHOLD_TEST_SCRATCH", QStringLiteral(CUBBYHOLD_TEST_SCRATCH));
     QVERIFY2(FolderDiscovery::isEligible(base + "/x"),
-             qPrintable(base + " would be refused; set CUBBYHOLD_TEST_SCRATCH to a folder outside /tmp and build"));
+        qPrintable(base + " would be refused; set CUBBYHOLD_TEST_SCRATCH to a folder outside /tmp and build"));
     m_scratch = std::make_unique<QTemporaryDir>(base + QStringLiteral("/discovery-test-XXXXXX"));
     QVERIFY(m_scratch->isValid());
     m_home = m_scratch->filePath(QStringLiteral("home"));
@@ -216,11 +217,11 @@ void TestFolderDiscovery::usageScore_data()
     QTest::addColumn<QList<double>>("ages"); // days before now
     QTest::addColumn<int>("useCount");
     QTest::addColumn<double>("score");
-    QTest::newRow("nothing") << QList<double>{} << 0 << 10.0;
-    QTest::newRow("two days, 100 uses") << QList<double>{2} << 100 << 58.0;
-    QTest::newRow("exactly three days") << QList<double>{3} << 0 << 19.0;
-    QTest::newRow("every band") << QList<double>{0.5, 9.9, 30, 60.5, 61} << 10 << 10 + 12 + 9 + 6 + 3 + 1 + 6.0;
-    QTest::newRow("future") << QList<double>{-1} << 0 << 22.0;
+    QTest::newRow("nothing") << QList<double> {} << 0 << 10.0;
+    QTest::newRow("two days, 100 uses") << QList<double> { 2 } << 100 << 58.0;
+    QTest::newRow("exactly three days") << QList<double> { 3 } << 0 << 19.0;
+    QTest::newRow("every band") << QList<double> { 0.5, 9.9, 30, 60.5, 61 } << 10 << 10 + 12 + 9 + 6 + 3 + 1 + 6.0;
+    QTest::newRow("future") << QList<double> { -1 } << 0 << 22.0;
 }
 
 void TestFolderDiscovery::usageScore()
@@ -268,9 +269,9 @@ void TestFolderDiscovery::foldersOfUsedFiles()
 {
     const QString reports = mkdir("Work/Reports");
     const QString old = mkdir("Old");
-    writeRecentlyUsed(bookmark(reports + "/a.pdf", now.addDays(-1), false, 2) +
-                      bookmark(reports + "/b.pdf", now.addDays(-12), false, 1) +
-                      bookmark(old + "/c.txt", now.addDays(-70), false, 30));
+    writeRecentlyUsed(bookmark(reports + "/a.pdf", now.addDays(-1), false, 2)
+        + bookmark(reports + "/b.pdf", now.addDays(-12), false, 1)
+        + bookmark(old + "/c.txt", now.addDays(-70), false, 30));
     const QList<Candidate> candidates = FolderDiscovery::discoverCandidates({}, 24);
     // 10 + 12 (a day ago) + 6 (twelve days ago) + 3 uses × 0.6; Old was last used too long ago.
     QCOMPARE(candidates.size(), 1);
@@ -287,15 +288,15 @@ void TestFolderDiscovery::excludedAndIneligibleFolders()
     const QString modules = mkdir("site/node_modules");
     const QString file = home("notes.txt");
     QFile(file).open(QIODevice::WriteOnly);
-    writeRecentlyUsed(bookmark(desktop, now, true) + bookmark(dismissed, now, true) + bookmark(kept, now, true) +
-                      bookmark(hidden, now, true) + bookmark(modules, now, true) + bookmark(file, now, true) +
-                      bookmark(home("Deleted"), now, true) + bookmark(home("Deleted/x.txt"), now, false));
+    writeRecentlyUsed(bookmark(desktop, now, true) + bookmark(dismissed, now, true) + bookmark(kept, now, true)
+        + bookmark(hidden, now, true) + bookmark(modules, now, true) + bookmark(file, now, true)
+        + bookmark(home("Deleted"), now, true) + bookmark(home("Deleted/x.txt"), now, false));
 
     const QList<Candidate> all = FolderDiscovery::discoverCandidates({}, 24);
     QCOMPARE(all.size(), 3);
     QVERIFY(scoreOf(all, desktop) > 0 && scoreOf(all, dismissed) > 0 && scoreOf(all, kept) > 0);
 
-    const QList<Candidate> some = FolderDiscovery::discoverCandidates({desktop, dismissed}, 24);
+    const QList<Candidate> some = FolderDiscovery::discoverCandidates({ desktop, dismissed }, 24);
     QCOMPARE(some.size(), 1);
     QCOMPARE(some.first().id(), kept);
 }
@@ -325,7 +326,7 @@ void TestFolderDiscovery::wellKnownFolders()
     const QString drive = mkdir("Google Drive");
     mkdir("Desktop"); // not the desktop folder here
 
-    QCOMPARE(pathsOf(FolderDiscovery::wellKnownFolders()), (QStringList{bureau, documents, projects, drive}));
+    QCOMPARE(pathsOf(FolderDiscovery::wellKnownFolders()), (QStringList { bureau, documents, projects, drive }));
     const QList<Candidate> candidates = FolderDiscovery::discoverCandidates({}, 24);
     QCOMPARE(candidates.size(), 4);
     for (const Candidate& c : candidates)
@@ -336,20 +337,20 @@ void TestFolderDiscovery::subfolderIndex()
 {
     const QString one = mkdir("one");
     const QString two = mkdir("two");
-    for (const char* dir : {"one/A", "one/B/B1", "one/C/C1/deep", "one/C/C2", "two/D"})
+    for (const char* dir : { "one/A", "one/B/B1", "one/C/C1/deep", "one/C/C2", "two/D" })
         mkdir(dir);
     QFile(home("one/file.txt")).open(QIODevice::WriteOnly);
     auto sorted = [](QStringList list) {
         list.sort();
         return list;
     };
-    const QList<QUrl> roots = {url(one), url(two)};
+    const QList<QUrl> roots = { url(one), url(two) };
 
     QCOMPARE(sorted(pathsOf(FolderDiscovery::subfolders(roots, 1, 6000))),
-             sorted({home("one/A"), home("one/B"), home("one/C"), home("two/D")}));
+        sorted({ home("one/A"), home("one/B"), home("one/C"), home("two/D") }));
     QCOMPARE(sorted(pathsOf(FolderDiscovery::subfolders(roots, 2, 6000))),
-             sorted({home("one/A"), home("one/B"), home("one/C"), home("one/B/B1"), home("one/C/C1"),
-                     home("one/C/C2"), home("two/D")}));
+        sorted({ home("one/A"), home("one/B"), home("one/C"), home("one/B/B1"), home("one/C/C1"), home("one/C/C2"),
+            home("two/D") }));
     QCOMPARE(FolderDiscovery::subfolders(roots, 3, 6000).size(), 8);
 
     QVERIFY(FolderDiscovery::subfolders(roots, 2, 0).isEmpty());
@@ -364,16 +365,16 @@ void TestFolderDiscovery::subfolderIndex()
     QCOMPARE(all.last(), home("two/D"));
 
     // A missing root gives nothing and the next one is still walked.
-    QCOMPARE(pathsOf(FolderDiscovery::subfolders({url(home("missing")), url(two)}, 2, 10)),
-             QStringList{home("two/D")});
+    QCOMPARE(
+        pathsOf(FolderDiscovery::subfolders({ url(home("missing")), url(two) }, 2, 10)), QStringList { home("two/D") });
 }
 
 void TestFolderDiscovery::subfolderIndexLeavesOut()
 {
     const QString root = mkdir("root");
-    for (const char* dir : {"root/Kept/Inner", "root/.hidden/Inside", "root/Tool.app/Contents", "root/build/Inside",
-                            "root/node_modules/pkg", "root/Library/Mobile Documents/com~apple~CloudDocs/build/x",
-                            "root/Library/Mobile Documents/com~apple~CloudDocs/Notes"})
+    for (const char* dir : { "root/Kept/Inner", "root/.hidden/Inside", "root/Tool.app/Contents", "root/build/Inside",
+             "root/node_modules/pkg", "root/Library/Mobile Documents/com~apple~CloudDocs/build/x",
+             "root/Library/Mobile Documents/com~apple~CloudDocs/Notes" })
         mkdir(dir);
     QVERIFY(QFile::link(home("root/Kept"), home("root/Link")));
     // A name that is not UTF-8, with a folder inside.
@@ -386,12 +387,12 @@ void TestFolderDiscovery::subfolderIndexLeavesOut()
         ::rmdir(latin1.constData());
     });
 
-    QStringList found = pathsOf(FolderDiscovery::subfolders({url(root)}, 5, 6000));
+    QStringList found = pathsOf(FolderDiscovery::subfolders({ url(root) }, 5, 6000));
     found.sort();
-    QCOMPARE(found, (QStringList{home("root/Kept"), home("root/Kept/Inner")}));
+    QCOMPARE(found, (QStringList { home("root/Kept"), home("root/Kept/Inner") }));
 
     const QString cloud = home("root/Library/Mobile Documents/com~apple~CloudDocs");
-    QCOMPARE(pathsOf(FolderDiscovery::subfolders({url(cloud)}, 3, 6000)), QStringList{cloud + "/Notes"});
+    QCOMPARE(pathsOf(FolderDiscovery::subfolders({ url(cloud) }, 3, 6000)), QStringList { cloud + "/Notes" });
 }
 
 void TestFolderDiscovery::subfolderIndexCancellation()
@@ -403,11 +404,11 @@ void TestFolderDiscovery::subfolderIndexCancellation()
                 QVERIFY(QDir().mkpath(QStringLiteral("%1/a%2/b%3/c%4").arg(root).arg(a).arg(b).arg(c)));
         }
     }
-    const qsizetype full = FolderDiscovery::subfolders({url(root)}, 3, 100000).size();
+    const qsizetype full = FolderDiscovery::subfolders({ url(root) }, 3, 100000).size();
     QCOMPARE(full, 40 + 40 * 40 + 40 * 40 * 4);
 
-    std::atomic_bool cancelled{true};
-    QVERIFY(FolderDiscovery::subfolders({url(root)}, 3, 100000, &cancelled).isEmpty());
+    std::atomic_bool cancelled { true };
+    QVERIFY(FolderDiscovery::subfolders({ url(root) }, 3, 100000, &cancelled).isEmpty());
 
     // Set while it walks: it stops within 10 ms (best of three, the machine is shared).
     qint64 best = std::numeric_limits<qint64>::max();
@@ -416,7 +417,7 @@ void TestFolderDiscovery::subfolderIndexCancellation()
         cancelled = false;
         QElapsedTimer sinceCancel;
         QList<QUrl> result;
-        std::thread walker([&] { result = FolderDiscovery::subfolders({url(root)}, 3, 100000, &cancelled); });
+        std::thread walker([&] { result = FolderDiscovery::subfolders({ url(root) }, 3, 100000, &cancelled); });
         QThread::usleep(2000);
         sinceCancel.start();
         cancelled = true;
@@ -424,8 +425,8 @@ void TestFolderDiscovery::subfolderIndexCancellation()
         best = std::min(best, sinceCancel.nsecsElapsed());
         found = std::min(found, result.size());
     }
-    qInfo("cancellation seen after %.3f ms; %lld of %lld folders listed", best / 1e6, qlonglong(found),
-          qlonglong(full));
+    qInfo(
+        "cancellation seen after %.3f ms; %lld of %lld folders listed", best / 1e6, qlonglong(found), qlonglong(full));
     QVERIFY(found < full);
     QVERIFY2(best < 10'000'000, qPrintable(QString::number(best / 1e6) + " ms"));
 }
@@ -434,33 +435,33 @@ void TestFolderDiscovery::knownFoldersByGrade()
 {
     StandInProgram locate(QStringLiteral("plocate"));
     locate.setExitCode(1);
-    const QList<QUrl> known = {url(home("oldprojects")), url(home("Music")), url(home("My Projects")),
-                               url(home("Projects")), url(home("proj"))};
+    const QList<QUrl> known = { url(home("oldprojects")), url(home("Music")), url(home("My Projects")),
+        url(home("Projects")), url(home("proj")) };
     QCOMPARE(namesOf(FolderDiscovery::searchFolders("proj", known, {}, 12)),
-             (QStringList{"proj", "Projects", "My Projects", "oldprojects"}));
+        (QStringList { "proj", "Projects", "My Projects", "oldprojects" }));
     QCOMPARE(FolderDiscovery::matchRank(url(home("My Projects")), "proj"), 2);
 
     // Folded on both sides.
-    const QList<QUrl> french = {url(home(QString::fromUtf8("été"))), url(home("Ete")), url(home("Autumn"))};
+    const QList<QUrl> french = { url(home(QString::fromUtf8("été"))), url(home("Ete")), url(home("Autumn")) };
     QCOMPARE(namesOf(FolderDiscovery::searchFolders(QString::fromUtf8("Éte"), french, {}, 12)),
-             (QStringList{QString::fromUtf8("été"), "Ete"}));
-    QCOMPARE(namesOf(FolderDiscovery::searchFolders(QString::fromUtf8("ＰＲＯＪ"), known, {}, 1)),
-             QStringList{"proj"});
+        (QStringList { QString::fromUtf8("été"), "Ete" }));
+    QCOMPARE(
+        namesOf(FolderDiscovery::searchFolders(QString::fromUtf8("ＰＲＯＪ"), known, {}, 1)), QStringList { "proj" });
 
     // Left out: excluded paths, ineligible folders, a folder named twice (the URL as given
     // is kept, compared by its clean path).
-    const QList<QUrl> mixed = {url(home("a/../Projects")), url(home("Projects")), url(home(".cache/proj")),
-                               url(home("node_modules/proj")), url(home("proj"))};
-    QCOMPARE(pathsOf(FolderDiscovery::searchFolders("proj", mixed, {home("proj")}, 12)),
-             QStringList{home("a/../Projects")});
+    const QList<QUrl> mixed = { url(home("a/../Projects")), url(home("Projects")), url(home(".cache/proj")),
+        url(home("node_modules/proj")), url(home("proj")) };
+    QCOMPARE(pathsOf(FolderDiscovery::searchFolders("proj", mixed, { home("proj") }, 12)),
+        QStringList { home("a/../Projects") });
 }
 
 void TestFolderDiscovery::shortQueriesAskNothing()
 {
     StandInProgram locate(QStringLiteral("plocate"));
-    const QList<QUrl> known = {url(home("p")), url(home(QString::fromUtf8("É")))};
-    for (const QString& query : {QStringLiteral("p"), QString::fromUtf8("É"), QString::fromUtf8("E\u0301"),
-                                 QString()})
+    const QList<QUrl> known = { url(home("p")), url(home(QString::fromUtf8("É"))) };
+    for (const QString& query :
+        { QStringLiteral("p"), QString::fromUtf8("É"), QString::fromUtf8("E\u0301"), QString() })
         QVERIFY(FolderDiscovery::searchFolders(query, known, {}, 12).isEmpty());
     QCOMPARE(locate.calls().size(), 0);
 }
@@ -477,23 +478,23 @@ void TestFolderDiscovery::locateAfterKnownFolders()
     mkdir("Unrelated");
     QFile(home("proj.txt")).open(QIODevice::WriteOnly);
     QByteArray output;
-    for (const QString& p : {old, b, known, a, home("proj.txt"), package, home("Unrelated"), home("gone proj")})
+    for (const QString& p : { old, b, known, a, home("proj.txt"), package, home("Unrelated"), home("gone proj") })
         output += QFile::encodeName(p) + '\0';
     locate.setOutput(output);
     // Proj A was used lately, so it goes before Proj B although the index named B first.
     writeRecentlyUsed(bookmark(a + "/notes.txt", now.addDays(-1), false));
 
-    const QList<QUrl> result = FolderDiscovery::searchFolders("proj", {url(known)}, {}, 12);
-    QCOMPARE(pathsOf(result), (QStringList{known, a, b, old}));
+    const QList<QUrl> result = FolderDiscovery::searchFolders("proj", { url(known) }, {}, 12);
+    QCOMPARE(pathsOf(result), (QStringList { known, a, b, old }));
 
     const QList<QStringList> calls = locate.calls();
     QCOMPARE(calls.size(), 1);
-    QCOMPARE(calls.first().mid(calls.first().size() - 2), (QStringList{"--", "proj"}));
+    QCOMPARE(calls.first().mid(calls.first().size() - 2), (QStringList { "--", "proj" }));
     QVERIFY(calls.first().contains(home("index.db")));
 
     // The query goes to the index as typed, escaped, never as an option.
     FolderDiscovery::searchFolders("-r *", {}, {}, 12);
-    QCOMPARE(locate.calls().last().mid(locate.calls().last().size() - 2), (QStringList{"--", "-r \\*"}));
+    QCOMPARE(locate.calls().last().mid(locate.calls().last().size() - 2), (QStringList { "--", "-r \\*" }));
 }
 
 void TestFolderDiscovery::fullResultStillAsksLocate()
@@ -513,9 +514,9 @@ void TestFolderDiscovery::cancelledBeforeLocate()
 {
     StandInProgram locate(QStringLiteral("plocate"));
     locate.setOutput(QFile::encodeName(mkdir("proj extra")) + '\0');
-    const std::atomic_bool cancelled{true};
-    QCOMPARE(FolderDiscovery::searchFolders("proj", {url(home("proj"))}, {}, 12, &cancelled),
-             QList<QUrl>{url(home("proj"))});
+    const std::atomic_bool cancelled { true };
+    QCOMPARE(FolderDiscovery::searchFolders("proj", { url(home("proj")) }, {}, 12, &cancelled),
+        QList<QUrl> { url(home("proj")) });
     QCOMPARE(locate.calls().size(), 0);
 }
 
@@ -526,24 +527,24 @@ void TestFolderDiscovery::realLocateDatabase()
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("plocate")).isEmpty(), "plocate is needed");
 
     const QString tree = mkdir("tree");
-    for (const char* dir : {"tree/Projects", "tree/Work/My Projects", "tree/été", "tree/a*b", "tree/axb",
-                            "tree/Projects/node_modules/proj", "tree/.hidden/proj", "tree/Tool.app"})
+    for (const char* dir : { "tree/Projects", "tree/Work/My Projects", "tree/été", "tree/a*b", "tree/axb",
+             "tree/Projects/node_modules/proj", "tree/.hidden/proj", "tree/Tool.app" })
         mkdir(QString::fromUtf8(dir));
     QFile(home("tree/projects.txt")).open(QIODevice::WriteOnly);
     const QString db = m_scratch->filePath(QStringLiteral("index.db"));
     QProcess build;
-    build.start(updatedb, {"-U", tree, "-o", db, "--prunepaths", "", "-l", "no"});
+    build.start(updatedb, { "-U", tree, "-o", db, "--prunepaths", "", "-l", "no" });
     QVERIFY(build.waitForFinished(30000));
     QCOMPARE(build.exitCode(), 0);
     NameIndex::setDatabase(db);
 
     QCOMPARE(namesOf(FolderDiscovery::spotlightFolders("proj")).size(), 4); // the index has no rules of ours
-    QCOMPARE(namesOf(FolderDiscovery::searchFolders("proj", {}, {}, 12)), (QStringList{"Projects", "My Projects"}));
+    QCOMPARE(namesOf(FolderDiscovery::searchFolders("proj", {}, {}, 12)), (QStringList { "Projects", "My Projects" }));
     // The index ignores case but not accents.
     QCOMPARE(namesOf(FolderDiscovery::searchFolders(QString::fromUtf8("ÉTÉ"), {}, {}, 12)),
-             QStringList{QString::fromUtf8("été")});
-    QCOMPARE(namesOf(FolderDiscovery::searchFolders("a*b", {}, {}, 12)), QStringList{"a*b"});
-    QCOMPARE(namesOf(FolderDiscovery::searchFolders("tool", {}, {}, 12)), QStringList{});
+        QStringList { QString::fromUtf8("été") });
+    QCOMPARE(namesOf(FolderDiscovery::searchFolders("a*b", {}, {}, 12)), QStringList { "a*b" });
+    QCOMPARE(namesOf(FolderDiscovery::searchFolders("tool", {}, {}, 12)), QStringList {});
 }
 
 QTEST_GUILESS_MAIN(TestFolderDiscovery)

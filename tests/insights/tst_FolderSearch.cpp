@@ -10,8 +10,8 @@ namespace {
 
 const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
-FolderItem folder(const QString& path, std::optional<QString> alias = std::nullopt,
-                  std::optional<QUuid> themeID = std::nullopt)
+FolderItem folder(
+    const QString& path, std::optional<QString> alias = std::nullopt, std::optional<QUuid> themeID = std::nullopt)
 {
     FolderItem item = FolderItem::make(path, now.addDays(-100));
     item.alias = alias;
@@ -61,30 +61,41 @@ void TestFolderSearch::scoreOfCandidate_data()
     QTest::addColumn<QList<int>>("positions");
 
     // 9 + (1 + 5) + (1 + 5) = 21, less 0.15 for each of the 6 extra characters.
-    QTest::newRow("doc in Documents") << "doc" << "Documents" << true << 20.1 << QList<int>{0, 1, 2};
+    QTest::newRow("doc in Documents") << "doc"
+                                      << "Documents" << true << 20.1 << QList<int> { 0, 1, 2 };
     // p after "-" scores 7, r adjacent 1 + 5.
-    QTest::newRow("pr in my-project") << "pr" << "my-project" << true << 11.8 << QList<int>{3, 4};
+    QTest::newRow("pr in my-project") << "pr"
+                                      << "my-project" << true << 11.8 << QList<int> { 3, 4 };
     // m at 0 scores 9, y and - cost 0.3 each, p after "-" scores 7.
-    QTest::newRow("mp in my-project") << "mp" << "my-project" << true << 14.2 << QList<int>{0, 3};
-    QTest::newRow("acme in Acme Corp") << "acme" << "Acme Corp" << true << 26.25 << QList<int>{0, 1, 2, 3};
-    QTest::newRow("proj in Projekte") << "proj" << "Projekte" << true << 26.4 << QList<int>{0, 1, 2, 3};
-    QTest::newRow("candidate shorter than query") << "abc" << "ab" << false << 0.0 << QList<int>{};
-    QTest::newRow("characters out of order") << "ba" << "ab" << false << 0.0 << QList<int>{};
+    QTest::newRow("mp in my-project") << "mp"
+                                      << "my-project" << true << 14.2 << QList<int> { 0, 3 };
+    QTest::newRow("acme in Acme Corp") << "acme"
+                                       << "Acme Corp" << true << 26.25 << QList<int> { 0, 1, 2, 3 };
+    QTest::newRow("proj in Projekte") << "proj"
+                                      << "Projekte" << true << 26.4 << QList<int> { 0, 1, 2, 3 };
+    QTest::newRow("candidate shorter than query") << "abc"
+                                                  << "ab" << false << 0.0 << QList<int> {};
+    QTest::newRow("characters out of order") << "ba"
+                                             << "ab" << false << 0.0 << QList<int> {};
     // A number after a letter starts a word: 9 − 6 × 0.3 + 7, less 0.15 × 6.
-    QTest::newRow("letter then number") << "v2" << "Version2" << true << 13.3 << QList<int>{0, 7};
+    QTest::newRow("letter then number") << "v2"
+                                        << "Version2" << true << 13.3 << QList<int> { 0, 7 };
     // "." and "_" start words as well.
-    QTest::newRow("dot and underscore") << "mb" << "read.me_back" << true << 11.9 << QList<int>{5, 8};
+    QTest::newRow("dot and underscore") << "mb"
+                                        << "read.me_back" << true << 11.9 << QList<int> { 5, 8 };
     // Every start is tried: from 4, "ss" is adjacent (1 + 6 = 7), but from 0 the first s earns 9.
-    QTest::newRow("best of several starts") << "ss" << "strasse" << true << 8.35 << QList<int>{0, 4};
+    QTest::newRow("best of several starts") << "ss"
+                                            << "strasse" << true << 8.35 << QList<int> { 0, 4 };
     // "ß" folds to "ss", so the folded name is longer than the name: no positions.
-    QTest::newRow("sharp s changes the length") << "strasse" << "Straße" << true << 45.0 << QList<int>{};
+    QTest::newRow("sharp s changes the length") << "strasse"
+                                                << "Straße" << true << 45.0 << QList<int> {};
     QTest::newRow("decomposed accent") << "cafe" << QString::fromUtf8("Cafe\u0301") << true << 27.0
-                                       << QList<int>{0, 1, 2, 3};
+                                       << QList<int> { 0, 1, 2, 3 };
     QTest::newRow("full-width letters") << "docs" << QString::fromUtf8("ＤＯＣＳ") << true << 27.0
-                                        << QList<int>{0, 1, 2, 3};
+                                        << QList<int> { 0, 1, 2, 3 };
     // Positions count user-perceived characters: the flag is one character of two code points.
-    QTest::newRow("positions in characters") << "ph" << QString::fromUtf8("🇫🇷 Photos") << true << 12.1
-                                             << QList<int>{2, 3};
+    QTest::newRow("positions in characters")
+        << "ph" << QString::fromUtf8("🇫🇷 Photos") << true << 12.1 << QList<int> { 2, 3 };
 }
 
 void TestFolderSearch::scoreOfCandidate()
@@ -108,12 +119,12 @@ void TestFolderSearch::matchFromStart()
     const QStringList q = FolderSearch::foldedCharacters(QStringLiteral("doc"));
     const QStringList c = FolderSearch::foldedCharacters(QStringLiteral("Documents"));
     QCOMPARE(c.size(), 9);
-    QCOMPARE(FolderSearch::match(q, c, 0), (Match{21, {0, 1, 2}}));
+    QCOMPARE(FolderSearch::match(q, c, 0), (Match { 21, { 0, 1, 2 } }));
     QVERIFY(!FolderSearch::match(q, c, 1));
 
     // An empty query matches with nothing.
-    QCOMPARE(FolderSearch::match({}, c, 0), Match{});
-    QCOMPARE(FolderSearch::score({}, QStringLiteral("Documents")), Match{});
+    QCOMPARE(FolderSearch::match({}, c, 0), Match {});
+    QCOMPARE(FolderSearch::score({}, QStringLiteral("Documents")), Match {});
 }
 
 void TestFolderSearch::startPositionsAreCut()
@@ -121,7 +132,7 @@ void TestFolderSearch::startPositionsAreCut()
     // "x" at 2, 10, 17 and 30; a walk from 30 would be the best (x and y adjacent), but
     // only the starts below 16 and the first one at 16 or beyond are tried.
     QString candidate(34, QLatin1Char('a'));
-    for (int p : {2, 10, 17, 30})
+    for (int p : { 2, 10, 17, 30 })
         candidate[p] = QLatin1Char('x');
     candidate[31] = QLatin1Char('y');
     const QStringList q = FolderSearch::foldedCharacters(QStringLiteral("xy"));
@@ -131,7 +142,7 @@ void TestFolderSearch::startPositionsAreCut()
 
     const auto result = FolderSearch::score(q, candidate);
     QVERIFY(result);
-    QCOMPARE(result->positions, (QList<int>{17, 31}));
+    QCOMPARE(result->positions, (QList<int> { 17, 31 }));
     QCOMPARE(result->score, 2 - 13 * 0.3 - 0.15 * 32);
 }
 
@@ -146,61 +157,61 @@ void TestFolderSearch::searchScoresAndPositions_data()
 
     const QString none;
     QTest::newRow("display name") << "doc" << folder("/home/a/Documents") << none << true << 24.1
-                                  << QList<int>{0, 1, 2};
-    QTest::newRow("word start after dash") << "pr" << folder("/home/a/my-project") << none << true << 15.8
-                                           << QList<int>{3, 4};
+                                  << QList<int> { 0, 1, 2 };
+    QTest::newRow("word start after dash")
+        << "pr" << folder("/home/a/my-project") << none << true << 15.8 << QList<int> { 3, 4 };
     // The parent Acme Corp scores 26.25, which reaches 4.5 × 4; s = 0.45 × 26.25.
-    QTest::newRow("parent folder") << "acme" << folder("/Users/a/Clients/Acme Corp/Invoices") << none << true
-                                   << 11.8125 << QList<int>{};
+    QTest::newRow("parent folder") << "acme" << folder("/Users/a/Clients/Acme Corp/Invoices") << none << true << 11.8125
+                                   << QList<int> {};
     // The folder's own name behind the alias Work: 0.8 × 26.4.
-    QTest::newRow("folder name behind alias") << "proj" << folder("/Users/a/Projekte", "Work") << none << true
-                                              << 21.12 << QList<int>{};
+    QTest::newRow("folder name behind alias")
+        << "proj" << folder("/Users/a/Projekte", "Work") << none << true << 21.12 << QList<int> {};
     // The alias scores 27 + 4, more than 0.8 × the folder name's 26.4.
-    QTest::newRow("alias wins over folder name") << "proj" << folder("/Users/a/Projects", "Proj") << none << true
-                                                 << 31.0 << QList<int>{0, 1, 2, 3};
+    QTest::newRow("alias wins over folder name")
+        << "proj" << folder("/Users/a/Projects", "Proj") << none << true << 31.0 << QList<int> { 0, 1, 2, 3 };
     QTest::newRow("alias only") << "work" << folder("/Users/a/Projekte", "Work") << none << true << 31.0
-                                << QList<int>{0, 1, 2, 3};
+                                << QList<int> { 0, 1, 2, 3 };
     // An empty alias still lets the folder name be scored again, which never wins.
     QTest::newRow("empty alias") << "proj" << folder("/Users/a/Projekte", "") << none << true << 30.4
-                                 << QList<int>{0, 1, 2, 3};
+                                 << QList<int> { 0, 1, 2, 3 };
     // Theme Finance: 21 − 0.15 × 4 = 20.4 reaches 4.5 × 3; s = 0.6 × 20.4.
     QTest::newRow("theme name") << "fin" << folder("/home/a/Stuff", std::nullopt, QUuid::createUuid()) << "Finance"
-                                << true << 12.24 << QList<int>{};
+                                << true << 12.24 << QList<int> {};
     QTest::newRow("theme name too weak") << "fe" << folder("/home/a/Stuff", std::nullopt, QUuid::createUuid())
-                                         << "Finance" << false << 0.0 << QList<int>{};
+                                         << "Finance" << false << 0.0 << QList<int> {};
     // axxc scores 9.1, which reaches 4.5 × 2; axxxc scores 8.65, which does not, although
     // 0.45 × 8.65 would clear the 1.6 × 2 floor.
-    QTest::newRow("parent strong enough") << "ac" << folder("/x/axxc/Zzz") << none << true << 0.45 * 9.1
-                                          << QList<int>{};
-    QTest::newRow("parent too weak") << "ac" << folder("/x/axxxc/Zzz") << none << false << 0.0 << QList<int>{};
-    QTest::newRow("fourth parent counts") << "target" << folder("/Target/b/c/d/Leaf") << none << true << 0.45 * 39
-                                          << QList<int>{};
-    QTest::newRow("fifth parent does not") << "target" << folder("/a/Target/b/c/d/e/Leaf") << none << false << 0.0
-                                           << QList<int>{};
+    QTest::newRow("parent strong enough")
+        << "ac" << folder("/x/axxc/Zzz") << none << true << 0.45 * 9.1 << QList<int> {};
+    QTest::newRow("parent too weak") << "ac" << folder("/x/axxxc/Zzz") << none << false << 0.0 << QList<int> {};
+    QTest::newRow("fourth parent counts")
+        << "target" << folder("/Target/b/c/d/Leaf") << none << true << 0.45 * 39 << QList<int> {};
+    QTest::newRow("fifth parent does not")
+        << "target" << folder("/a/Target/b/c/d/e/Leaf") << none << false << 0.0 << QList<int> {};
     QTest::newRow("no match anywhere") << "zebra" << folder("/home/a/Documents") << none << false << 0.0
-                                       << QList<int>{};
+                                       << QList<int> {};
 
     // Folding on both sides.
-    QTest::newRow("decomposed é in the name") << QString::fromUtf8("résumé")
-                                              << folder(QString::fromUtf8("/home/a/Re\u0301sume\u0301")) << none
-                                              << true << 39.0 + 4 << QList<int>{0, 1, 2, 3, 4, 5};
-    QTest::newRow("decomposed é in the query") << QString::fromUtf8("e\u0301te\u0301")
-                                               << folder(QString::fromUtf8("/home/a/Été")) << none << true << 25.0
-                                               << QList<int>{0, 1, 2};
+    QTest::newRow("decomposed é in the name")
+        << QString::fromUtf8("résumé") << folder(QString::fromUtf8("/home/a/Re\u0301sume\u0301")) << none << true
+        << 39.0 + 4 << QList<int> { 0, 1, 2, 3, 4, 5 };
+    QTest::newRow("decomposed é in the query")
+        << QString::fromUtf8("e\u0301te\u0301") << folder(QString::fromUtf8("/home/a/Été")) << none << true << 25.0
+        << QList<int> { 0, 1, 2 };
     QTest::newRow("full-width query") << QString::fromUtf8("ＤＯＣ") << folder("/home/a/Documents") << none << true
-                                      << 24.1 << QList<int>{0, 1, 2};
-    QTest::newRow("full-width name") << "docs" << folder(QString::fromUtf8("/home/a/ＤＯＣＳ")) << none << true
-                                     << 31.0 << QList<int>{0, 1, 2, 3};
+                                      << 24.1 << QList<int> { 0, 1, 2 };
+    QTest::newRow("full-width name") << "docs" << folder(QString::fromUtf8("/home/a/ＤＯＣＳ")) << none << true << 31.0
+                                     << QList<int> { 0, 1, 2, 3 };
     QTest::newRow("sharp s in the name") << "strasse" << folder(QString::fromUtf8("/home/a/Straße")) << none << true
-                                         << 49.0 << QList<int>{};
-    QTest::newRow("sharp s in the query") << QString::fromUtf8("ß") << folder("/home/a/Strasse") << none << true
-                                          << 12.35 << QList<int>{0, 4};
+                                         << 49.0 << QList<int> {};
+    QTest::newRow("sharp s in the query")
+        << QString::fromUtf8("ß") << folder("/home/a/Strasse") << none << true << 12.35 << QList<int> { 0, 4 };
     // Canonically equivalent characters match even where folding keeps them whole.
-    QTest::newRow("Hangul, composed and not") << QString::fromUtf8("\u1112\u1161\u11AB")
-                                              << folder(QString::fromUtf8("/home/a/\uD55C\uAD6D")) << none << true
-                                              << 9 - 0.15 + 4 << QList<int>{0};
+    QTest::newRow("Hangul, composed and not")
+        << QString::fromUtf8("\u1112\u1161\u11AB") << folder(QString::fromUtf8("/home/a/\uD55C\uAD6D")) << none << true
+        << 9 - 0.15 + 4 << QList<int> { 0 };
     QTest::newRow("emoji counts as one character") << "mu" << folder(QString::fromUtf8("/home/a/🎵Music")) << none
-                                                   << true << 7 - 0.15 * 4 + 4 << QList<int>{1, 2};
+                                                   << true << 7 - 0.15 * 4 + 4 << QList<int> { 1, 2 };
 }
 
 void TestFolderSearch::searchScoresAndPositions()
@@ -215,7 +226,7 @@ void TestFolderSearch::searchScoresAndPositions()
     QHash<QUuid, QString> themes;
     if (item.themeID)
         themes.insert(*item.themeID, themeName);
-    const QList<Result> results = FolderSearch::search(query, {item}, themes, now);
+    const QList<Result> results = FolderSearch::search(query, { item }, themes, now);
     QCOMPARE(results.size(), found ? 1 : 0);
     if (!found)
         return;
@@ -242,7 +253,7 @@ void TestFolderSearch::queryTrimming()
 {
     QFETCH(QString, query);
     QFETCH(int, count);
-    const QList<FolderItem> folders = {folder("/home/a/Documents")};
+    const QList<FolderItem> folders = { folder("/home/a/Documents") };
     const QList<Result> results = FolderSearch::search(query, folders, {}, now);
     QCOMPARE(results.size(), count);
     if (count)
@@ -251,13 +262,13 @@ void TestFolderSearch::queryTrimming()
 
 void TestFolderSearch::equalScoresKeepLibraryOrder()
 {
-    QList<FolderItem> folders = {folder("/a/Reports"), folder("/b/Reports"), folder("/home/Rapports"),
-                                 folder("/c/Reports")};
+    QList<FolderItem> folders
+        = { folder("/a/Reports"), folder("/b/Reports"), folder("/home/Rapports"), folder("/c/Reports") };
     QCOMPARE(names(FolderSearch::search(QStringLiteral("rep"), folders, {}, now), folders),
-             (QStringList{"/a/Reports", "/b/Reports", "/c/Reports"}));
+        (QStringList { "/a/Reports", "/b/Reports", "/c/Reports" }));
     std::reverse(folders.begin(), folders.end());
     QCOMPARE(names(FolderSearch::search(QStringLiteral("rep"), folders, {}, now), folders),
-             (QStringList{"/c/Reports", "/b/Reports", "/a/Reports"}));
+        (QStringList { "/c/Reports", "/b/Reports", "/a/Reports" }));
 
     // A better match comes first whatever its place.
     folders.append(folder("/d/Rep"));
@@ -268,8 +279,8 @@ void TestFolderSearch::visitsLiftAFolder()
 {
     FolderItem first = folder("/a/Notes");
     FolderItem visited = folder("/b/Notes");
-    visited.visits = {now.addSecs(-3600)};
-    const QList<Result> results = FolderSearch::search(QStringLiteral("notes"), {first, visited}, {}, now);
+    visited.visits = { now.addSecs(-3600) };
+    const QList<Result> results = FolderSearch::search(QStringLiteral("notes"), { first, visited }, {}, now);
     QCOMPARE(results.size(), 2);
     QCOMPARE(results.at(0).id, visited.id);
     QCOMPARE(results.at(0).score, results.at(1).score + 0.9 * std::log(1 + visited.visitScore(now)));
@@ -281,10 +292,10 @@ void TestFolderSearch::aliasAndFolderNameBothScored()
     // The alias "Xproj notes old" scores 17.35 + 4; the folder name proj scores 27, and
     // 0.8 × 27 = 21.6 wins, but the highlighted characters stay those of the alias.
     const FolderItem item = folder("/home/a/proj", "Xproj notes old");
-    const QList<Result> results = FolderSearch::search(QStringLiteral("proj"), {item}, {}, now);
+    const QList<Result> results = FolderSearch::search(QStringLiteral("proj"), { item }, {}, now);
     QCOMPARE(results.size(), 1);
     QCOMPARE(results.first().score, 21.6);
-    QCOMPARE(results.first().nameIndices, (QList<int>{1, 2, 3, 4}));
+    QCOMPARE(results.first().nameIndices, (QList<int> { 1, 2, 3, 4 }));
 }
 
 void TestFolderSearch::sharedNamesAndPreparedIndex()
@@ -296,8 +307,8 @@ void TestFolderSearch::sharedNamesAndPreparedIndex()
             << folder("/home/ann/Work/Clients/Acme/Contracts", "Acme deals", work)
             << folder(QString::fromUtf8("/home/ann/Photos/Été 2024"), std::nullopt, home)
             << folder("/home/ann/Projects/cubbyhold", "Tray app") << folder("/home/ann/Documents");
-    folders[3].visits = {now.addDays(-2), now.addDays(-20)};
-    const QHash<QUuid, QString> themes = {{work, "Work"}, {home, "Home life"}};
+    folders[3].visits = { now.addDays(-2), now.addDays(-20) };
+    const QHash<QUuid, QString> themes = { { work, "Work" }, { home, "Home life" } };
     const FolderSearch::Index index(folders, themes);
     QCOMPARE(index.size(), folders.size());
 
@@ -306,7 +317,7 @@ void TestFolderSearch::sharedNamesAndPreparedIndex()
     QCOMPARE(acme.size(), 2);
     QCOMPARE(acme.at(0).id, folders[1].id); // alias "Acme deals": 27 − 0.15 × 6 + 4
     QCOMPARE(acme.at(0).score, 30.1);
-    QCOMPARE(acme.at(0).nameIndices, (QList<int>{0, 1, 2, 3}));
+    QCOMPARE(acme.at(0).nameIndices, (QList<int> { 0, 1, 2, 3 }));
     QCOMPARE(acme.at(1).id, folders[0].id); // parent Acme: 0.45 × 27
     QCOMPARE(acme.at(1).score, 12.15);
 
@@ -317,7 +328,7 @@ void TestFolderSearch::sharedNamesAndPreparedIndex()
     QCOMPARE(byTheme.at(0).id, folders[0].id);
 
     // The prepared index answers every keystroke as a fresh search over the folders would.
-    for (const char* query : {"a", "ac", "acme", "ete", "work", "tray", "cub", "home", "xyz", "o", "inv"})
+    for (const char* query : { "a", "ac", "acme", "ete", "work", "tray", "cub", "home", "xyz", "o", "inv" })
         QCOMPARE(index.search(query, now), FolderSearch::search(query, folders, themes, now));
 }
 

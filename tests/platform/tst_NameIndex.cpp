@@ -34,12 +34,18 @@ void TestNameIndex::escapedPattern_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("escaped");
-    QTest::newRow("plain") << "Projects" << "Projects";
-    QTest::newRow("star") << "a*b" << "a\\*b";
-    QTest::newRow("question mark") << "q?" << "q\\?";
-    QTest::newRow("brackets") << "[x]" << "\\[x\\]";
-    QTest::newRow("backslash") << "back\\slash" << "back\\\\slash";
-    QTest::newRow("dash and quote stay") << "-rf \"x\"" << "-rf \"x\"";
+    QTest::newRow("plain") << "Projects"
+                           << "Projects";
+    QTest::newRow("star") << "a*b"
+                          << "a\\*b";
+    QTest::newRow("question mark") << "q?"
+                                   << "q\\?";
+    QTest::newRow("brackets") << "[x]"
+                              << "\\[x\\]";
+    QTest::newRow("backslash") << "back\\slash"
+                               << "back\\\\slash";
+    QTest::newRow("dash and quote stay") << "-rf \"x\""
+                                         << "-rf \"x\"";
 }
 
 void TestNameIndex::escapedPattern()
@@ -53,10 +59,14 @@ void TestNameIndex::queryIsNeverAnOption_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("pattern");
-    QTest::newRow("option") << "--database=/etc/shadow" << "--database=/etc/shadow";
-    QTest::newRow("short option") << "-r" << "-r";
-    QTest::newRow("glob") << "*" << "\\*";
-    QTest::newRow("shell") << "$(touch x); `id`" << "$(touch x); `id`";
+    QTest::newRow("option") << "--database=/etc/shadow"
+                            << "--database=/etc/shadow";
+    QTest::newRow("short option") << "-r"
+                                  << "-r";
+    QTest::newRow("glob") << "*"
+                          << "\\*";
+    QTest::newRow("shell") << "$(touch x); `id`"
+                           << "$(touch x); `id`";
 }
 
 void TestNameIndex::queryIsNeverAnOption()
@@ -76,7 +86,7 @@ void TestNameIndex::queryIsNeverAnOption()
     QCOMPARE(args.at(args.size() - 2), "--");
     QCOMPARE(args.indexOf("--"), args.size() - 2);
     QCOMPARE(args.mid(0, args.size() - 2),
-             (QStringList{"--ignore-case", "--basename", "--null", "--limit", "400", "--database", "/data/test.db"}));
+        (QStringList { "--ignore-case", "--basename", "--null", "--limit", "400", "--database", "/data/test.db" }));
 }
 
 void TestNameIndex::answersOfTheProgram()
@@ -84,13 +94,13 @@ void TestNameIndex::answersOfTheProgram()
     StandInProgram locate(QStringLiteral("plocate"));
     QVERIFY(locate.isValid());
     QByteArray output;
-    for (const QByteArray& path : {QByteArray("/home/ann/Projects"), QByteArray("/home/ann/caf\xE9"),
-                                   QByteArray("relative"), QByteArray("/home/ann/Été")})
+    for (const QByteArray& path : { QByteArray("/home/ann/Projects"), QByteArray("/home/ann/caf\xE9"),
+             QByteArray("relative"), QByteArray("/home/ann/Été") })
         output += path + '\0';
     locate.setOutput(output);
     QCOMPARE(NameIndex::find(QStringLiteral("p"), 400),
-             (QStringList{"/home/ann/Projects", QString::fromUtf8("/home/ann/Été")}));
-    QCOMPARE(NameIndex::find(QStringLiteral("p"), 1), QStringList{"/home/ann/Projects"});
+        (QStringList { "/home/ann/Projects", QString::fromUtf8("/home/ann/Été") }));
+    QCOMPARE(NameIndex::find(QStringLiteral("p"), 1), QStringList { "/home/ann/Projects" });
 
     locate.setExitCode(1); // nothing found (or a missing database)
     QCOMPARE(NameIndex::find(QStringLiteral("p"), 400), QStringList());
@@ -134,29 +144,29 @@ void TestNameIndex::realLocateDatabase()
 
     QTemporaryDir dir;
     const QString tree = dir.filePath(QStringLiteral("tree"));
-    for (const char* name : {"a*b", "axb", "-rf", "Été", "q?x", "qzx", "back\\slash", "plain"})
+    for (const char* name : { "a*b", "axb", "-rf", "Été", "q?x", "qzx", "back\\slash", "plain" })
         QVERIFY(QDir(tree).mkpath(QString::fromUtf8(name)));
     const QString db = dir.filePath(QStringLiteral("index.db"));
     QProcess build;
     // The usual pruned paths hold /tmp, where the tree is.
-    build.start(updatedb, {"-U", tree, "-o", db, "--prunepaths", "", "-l", "no"});
+    build.start(updatedb, { "-U", tree, "-o", db, "--prunepaths", "", "-l", "no" });
     QVERIFY(build.waitForFinished(30000));
     QCOMPARE(build.exitCode(), 0);
     NameIndex::setDatabase(db);
 
     auto names = [](const std::optional<QStringList>& paths) {
         QStringList out;
-        for (const QString& p : paths.value_or(QStringList{"(failed)"}))
+        for (const QString& p : paths.value_or(QStringList { "(failed)" }))
             out.append(p.section(QLatin1Char('/'), -1));
         out.sort();
         return out;
     };
-    QCOMPARE(names(NameIndex::find(QStringLiteral("a*b"), 400)), QStringList{"a*b"});
-    QCOMPARE(names(NameIndex::find(QStringLiteral("q?x"), 400)), QStringList{"q?x"});
-    QCOMPARE(names(NameIndex::find(QStringLiteral("-rf"), 400)), QStringList{"-rf"});
-    QCOMPARE(names(NameIndex::find(QStringLiteral("k\\s"), 400)), QStringList{"back\\slash"});
-    QCOMPARE(names(NameIndex::find(QStringLiteral("PLAI"), 400)), QStringList{"plain"});
-    QCOMPARE(names(NameIndex::find(QString::fromUtf8("éT"), 400)), QStringList{QString::fromUtf8("Été")});
+    QCOMPARE(names(NameIndex::find(QStringLiteral("a*b"), 400)), QStringList { "a*b" });
+    QCOMPARE(names(NameIndex::find(QStringLiteral("q?x"), 400)), QStringList { "q?x" });
+    QCOMPARE(names(NameIndex::find(QStringLiteral("-rf"), 400)), QStringList { "-rf" });
+    QCOMPARE(names(NameIndex::find(QStringLiteral("k\\s"), 400)), QStringList { "back\\slash" });
+    QCOMPARE(names(NameIndex::find(QStringLiteral("PLAI"), 400)), QStringList { "plain" });
+    QCOMPARE(names(NameIndex::find(QString::fromUtf8("éT"), 400)), QStringList { QString::fromUtf8("Été") });
     QCOMPARE(names(NameIndex::find(QStringLiteral("nothing"), 400)), QStringList());
 }
 

@@ -17,7 +17,7 @@ QString stamp(const QDateTime& when)
 // One bookmark of a recently-used list; the stamp is used for added, modified, visited and
 // the application's last use alike.
 QString bookmark(const QString& href, const QDateTime& when, const QString& mime = QStringLiteral("text/plain"),
-                 int count = 1, const QString& exec = QStringLiteral("&apos;gedit %u&apos;"))
+    int count = 1, const QString& exec = QStringLiteral("&apos;gedit %u&apos;"))
 {
     const QString s = stamp(when);
     return QStringLiteral("  <bookmark href=\"%1\" added=\"%2\" modified=\"%2\" visited=\"%2\">\n"
@@ -37,8 +37,8 @@ QString xbel(const QString& bookmarks)
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<xbel version=\"1.0\"\n"
                           "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
-                          "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n") +
-           bookmarks + QStringLiteral("</xbel>\n");
+                          "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n")
+        + bookmarks + QStringLiteral("</xbel>\n");
 }
 
 QStringList paths(const QList<RecentlyUsed::Entry>& entries)
@@ -73,17 +73,28 @@ void TestRecentlyUsed::localPath_data()
     QTest::addColumn<QString>("uri");
     QTest::addColumn<QString>("path"); // empty: refused
 
-    QTest::newRow("plain") << "file:///home/ann/Notes" << "/home/ann/Notes";
-    QTest::newRow("localhost") << "file://localhost/home/ann/Notes" << "/home/ann/Notes";
-    QTest::newRow("escaped UTF-8") << "file:///home/ann/%C3%A9t%C3%A9%20photos" << QString::fromUtf8("/home/ann/été photos");
-    QTest::newRow("escaped percent and hash") << "file:///home/ann/100%25%23" << "/home/ann/100%#";
-    QTest::newRow("trailing slash") << "file:///home/ann/Notes/" << "/home/ann/Notes";
-    QTest::newRow("not UTF-8") << "file:///home/ann/caf%E9" << "";
-    QTest::newRow("NUL") << "file:///home/ann/a%00b" << "";
-    QTest::newRow("remote host") << "file://server/share/x" << "";
-    QTest::newRow("web") << "https://example.org/x" << "";
-    QTest::newRow("trash") << "trash:///x" << "";
-    QTest::newRow("garbage") << "::::" << "";
+    QTest::newRow("plain") << "file:///home/ann/Notes"
+                           << "/home/ann/Notes";
+    QTest::newRow("localhost") << "file://localhost/home/ann/Notes"
+                               << "/home/ann/Notes";
+    QTest::newRow("escaped UTF-8") << "file:///home/ann/%C3%A9t%C3%A9%20photos"
+                                   << QString::fromUtf8("/home/ann/été photos");
+    QTest::newRow("escaped percent and hash") << "file:///home/ann/100%25%23"
+                                              << "/home/ann/100%#";
+    QTest::newRow("trailing slash") << "file:///home/ann/Notes/"
+                                    << "/home/ann/Notes";
+    QTest::newRow("not UTF-8") << "file:///home/ann/caf%E9"
+                               << "";
+    QTest::newRow("NUL") << "file:///home/ann/a%00b"
+                         << "";
+    QTest::newRow("remote host") << "file://server/share/x"
+                                 << "";
+    QTest::newRow("web") << "https://example.org/x"
+                         << "";
+    QTest::newRow("trash") << "trash:///x"
+                           << "";
+    QTest::newRow("garbage") << "::::"
+                             << "";
 }
 
 void TestRecentlyUsed::localPath()
@@ -99,14 +110,14 @@ void TestRecentlyUsed::readsEntries()
     const QString file = dir.filePath(QStringLiteral("recently-used.xbel"));
     QFile f(file);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(xbel(bookmark("file:///home/ann/Docs/a.txt", now.addDays(-1), "text/plain", 3) +
-                 bookmark("file:///home/ann/Photos", now.addDays(-2), "inode/directory", 2) +
-                 bookmark("https://example.org/page", now) + bookmark("file:///home/ann/caf%E9.txt", now))
+    f.write(xbel(bookmark("file:///home/ann/Docs/a.txt", now.addDays(-1), "text/plain", 3)
+        + bookmark("file:///home/ann/Photos", now.addDays(-2), "inode/directory", 2)
+        + bookmark("https://example.org/page", now) + bookmark("file:///home/ann/caf%E9.txt", now))
                 .toUtf8());
     f.close();
 
     const QList<RecentlyUsed::Entry> entries = RecentlyUsed::read(file);
-    QCOMPARE(paths(entries), (QStringList{"/home/ann/Docs/a.txt", "/home/ann/Photos"}));
+    QCOMPARE(paths(entries), (QStringList { "/home/ann/Docs/a.txt", "/home/ann/Photos" }));
     QCOMPARE(entries.at(0).isDirectory, false);
     QCOMPARE(entries.at(1).isDirectory, true);
     QCOMPARE(entries.at(0).count, 3);
@@ -171,8 +182,8 @@ void TestRecentlyUsed::commandLinesAreNeverRun()
     const QString file = dir.filePath(QStringLiteral("recently-used.xbel"));
     QFile f(file);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(xbel(bookmark("file:///home/ann/Photos", now, "inode/directory", 1, exec) +
-                 bookmark("file:///home/ann/a.sh", now, "application/x-shellscript", 1, exec))
+    f.write(xbel(bookmark("file:///home/ann/Photos", now, "inode/directory", 1, exec)
+        + bookmark("file:///home/ann/a.sh", now, "application/x-shellscript", 1, exec))
                 .toUtf8());
     f.close();
 
@@ -189,8 +200,8 @@ void TestRecentlyUsed::recentFoldersNewestFirst()
     QString bookmarks;
     // 25 folders, the newest last in the file; one of them listed twice; a file among them.
     for (int i = 0; i < 25; ++i)
-        bookmarks += bookmark(QStringLiteral("file:///home/ann/F%1").arg(i), now.addSecs(-3600 * (25 - i)),
-                              "inode/directory");
+        bookmarks += bookmark(
+            QStringLiteral("file:///home/ann/F%1").arg(i), now.addSecs(-3600 * (25 - i)), "inode/directory");
     bookmarks += bookmark("file:///home/ann/F24", now.addSecs(-10), "inode/directory");
     bookmarks += bookmark("file:///home/ann/newest.txt", now);
     const auto entries = RecentlyUsed::parse(xbel(bookmarks).toUtf8());
@@ -200,17 +211,18 @@ void TestRecentlyUsed::recentFoldersNewestFirst()
     QCOMPARE(recent.first(), "/home/ann/F24");
     QCOMPARE(recent.at(1), "/home/ann/F23");
     QCOMPARE(recent.last(), "/home/ann/F5");
-    QCOMPARE(RecentlyUsed::recentFolders(entries, 3), (QStringList{"/home/ann/F24", "/home/ann/F23", "/home/ann/F22"}));
+    QCOMPARE(
+        RecentlyUsed::recentFolders(entries, 3), (QStringList { "/home/ann/F24", "/home/ann/F23", "/home/ann/F22" }));
 }
 
 void TestRecentlyUsed::folderUsesAggregateParents()
 {
-    const QString bookmarks = bookmark("file:///home/ann/Docs/a.txt", now.addDays(-1), "text/plain", 3) +
-                              bookmark("file:///home/ann/Docs/b.txt", now.addDays(-1).addSecs(60), "text/plain", 4) +
-                              bookmark("file:///home/ann/Docs/c.txt", now.addDays(-5), "text/plain", 1) +
-                              bookmark("file:///home/ann/Docs", now.addDays(-20), "inode/directory", 2) +
-                              bookmark("file:///home/ann/Photos/Trip", now.addSecs(-3600), "inode/directory", 1) +
-                              bookmark("file:///home/ann/Photos/x.jpg", now.addDays(-3), "image/jpeg", 1);
+    const QString bookmarks = bookmark("file:///home/ann/Docs/a.txt", now.addDays(-1), "text/plain", 3)
+        + bookmark("file:///home/ann/Docs/b.txt", now.addDays(-1).addSecs(60), "text/plain", 4)
+        + bookmark("file:///home/ann/Docs/c.txt", now.addDays(-5), "text/plain", 1)
+        + bookmark("file:///home/ann/Docs", now.addDays(-20), "inode/directory", 2)
+        + bookmark("file:///home/ann/Photos/Trip", now.addSecs(-3600), "inode/directory", 1)
+        + bookmark("file:///home/ann/Photos/x.jpg", now.addDays(-3), "image/jpeg", 1);
     const auto uses = RecentlyUsed::folderUses(RecentlyUsed::parse(xbel(bookmarks).toUtf8()), now);
 
     QCOMPARE(uses.size(), 3);
@@ -230,9 +242,9 @@ void TestRecentlyUsed::folderUsesAggregateParents()
 
 void TestRecentlyUsed::oldStampsAreLeftOut()
 {
-    const QString bookmarks = bookmark("file:///home/ann/Old/a.txt", now.addDays(-70), "text/plain", 9) +
-                              bookmark("file:///home/ann/Mixed/a.txt", now.addDays(-90), "text/plain", 1) +
-                              bookmark("file:///home/ann/Mixed/b.txt", now.addDays(-2), "text/plain", 1);
+    const QString bookmarks = bookmark("file:///home/ann/Old/a.txt", now.addDays(-70), "text/plain", 9)
+        + bookmark("file:///home/ann/Mixed/a.txt", now.addDays(-90), "text/plain", 1)
+        + bookmark("file:///home/ann/Mixed/b.txt", now.addDays(-2), "text/plain", 1);
     const auto uses = RecentlyUsed::folderUses(RecentlyUsed::parse(xbel(bookmarks).toUtf8()), now);
     QCOMPARE(uses.size(), 1);
     QCOMPARE(uses.first().path, "/home/ann/Mixed");
