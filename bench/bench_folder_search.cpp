@@ -5,6 +5,7 @@
 #include "insights/FolderSearch.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -87,6 +88,9 @@ void BM_SearchKeystroke(benchmark::State& state)
 BENCHMARK(BM_SearchKeystroke)
     ->ArgsProduct({ { 500, 5000 }, { 0, 1, 2, 3 } })
     ->ArgNames({ "folders", "query" })
+    ->Repetitions(10)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
 
 // Once per library change: fold and prepare every name.
