@@ -2,6 +2,7 @@
 
 #include "intelligence/GeneratedTypes.h"
 #include "intelligence/IntelligenceTexts.h"
+#include "intelligence/PendingRequest.h"
 #include "library/FolderLocation.h"
 #include "platform/Files.h"
 #include "platform/Logging.h"
@@ -40,46 +41,6 @@ const QString kArrow = QStringLiteral(" \u203A ");
 QStringList lastAncestors(const QStringList& ancestors)
 {
     return ancestors.mid(std::max<qsizetype>(0, ancestors.size() - kAncestorsInLine));
-}
-
-// A request whose caller holds a future: cancelling that future aborts the request's
-// current model reply.
-template <typename T> struct Pending {
-    QPromise<T> promise;
-    QPointer<LanguageModelReply> reply;
-    std::unique_ptr<QFutureWatcher<T>> watcher;
-
-    void deliver(const T& value)
-    {
-        promise.addResult(value);
-        promise.finish();
-    }
-    bool isCancelled() const { return promise.future().isCanceled(); }
-};
-
-template <typename T> std::shared_ptr<Pending<T>> makePending(QObject* context)
-{
-    auto pending = std::make_shared<Pending<T>>();
-    pending->promise.start();
-    pending->watcher = std::make_unique<QFutureWatcher<T>>();
-    QObject::connect(
-        pending->watcher.get(), &QFutureWatcherBase::canceled, context, [weak = std::weak_ptr<Pending<T>>(pending)] {
-            if (auto pending = weak.lock()) {
-                if (LanguageModelReply* reply = pending->reply)
-                    reply->abort();
-            }
-        });
-    pending->watcher->setFuture(pending->promise.future());
-    return pending;
-}
-
-template <typename T> QFuture<T> readyFuture(const T& value)
-{
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(value);
-    promise.finish();
-    return promise.future();
 }
 
 // Any JSON value, also a bare text or number at the top; undefined when it is none.
@@ -324,7 +285,7 @@ QFuture<std::optional<QString>> FolderIntelligence::suggestAlias(const FolderIte
         return readyFuture<Result>(std::nullopt);
 
     beginWork();
-    auto pending = makePending<Result>(this);
+    auto pending = makePendingRequest<Result>(this);
     const QString path = Files::standardizedPath(folder.path);
     const QString diskName = Files::lastPathComponent(path);
 
@@ -435,7 +396,7 @@ QFuture<QList<QUuid>> FolderIntelligence::findFolders(
 
     const QString prompt = QStringLiteral("Request: ") + description + QStringLiteral("\nFolders:\n") + list;
 
-    auto pending = makePending<Result>(this);
+    auto pending = makePendingRequest<Result>(this);
     GenerationOptions options;
     options.temperature = 0.0;
     pending->reply = respond(*session, prompt, schema, options, Reading::AsIs, kSearchTimeout,

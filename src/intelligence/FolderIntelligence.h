@@ -1,6 +1,8 @@
 #pragma once
 
 #include "library/FolderItem.h"
+#include "library/Theme.h"
+#include "library/ThemePlanResult.h"
 #include "platform/LanguageModel.h"
 
 #include <QFuture>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The one object through which the program uses the language model: its switch, its
 // availability, whether a request is running, and the requests themselves. Lives on
@@ -82,13 +85,29 @@ public:
     QFuture<QList<QUuid>> findFolders(
         const QString& description, const QList<FolderItem>& folders, const QHash<QUuid, QString>& themeNames);
 
-    // Sorting into themes (classify and its requests) builds on the request plumbing
-    // below: respond() for each request, beginWork()/endWork() around the whole sort.
+    // A folder the person filed by hand: its display name and its theme's name.
+    using FilingExample = std::pair<QString, QString>;
+
+    // Sorts folders into themes. With a ready model the folders are filed into `themes`,
+    // new themes are designed for those that fit none, and what the model leaves unfiled
+    // goes by the keyword rules; when the model is not ready, or any request fails, the
+    // keyword rules sort every folder. Never fails. `holdings` lists, per theme, the
+    // display names of the library folders it holds; `examples` are the hand-filed folders.
+    QFuture<ThemePlanResult> classify(const QList<FolderItem>& folders, const QList<Theme>& themes,
+        const QHash<QUuid, QStringList>& holdings = {}, const QList<FilingExample>& examples = {});
 
     // Longest a suggested name may be, in characters.
     static constexpr int kMaximumAliasLength = 60;
     // Most folders offered to a search.
     static constexpr int kSearchFolderLimit = 80;
+    // Most folders in one filing request.
+    static constexpr int kFilingBatchSize = 20;
+    // Most folders listed in a theme design prompt.
+    static constexpr int kDesignFolderLimit = 60;
+    // Most hand-filed examples shown ahead of a sorting prompt.
+    static constexpr int kExampleLimit = 10;
+    // How long a sort waits before the keyword rules answer when the model is not ready.
+    static constexpr std::chrono::milliseconds kRulesDelay { 700 };
 
 signals:
     void isWorkingChanged();
@@ -115,6 +134,45 @@ private:
     QPointer<LanguageModelReply> respond(const QString& instructions, const QString& prompt, const QJsonObject& schema,
         const GenerationOptions& options, std::chrono::milliseconds timeout,
         std::function<void(const ModelAnswer&)> done);
+
+    // One sort's inputs and working tables.
+    struct SortRun;
+    // A new theme the model designed and the sort accepted.
+    struct DesignedTheme {
+        QString name;
+        QString symbol;
+        ThemeTint tint = ThemeTint::Blue;
+        QString purpose;
+    };
+    struct Filing {
+        QHash<QUuid, QString> choices; // folder → the chosen theme name
+        std::optional<LanguageModelError> error;
+    };
+    struct Design {
+        QList<DesignedTheme> themes;
+        std::optional<LanguageModelError> error;
+    };
+    struct ModelSort {
+        ThemePlanResult plan;
+        std::optional<LanguageModelError> error;
+    };
+
+    // The sort's steps; each ends by calling `done` once, on the GUI thread.
+    void sortWithModel(const std::shared_ptr<SortRun>& run, std::function<void(const ModelSort&)> done);
+    void designAndRefile(const std::shared_ptr<SortRun>& run, std::function<void(const ModelSort&)> done);
+    void sortWithRules(const std::shared_ptr<SortRun>& run);
+    void finishSort(const std::shared_ptr<SortRun>& run, const ThemePlanResult& plan);
+
+    // Asks for new themes for `scope`; the first form (no offered names) for all folders.
+    void designThemes(const QList<FolderItem>& scope, int folderCount, const QStringList& offered,
+        const QString& themeLines, const QString& examples, const QHash<QUuid, QString>& themeNames,
+        const SampleContents& samples, const std::shared_ptr<SortRun>& run, std::function<void(const Design&)> done);
+    // Asks which of `into` each folder belongs in, kFilingBatchSize folders a request.
+    void fileFolders(const QList<FolderItem>& folders, const QStringList& into, const QString& themeLines,
+        bool allowingNone, const QString& examples, const QHash<QUuid, QString>& themeNames,
+        const SampleContents& samples, const std::shared_ptr<SortRun>& run, std::function<void(const Filing&)> done);
+    struct FilingCall;
+    void fileBatch(const std::shared_ptr<FilingCall>& call, qsizetype start);
 
     std::shared_ptr<LanguageModelSession> makeSession(const QString& instructions);
     void setSearchSession(std::shared_ptr<LanguageModelSession> session);

@@ -27,6 +27,23 @@ QString designInstructions(const QString& language)
                          "travel, family, home), make a personal theme for them.");
 }
 
+QString filingInstructions(bool allowingNone)
+{
+    QString text = QStringLiteral(
+        "You file each folder into the theme that fits its purpose best. Think about what the folder is for and what "
+        "each theme already holds. People find their folders by where they left them: keep a folder in its current "
+        "theme unless another theme is clearly a much better fit.");
+    if (allowingNone)
+        text += QStringLiteral(" When no theme clearly fits a folder, answer \u201C") + noneOfThese()
+            + QStringLiteral("\u201D: a new theme will be made for it.");
+    return text;
+}
+
+QString noneOfThese()
+{
+    return QStringLiteral("None of these");
+}
+
 QString themeIdeaNameDescription()
 {
     return QStringLiteral("Short theme name in the requested language, one or two words, saying what the folders are "

@@ -33,6 +33,12 @@ QString aliasInstructions(const QString& language);
 // Instructions of the theme design request.
 QString designInstructions(const QString& language);
 
+// Instructions of a folder filing request; with `allowingNone`, they explain the answer
+// noneOfThese().
+QString filingInstructions(bool allowingNone);
+// The filing answer for a folder that fits none of the themes offered.
+QString noneOfThese();
+
 // Descriptions of the generated answers' fields, as the model reads them.
 QString themeIdeaNameDescription();
 QString themeIdeaPurposeDescription();

@@ -261,6 +261,7 @@ void tst_FolderIntelligence::textsNameNoMacFacility()
         IntelligenceTexts::searchInstructions(),
         IntelligenceTexts::aliasInstructions("English"),
         IntelligenceTexts::designInstructions("English"),
+        IntelligenceTexts::filingInstructions(true),
         IntelligenceTexts::themeIdeaNameDescription(),
         IntelligenceTexts::themeIdeaPurposeDescription(),
         IntelligenceTexts::themeIdeaSymbolDescription(),

@@ -1,0 +1,792 @@
+#include "intelligence/FolderIntelligence.h"
+#include "intelligence/GeneratedTypes.h"
+#include "intelligence/HeuristicClassifier.h"
+#include "intelligence/IntelligenceTexts.h"
+#include "platform/LanguageModel.h"
+
+#include "support/FakeModelServer.h"
+#include "support/LogCapture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+using Request = FakeModelServer::Request;
+using Status = FolderIntelligence::Status;
+
+namespace {
+
+const QString kCategory = QStringLiteral("com.vantorel.Cubbyhold.intelligence");
+
+const QString kFilingInstructions = QStringLiteral(
+    "You file each folder into the theme that fits its purpose best. Think about what the folder is for and what "
+    "each theme already holds. People find their folders by where they left them: keep a folder in its current theme "
+    "unless another theme is clearly a much better fit.");
+const QString kNoneSentence
+    = QStringLiteral(" When no theme clearly fits a folder, answer \u201CNone of these\u201D: a new theme will be made "
+                     "for it.");
+const QString kDesignInstructions = QStringLiteral(
+    "You design a few clear themes to organize a person's folders on their computer by purpose. Theme names in "
+    "English, saying what the folders are for: never a place on the computer (Documents, Desktop, Downloads) and "
+    "never a vague word (Files, Misc, Other). Themes must not overlap, and every folder must clearly fit one of them: "
+    "if some folders are about private life (health, travel, family, home), make a personal theme for them.");
+
+// Where the test folders live, and how their lines name that place.
+QString sortRoot()
+{
+    return QDir::homePath() + QStringLiteral("/Sort");
+}
+const QString kPlace = QStringLiteral("in Home \u203A Sort");
+
+// A model server, the model that talks to it, and the intelligence service.
+struct Fixture {
+    FakeModelServer server;
+    std::unique_ptr<LanguageModel> model;
+    std::unique_ptr<FolderIntelligence> intelligence;
+
+    explicit Fixture(bool serverRuns = true, const QStringList& models = { QStringLiteral("test-model:latest") })
+    {
+        LanguageModel::Settings settings;
+        server.setModels(models);
+        if (serverRuns)
+            server.listen();
+        settings.baseUrl = serverRuns ? server.url() : FakeModelServer::unusedUrl();
+        model = std::make_unique<LanguageModel>(settings);
+        intelligence = std::make_unique<FolderIntelligence>(model.get());
+    }
+
+    bool settle()
+    {
+        return QTest::qWaitFor([this] { return !model->isRefreshing(); }, 10000);
+    }
+    bool waitUntilReady()
+    {
+        return QTest::qWaitFor([this] { return intelligence->status() == Status::Ready; }, 10000);
+    }
+    QList<Request> chats() const { return server.requests(QStringLiteral("/api/chat")); }
+};
+
+// A real folder under the sort root with a few entries.
+FolderItem makeFolder(const QString& name, const QStringList& entries = {}, std::optional<QUuid> themeID = std::nullopt)
+{
+    const QString path = sortRoot() + QLatin1Char('/') + name;
+    QDir().mkpath(path);
+    for (const QString& entry : entries) {
+        QFile file(path + QLatin1Char('/') + entry);
+        file.open(QIODevice::WriteOnly);
+    }
+    FolderItem folder = FolderItem::make(path);
+    folder.themeID = themeID;
+    return folder;
+}
+
+QList<FolderItem> makeFolders(const QString& stem, int count)
+{
+    QList<FolderItem> folders;
+    for (int i = 1; i <= count; ++i)
+        folders.append(makeFolder(stem + QString::number(i)));
+    return folders;
+}
+
+Theme makeTheme(const QString& name, const QString& symbol = QStringLiteral("folder.fill"),
+    ThemeTint tint = ThemeTint::Blue, const QUuid& id = QUuid::createUuid())
+{
+    Theme theme;
+    theme.id = id;
+    theme.name = name;
+    theme.symbol = symbol;
+    theme.tint = tint;
+    return theme;
+}
+
+ThemeIdea idea(const QString& name, const QString& purpose = QStringLiteral("Things"),
+    GeneratedSymbol symbol = GeneratedSymbol::Archive, GeneratedTint tint = GeneratedTint::Brown)
+{
+    return { name, purpose, symbol, tint };
+}
+
+// A design answer; both design forms have the same shape.
+FakeModelServer::Answer designAnswer(const QList<ThemeIdea>& ideas)
+{
+    return FakeModelServer::chatJson(ThemeIdeas { ideas }.toContent());
+}
+
+// A filing answer naming a theme for folder1, folder2 … in order.
+FakeModelServer::Answer filingAnswer(const QStringList& choices)
+{
+    QJsonObject answer;
+    for (qsizetype i = 0; i < choices.size(); ++i)
+        answer.insert(QStringLiteral("folder%1").arg(i + 1), choices.at(i));
+    return FakeModelServer::chatJson(answer);
+}
+
+FakeModelServer::Answer filingAll(const QString& choice, int count)
+{
+    return filingAnswer(QStringList(count, choice));
+}
+
+// The prompt of a request without the schema text that follows it; fails visibly when
+// the schema text is not there.
+QString promptOf(const Request& request)
+{
+    const QString user = request.message(QStringLiteral("user"));
+    const QString schemaText
+        = LanguageModelSession::promptWithSchema(QString(), request.json().value(QLatin1String("format")).toObject());
+    if (!user.endsWith(schemaText))
+        return QStringLiteral("<no schema in the prompt>");
+    return user.chopped(schemaText.size());
+}
+
+QString instructionsOf(const Request& request)
+{
+    return request.message(QStringLiteral("system"));
+}
+
+QJsonObject formatOf(const Request& request)
+{
+    return request.json().value(QLatin1String("format")).toObject();
+}
+
+double temperatureOf(const Request& request)
+{
+    return request.json().value(QLatin1String("options")).toObject().value(QLatin1String("temperature")).toDouble(-1);
+}
+
+// The choices offered to folder1 of a filing request.
+QStringList choicesOf(const Request& request)
+{
+    QStringList choices;
+    const QJsonObject folder1
+        = formatOf(request).value(QLatin1String("properties")).toObject().value(QLatin1String("folder1")).toObject();
+    for (const QJsonValue& choice : folder1.value(QLatin1String("enum")).toArray())
+        choices.append(choice.toString());
+    return choices;
+}
+
+QStringList propertiesOf(const Request& request)
+{
+    QStringList names;
+    for (const QJsonValue& name : formatOf(request).value(QLatin1String("required")).toArray())
+        names.append(name.toString());
+    return names;
+}
+
+QString folderLinesOf(const FolderIntelligence& intelligence, const QList<FolderItem>& folders, const QString& prefix,
+    const QHash<QUuid, QString>& themeNames = {})
+{
+    const FolderIntelligence::SampleContents samples = FolderIntelligence::readSampleContents([&] {
+        QStringList paths;
+        for (const FolderItem& folder : folders)
+            paths.append(folder.path);
+        return paths;
+    }());
+    QString lines;
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        lines += prefix.arg(i + 1) + intelligence.folderLine(folders.at(i), themeNames, samples) + QLatin1Char('\n');
+    return lines;
+}
+
+// What the keyword rules make of the folders, with samples read from disk.
+ThemePlanResult rulesPlan(const QList<FolderItem>& folders, const QList<Theme>& themes)
+{
+    QStringList paths;
+    for (const FolderItem& folder : folders)
+        paths.append(folder.path);
+    return HeuristicClassifier::classify(folders, themes, FolderIntelligence::readSampleContents(paths));
+}
+
+// A plan as readable rows: "name | symbol | tint | folder, folder".
+QStringList rows(const ThemePlanResult& plan, const QList<FolderItem>& folders)
+{
+    QHash<QUuid, QString> byID;
+    for (const FolderItem& folder : folders)
+        byID.insert(folder.id, folder.displayName());
+    QStringList result;
+    for (const ThemePlanResult::Proposal& proposal : plan.themes) {
+        QStringList held;
+        for (const QUuid& id : proposal.folderIDs)
+            held.append(byID.value(id, id.toString()));
+        result.append(QStringList {
+            proposal.name, proposal.symbol, ThemeTints::toString(proposal.tint), held.join(QStringLiteral(", ")) }
+                          .join(QStringLiteral(" | ")));
+    }
+    return result;
+}
+
+QStringList names(const QList<FolderItem>& folders)
+{
+    QStringList result;
+    for (const FolderItem& folder : folders)
+        result.append(folder.displayName());
+    return result;
+}
+
+} // namespace
+
+class tst_ThemeSorting : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    // Request sequences
+    void emptyListGivesAnEmptyPlanAtOnce();
+    void modelNotReadySortsByRulesAfterAPause_data();
+    void modelNotReadySortsByRulesAfterAPause();
+    void everyFolderFiledInTheFirstPass();
+    void noCandidateThemesDesignsFirst();
+    void leftOverFoldersGetNewThemes();
+    void noUsableNewThemeLeavesTheCandidates();
+    void failuresSortEverythingByRules_data();
+    void failuresSortEverythingByRules();
+
+    // Filing
+    void filingGoesTwentyFoldersAtATime();
+    void filingAnswersMustNameAnOfferedTheme();
+    void themesDifferingInCaseAreOfferedOnce();
+
+    // Design
+    void designAsksForAThirdOfTheFolders_data();
+    void designAsksForAThirdOfTheFolders();
+    void designPromptListsSixtyFolders();
+    void designedThemesAreTrimmedAndDeduplicated();
+};
+
+void tst_ThemeSorting::init()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QDir(sortRoot()).removeRecursively();
+    QVERIFY(QDir().mkpath(sortRoot()));
+}
+
+// --- Request sequences ---
+
+void tst_ThemeSorting::emptyListGivesAnEmptyPlanAtOnce()
+{
+    for (const bool ready : { true, false }) {
+        Fixture f(true, ready ? QStringList { "test-model:latest" } : QStringList());
+        QVERIFY(f.settle());
+        QCOMPARE(f.intelligence->status() == Status::Ready, ready);
+        QSignalSpy working(f.intelligence.get(), &FolderIntelligence::isWorkingChanged);
+        LogCapture log;
+
+        QFuture<ThemePlanResult> future = f.intelligence->classify({}, { makeTheme("Work") }, {}, { { "a", "Work" } });
+        QVERIFY(future.isFinished());
+        QVERIFY(future.result().themes.isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(working.size(), 0);
+        QVERIFY(f.chats().isEmpty());
+        QVERIFY(log.messages(kCategory).isEmpty());
+    }
+}
+
+void tst_ThemeSorting::modelNotReadySortsByRulesAfterAPause_data()
+{
+    QTest::addColumn<bool>("serverRuns");
+    QTest::addColumn<QStringList>("models");
+    QTest::addColumn<bool>("switchedOff");
+    QTest::newRow("switched off") << true << QStringList { "test-model:latest" } << true;
+    QTest::newRow("no model") << true << QStringList() << false;
+    QTest::newRow("no server") << false << QStringList() << false;
+}
+
+void tst_ThemeSorting::modelNotReadySortsByRulesAfterAPause()
+{
+    QFETCH(bool, serverRuns);
+    QFETCH(QStringList, models);
+    QFETCH(bool, switchedOff);
+
+    Fixture f(serverRuns, models);
+    QVERIFY(f.settle());
+    if (switchedOff)
+        f.intelligence->setIsEnabled(false);
+    QVERIFY(f.intelligence->status() != Status::Ready);
+
+    const Theme work = makeTheme("Work", "briefcase.fill");
+    const QList<FolderItem> folders {
+        makeFolder("Invoices 2024"),
+        makeFolder("my-app", { "main.cpp", "CMakeLists.txt" }),
+        makeFolder("Kept", {}, work.id),
+        makeFolder("Zzz"),
+    };
+    QSignalSpy working(f.intelligence.get(), &FolderIntelligence::isWorkingChanged);
+    LogCapture log;
+
+    QElapsedTimer clock;
+    clock.start();
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, { work }, {}, {});
+    QVERIFY(f.intelligence->isWorking());
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+    QVERIFY2(clock.elapsed() >= 700, qPrintable(QString::number(clock.elapsed())));
+
+    QCOMPARE(rows(future.result(), folders), rows(rulesPlan(folders, { work }), folders));
+    QVERIFY(!f.intelligence->isWorking());
+    QCOMPARE(working.size(), 2);
+    QVERIFY(f.chats().isEmpty());
+    QVERIFY(log.messages(kCategory).isEmpty());
+}
+
+void tst_ThemeSorting::everyFolderFiledInTheFirstPass()
+{
+    Fixture f;
+    QVERIFY(f.waitUntilReady());
+    const Theme work = makeTheme("Work", "briefcase.fill", ThemeTint::Indigo);
+    const Theme photos = makeTheme("Photos", "photo.fill", ThemeTint::Pink);
+    const Theme music = makeTheme("Music", "music.note", ThemeTint::Red);
+    const QList<FolderItem> folders {
+        makeFolder("Budget", { "q1.xlsx" }, work.id),
+        makeFolder("Trip"),
+        makeFolder("Acme"),
+    };
+    const QHash<QUuid, QStringList> holdings { { work.id, { "Acme Old", "Budget 2023" } } };
+    f.server.enqueueChat(filingAnswer({ "Work", "Photos", "Work" }));
+
+    QSignalSpy working(f.intelligence.get(), &FolderIntelligence::isWorkingChanged);
+    QList<bool> workingAtRequests;
+    connect(&f.server, &FakeModelServer::requestReceived, this,
+        [&] { workingAtRequests.append(f.intelligence->isWorking()); });
+    LogCapture log;
+
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, { work, photos, music }, holdings, {});
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+
+    // Candidate themes that received folders, in candidate order, as the caller gave them.
+    QCOMPARE(rows(future.result(), folders),
+        (QStringList { "Work | briefcase.fill | indigo | Budget, Acme", "Photos | photo.fill | pink | Trip" }));
+
+    // One filing request allowing "None of these", and no design request.
+    const QList<Request> chats = f.chats();
+    QCOMPARE(chats.size(), 1);
+    QCOMPARE(instructionsOf(chats[0]), kFilingInstructions + kNoneSentence);
+    const QString budgetLine = QStringLiteral("Budget (") + kPlace
+        + QStringLiteral("; currently in theme \u201CWork\u201D; contains: q1.xlsx)");
+    QCOMPARE(promptOf(chats[0]),
+        QStringLiteral("Themes:\n- Work (holds: Acme Old, Budget 2023)\n- Photos\n- Music\nFolders:\n")
+            + QStringLiteral("folder1: ") + budgetLine + QStringLiteral("\nfolder2: Trip (") + kPlace
+            + QStringLiteral(")\nfolder3: Acme (") + kPlace + QStringLiteral(")\n"));
+    QCOMPARE(temperatureOf(chats[0]), 0.0);
+
+    const QByteArray expectedSchema = QStringLiteral(R"({
+        "title": "Filing", "type": "object", "additionalProperties": false,
+        "required": ["folder1", "folder2", "folder3"],
+        "properties": {
+            "folder1": { "title": "Theme", "type": "string", "enum": ["Work", "Photos", "Music", "None of these"],
+                         "description": "Theme for the folder “%1”" },
+            "folder2": { "title": "Theme", "type": "string", "enum": ["Work", "Photos", "Music", "None of these"],
+                         "description": "Theme for the folder “Trip (%2)”" },
+            "folder3": { "title": "Theme", "type": "string", "enum": ["Work", "Photos", "Music", "None of these"],
+                         "description": "Theme for the folder “Acme (%2)”" } } })")
+                                          .arg(budgetLine, kPlace)
+                                          .toUtf8();
+    QCOMPARE(formatOf(chats[0]), QJsonDocument::fromJson(expectedSchema).object());
+
+    QCOMPARE(workingAtRequests.first(), true);
+    QCOMPARE(working.size(), 2);
+    QVERIFY(!f.intelligence->isWorking());
+    QVERIFY(log.messages(kCategory).isEmpty());
+}
+
+void tst_ThemeSorting::noCandidateThemesDesignsFirst()
+{
+    Fixture f;
+    QVERIFY(f.waitUntilReady());
+    const QList<FolderItem> folders {
+        makeFolder("Taxes"),
+        makeFolder("Rome 2023"),
+        makeFolder("Bills"),
+        makeFolder("Guitar"),
+    };
+    f.server.enqueueChat(designAnswer({
+        idea("Finance", "Bills and taxes", GeneratedSymbol::Money, GeneratedTint::Green),
+        idea("Trips", "Journeys", GeneratedSymbol::Travel, GeneratedTint::Teal),
+    }));
+    // The last folder's answer names no offered theme: it is left to the rules.
+    f.server.enqueueChat(filingAnswer({ "Finance", "Trips", "Finance", "Hobbies" }));
+    LogCapture log;
+
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, {}, {}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+
+    const QStringList expected
+        = QStringList { "Finance | eurosign.circle.fill | green | Taxes, Bills", "Trips | airplane | teal | Rome 2023" }
+        + rows(rulesPlan({ folders[3] }, {}), folders);
+    QCOMPARE(rows(future.result(), folders), expected);
+
+    const QList<Request> chats = f.chats();
+    QCOMPARE(chats.size(), 2);
+    // The design request for all folders, in its first form.
+    QCOMPARE(instructionsOf(chats[0]), kDesignInstructions);
+    QCOMPARE(promptOf(chats[0]),
+        QStringLiteral("Propose about 2 themes for these folders:\n")
+            + folderLinesOf(*f.intelligence, folders, QStringLiteral("- ")));
+    QCOMPARE(formatOf(chats[0]), ThemeIdeas::generationSchema());
+    QCOMPARE(temperatureOf(chats[0]), 0.2);
+    // Then every folder is filed into the new themes, with no way out.
+    QCOMPARE(instructionsOf(chats[1]), kFilingInstructions);
+    QCOMPARE(choicesOf(chats[1]), (QStringList { "Finance", "Trips" }));
+    QCOMPARE(promptOf(chats[1]),
+        QStringLiteral("Themes:\n- Finance: Bills and taxes\n- Trips: Journeys\nFolders:\n")
+            + folderLinesOf(*f.intelligence, folders, QStringLiteral("folder%1: ")));
+    QCOMPARE(temperatureOf(chats[1]), 0.0);
+    QVERIFY(log.messages(kCategory).isEmpty());
+}
+
+void tst_ThemeSorting::leftOverFoldersGetNewThemes()
+{
+    Fixture f;
+    QVERIFY(f.waitUntilReady());
+    const Theme work = makeTheme("Work", "briefcase.fill", ThemeTint::Indigo);
+    const QList<FolderItem> folders {
+        makeFolder("Acme"),
+        makeFolder("Rome"),
+        makeFolder("Paris"),
+        makeFolder("Clients"),
+        makeFolder("Odd"),
+    };
+    const QHash<QUuid, QStringList> holdings { { work.id, { "Reports" } } };
+    const QList<FolderIntelligence::FilingExample> examples { { "Reports", "Work" } };
+    const QString examplesBlock
+        = QStringLiteral("The person filed these folders themselves; follow their logic:\n- Reports \u2192 Work\n");
+
+    f.server.enqueueChat(filingAnswer({ "Work", "None of these", "None of these", "Work", "None of these" }));
+    f.server.enqueueChat(FakeModelServer::chatJson(NewThemeIdeas {
+        {
+            idea("Travel", "Trips away", GeneratedSymbol::Travel, GeneratedTint::Teal),
+            idea("WORK!", "Jobs"),
+        } }.toContent()));
+    // Rome, Paris and Odd again, now as folder1 to folder3; "None of these" is no longer a choice.
+    f.server.enqueueChat(filingAnswer({ "Travel", "Work", "None of these" }));
+    LogCapture log;
+
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, { work }, holdings, examples);
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+
+    const QStringList expected
+        = QStringList { "Work | briefcase.fill | indigo | Acme, Clients, Paris", "Travel | airplane | teal | Rome" }
+        + rows(rulesPlan({ folders[4] }, { work }), folders);
+    QCOMPARE(rows(future.result(), folders), expected);
+
+    const QList<Request> chats = f.chats();
+    QCOMPARE(chats.size(), 3);
+    QCOMPARE(instructionsOf(chats[0]), kFilingInstructions + kNoneSentence);
+    QCOMPARE(choicesOf(chats[0]), (QStringList { "Work", "None of these" }));
+    QVERIFY(promptOf(chats[0]).startsWith(examplesBlock + QStringLiteral("Themes:\n- Work (holds: Reports)\n")));
+
+    // The design request's second form, for the left-over folders only.
+    const QList<FolderItem> leftOver { folders[1], folders[2], folders[4] };
+    QCOMPARE(instructionsOf(chats[1]), kDesignInstructions);
+    QCOMPARE(promptOf(chats[1]),
+        examplesBlock + QStringLiteral("The person already has these themes:\n- Work (holds: Reports)\n")
+            + QStringLiteral("These folders fit none of them. Propose new themes for them, different from those:\n")
+            + folderLinesOf(*f.intelligence, leftOver, QStringLiteral("- ")));
+    QCOMPARE(formatOf(chats[1]), NewThemeIdeas::generationSchema());
+    QCOMPARE(temperatureOf(chats[1]), 0.2);
+
+    // The second filing pass: left-over folders, the new theme with its purpose, no way out.
+    QCOMPARE(instructionsOf(chats[2]), kFilingInstructions);
+    QCOMPARE(choicesOf(chats[2]), (QStringList { "Work", "Travel" }));
+    QCOMPARE(promptOf(chats[2]),
+        examplesBlock + QStringLiteral("Themes:\n- Work (holds: Reports)\n- Travel: Trips away\nFolders:\n")
+            + folderLinesOf(*f.intelligence, leftOver, QStringLiteral("folder%1: ")));
+    QCOMPARE(temperatureOf(chats[2]), 0.0);
+    QVERIFY(log.messages(kCategory).isEmpty());
+}
+
+void tst_ThemeSorting::noUsableNewThemeLeavesTheCandidates()
+{
+    Fixture f;
+    QVERIFY(f.waitUntilReady());
+    const Theme work = makeTheme("Work", "briefcase.fill");
+    const QList<FolderItem> folders { makeFolder("Acme"), makeFolder("Rome") };
+    f.server.enqueueChat(filingAnswer({ "Work", "None of these" }));
+    f.server.enqueueChat(FakeModelServer::chatJson(NewThemeIdeas { { idea("work"), idea(" ... ") } }.toContent()));
+    f.server.enqueueChat(filingAnswer({ "Work" }));
+
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, { work }, {}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+    QCOMPARE(rows(future.result(), folders), (QStringList { "Work | briefcase.fill | blue | Acme, Rome" }));
+
+    const QList<Request> chats = f.chats();
+    QCOMPARE(chats.size(), 3);
+    QCOMPARE(choicesOf(chats[2]), QStringList { "Work" });
+    QCOMPARE(instructionsOf(chats[2]), kFilingInstructions);
+}
+
+void tst_ThemeSorting::failuresSortEverythingByRules_data()
+{
+    QTest::addColumn<bool>("withTheme");
+    QTest::addColumn<QList<FakeModelServer::Answer>>("answers");
+    QTest::addColumn<QString>("reason");
+
+    const FakeModelServer::Answer boom = FakeModelServer::serverError("boom");
+    const FakeModelServer::Answer sorted = filingAnswer({ "Work", "Work", "None of these" });
+    const FakeModelServer::Answer trips = designAnswer({ idea("Trips") });
+
+    QTest::newRow("first filing pass") << true << QList { boom } << "Model server error 500: boom";
+    QTest::newRow("design") << true << QList { sorted, boom } << "Model server error 500: boom";
+    QTest::newRow("second filing pass") << true << QList { sorted, trips, boom } << "Model server error 500: boom";
+    QTest::newRow("filing answer is no JSON")
+        << true << QList { FakeModelServer::chatAnswer("Work, Work") } << "The model's answer is not JSON.";
+    QTest::newRow("filing answer is a list")
+        << true << QList { FakeModelServer::chatJson(QJsonArray { "Work" }) } << "Expected an object for Filing";
+    QJsonObject beige = idea("Trips").toContent();
+    beige.insert("tint", "beige");
+    QTest::newRow("design answer outside its words")
+        << false << QList { FakeModelServer::chatJson(QJsonObject { { "themes", QJsonArray { beige } } }) }
+        << "Unexpected rawValue \"beige\" for GeneratedTint";
+    QTest::newRow("design answer with no theme")
+        << false << QList { FakeModelServer::chatJson(QJsonObject { { "themes", QJsonArray() } }) }
+        << "Expected 1 to 8 elements for themes, got 0";
+    QTest::newRow("filing after design") << false << QList { trips, boom } << "Model server error 500: boom";
+}
+
+void tst_ThemeSorting::failuresSortEverythingByRules()
+{
+    QFETCH(bool, withTheme);
+    QFETCH(QList<FakeModelServer::Answer>, answers);
+    QFETCH(QString, reason);
+
+    Fixture f;
+    QVERIFY(f.waitUntilReady());
+    QList<Theme> themes;
+    if (withTheme)
+        themes.append(makeTheme("Work", "briefcase.fill"));
+    // Folders the rules file differently from the model.
+    const QList<FolderItem> folders {
+        makeFolder("Invoices"),
+        makeFolder("Photos 2020"),
+        makeFolder("Rome"),
+    };
+    for (const FakeModelServer::Answer& answer : answers)
+        f.server.enqueueChat(answer);
+    QSignalSpy working(f.intelligence.get(), &FolderIntelligence::isWorkingChanged);
+    LogCapture log;
+
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, themes, {}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+
+    QCOMPARE(rows(future.result(), folders), rows(rulesPlan(folders, themes), folders));
+    QCOMPARE(f.chats().size(), answers.size());
+    QCOMPARE(log.messages(kCategory), QStringList { "Classification failed, using rules: " + reason });
+    const QList<LogCapture::Line> lines = log.lines();
+    QVERIFY(std::any_of(lines.begin(), lines.end(),
+        [](const LogCapture::Line& line) { return line.category == kCategory && line.type == QtCriticalMsg; }));
+    QCOMPARE(working.size(), 2);
+    QVERIFY(!f.intelligence->isWorking());
+}
+
+// --- Filing ---
+
+void tst_ThemeSorting::filingGoesTwentyFoldersAtATime()
+{
+    Fixture f;
+    QVERIFY(f.waitUntilReady());
+    const Theme work = makeTheme("Work", "briefcase.fill");
+    const QList<FolderItem> folders = makeFolders(QStringLiteral("Project "), 45);
+    QList<FolderIntelligence::FilingExample> examples;
+    for (int i = 1; i <= 12; ++i)
+        examples.append({ QStringLiteral("Hand %1").arg(i), QStringLiteral("Theme %1").arg(i) });
+    QString examplesBlock = QStringLiteral("The person filed these folders themselves; follow their logic:\n");
+    for (int i = 1; i <= 10; ++i)
+        examplesBlock += QStringLiteral("- Hand %1 \u2192 Theme %1\n").arg(i);
+
+    f.server.enqueueChat(filingAll("Work", 20));
+    f.server.enqueueChat(filingAll("Work", 20));
+    f.server.enqueueChat(filingAll("Work", 5));
+
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, { work }, {}, examples);
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+    QCOMPARE(
+        rows(future.result(), folders), QStringList { "Work | briefcase.fill | blue | " + names(folders).join(", ") });
+
+    const QList<Request> chats = f.chats();
+    QCOMPARE(chats.size(), 3);
+    const QList<qsizetype> sizes { 20, 20, 5 };
+    qsizetype start = 0;
+    for (int batch = 0; batch < 3; ++batch) {
+        const Request& request = chats[batch];
+        QStringList expectedProperties;
+        for (qsizetype i = 1; i <= sizes[batch]; ++i)
+            expectedProperties.append(QStringLiteral("folder%1").arg(i));
+        QCOMPARE(propertiesOf(request), expectedProperties);
+        // Each batch repeats the examples (ten at most) and the themes, in a session of its own.
+        QCOMPARE(instructionsOf(request), kFilingInstructions + kNoneSentence);
+        QCOMPARE(promptOf(request),
+            examplesBlock + QStringLiteral("Themes:\n- Work\nFolders:\n")
+                + folderLinesOf(*f.intelligence, folders.mid(start, sizes[batch]), QStringLiteral("folder%1: ")));
+        QCOMPARE(temperatureOf(request), 0.0);
+        start += sizes[batch];
+    }
+    // The last batch names its five folders folder1 to folder5.
+    QVERIFY(promptOf(chats[2]).endsWith(QStringLiteral("folder5: Project 45 (") + kPlace + QStringLiteral(")\n")));
+}
+
+void tst_ThemeSorting::filingAnswersMustNameAnOfferedTheme()
+{
+    Fixture f;
+    QVERIFY(f.waitUntilReady());
+    // A theme may even be called "None of these": that answer still means no theme.
+    const Theme none = makeTheme("None of these", "star.fill", ThemeTint::Yellow);
+    const Theme photos = makeTheme("Photos", "photo.fill", ThemeTint::Pink);
+    const Theme music = makeTheme("Music", "music.note", ThemeTint::Red);
+    const FolderItem twice = makeFolder("Twice");
+    const QList<FolderItem> folders {
+        makeFolder("Lower"),
+        makeFolder("Spaced"),
+        makeFolder("Unknown"),
+        makeFolder("Nothing"),
+        twice,
+        makeFolder("Good"),
+        twice,
+    };
+    f.server.enqueueChat(filingAnswer({ "photos", "Photos ", "Travel", "None of these", "Music", "Photos", "Photos" }));
+    f.server.enqueueChat(FakeModelServer::chatJson(NewThemeIdeas { { idea("Misc") } }.toContent()));
+    f.server.enqueueChat(filingAnswer({ "Misc", "Misc", "Misc", "Misc" }));
+
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, { none, photos, music }, {}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+
+    // Only exact offered names file a folder; the later answer for a folder listed twice wins.
+    QCOMPARE(rows(future.result(), folders),
+        (QStringList { "Photos | photo.fill | pink | Twice, Good, Twice",
+            "Misc | archivebox.fill | brown | Lower, Spaced, Unknown, Nothing" }));
+    const QList<Request> chats = f.chats();
+    QCOMPARE(chats.size(), 3);
+    QCOMPARE(choicesOf(chats[0]), (QStringList { "None of these", "Photos", "Music", "None of these" }));
+    QCOMPARE(propertiesOf(chats[0]).size(), 7);
+    QCOMPARE(choicesOf(chats[2]), (QStringList { "None of these", "Photos", "Music", "Misc" }));
+    QCOMPARE(propertiesOf(chats[2]).size(), 4);
+}
+
+void tst_ThemeSorting::themesDifferingInCaseAreOfferedOnce()
+{
+    Fixture f;
+    QVERIFY(f.waitUntilReady());
+    const Theme work = makeTheme("Work", "briefcase.fill", ThemeTint::Indigo);
+    const Theme shouting = makeTheme("WORK", "star.fill", ThemeTint::Red);
+    // Two themes sharing an identifier: folder lines name the first.
+    const Theme jobs = makeTheme("Jobs", "hammer.fill", ThemeTint::Orange);
+    const Theme sameID = makeTheme("Chores", "house.fill", ThemeTint::Green, jobs.id);
+    const QList<FolderItem> folders { makeFolder("Acme", {}, jobs.id), makeFolder("Beta", {}, shouting.id) };
+    const QHash<QUuid, QStringList> holdings { { work.id, { "Old" } }, { shouting.id, { "Loud" } } };
+    f.server.enqueueChat(filingAnswer({ "WORK", "Work" }));
+    f.server.enqueueChat(FakeModelServer::chatJson(NewThemeIdeas { { idea("Clients") } }.toContent()));
+    f.server.enqueueChat(filingAnswer({ "Chores" }));
+
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, { work, shouting, jobs, sameID }, holdings, {});
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+
+    QCOMPARE(rows(future.result(), folders),
+        (QStringList { "Work | briefcase.fill | indigo | Beta", "Chores | house.fill | green | Acme" }));
+    const QList<Request> chats = f.chats();
+    QCOMPARE(chats.size(), 3);
+    QCOMPARE(choicesOf(chats[0]), (QStringList { "Work", "Jobs", "Chores", "None of these" }));
+    QVERIFY(promptOf(chats[0]).startsWith("Themes:\n- Work (holds: Old)\n- Jobs\n- Chores\nFolders:\n"));
+    QVERIFY(promptOf(chats[0]).contains(
+        QStringLiteral("folder1: Acme (") + kPlace + QStringLiteral("; currently in theme \u201CJobs\u201D)\n")));
+    // Folder lines name a theme by the candidate's own name, even one that is not offered.
+    QVERIFY(promptOf(chats[0]).contains(
+        QStringLiteral("folder2: Beta (") + kPlace + QStringLiteral("; currently in theme \u201CWORK\u201D)\n")));
+}
+
+// --- Design ---
+
+void tst_ThemeSorting::designAsksForAThirdOfTheFolders_data()
+{
+    QTest::addColumn<int>("folderCount");
+    QTest::addColumn<int>("themeCount");
+    QTest::newRow("1") << 1 << 2;
+    QTest::newRow("3") << 3 << 2;
+    QTest::newRow("7") << 7 << 2;
+    QTest::newRow("8") << 8 << 3;
+    QTest::newRow("12") << 12 << 4;
+    QTest::newRow("14") << 14 << 5;
+    QTest::newRow("16") << 16 << 5;
+    QTest::newRow("17") << 17 << 6;
+    QTest::newRow("40") << 40 << 6;
+}
+
+void tst_ThemeSorting::designAsksForAThirdOfTheFolders()
+{
+    QFETCH(int, folderCount);
+    QFETCH(int, themeCount);
+
+    Fixture f;
+    QVERIFY(f.waitUntilReady());
+    const QList<FolderItem> folders = makeFolders(QStringLiteral("F"), folderCount);
+    // Nothing usable comes back: with no candidate themes the rules sort everything,
+    // and that is no failure.
+    f.server.enqueueChat(designAnswer({ idea("...") }));
+    LogCapture log;
+
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, {}, {}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+
+    const QList<Request> chats = f.chats();
+    QCOMPARE(chats.size(), 1);
+    QCOMPARE(promptOf(chats[0]),
+        QStringLiteral("Propose about %1 themes for these folders:\n").arg(themeCount)
+            + folderLinesOf(*f.intelligence, folders, QStringLiteral("- ")));
+    QCOMPARE(rows(future.result(), folders), rows(rulesPlan(folders, {}), folders));
+    QVERIFY(log.messages(kCategory).isEmpty());
+}
+
+void tst_ThemeSorting::designPromptListsSixtyFolders()
+{
+    Fixture f;
+    QVERIFY(f.waitUntilReady());
+    const QList<FolderItem> folders = makeFolders(QStringLiteral("Box "), 75);
+    f.server.enqueueChat(designAnswer({ idea("Storage", "Boxes", GeneratedSymbol::Archive, GeneratedTint::Brown) }));
+    for (const int size : { 20, 20, 20, 15 })
+        f.server.enqueueChat(filingAll("Storage", size));
+
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, {}, {}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+
+    const QList<Request> chats = f.chats();
+    QCOMPARE(chats.size(), 5);
+    QCOMPARE(promptOf(chats[0]),
+        QStringLiteral("Propose about 6 themes for these folders:\n")
+            + folderLinesOf(*f.intelligence, folders.mid(0, 60), QStringLiteral("- ")));
+    // All 75 are filed all the same.
+    QCOMPARE(propertiesOf(chats[4]).size(), 15);
+    QCOMPARE(rows(future.result(), folders),
+        QStringList { "Storage | archivebox.fill | brown | " + names(folders).join(", ") });
+}
+
+void tst_ThemeSorting::designedThemesAreTrimmedAndDeduplicated()
+{
+    Fixture f;
+    QVERIFY(f.waitUntilReady());
+    const QList<FolderItem> folders = makeFolders(QStringLiteral("Stuff "), 6);
+    f.server.enqueueChat(designAnswer({
+        idea("  Travel! ", " Trips.\n", GeneratedSymbol::Travel, GeneratedTint::Teal),
+        idea("...", "dots"),
+        idea("TRAVEL", "again"),
+        idea("\u00ABFamily\u00BB\u2028", "\u3000Kids, parents\u3000", GeneratedSymbol::Family, GeneratedTint::Pink),
+        idea("Well-being", "Health", GeneratedSymbol::Health, GeneratedTint::Red),
+        idea("\u00A0", "only a space"),
+    }));
+    f.server.enqueueChat(filingAnswer({ "Travel", "Family", "Well-being", "Travel", "Family", "Well-being" }));
+
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, {}, {}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+
+    QCOMPARE(rows(future.result(), folders),
+        (QStringList { "Travel | airplane | teal | Stuff 1, Stuff 4",
+            "Family | person.3.fill | pink | Stuff 2, Stuff 5", "Well-being | heart.fill | red | Stuff 3, Stuff 6" }));
+    const QList<Request> chats = f.chats();
+    QCOMPARE(chats.size(), 2);
+    QCOMPARE(choicesOf(chats[1]), (QStringList { "Travel", "Family", "Well-being" }));
+    // Purposes lose only surrounding spaces and line breaks.
+    QVERIFY(promptOf(chats[1]).startsWith(
+        "Themes:\n- Travel: Trips.\n- Family: Kids, parents\n- Well-being: Health\nFolders:\n"));
+}
+
+QTEST_GUILESS_MAIN(tst_ThemeSorting)
+#include "tst_ThemeSorting.moc"
