@@ -244,6 +244,7 @@ private slots:
     void noUsableNewThemeLeavesTheCandidates();
     void failuresSortEverythingByRules_data();
     void failuresSortEverythingByRules();
+    void cancellingASortStopsTheModel();
 
     // Filing
     void filingGoesTwentyFoldersAtATime();
@@ -578,6 +579,36 @@ void tst_ThemeSorting::failuresSortEverythingByRules()
         [](const LogCapture::Line& line) { return line.category == kCategory && line.type == QtCriticalMsg; }));
     QCOMPARE(working.size(), 2);
     QVERIFY(!f.intelligence->isWorking());
+}
+
+void tst_ThemeSorting::cancellingASortStopsTheModel()
+{
+    using namespace std::chrono_literals;
+    Fixture f;
+    QVERIFY(f.waitUntilReady());
+    const Theme work = makeTheme("Work");
+    const QList<FolderItem> folders { makeFolder("Acme"), makeFolder("Rome") };
+    LogCapture log;
+
+    // Cancelled while the model works: its request stops, and the failure is logged once.
+    FakeModelServer::Answer slow = filingAnswer({ "Work", "Work" });
+    slow.delay = 5s;
+    f.server.enqueueChat(slow);
+    QFuture<ThemePlanResult> late = f.intelligence->classify(folders, { work }, {}, {});
+    QTRY_COMPARE(f.chats().size(), 1);
+    late.cancel();
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.droppedConnections(), 1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.intelligence->isWorking(), 3000);
+    QCOMPARE(log.messages(kCategory), QStringList { "Classification failed, using rules: The request was cancelled." });
+
+    // Cancelled before the first request: none is sent.
+    log.clear();
+    QFuture<ThemePlanResult> early = f.intelligence->classify(folders, { work }, {}, {});
+    early.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.intelligence->isWorking(), 3000);
+    QTest::qWait(100);
+    QCOMPARE(f.chats().size(), 1);
+    QCOMPARE(log.messages(kCategory), QStringList { "Classification failed, using rules: The request was cancelled." });
 }
 
 // --- Filing ---
