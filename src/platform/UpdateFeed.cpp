@@ -26,7 +26,8 @@ QString plainNotes(const QString& text)
 {
     if (!text.contains(u'<') && !text.contains(u'&'))
         return text.trimmed();
-    return QTextDocumentFragment::fromHtml(text).toPlainText().trimmed();
+    // Pictures become object-replacement characters; they are dropped with the rest.
+    return QTextDocumentFragment::fromHtml(text).toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed();
 }
 
 Item readItem(QXmlStreamReader& xml)
