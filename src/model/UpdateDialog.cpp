@@ -32,8 +32,7 @@ UpdateDialog::UpdateDialog(const UpdateFeed::Item& update, const QString& curren
         layout->insertWidget(m_notes ? 3 : 2, link);
     }
 
-    m_downloadButton->setText(tr("Download…"));
-    m_downloadButton->setVisible(true);
+    m_downloadButton = m_buttons->addButton(tr("Download…"), QDialogButtonBox::AcceptRole);
     m_downloadButton->setDefault(true);
     m_closeButton->setText(tr("Later"));
     connect(m_downloadButton, &QPushButton::clicked, this, &UpdateDialog::openDownloadPage);
@@ -64,12 +63,10 @@ void UpdateDialog::build(const QString& heading, const QString& message)
     layout->addWidget(m_heading);
     layout->addWidget(m_message);
 
-    auto* buttons = new QDialogButtonBox(this);
-    m_downloadButton = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
-    m_downloadButton->setVisible(false);
-    m_closeButton = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+    m_buttons = new QDialogButtonBox(this);
+    m_closeButton = m_buttons->addButton(QString(), QDialogButtonBox::RejectRole);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(m_buttons);
 }
 
 QString UpdateDialog::heading() const

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <optional>
 
+class QDialogButtonBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -23,6 +24,7 @@ public:
     QString heading() const;
     QString message() const;
     QString notes() const;
+    // Only in the window of a found update.
     QPushButton* downloadButton() const { return m_downloadButton; }
     QPushButton* closeButton() const { return m_closeButton; }
 
@@ -34,6 +36,7 @@ private:
     QLabel* m_heading = nullptr;
     QLabel* m_message = nullptr;
     QPlainTextEdit* m_notes = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
     QPushButton* m_downloadButton = nullptr;
     QPushButton* m_closeButton = nullptr;
 };
