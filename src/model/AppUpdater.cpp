@@ -14,7 +14,8 @@ AppUpdater::AppUpdater(bool startingUpdater, UpdateController::Configuration con
 {
     if (!startingUpdater)
         return;
-    m_controller = std::make_unique<UpdateController>(std::move(configuration), static_cast<UpdateUserDriverDelegate*>(this));
+    m_controller
+        = std::make_unique<UpdateController>(std::move(configuration), static_cast<UpdateUserDriverDelegate*>(this));
     // Through the setters, which write the same values back.
     setChecksAutomatically(m_controller->automaticallyChecksForUpdates());
     setInstallsAutomatically(m_controller->automaticallyDownloadsUpdates());
@@ -54,8 +55,8 @@ QString AppUpdater::versionString()
 QString AppUpdater::versionString(const QString& shortVersion, const QString& buildNumber)
 {
     const QString missing = QStringLiteral("?");
-    return QStringLiteral("%1 (%2)").arg(shortVersion.isEmpty() ? missing : shortVersion,
-                                         buildNumber.isEmpty() ? missing : buildNumber);
+    return QStringLiteral("%1 (%2)").arg(
+        shortVersion.isEmpty() ? missing : shortVersion, buildNumber.isEmpty() ? missing : buildNumber);
 }
 
 void AppUpdater::setPendingVersion(const std::optional<QString>& version)

@@ -15,9 +15,9 @@ class AppUpdater : public QObject, private UpdateUserDriverDelegate {
     Q_OBJECT
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
     Q_PROPERTY(bool checksAutomatically READ checksAutomatically WRITE setChecksAutomatically NOTIFY
-                   checksAutomaticallyChanged)
+            checksAutomaticallyChanged)
     Q_PROPERTY(bool installsAutomatically READ installsAutomatically WRITE setInstallsAutomatically NOTIFY
-                   installsAutomaticallyChanged)
+            installsAutomaticallyChanged)
 
 public:
     // With startingUpdater false no controller is made and no check ever runs.

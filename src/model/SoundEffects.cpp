@@ -19,7 +19,7 @@ struct Partial {
 };
 
 // Every bell has the same overtones; the higher ones are quieter and die sooner.
-constexpr std::array<Partial, 4> bellPartials{{{1.0, 1.0}, {2.01, 0.32}, {3.0, 0.1}, {4.16, 0.05}}};
+constexpr std::array<Partial, 4> bellPartials { { { 1.0, 1.0 }, { 2.01, 0.32 }, { 3.0, 0.1 }, { 4.16, 0.05 } } };
 
 struct Bell {
     double start; // seconds from the beginning of the sound
@@ -38,12 +38,12 @@ struct Recipe {
 Recipe recipe(SoundEffects::Effect effect)
 {
     if (effect == SoundEffects::Effect::chime) {
-        return {2.0, {{0.0, 987.77, 0.2, -0.25, 2.6}, {0.11, 1318.51, 0.22, 0.25, 2.3}}, false};
+        return { 2.0, { { 0.0, 987.77, 0.2, -0.25, 2.6 }, { 0.11, 1318.51, 0.22, 0.25, 2.3 } }, false };
     }
-    constexpr std::array<double, 6> frequencies{659.26, 830.61, 987.77, 1108.73, 1318.51, 1661.22};
-    Recipe shimmer{2.6, {}, true};
+    constexpr std::array<double, 6> frequencies { 659.26, 830.61, 987.77, 1108.73, 1318.51, 1661.22 };
+    Recipe shimmer { 2.6, {}, true };
     for (int j = 0; j < 6; ++j)
-        shimmer.bells.push_back({0.075 * j, frequencies[j], 0.16 - 0.012 * j, j % 2 == 0 ? -0.45 : 0.45, 3.4});
+        shimmer.bells.push_back({ 0.075 * j, frequencies[j], 0.16 - 0.012 * j, j % 2 == 0 ? -0.45 : 0.45, 3.4 });
     return shimmer;
 }
 
@@ -60,8 +60,8 @@ double shimmerVoice(double t)
         return 0;
     const double swell = std::sin(std::numbers::pi * std::min(t / 1.8, 1.0));
     const double tremolo = 1 + 0.25 * std::sin(twoPi * 5.5 * t);
-    const double tones = std::sin(twoPi * 329.63 * t) + 0.7 * std::sin(twoPi * 493.88 * t)
-        + 0.4 * std::sin(twoPi * 659.26 * t + 0.4);
+    const double tones
+        = std::sin(twoPi * 329.63 * t) + 0.7 * std::sin(twoPi * 493.88 * t) + 0.4 * std::sin(twoPi * 659.26 * t + 0.4);
     return 0.045 * swell * tremolo * tones;
 }
 

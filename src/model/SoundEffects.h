@@ -20,7 +20,7 @@ public:
     enum class Effect { shimmer, chime };
 
     static constexpr int sampleRate = 44100;
-    static constexpr std::chrono::milliseconds defaultIdleStopDelay{4000};
+    static constexpr std::chrono::milliseconds defaultIdleStopDelay { 4000 };
     static constexpr double reverbWetDryMix = 32;
     static constexpr double outputVolume = 0.5;
 

@@ -25,9 +25,8 @@ UpdateController::UpdateController(Configuration configuration, UpdateUserDriver
             + QStringLiteral("/vantorel/Cubbyhold-updates.ini");
     }
     if (!m_configuration.isInImmediateFocus) {
-        m_configuration.isInImmediateFocus = [] {
-            return QGuiApplication::applicationState() == Qt::ApplicationActive;
-        };
+        m_configuration.isInImmediateFocus
+            = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     }
 
     QSettings settings(m_configuration.settingsFile, QSettings::IniFormat);
@@ -81,9 +80,9 @@ void UpdateController::checkForUpdates()
 {
     if (!isConfigured()) {
         showDialog(new UpdateDialog(tr("Update checks are off"),
-                                    tr("This copy of Cubbyhold was built without an update feed, so it does not "
-                                       "check for updates.")),
-                   false);
+                       tr("This copy of Cubbyhold was built without an update feed, so it does not "
+                          "check for updates.")),
+            false);
         return;
     }
     if (m_checking) {
@@ -103,8 +102,8 @@ void UpdateController::startCheck(CheckKind kind)
 {
     m_checking = kind;
     refreshCanCheck();
-    m_reader.fetch({m_configuration.feedURL, m_configuration.publicKey, m_configuration.maxFeedSize,
-                    m_configuration.transferTimeout});
+    m_reader.fetch({ m_configuration.feedURL, m_configuration.publicKey, m_configuration.maxFeedSize,
+        m_configuration.transferTimeout });
 }
 
 void UpdateController::onFeedRead(const UpdateFeedReader::Result& result)
@@ -137,12 +136,12 @@ void UpdateController::onFeedRead(const UpdateFeedReader::Result& result)
             m_delegate->didBeginUserAttentionForUpdate(*update);
         } else if (result.ok) {
             showDialog(new UpdateDialog(tr("You're up to date!"),
-                                        tr("Cubbyhold %1 is the newest version available.").arg(shownVersion)),
-                       true);
+                           tr("Cubbyhold %1 is the newest version available.").arg(shownVersion)),
+                true);
         } else {
-            showDialog(new UpdateDialog(tr("Update Error!"),
-                                        tr("Cubbyhold could not check for updates: %1").arg(result.error)),
-                       true);
+            showDialog(new UpdateDialog(
+                           tr("Update Error!"), tr("Cubbyhold could not check for updates: %1").arg(result.error)),
+                true);
         }
     } else if (update) {
         const bool immediateFocus = m_configuration.isInImmediateFocus();
@@ -183,11 +182,11 @@ void UpdateController::scheduleNextCheck()
     m_scheduleTimer.stop();
     if (!isConfigured() || !m_automaticallyChecks)
         return;
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay { 0 };
     if (m_lastCheck) {
         const qint64 since = m_lastCheck->msecsTo(QDateTime::currentDateTimeUtc());
         delay = std::clamp(m_configuration.checkInterval - std::chrono::milliseconds(since),
-                           std::chrono::milliseconds(0), m_configuration.checkInterval);
+            std::chrono::milliseconds(0), m_configuration.checkInterval);
     }
     m_scheduleTimer.start(delay);
 }

@@ -38,11 +38,11 @@ public:
         QUrl feedURL;
         QByteArray publicKey; // Ed25519, 32 raw bytes
         QString shortVersion; // this program's version ("1.2")
-        QString buildNumber;  // this program's build ("345"); may be empty
-        std::chrono::milliseconds checkInterval{std::chrono::hours(24)};
+        QString buildNumber; // this program's build ("345"); may be empty
+        std::chrono::milliseconds checkInterval { std::chrono::hours(24) };
         QString settingsFile; // empty: ~/.config/vantorel/Cubbyhold-updates.ini
         qint64 maxFeedSize = 1024 * 1024;
-        std::chrono::milliseconds transferTimeout{30000};
+        std::chrono::milliseconds transferTimeout { 30000 };
         // Whether the program is the application the person is working in; empty: the
         // application is active.
         std::function<bool()> isInImmediateFocus;

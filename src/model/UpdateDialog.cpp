@@ -12,7 +12,7 @@ UpdateDialog::UpdateDialog(const UpdateFeed::Item& update, const QString& curren
     , m_update(update)
 {
     build(tr("A new version of Cubbyhold is available!"),
-          tr("Cubbyhold %1 is now available; you have %2.").arg(update.displayVersion, currentVersion));
+        tr("Cubbyhold %1 is now available; you have %2.").arg(update.displayVersion, currentVersion));
 
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     if (!update.notes.isEmpty()) {
@@ -27,7 +27,7 @@ UpdateDialog::UpdateDialog(const UpdateFeed::Item& update, const QString& curren
         link->setTextFormat(Qt::RichText);
         link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                           .arg(update.releaseNotesURL.toString(QUrl::FullyEncoded).toHtmlEscaped(),
-                               tr("Release Notes").toHtmlEscaped()));
+                              tr("Release Notes").toHtmlEscaped()));
         link->setOpenExternalLinks(true);
         layout->insertWidget(m_notes ? 3 : 2, link);
     }

@@ -19,7 +19,7 @@ AudioPlayer::AudioPlayer(int sampleRate, QObject* parent)
 void AudioPlayer::scheduleBuffer(const AudioBuffer& buffer)
 {
     if (buffer.frameLength() > 0)
-        m_queue.push_back({buffer, 0});
+        m_queue.push_back({ buffer, 0 });
 }
 
 void AudioPlayer::stop()
@@ -69,10 +69,10 @@ qint64 AudioPlayer::readData(char* data, qint64 maxSize)
         const float outLeft = std::clamp((left * dry + wetLeft * wet) * volume, -1.0f, 1.0f);
         const float outRight = std::clamp((right * dry + wetRight * wet) * volume, -1.0f, 1.0f);
         if (bytesPerSample == 2) {
-            const qint16 samples[2] = {qint16(outLeft * 32767.0f), qint16(outRight * 32767.0f)};
+            const qint16 samples[2] = { qint16(outLeft * 32767.0f), qint16(outRight * 32767.0f) };
             std::memcpy(data + frame * 4, samples, sizeof samples);
         } else {
-            const float samples[2] = {outLeft, outRight};
+            const float samples[2] = { outLeft, outRight };
             std::memcpy(data + frame * 8, samples, sizeof samples);
         }
     }

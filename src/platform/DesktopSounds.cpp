@@ -10,8 +10,8 @@ bool desktopEventSoundsEnabled(std::chrono::milliseconds timeLimit)
         return true;
     QProcess process;
     process.setProgram(gsettings);
-    process.setArguments({QStringLiteral("get"), QStringLiteral("org.gnome.desktop.sound"),
-                          QStringLiteral("event-sounds")});
+    process.setArguments(
+        { QStringLiteral("get"), QStringLiteral("org.gnome.desktop.sound"), QStringLiteral("event-sounds") });
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(QIODevice::ReadOnly);
     if (!process.waitForFinished(int(timeLimit.count()))) {

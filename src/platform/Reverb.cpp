@@ -6,8 +6,8 @@
 namespace {
 // Delay lengths in frames at 44.1 kHz: mutually prime-ish, so the echoes do not pile
 // up on one period.
-constexpr std::array<int, 8> combTuning{1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
-constexpr std::array<int, 4> allpassTuning{556, 441, 341, 225};
+constexpr std::array<int, 8> combTuning { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
+constexpr std::array<int, 4> allpassTuning { 556, 441, 341, 225 };
 constexpr int stereoSpread = 23;
 constexpr float inputGain = 0.015f;
 constexpr float allpassFeedback = 0.5f;
@@ -38,7 +38,7 @@ float Reverb::Allpass::process(float input)
 }
 
 Reverb::Reverb(int sampleRate)
-    : Reverb(sampleRate, Settings{})
+    : Reverb(sampleRate, Settings {})
 {
 }
 
@@ -82,14 +82,14 @@ void Reverb::process(float inLeft, float inRight, float& outLeft, float& outRigh
 
 void Reverb::clear()
 {
-    for (auto* combs : {&m_combLeft, &m_combRight}) {
+    for (auto* combs : { &m_combLeft, &m_combRight }) {
         for (Comb& comb : *combs) {
             std::fill(comb.buffer.begin(), comb.buffer.end(), 0.0f);
             comb.store = 0;
             comb.index = 0;
         }
     }
-    for (auto* allpasses : {&m_allpassLeft, &m_allpassRight}) {
+    for (auto* allpasses : { &m_allpassLeft, &m_allpassRight }) {
         for (Allpass& allpass : *allpasses) {
             std::fill(allpass.buffer.begin(), allpass.buffer.end(), 0.0f);
             allpass.index = 0;

@@ -11,8 +11,8 @@ class Reverb {
 public:
     struct Settings {
         double roomSize = 0.85; // 0…1: longer tail as it grows
-        double damping = 0.25;  // 0…1: how quickly the highs die in the tail
-        double width = 1.0;     // 0 mono … 1 full stereo
+        double damping = 0.25; // 0…1: how quickly the highs die in the tail
+        double width = 1.0; // 0 mono … 1 full stereo
     };
 
     explicit Reverb(int sampleRate = 44100);

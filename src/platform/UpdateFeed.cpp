@@ -54,7 +54,8 @@ Item readItem(QXmlStreamReader& xml)
             const QXmlStreamAttributes attributes = xml.attributes();
             item.downloadURL = allowedOrEmpty(attributes.value(QStringLiteral("url")).toString());
             enclosureVersion = attributes.value(sparkleNamespace, QStringLiteral("version")).toString().trimmed();
-            enclosureShortVersion = attributes.value(sparkleNamespace, QStringLiteral("shortVersionString")).toString().trimmed();
+            enclosureShortVersion
+                = attributes.value(sparkleNamespace, QStringLiteral("shortVersionString")).toString().trimmed();
             xml.skipCurrentElement();
         } else {
             xml.skipCurrentElement();
@@ -88,7 +89,7 @@ QList<Token> tokens(const QString& version)
         qsizetype end = i;
         while (end < version.size() && version.at(end).isLetterOrNumber() && version.at(end).isDigit() == number)
             ++end;
-        result.append({number, QStringView(version).mid(i, end - i)});
+        result.append({ number, QStringView(version).mid(i, end - i) });
         i = end;
     }
     return result;
@@ -196,8 +197,7 @@ int compareVersions(const QString& a, const QString& b)
     return 0;
 }
 
-bool verifySignature(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKey,
-                     QString* error)
+bool verifySignature(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKey, QString* error)
 {
     auto failure = [error](const QString& reason) {
         if (error)
@@ -209,8 +209,8 @@ bool verifySignature(const QByteArray& data, const QByteArray& signature, const 
     if (signature.size() != 64)
         return failure(QStringLiteral("the signature is not an Ed25519 signature"));
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(publicKey.constData()),
-                                    size_t(publicKey.size())),
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+            reinterpret_cast<const unsigned char*>(publicKey.constData()), size_t(publicKey.size())),
         &EVP_PKEY_free);
     if (!key)
         return failure(QStringLiteral("the public key cannot be read"));
@@ -218,8 +218,7 @@ bool verifySignature(const QByteArray& data, const QByteArray& signature, const 
     if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return failure(QStringLiteral("the signature cannot be checked"));
     const int verified = EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                                          size_t(signature.size()),
-                                          reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
+        size_t(signature.size()), reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
     if (verified != 1)
         return failure(QStringLiteral("the signature does not match the feed"));
     return true;
@@ -245,7 +244,7 @@ bool isAllowedRedirect(const QUrl& from, const QUrl& to)
     if (!isAllowedURL(to))
         return false;
     return !(from.scheme().compare(u"https", Qt::CaseInsensitive) == 0
-             && to.scheme().compare(u"https", Qt::CaseInsensitive) != 0);
+        && to.scheme().compare(u"https", Qt::CaseInsensitive) != 0);
 }
 
 QUrl signatureURL(const QUrl& feedURL)
@@ -277,7 +276,8 @@ void UpdateFeedReader::fetch(const Options& options)
         // Reported from the event loop, as every other outcome is.
         const QString error = QStringLiteral("the feed address %1 is neither https nor on this machine")
                                   .arg(options.feedURL.toDisplayString());
-        QMetaObject::invokeMethod(this, [this, error] { fail(error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, error] { fail(error); }, Qt::QueuedConnection);
         return;
     }
     request(options.feedURL, Stage::feed);
@@ -385,10 +385,10 @@ void UpdateFeedReader::onFinished()
         fail(error);
         return;
     }
-    emit finished({true, QString(), *items});
+    emit finished({ true, QString(), *items });
 }
 
 void UpdateFeedReader::fail(const QString& error)
 {
-    emit finished({false, error, {}});
+    emit finished({ false, error, {} });
 }

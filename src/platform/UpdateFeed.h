@@ -28,13 +28,13 @@ class QNetworkAccessManager;
 namespace UpdateFeed {
 
 struct Item {
-    QString version;        // compared with the program's build number
+    QString version; // compared with the program's build number
     QString displayVersion; // shown to the person; the version when the feed gives none
     QString title;
-    QString notes;          // plain text
+    QString notes; // plain text
     QUrl releaseNotesURL;
     QUrl pageURL;
-    QUrl downloadURL;       // the enclosure
+    QUrl downloadURL; // the enclosure
 
     // Where "Download" leads: the release's page, else the download itself.
     QUrl downloadPageURL() const { return pageURL.isValid() ? pageURL : downloadURL; }
@@ -53,8 +53,8 @@ std::optional<QList<Item>> parse(const QByteArray& xml, QString* error = nullptr
 int compareVersions(const QString& a, const QString& b);
 
 // Whether the Ed25519 signature (64 bytes) of data verifies with the public key (32 raw bytes).
-bool verifySignature(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKey,
-                     QString* error = nullptr);
+bool verifySignature(
+    const QByteArray& data, const QByteArray& signature, const QByteArray& publicKey, QString* error = nullptr);
 
 // https anywhere; plain http only to this machine (127.0.0.0/8, ::1, localhost).
 bool isAllowedURL(const QUrl& url);
@@ -76,7 +76,7 @@ public:
         QUrl feedURL;
         QByteArray publicKey; // 32 raw bytes
         qint64 maxFeedSize = 1024 * 1024;
-        std::chrono::milliseconds transferTimeout{30000};
+        std::chrono::milliseconds transferTimeout { 30000 };
     };
 
     struct Result {

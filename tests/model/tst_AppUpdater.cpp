@@ -67,10 +67,18 @@ private slots:
         QTest::addColumn<QString>("shortVersion");
         QTest::addColumn<QString>("build");
         QTest::addColumn<QString>("text");
-        QTest::newRow("both") << "1.2" << "345" << "1.2 (345)";
-        QTest::newRow("no build number") << "1.2" << "" << "1.2 (?)";
-        QTest::newRow("no version") << "" << "345" << "? (345)";
-        QTest::newRow("neither") << "" << "" << "? (?)";
+        QTest::newRow("both") << "1.2"
+                              << "345"
+                              << "1.2 (345)";
+        QTest::newRow("no build number") << "1.2"
+                                         << ""
+                                         << "1.2 (?)";
+        QTest::newRow("no version") << ""
+                                    << "345"
+                                    << "? (345)";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "? (?)";
     }
     void versionString()
     {
@@ -145,13 +153,25 @@ private slots:
         QTest::addColumn<QString>("feedBuild");
         QTest::addColumn<QString>("feedVersion");
         QTest::addColumn<bool>("offered");
-        QTest::newRow("newer") << "345" << "346" << "1.3" << true;
-        QTest::newRow("same") << "345" << "345" << "1.2" << false;
-        QTest::newRow("older") << "345" << "300" << "1.1" << false;
+        QTest::newRow("newer") << "345"
+                               << "346"
+                               << "1.3" << true;
+        QTest::newRow("same") << "345"
+                              << "345"
+                              << "1.2" << false;
+        QTest::newRow("older") << "345"
+                               << "300"
+                               << "1.1" << false;
         // The build number decides, not the shown version.
-        QTest::newRow("newer build, same shown version") << "345" << "350" << "1.2" << true;
-        QTest::newRow("no build number: newer version") << "" << "1" << "1.3" << true;
-        QTest::newRow("no build number: same version") << "" << "999" << "1.2" << false;
+        QTest::newRow("newer build, same shown version") << "345"
+                                                         << "350"
+                                                         << "1.2" << true;
+        QTest::newRow("no build number: newer version") << ""
+                                                        << "1"
+                                                        << "1.3" << true;
+        QTest::newRow("no build number: same version") << ""
+                                                       << "999"
+                                                       << "1.2" << false;
     }
     void checkOnRequest()
     {
@@ -197,9 +217,12 @@ private slots:
     {
         QTest::addColumn<QString>("problem");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("bad signature") << "signature" << "the signature does not match the feed";
-        QTest::newRow("malformed feed") << "malformed" << "not well-formed";
-        QTest::newRow("no server") << "offline" << "Connection refused";
+        QTest::newRow("bad signature") << "signature"
+                                       << "the signature does not match the feed";
+        QTest::newRow("malformed feed") << "malformed"
+                                        << "not well-formed";
+        QTest::newRow("no server") << "offline"
+                                   << "Connection refused";
     }
     void failedChecksAreShown()
     {
@@ -230,8 +253,8 @@ private slots:
         QVERIFY(!dialog->update());
         QVERIFY(!updater.pendingVersion());
         const QStringList messages = log.messages(appCategory);
-        QVERIFY(std::any_of(messages.begin(), messages.end(),
-                            [](const QString& m) { return m.startsWith("Update check failed: "); }));
+        QVERIFY(std::any_of(
+            messages.begin(), messages.end(), [](const QString& m) { return m.startsWith("Update check failed: "); }));
         dialog->reject();
     }
 
@@ -248,9 +271,9 @@ private slots:
         QPointer<UpdateDialog> dialog = updater.controller()->dialog();
         QTest::mouseClick(dialog->downloadButton(), Qt::LeftButton);
         QDesktopServices::unsetUrlHandler("https");
-        QCOMPARE(catcher.urls, QList<QUrl>{QUrl("https://example.org/cubbyhold/1.3")});
+        QCOMPARE(catcher.urls, QList<QUrl> { QUrl("https://example.org/cubbyhold/1.3") });
         QTRY_VERIFY(!dialog);
-        QCOMPARE(m_server->requests(), (QStringList{"/appcast.xml", "/appcast.xml.sig"}));
+        QCOMPARE(m_server->requests(), (QStringList { "/appcast.xml", "/appcast.xml.sig" }));
         QTRY_VERIFY(updater.canCheckForUpdates());
     }
 
@@ -327,8 +350,8 @@ private slots:
         {
             QSettings settings(settingsFile(), QSettings::IniFormat);
             settings.setValue("automaticallyChecksForUpdates", true);
-            settings.setValue("lastUpdateCheckDate",
-                              QDateTime::currentDateTimeUtc().addMSecs(-1000).toString(Qt::ISODateWithMs));
+            settings.setValue(
+                "lastUpdateCheckDate", QDateTime::currentDateTimeUtc().addMSecs(-1000).toString(Qt::ISODateWithMs));
         }
         QElapsedTimer clock;
         clock.start();

@@ -28,8 +28,8 @@ public:
     {
         m_oldBackend = qgetenv("GSETTINGS_BACKEND");
         qputenv("GSETTINGS_BACKEND", "keyfile");
-        const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + "/.config")
-            + "/glib-2.0/settings";
+        const QString folder
+            = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + "/.config") + "/glib-2.0/settings";
         QDir().mkpath(folder);
         m_file = folder + "/keyfile";
         QFile file(m_file);
@@ -90,24 +90,24 @@ private slots:
             int frame;
             double left, right;
         } rows[] = {
-            {Effect::chime, "chime, first frame after 0", 1, 0.000140858501, 8.45151009e-05},
-            {Effect::chime, "chime, in the attack", 100, 0.0442049608, 0.0265229765},
-            {Effect::chime, "chime, after the attack", 265, -0.0820803217, -0.049248193},
-            {Effect::chime, "chime, second bell strikes", 4851, -0.0626934815, -0.0376160889},
-            {Effect::chime, "chime, both bells", 10000, -0.00927790755, -0.023302192},
-            {Effect::chime, "chime, late", 60000, -0.00492446839, -0.00634320257},
-            {Effect::chime, "chime, in the fade", 87000, -1.98162921e-05, 0.000353367159},
+            { Effect::chime, "chime, first frame after 0", 1, 0.000140858501, 8.45151009e-05 },
+            { Effect::chime, "chime, in the attack", 100, 0.0442049608, 0.0265229765 },
+            { Effect::chime, "chime, after the attack", 265, -0.0820803217, -0.049248193 },
+            { Effect::chime, "chime, second bell strikes", 4851, -0.0626934815, -0.0376160889 },
+            { Effect::chime, "chime, both bells", 10000, -0.00927790755, -0.023302192 },
+            { Effect::chime, "chime, late", 60000, -0.00492446839, -0.00634320257 },
+            { Effect::chime, "chime, in the fade", 87000, -1.98162921e-05, 0.000353367159 },
             // Faded to (1/44100)/0.05 ≈ 0.00045 of -0.000484 and -0.000689.
-            {Effect::chime, "chime, last frame", 88199, -2.19470029e-07, -3.12281566e-07},
-            {Effect::shimmer, "shimmer, first frame after 0", 1, 8.82312571e-05, 3.36250224e-05},
-            {Effect::shimmer, "shimmer, first bells", 1000, -0.0266352591, -0.00954676502},
-            {Effect::shimmer, "shimmer, all bells", 3307, 0.0553730206, 0.0192976087},
-            {Effect::shimmer, "shimmer, voice swelling", 40000, -0.00627320934, -0.00391654977},
-            {Effect::shimmer, "shimmer, voice gone", 79000, 0.000100813575, -0.000848752475},
-            {Effect::shimmer, "shimmer, late", 100000, 2.51143032e-05, -1.72634512e-05},
-            {Effect::shimmer, "shimmer, one bell left", 112000, 1.50077052e-06, 3.95657682e-06},
-            {Effect::shimmer, "shimmer, in the fade", 114500, 9.89773122e-07, 2.60940187e-06},
-            {Effect::shimmer, "shimmer, last frame", 114659, 5.92327675e-09, 1.56159114e-08},
+            { Effect::chime, "chime, last frame", 88199, -2.19470029e-07, -3.12281566e-07 },
+            { Effect::shimmer, "shimmer, first frame after 0", 1, 8.82312571e-05, 3.36250224e-05 },
+            { Effect::shimmer, "shimmer, first bells", 1000, -0.0266352591, -0.00954676502 },
+            { Effect::shimmer, "shimmer, all bells", 3307, 0.0553730206, 0.0192976087 },
+            { Effect::shimmer, "shimmer, voice swelling", 40000, -0.00627320934, -0.00391654977 },
+            { Effect::shimmer, "shimmer, voice gone", 79000, 0.000100813575, -0.000848752475 },
+            { Effect::shimmer, "shimmer, late", 100000, 2.51143032e-05, -1.72634512e-05 },
+            { Effect::shimmer, "shimmer, one bell left", 112000, 1.50077052e-06, 3.95657682e-06 },
+            { Effect::shimmer, "shimmer, in the fade", 114500, 9.89773122e-07, 2.60940187e-06 },
+            { Effect::shimmer, "shimmer, last frame", 114659, 5.92327675e-09, 1.56159114e-08 },
         };
         for (const auto& row : rows)
             QTest::newRow(row.name) << row.effect << row.frame << row.left << row.right;

@@ -43,15 +43,15 @@ private slots:
     {
         AudioPlayer player;
         QSignalSpy drained(&player, &AudioPlayer::drained);
-        player.scheduleBuffer(bufferOf({0.1f, 0.2f, 0.3f}, {-0.1f, -0.2f, -0.3f}));
-        player.scheduleBuffer(bufferOf({0.4f, 0.5f}, {-0.4f, -0.5f}));
+        player.scheduleBuffer(bufferOf({ 0.1f, 0.2f, 0.3f }, { -0.1f, -0.2f, -0.3f }));
+        player.scheduleBuffer(bufferOf({ 0.4f, 0.5f }, { -0.4f, -0.5f }));
         QCOMPARE(player.pendingFrames(), 5);
 
         // Read across the boundary between the two buffers.
-        QCOMPARE(readFrames(player, 2), (QList<float>{0.1f, -0.1f, 0.2f, -0.2f}));
+        QCOMPARE(readFrames(player, 2), (QList<float> { 0.1f, -0.1f, 0.2f, -0.2f }));
         QCOMPARE(player.pendingFrames(), 3);
         QCOMPARE(drained.count(), 0);
-        QCOMPARE(readFrames(player, 5), (QList<float>{0.3f, -0.3f, 0.4f, -0.4f, 0.5f, -0.5f, 0, 0, 0, 0}));
+        QCOMPARE(readFrames(player, 5), (QList<float> { 0.3f, -0.3f, 0.4f, -0.4f, 0.5f, -0.5f, 0, 0, 0, 0 }));
         QCOMPARE(player.pendingFrames(), 0);
         QCOMPARE(player.playedFrames(), 5);
         QCOMPARE(drained.count(), 1);
@@ -61,15 +61,15 @@ private slots:
         QCOMPARE(drained.count(), 1);
 
         // A buffer scheduled later plays at once.
-        player.scheduleBuffer(bufferOf({0.7f}, {0.6f}));
-        QCOMPARE(readFrames(player, 1), (QList<float>{0.7f, 0.6f}));
+        player.scheduleBuffer(bufferOf({ 0.7f }, { 0.6f }));
+        QCOMPARE(readFrames(player, 1), (QList<float> { 0.7f, 0.6f }));
         QCOMPARE(drained.count(), 2);
     }
 
     void readsOnlyWholeFrames()
     {
         AudioPlayer player;
-        player.scheduleBuffer(bufferOf({0.25f, 0.5f}, {0.25f, 0.5f}));
+        player.scheduleBuffer(bufferOf({ 0.25f, 0.5f }, { 0.25f, 0.5f }));
         QByteArray bytes = player.read(8 + 5); // one frame and a bit
         QCOMPARE(bytes.size(), 8);
         QCOMPARE(player.pendingFrames(), 1);
@@ -79,15 +79,15 @@ private slots:
     {
         AudioPlayer player;
         player.setVolume(0.5);
-        player.scheduleBuffer(bufferOf({0.5f, 3.0f}, {-0.5f, -3.0f}));
-        QCOMPARE(readFrames(player, 2), (QList<float>{0.25f, -0.25f, 1.0f, -1.0f}));
+        player.scheduleBuffer(bufferOf({ 0.5f, 3.0f }, { -0.5f, -3.0f }));
+        QCOMPARE(readFrames(player, 2), (QList<float> { 0.25f, -0.25f, 1.0f, -1.0f }));
     }
 
     void sixteenBitOutput()
     {
         AudioPlayer player;
         player.setSampleFormat(QAudioFormat::Int16);
-        player.scheduleBuffer(bufferOf({1.0f, 0.5f}, {-1.0f, 0.0f}));
+        player.scheduleBuffer(bufferOf({ 1.0f, 0.5f }, { -1.0f, 0.0f }));
         QByteArray bytes = player.read(2 * 2 * 2);
         QCOMPARE(bytes.size(), 8);
         qint16 samples[4];

@@ -24,12 +24,14 @@ const QByteArray twoReleases = feedWith(
     "  <sparkle:shortVersionString>1.3</sparkle:shortVersionString>\n"
     "  <sparkle:releaseNotesLink>https://example.org/notes/1.3.html</sparkle:releaseNotesLink>\n"
     "  <link>https://example.org/download/1.3</link>\n"
-    "  <description><![CDATA[<p>Faster <b>search</b> &amp; fixes.</p><img src=\"https://tracker.example/x.png\">]]></description>\n"
+    "  <description><![CDATA[<p>Faster <b>search</b> &amp; fixes.</p><img "
+    "src=\"https://tracker.example/x.png\">]]></description>\n"
     "  <enclosure url=\"https://example.org/Cubbyhold-1.3.tar.gz\" length=\"1234\" type=\"application/gzip\"/>\n"
     "</item>\n"
     "<item>\n"
     "  <title>Version 1.2</title>\n"
-    "  <enclosure url=\"https://example.org/Cubbyhold-1.2.tar.gz\" sparkle:version=\"300\" sparkle:shortVersionString=\"1.2\"/>\n"
+    "  <enclosure url=\"https://example.org/Cubbyhold-1.2.tar.gz\" sparkle:version=\"300\" "
+    "sparkle:shortVersionString=\"1.2\"/>\n"
     "</item>\n");
 
 } // namespace
@@ -43,18 +45,30 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order");
-        QTest::newRow("same") << "1.2" << "1.2" << 0;
-        QTest::newRow("numbers by value") << "1.10" << "1.9" << 1;
-        QTest::newRow("build numbers") << "345" << "1000" << -1;
-        QTest::newRow("longer is later") << "1.2.1" << "1.2" << 1;
-        QTest::newRow("trailing zero") << "1.0" << "1.0.0" << 0;
-        QTest::newRow("pre-release before release") << "1.0b1" << "1.0" << -1;
-        QTest::newRow("pre-release order") << "1.0b2" << "1.0b1" << 1;
-        QTest::newRow("beta before rc") << "2.0beta" << "2.0rc" << -1;
-        QTest::newRow("patch after pre-release") << "1.0.1" << "1.0b5" << 1;
-        QTest::newRow("leading zeros") << "1.01" << "1.1" << 0;
-        QTest::newRow("huge numbers") << "99999999999999999999.1" << "99999999999999999998.9" << 1;
-        QTest::newRow("dashes as dots") << "1-3" << "1.2" << 1;
+        QTest::newRow("same") << "1.2"
+                              << "1.2" << 0;
+        QTest::newRow("numbers by value") << "1.10"
+                                          << "1.9" << 1;
+        QTest::newRow("build numbers") << "345"
+                                       << "1000" << -1;
+        QTest::newRow("longer is later") << "1.2.1"
+                                         << "1.2" << 1;
+        QTest::newRow("trailing zero") << "1.0"
+                                       << "1.0.0" << 0;
+        QTest::newRow("pre-release before release") << "1.0b1"
+                                                    << "1.0" << -1;
+        QTest::newRow("pre-release order") << "1.0b2"
+                                           << "1.0b1" << 1;
+        QTest::newRow("beta before rc") << "2.0beta"
+                                        << "2.0rc" << -1;
+        QTest::newRow("patch after pre-release") << "1.0.1"
+                                                 << "1.0b5" << 1;
+        QTest::newRow("leading zeros") << "1.01"
+                                       << "1.1" << 0;
+        QTest::newRow("huge numbers") << "99999999999999999999.1"
+                                      << "99999999999999999998.9" << 1;
+        QTest::newRow("dashes as dots") << "1-3"
+                                        << "1.2" << 1;
     }
     void compareVersions()
     {
@@ -91,11 +105,11 @@ private slots:
     void leavesOutItemsWithoutVersionOrSafeAddress()
     {
         const QByteArray feed = feedWith(
-    "<item><title>no version</title><enclosure url=\"https://example.org/a.tar.gz\"/></item>\n"
-    "<item><sparkle:version>2</sparkle:version><enclosure url=\"http://example.org/plain.tar.gz\"/></item>\n"
-    "<item><sparkle:version>3</sparkle:version><link>javascript:alert(1)</link></item>\n"
-    "<item><sparkle:version>4</sparkle:version><link>file:///usr/bin/xterm</link></item>\n"
-    "<item><sparkle:version>5</sparkle:version><link>http://127.0.0.1:8080/ok</link></item>\n");
+            "<item><title>no version</title><enclosure url=\"https://example.org/a.tar.gz\"/></item>\n"
+            "<item><sparkle:version>2</sparkle:version><enclosure url=\"http://example.org/plain.tar.gz\"/></item>\n"
+            "<item><sparkle:version>3</sparkle:version><link>javascript:alert(1)</link></item>\n"
+            "<item><sparkle:version>4</sparkle:version><link>file:///usr/bin/xterm</link></item>\n"
+            "<item><sparkle:version>5</sparkle:version><link>http://127.0.0.1:8080/ok</link></item>\n");
         const auto items = UpdateFeed::parse(feed);
         QVERIFY(items);
         QCOMPARE(items->size(), 1);
@@ -180,10 +194,10 @@ private slots:
         QTest::addColumn<bool>("allowed");
         QTest::newRow("https to https") << QUrl("https://a.example/f") << QUrl("https://b.example/f") << true;
         QTest::newRow("https down to http") << QUrl("https://a.example/f") << QUrl("http://a.example/f") << false;
-        QTest::newRow("https down to loopback http") << QUrl("https://a.example/f") << QUrl("http://127.0.0.1/f")
-                                                     << false;
-        QTest::newRow("loopback to elsewhere http") << QUrl("http://127.0.0.1/f") << QUrl("http://a.example/f")
-                                                    << false;
+        QTest::newRow("https down to loopback http")
+            << QUrl("https://a.example/f") << QUrl("http://127.0.0.1/f") << false;
+        QTest::newRow("loopback to elsewhere http")
+            << QUrl("http://127.0.0.1/f") << QUrl("http://a.example/f") << false;
         QTest::newRow("loopback to loopback") << QUrl("http://127.0.0.1/f") << QUrl("http://127.0.0.1:81/g") << true;
         QTest::newRow("loopback up to https") << QUrl("http://127.0.0.1/f") << QUrl("https://a.example/f") << true;
     }
@@ -198,7 +212,7 @@ private slots:
     void signatureTravelsNextToTheFeed()
     {
         QCOMPARE(UpdateFeed::signatureURL(QUrl("https://example.org/cubbyhold/appcast.xml?channel=beta")),
-                 QUrl("https://example.org/cubbyhold/appcast.xml.sig?channel=beta"));
+            QUrl("https://example.org/cubbyhold/appcast.xml.sig?channel=beta"));
     }
 
     // ---- Fetching from a server on this machine ----
@@ -216,7 +230,7 @@ private slots:
         const UpdateFeedReader::Result result = fetch("/appcast.xml");
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(result.items.size(), 2);
-        QCOMPARE(m_server->requests(), (QStringList{"/appcast.xml", "/appcast.xml.sig"}));
+        QCOMPARE(m_server->requests(), (QStringList { "/appcast.xml", "/appcast.xml.sig" }));
     }
 
     void refusesFeedsThatAreNotSignedRight_data()
@@ -225,10 +239,10 @@ private slots:
         QTest::addColumn<QString>("error");
         Ed25519TestKey stranger;
         QTest::newRow("no signature file") << QByteArray() << "Not Found";
-        QTest::newRow("signed by another key") << stranger.sign(twoReleases).toBase64()
-                                               << "the signature does not match the feed";
-        QTest::newRow("signature of another feed") << m_key.sign(twoReleases + " ").toBase64()
-                                                   << "the signature does not match the feed";
+        QTest::newRow("signed by another key")
+            << stranger.sign(twoReleases).toBase64() << "the signature does not match the feed";
+        QTest::newRow("signature of another feed")
+            << m_key.sign(twoReleases + " ").toBase64() << "the signature does not match the feed";
         QTest::newRow("not Base64") << QByteArray("not a signature!") << "cannot be read";
         QTest::newRow("too short") << m_key.sign(twoReleases).left(40).toBase64() << "not an Ed25519 signature";
     }
@@ -267,7 +281,7 @@ private slots:
     void refusesAnOversizedAnswerWithoutLength()
     {
         const QByteArray big = feedWith(QByteArray(300 * 1024, ' '));
-        m_server->setResponse("/appcast.xml", {200, big, {}, 0, false});
+        m_server->setResponse("/appcast.xml", { 200, big, {}, 0, false });
         m_server->setBody("/appcast.xml.sig", m_key.sign(big).toBase64());
         // No length announced: the reader counts what arrives.
         const UpdateFeedReader::Result result = fetch("/appcast.xml", 256 * 1024);
@@ -281,7 +295,7 @@ private slots:
         const UpdateFeedReader::Result result = fetch("/appcast.xml");
         QVERIFY(!result.ok);
         QVERIFY2(result.error.contains("refused a redirect"), qPrintable(result.error));
-        QCOMPARE(m_server->requests(), QStringList{"/appcast.xml"});
+        QCOMPARE(m_server->requests(), QStringList { "/appcast.xml" });
     }
 
     void followsARedirectOnThisMachine()
@@ -299,7 +313,7 @@ private slots:
     {
         UpdateFeedReader reader;
         QSignalSpy finished(&reader, &UpdateFeedReader::finished);
-        reader.fetch({QUrl("http://updates.example.org/appcast.xml"), m_key.publicKey()});
+        reader.fetch({ QUrl("http://updates.example.org/appcast.xml"), m_key.publicKey() });
         QCOMPARE(finished.count(), 0); // answered from the event loop
         QVERIFY(finished.wait(5000));
         const auto result = finished.first().first().value<UpdateFeedReader::Result>();
@@ -309,7 +323,7 @@ private slots:
 
     void serverErrorsFail()
     {
-        m_server->setResponse("/appcast.xml", {500, "oops", {}, 0});
+        m_server->setResponse("/appcast.xml", { 500, "oops", {}, 0 });
         const UpdateFeedReader::Result result = fetch("/appcast.xml");
         QVERIFY(!result.ok);
         QVERIFY(!result.error.isEmpty());
@@ -326,12 +340,12 @@ private:
     {
         UpdateFeedReader reader;
         QSignalSpy finished(&reader, &UpdateFeedReader::finished);
-        UpdateFeedReader::Options options{m_server->url(path), m_key.publicKey(), maxSize};
+        UpdateFeedReader::Options options { m_server->url(path), m_key.publicKey(), maxSize };
         reader.fetch(options);
         if (!finished.wait(15000))
-            return {false, "no answer", {}};
+            return { false, "no answer", {} };
         if (finished.count() != 1)
-            return {false, "answered more than once", {}};
+            return { false, "answered more than once", {} };
         return finished.first().first().value<UpdateFeedReader::Result>();
     }
 

@@ -39,7 +39,7 @@ public:
         std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
         EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, m_key.get());
         EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
-                       reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
+            reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
         signature.resize(qsizetype(length));
         return signature;
     }

@@ -27,7 +27,7 @@ void LoopbackHttpServer::setResponse(const QString& path, const Response& respon
 
 void LoopbackHttpServer::setRedirect(const QString& path, const QUrl& target)
 {
-    setResponse(path, {302, {}, {{"Location", target.toEncoded()}}, 0, true});
+    setResponse(path, { 302, {}, { { "Location", target.toEncoded() } }, 0, true });
 }
 
 void LoopbackHttpServer::onConnection()
@@ -46,7 +46,7 @@ void LoopbackHttpServer::onConnection()
             m_requests.append(path);
             emit requested(path);
 
-            Response response = m_responses.value(path, {404, "not found", {}, 0, true});
+            Response response = m_responses.value(path, { 404, "not found", {}, 0, true });
             const QByteArray reason = response.status == 200 ? "OK"
                 : response.status == 302                     ? "Found"
                 : response.status == 404                     ? "Not Found"

@@ -30,7 +30,7 @@ public:
     QUrl url(const QString& path) const;
 
     void setResponse(const QString& path, const Response& response);
-    void setBody(const QString& path, const QByteArray& body) { setResponse(path, {200, body, {}, 0, true}); }
+    void setBody(const QString& path, const QByteArray& body) { setResponse(path, { 200, body, {}, 0, true }); }
     // A 302 to the given address.
     void setRedirect(const QString& path, const QUrl& target);
 
