@@ -142,6 +142,9 @@ bool AudioEngine::start(QString* error)
     }
     m_sink = std::make_unique<QAudioSink>(device, m_format);
     connect(m_sink.get(), &QAudioSink::stateChanged, this, &AudioEngine::onStateChanged);
+    // The sound server's default buffer holds seconds of silence ahead of a sound asked
+    // for now; a short one keeps interface sounds on time.
+    m_sink->setBufferSize(m_format.bytesForDuration(bufferDuration.count() * 1000));
     m_sink->start(&m_player);
     // A stream that cannot be opened says so at once, without a state change.
     if (m_sink->error() != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {

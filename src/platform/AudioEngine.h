@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <deque>
 #include <memory>
 
@@ -84,6 +85,8 @@ class AudioEngine : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::milliseconds bufferDuration { 100 };
+
     explicit AudioEngine(int sampleRate = 44100, QObject* parent = nullptr);
     ~AudioEngine() override;
 
@@ -99,6 +102,8 @@ public:
     // Closes the stream and drops what the player still had scheduled.
     void stop();
     bool isRunning() const;
+    // The open stream, if any.
+    const QAudioSink* sink() const { return m_sink.get(); }
 
 signals:
     // The stream broke down after it had started; the engine is stopped.

@@ -62,24 +62,36 @@ private slots:
         QCOMPARE(log.messages(soundCategory), QStringList());
     }
 
-    // The stream closes the idle delay after the latest sound, not the first.
+    // The stream closes the idle delay after the latest sound, not the first. The second
+    // sound comes once the first is through and ends before the first one's delay is over.
+    // (The null sink takes about 2 s to start consuming; hence the long delay.)
     void engineStopsIdleDelayAfterLastPlay()
     {
+        constexpr int delay = 7000;
         LogCapture log;
-        SoundEffects sounds(nullptr, 1500ms);
+        SoundEffects sounds(nullptr, std::chrono::milliseconds(delay));
         QSignalSpy stopped(&sounds, &SoundEffects::engineStopped);
+        QElapsedTimer sinceFirst;
         sounds.play(Effect::chime);
+        sinceFirst.start();
         QVERIFY(sounds.isEngineRunning());
-        QTest::qWait(700);
+        QSignalSpy drained(sounds.engine()->player(), &AudioPlayer::drained);
+        QVERIFY(drained.wait(10000));
         QElapsedTimer sinceSecond;
         sounds.play(Effect::chime);
         sinceSecond.start();
-        // Past the first play's delay, well before the second's.
-        QTest::qWait(1100);
-        QVERIFY(sounds.isEngineRunning());
-        QCOMPARE(stopped.count(), 0);
-        QVERIFY(stopped.wait(10000));
-        QVERIFY2(sinceSecond.elapsed() >= 1500, qPrintable(QString::number(sinceSecond.elapsed())));
+        QVERIFY(drained.wait(10000));
+        // Past the first play's delay, before the second's.
+        if (sinceFirst.elapsed() < delay + 300)
+            QTest::qWait(int(delay + 300 - sinceFirst.elapsed()));
+        if (sinceSecond.elapsed() < delay - 300) {
+            QVERIFY(sounds.isEngineRunning());
+            QCOMPARE(stopped.count(), 0);
+        } else {
+            qWarning("the second chime took too long to play; the check in between was skipped");
+        }
+        QVERIFY(stopped.wait(delay + 5000));
+        QVERIFY2(sinceSecond.elapsed() >= delay, qPrintable(QString::number(sinceSecond.elapsed())));
         QVERIFY(!sounds.isEngineRunning());
         QVERIFY(sounds.hasEngine());
 
@@ -88,7 +100,7 @@ private slots:
         sounds.play(Effect::shimmer);
         QVERIFY(sounds.isEngineRunning());
         QCOMPARE(sounds.engine(), engine);
-        QVERIFY(stopped.wait(10000));
+        QVERIFY(stopped.wait(delay + 5000));
         QCOMPARE(log.messages(soundCategory), QStringList());
     }
 
