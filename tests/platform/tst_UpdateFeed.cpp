@@ -2,6 +2,7 @@
 #include "support/Ed25519TestKey.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -319,6 +320,20 @@ private slots:
         const auto result = finished.first().first().value<UpdateFeedReader::Result>();
         QVERIFY(!result.ok);
         QVERIFY(m_server->requests().isEmpty());
+    }
+
+    void aServerThatDoesNotAnswerTimesOut()
+    {
+        m_server->setResponse("/appcast.xml", { 200, twoReleases, {}, 5000, true });
+        UpdateFeedReader reader;
+        QSignalSpy finished(&reader, &UpdateFeedReader::finished);
+        QElapsedTimer clock;
+        clock.start();
+        reader.fetch({ m_server->url("/appcast.xml"), m_key.publicKey(), 1024 * 1024, std::chrono::milliseconds(300) });
+        QVERIFY(finished.wait(4000));
+        QVERIFY(clock.elapsed() < 4000);
+        QVERIFY(!finished.first().first().value<UpdateFeedReader::Result>().ok);
+        QVERIFY(!reader.isFetching());
     }
 
     void serverErrorsFail()
