@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSettings>
+#include <memory>
+
+// QSettings stored as one JSON object, so that a Boolean stays a Boolean, a number a
+// number and a text a text when read back (INI files turn everything into text, and the
+// settings' reading rules depend on the type of what was stored).
+//
+// Keys with "/" are kept as nested objects. Integers read back as qlonglong and lists as
+// QVariantList; the to*() conversions of QVariant give the expected values.
+namespace JsonSettingsFormat {
+
+// The format, registered on first use.
+QSettings::Format format();
+
+// The program's own settings: ~/.config/vantorel/Cubbyhold.json (XDG_CONFIG_HOME holds).
+std::unique_ptr<QSettings> openStandard();
+
+// Settings kept in the given file (tests, and any second store).
+std::unique_ptr<QSettings> open(const QString& fileName);
+
+} // namespace JsonSettingsFormat
