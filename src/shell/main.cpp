@@ -1,5 +1,6 @@
 #include "library/FolderStore.h"
 #include "platform/Logging.h"
+#include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
@@ -13,6 +14,18 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Cubbyhold"));
     QApplication::setDesktopFileName(QStringLiteral("com.vantorel.Cubbyhold"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // One instance per user: a later start asks the running one to show its panel and ends.
+    SingleInstance instance;
+    if (!instance.claim()) {
+        if (instance.sendWish(SingleInstance::showPanelWish))
+            return 0;
+        qCCritical(lcApp) << "Could not reach the running instance";
+        return 1;
+    }
+    // Until the panel exists, the wish is only noted.
+    QObject::connect(&instance, &SingleInstance::showPanelRequested, &app,
+                     [] { qCInfo(lcApp) << "Another start asked to show the panel"; });
 
     QTranslator translator;
     if (translator.load(QLocale(), QStringLiteral("cubbyhold"), QStringLiteral("_"), QStringLiteral(":/translations")))
