@@ -135,8 +135,10 @@ void HotKeyX11::ungrabAll()
         for (const uint16_t m : std::as_const(m_grabbedMasks))
             xcb_ungrab_key(m_connection, code, m_root, m);
     }
+    // A round trip: once this returns, the server has let the keys go, and another
+    // program asking for them right now gets them.
     if (!m_grabbedCodes.isEmpty())
-        xcb_flush(m_connection);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     m_grabbedCodes.clear();
     m_grabbedMasks.clear();
 }
