@@ -62,6 +62,8 @@ HotKeyPortal::HotKeyPortal(QObject* parent)
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
+    // The slot's argument types are looked up by name: they must be known before connecting.
+    qRegisterMetaType<QDBusObjectPath>();
     QDBusConnection::sessionBus().connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                                           SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
 }
@@ -73,7 +75,8 @@ HotKeyPortal::~HotKeyPortal()
 
 QString HotKeyPortal::triggerText(quint32 keyCode, quint64 modifiers)
 {
-    const QString key = HotKeyCodes::keysymName(HotKeyCodes::keysymForKeyCode(keyCode));
+    const quint32 keysym = HotKeyCodes::keysymForKeyCode(keyCode);
+    const QString key = keysym ? HotKeyCodes::keysymName(keysym) : QString();
     if (key.isEmpty())
         return {};
     QStringList parts;
