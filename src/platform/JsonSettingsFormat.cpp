@@ -1,5 +1,9 @@
 #include "platform/JsonSettingsFormat.h"
 
+#include "platform/Logging.h"
+#include "platform/SafeFile.h"
+
+#include <QFile>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,6 +69,26 @@ bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
     return device.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0;
 }
 
+// QSettings reads an unreadable file as empty and replaces it at the next write, with
+// only the keys written since: the person's other settings would be gone for good.
+// Such a file is set aside first, as the library file is.
+void setAsideIfUnreadable(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    QSettings::SettingsMap ignored;
+    if (readJson(file, ignored))
+        return;
+    file.close();
+    QString error;
+    const auto aside = SafeFile::renameWithoutReplacing(fileName, fileName + QStringLiteral(".unreadable"), &error);
+    if (aside)
+        qCWarning(lcApp).noquote() << "Could not read the settings file; it was set aside as" << *aside;
+    else
+        qCWarning(lcApp).noquote() << "Could not read the settings file, nor set it aside:" << error;
+}
+
 } // namespace
 
 namespace JsonSettingsFormat {
@@ -78,12 +102,14 @@ QSettings::Format format()
 
 std::unique_ptr<QSettings> openStandard()
 {
-    return std::make_unique<QSettings>(format(), QSettings::UserScope, QStringLiteral("vantorel"),
-                                       QStringLiteral("Cubbyhold"));
+    auto probe = std::make_unique<QSettings>(format(), QSettings::UserScope, QStringLiteral("vantorel"),
+                                             QStringLiteral("Cubbyhold"));
+    return open(probe->fileName());
 }
 
 std::unique_ptr<QSettings> open(const QString& fileName)
 {
+    setAsideIfUnreadable(fileName);
     return std::make_unique<QSettings>(fileName, format());
 }
 

@@ -15,9 +15,11 @@ namespace JsonSettingsFormat {
 QSettings::Format format();
 
 // The program's own settings: ~/.config/vantorel/Cubbyhold.json (XDG_CONFIG_HOME holds).
+// A file that is not a JSON object is first set aside as "<name>.unreadable", so that
+// the next write does not replace it with only the keys written since.
 std::unique_ptr<QSettings> openStandard();
 
-// Settings kept in the given file (tests, and any second store).
+// Settings kept in the given file (tests, and any second store), with the same care.
 std::unique_ptr<QSettings> open(const QString& fileName);
 
 } // namespace JsonSettingsFormat

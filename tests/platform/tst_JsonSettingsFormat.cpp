@@ -1,4 +1,5 @@
 #include "platform/JsonSettingsFormat.h"
+#include "support/LogCapture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -69,13 +70,39 @@ private slots:
         QCOMPARE(root.value("bytes"), QJsonValue("{\"keyCode\":49}"));
     }
 
-    void unreadableFileIsAFormatError()
+    void unreadableFileIsSetAsideNotOverwritten_data()
     {
-        const auto broken = JsonSettingsFormat::open(file("{ not json"));
-        QCOMPARE(broken->status(), QSettings::FormatError);
-        QVERIFY(broken->allKeys().isEmpty());
-        const auto array = JsonSettingsFormat::open(file("[1, 2]"));
-        QCOMPARE(array->status(), QSettings::FormatError);
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("broken") << QByteArray("{ \"soundsEnabled\": false, not json");
+        QTest::newRow("array") << QByteArray("[1, 2]");
+    }
+
+    void unreadableFileIsSetAsideNotOverwritten()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = file(content);
+        LogCapture log;
+        {
+            const auto settings = JsonSettingsFormat::open(path);
+            QCOMPARE(settings->status(), QSettings::NoError);
+            QVERIFY(settings->allKeys().isEmpty());
+            settings->setValue("placement", QStringLiteral("center"));
+        }
+        QFile aside(path + ".unreadable");
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), content);
+        QCOMPARE(log.messages("com.vantorel.Cubbyhold.app").size(), 1);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(kept.readAll()).object(), QJsonObject({{"placement", "center"}}));
+    }
+
+    void emptyFileIsNoSettingsYet()
+    {
+        const QString path = file("");
+        const auto settings = JsonSettingsFormat::open(path);
+        QCOMPARE(settings->status(), QSettings::NoError);
+        QVERIFY(!QFile::exists(path + ".unreadable"));
     }
 
     void standardFileIsInTheConfigFolder()
