@@ -115,25 +115,36 @@ bool HotKeyPortal::grab(quint32 keyCode, quint64 modifiers)
     QDBusConnection bus = QDBusConnection::sessionBus();
     // Listen on the request's path before asking, so that a quick answer is not missed.
     const QString token = nextToken();
-    bus.connect(kService, requestPath(token), kRequestInterface, QStringLiteral("Response"), this,
+    m_sessionRequest = requestPath(token);
+    bus.connect(kService, m_sessionRequest, kRequestInterface, QStringLiteral("Response"), this,
                 SLOT(sessionResponse(uint, QVariantMap)));
     QDBusMessage create = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CreateSession"));
     create << QVariantMap{{QStringLiteral("handle_token"), token},
                           {QStringLiteral("session_handle_token"), QStringLiteral("cubbyhold")}};
     const QDBusMessage reply = bus.call(create, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        m_trigger.clear();
+        release();
         return false;
     }
-    m_sessionPending = true;
     return true;
 }
 
 void HotKeyPortal::release()
 {
     m_trigger.clear();
-    m_sessionPending = false;
+    // Answers to requests of an earlier grab no longer concern us.
+    stopListening(m_sessionRequest, SLOT(sessionResponse(uint, QVariantMap)));
+    stopListening(m_bindRequest, SLOT(bindResponse(uint, QVariantMap)));
     closeSession();
+}
+
+void HotKeyPortal::stopListening(QString& request, const char* slot)
+{
+    if (request.isEmpty())
+        return;
+    QDBusConnection::sessionBus().disconnect(kService, request, kRequestInterface, QStringLiteral("Response"), this,
+                                             slot);
+    request.clear();
 }
 
 void HotKeyPortal::closeSession()
@@ -148,9 +159,7 @@ void HotKeyPortal::closeSession()
 
 void HotKeyPortal::sessionResponse(uint response, const QVariantMap& results)
 {
-    if (!m_sessionPending)
-        return; // released meanwhile
-    m_sessionPending = false;
+    stopListening(m_sessionRequest, SLOT(sessionResponse(uint, QVariantMap)));
     m_sessionHandle = results.value(QStringLiteral("session_handle")).toString();
     if (response != 0 || m_sessionHandle.isEmpty() || !bind()) {
         m_sessionHandle.clear();
@@ -163,7 +172,8 @@ bool HotKeyPortal::bind()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString token = nextToken();
-    bus.connect(kService, requestPath(token), kRequestInterface, QStringLiteral("Response"), this,
+    m_bindRequest = requestPath(token);
+    bus.connect(kService, m_bindRequest, kRequestInterface, QStringLiteral("Response"), this,
                 SLOT(bindResponse(uint, QVariantMap)));
     const QList<PortalShortcut> shortcuts{
         {kShortcutID,
@@ -177,6 +187,7 @@ bool HotKeyPortal::bind()
 
 void HotKeyPortal::bindResponse(uint response, const QVariantMap&)
 {
+    stopListening(m_bindRequest, SLOT(bindResponse(uint, QVariantMap)));
     if (response != 0 && !m_sessionHandle.isEmpty()) {
         closeSession();
         m_trigger.clear();

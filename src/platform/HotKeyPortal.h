@@ -36,9 +36,12 @@ private:
     QString requestPath(const QString& token) const;
     bool bind();
     void closeSession();
+    void stopListening(QString& request, const char* slot);
 
     QString m_sessionHandle;
     QString m_trigger;
-    bool m_sessionPending = false;
+    // The request objects whose answers are awaited.
+    QString m_sessionRequest;
+    QString m_bindRequest;
     int m_tokenCounter = 0;
 };

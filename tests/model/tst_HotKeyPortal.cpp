@@ -231,6 +231,26 @@ private slots:
         QCOMPARE(presses, 1);
     }
 
+    void registeringAnotherCombinationRebinds()
+    {
+        HotKeyCenter center(std::make_unique<HotKeyPortal>());
+        int presses = 0;
+        const int before = m_portal->bound().size();
+        QVERIFY(center.registerHotKey(KeyCombo::defaultHotKey(), [&] { ++presses; }));
+        QTRY_COMPARE(m_portal->bound().size(), before + 1);
+        const QString firstSession = m_portal->currentSession();
+        QVERIFY(center.registerHotKey(KeyCombo{122, 0x40000}, [&] { ++presses; }));
+        QTRY_COMPARE(m_portal->bound().size(), before + 2);
+        QCOMPARE(m_portal->bound().last(), "show-panel=LOGO+F1");
+        QTRY_VERIFY(m_portal->closed().contains(firstSession));
+        QVERIFY(m_portal->currentSession() != firstSession);
+        m_portal->activate("show-panel", firstSession);
+        QTest::qWait(300);
+        QCOMPARE(presses, 0);
+        m_portal->activate("show-panel");
+        QTRY_COMPARE(presses, 1);
+    }
+
     void refusalByTheDesktopIsReported()
     {
         m_portal->setRefuseBinding(true);
