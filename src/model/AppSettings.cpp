@@ -15,8 +15,7 @@ namespace {
 
 // One stored setting: its key, how a stored value (invalid when the key is absent) is
 // read, and the form it is written in.
-template <typename T>
-struct Setting {
+template <typename T> struct Setting {
     const char* key;
     T (*read)(const QVariant& stored);
     QVariant (*store)(const T& value);
@@ -29,17 +28,21 @@ bool isNumber(const QVariant& v)
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
+    case QMetaType::Double: return true;
+    default: return false;
     }
 }
 
-bool isString(const QVariant& v) { return v.typeId() == QMetaType::QString; }
+bool isString(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString;
+}
 
 // True unless a Boolean false is stored: any other type, or nothing, reads as true.
-bool readBooleanOrTrue(const QVariant& v) { return v.typeId() == QMetaType::Bool ? v.toBool() : true; }
+bool readBooleanOrTrue(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Bool ? v.toBool() : true;
+}
 
 // The lenient Boolean reading of a preferences store: a Boolean as it is, a number when
 // not zero, a text "true"/"yes" (any case) or one starting with a non-zero whole number;
@@ -62,7 +65,10 @@ bool readLenientBoolean(const QVariant& v)
     return false;
 }
 
-QVariant storeBoolean(const bool& value) { return value; }
+QVariant storeBoolean(const bool& value)
+{
+    return value;
+}
 
 std::optional<KeyCombo> readHotKey(const QVariant& v)
 {
@@ -93,17 +99,23 @@ QVariant storeHotKey(const std::optional<KeyCombo>& combo)
 AppSettings::PanelPlacement readPlacement(const QVariant& v)
 {
     return isString(v) && v.toString() == QLatin1String("center") ? AppSettings::PanelPlacement::center
-                                                                   : AppSettings::PanelPlacement::menuBar;
+                                                                  : AppSettings::PanelPlacement::menuBar;
 }
 
-QVariant storePlacement(const AppSettings::PanelPlacement& placement) { return AppSettings::toString(placement); }
+QVariant storePlacement(const AppSettings::PanelPlacement& placement)
+{
+    return AppSettings::toString(placement);
+}
 
 QString readTerminalBundleID(const QVariant& v)
 {
     return isString(v) ? v.toString() : DesktopEntries::defaultTerminalID();
 }
 
-QVariant storeString(const QString& value) { return value; }
+QVariant storeString(const QString& value)
+{
+    return value;
+}
 
 QSizeF readPanelSize(const QVariant& v)
 {
@@ -112,7 +124,10 @@ QSizeF readPanelSize(const QVariant& v)
     return stored.width() >= AppSettings::minimumStoredPanelWidth ? stored : AppSettings::defaultPanelSize;
 }
 
-QVariant storePanelSize(const QSizeF& size) { return AppSettings::sizeToString(size); }
+QVariant storePanelSize(const QSizeF& size)
+{
+    return AppSettings::sizeToString(size);
+}
 
 QSet<QString> readTourDone(const QVariant& v)
 {
@@ -141,26 +156,24 @@ QVariant storeTourDone(const QSet<QString>& steps)
 
 // The ten settings, each defined here once.
 namespace Keys {
-const Setting<std::optional<KeyCombo>> hotKey{"hotKey", &readHotKey, &storeHotKey};
-const Setting<AppSettings::PanelPlacement> placement{"placement", &readPlacement, &storePlacement};
-const Setting<bool> intelligenceEnabled{"intelligenceEnabled", &readBooleanOrTrue, &storeBoolean};
-const Setting<QString> terminalBundleID{"terminalBundleID", &readTerminalBundleID, &storeString};
-const Setting<bool> soundsEnabled{"soundsEnabled", &readBooleanOrTrue, &storeBoolean};
-const Setting<bool> showsFolderContents{"showsFolderContents", &readBooleanOrTrue, &storeBoolean};
-const Setting<QSizeF> panelSize{"panelSize", &readPanelSize, &storePanelSize};
-const Setting<QSet<QString>> tourDone{"tourDone", &readTourDone, &storeTourDone};
-const Setting<bool> tourDismissed{"tourDismissed", &readLenientBoolean, &storeBoolean};
-const Setting<bool> menuBarHintShown{"menuBarHintShown", &readLenientBoolean, &storeBoolean};
+const Setting<std::optional<KeyCombo>> hotKey { "hotKey", &readHotKey, &storeHotKey };
+const Setting<AppSettings::PanelPlacement> placement { "placement", &readPlacement, &storePlacement };
+const Setting<bool> intelligenceEnabled { "intelligenceEnabled", &readBooleanOrTrue, &storeBoolean };
+const Setting<QString> terminalBundleID { "terminalBundleID", &readTerminalBundleID, &storeString };
+const Setting<bool> soundsEnabled { "soundsEnabled", &readBooleanOrTrue, &storeBoolean };
+const Setting<bool> showsFolderContents { "showsFolderContents", &readBooleanOrTrue, &storeBoolean };
+const Setting<QSizeF> panelSize { "panelSize", &readPanelSize, &storePanelSize };
+const Setting<QSet<QString>> tourDone { "tourDone", &readTourDone, &storeTourDone };
+const Setting<bool> tourDismissed { "tourDismissed", &readLenientBoolean, &storeBoolean };
+const Setting<bool> menuBarHintShown { "menuBarHintShown", &readLenientBoolean, &storeBoolean };
 } // namespace Keys
 
-template <typename T>
-T read(QSettings& defaults, const Setting<T>& setting)
+template <typename T> T read(QSettings& defaults, const Setting<T>& setting)
 {
     return setting.read(defaults.value(QLatin1String(setting.key)));
 }
 
-template <typename T>
-void write(QSettings& defaults, const Setting<T>& setting, const T& value)
+template <typename T> void write(QSettings& defaults, const Setting<T>& setting, const T& value)
 {
     defaults.setValue(QLatin1String(setting.key), setting.store(value));
 }
@@ -168,7 +181,7 @@ void write(QSettings& defaults, const Setting<T>& setting, const T& value)
 // Writes the key every time; tells the readers only of a real change.
 template <typename T>
 void assign(AppSettings* self, QSettings& defaults, T& field, const T& value, const Setting<T>& setting,
-            void (AppSettings::*changed)())
+    void (AppSettings::*changed)())
 {
     const bool differs = !(field == value);
     field = value;
@@ -225,7 +238,7 @@ void AppSettings::setPlacement(PanelPlacement placement)
 void AppSettings::setIntelligenceEnabled(bool enabled)
 {
     assign(this, *m_defaults, m_intelligenceEnabled, enabled, Keys::intelligenceEnabled,
-           &AppSettings::intelligenceEnabledChanged);
+        &AppSettings::intelligenceEnabledChanged);
 }
 
 void AppSettings::setTerminalBundleID(const QString& id)
@@ -241,7 +254,7 @@ void AppSettings::setSoundsEnabled(bool enabled)
 void AppSettings::setShowsFolderContents(bool shows)
 {
     assign(this, *m_defaults, m_showsFolderContents, shows, Keys::showsFolderContents,
-           &AppSettings::showsFolderContentsChanged);
+        &AppSettings::showsFolderContentsChanged);
 }
 
 void AppSettings::setPanelSize(QSizeF size)
@@ -265,8 +278,7 @@ void AppSettings::setTourDismissed(bool dismissed)
 
 void AppSettings::setMenuBarHintShown(bool shown)
 {
-    assign(this, *m_defaults, m_menuBarHintShown, shown, Keys::menuBarHintShown,
-           &AppSettings::menuBarHintShownChanged);
+    assign(this, *m_defaults, m_menuBarHintShown, shown, Keys::menuBarHintShown, &AppSettings::menuBarHintShownChanged);
 }
 
 void AppSettings::persistTourDone()
@@ -302,9 +314,9 @@ QString AppSettings::sizeToString(QSizeF size)
 
 std::optional<QSizeF> AppSettings::sizeFromString(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral(
-        "^\\s*\\{\\s*([-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?)\\s*,\\s*"
-        "([-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?)\\s*\\}\\s*$"));
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*\\{\\s*([-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?)\\s*,\\s*"
+                       "([-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?)\\s*\\}\\s*$"));
     const auto match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;

@@ -19,13 +19,12 @@ class AppSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(PanelPlacement placement READ placement WRITE setPlacement NOTIFY placementChanged)
     Q_PROPERTY(bool intelligenceEnabled READ intelligenceEnabled WRITE setIntelligenceEnabled NOTIFY
-                   intelligenceEnabledChanged)
-    Q_PROPERTY(QString terminalBundleID READ terminalBundleID WRITE setTerminalBundleID NOTIFY
-                   terminalBundleIDChanged)
+            intelligenceEnabledChanged)
+    Q_PROPERTY(QString terminalBundleID READ terminalBundleID WRITE setTerminalBundleID NOTIFY terminalBundleIDChanged)
     Q_PROPERTY(QString terminalName READ terminalName NOTIFY terminalBundleIDChanged)
     Q_PROPERTY(bool soundsEnabled READ soundsEnabled WRITE setSoundsEnabled NOTIFY soundsEnabledChanged)
     Q_PROPERTY(bool showsFolderContents READ showsFolderContents WRITE setShowsFolderContents NOTIFY
-                   showsFolderContentsChanged)
+            showsFolderContentsChanged)
     Q_PROPERTY(QSizeF panelSize READ panelSize WRITE setPanelSize NOTIFY panelSizeChanged)
     Q_PROPERTY(QSet<QString> tourDone READ tourDone WRITE setTourDone NOTIFY tourDoneChanged)
     Q_PROPERTY(bool tourDismissed READ tourDismissed WRITE setTourDismissed NOTIFY tourDismissedChanged)
@@ -40,7 +39,7 @@ public:
     static QString toString(PanelPlacement placement);
 
     // Used when nothing usable is stored.
-    static constexpr QSizeF defaultPanelSize{960, 640};
+    static constexpr QSizeF defaultPanelSize { 960, 640 };
     // A stored panel narrower than this is not used.
     static constexpr double minimumStoredPanelWidth = 560;
 

@@ -18,14 +18,24 @@ const QHash<quint32, QString>& namedKeys()
 {
     static const QHash<quint32, QString> names = [] {
         auto tr = [](const char* text) { return QCoreApplication::translate("KeyCombo", text); };
-        QHash<quint32, QString> table{
-            {49, tr("Space")},   {36, tr("Return")},  {48, tr("Tab")},    {51, tr("Backspace")},
-            {117, tr("Del")},    {53, tr("Esc")},     {123, tr("Left")},  {124, tr("Right")},
-            {126, tr("Up")},     {125, tr("Down")},   {115, tr("Home")},  {119, tr("End")},
-            {116, tr("PgUp")},   {121, tr("PgDown")},
+        QHash<quint32, QString> table {
+            { 49, tr("Space") },
+            { 36, tr("Return") },
+            { 48, tr("Tab") },
+            { 51, tr("Backspace") },
+            { 117, tr("Del") },
+            { 53, tr("Esc") },
+            { 123, tr("Left") },
+            { 124, tr("Right") },
+            { 126, tr("Up") },
+            { 125, tr("Down") },
+            { 115, tr("Home") },
+            { 119, tr("End") },
+            { 116, tr("PgUp") },
+            { 121, tr("PgDown") },
         };
-        const quint32 functionKeys[] = {122, 120, 99, 118, 96, 97, 98, 100, 101, 109,
-                                        103, 111, 105, 107, 113, 106, 64, 79, 80, 90};
+        const quint32 functionKeys[]
+            = { 122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111, 105, 107, 113, 106, 64, 79, 80, 90 };
         for (int i = 0; i < 20; ++i)
             table.insert(functionKeys[i], QStringLiteral("F%1").arg(i + 1));
         return table;
@@ -67,7 +77,7 @@ std::optional<KeyCombo> KeyCombo::fromJson(const QByteArray& json)
     const auto modifiers = wholeNumber(object.value(QStringLiteral("modifiers")), std::numeric_limits<quint64>::max());
     if (!keyCode || !modifiers)
         return std::nullopt;
-    return KeyCombo{static_cast<quint32>(*keyCode), *modifiers};
+    return KeyCombo { static_cast<quint32>(*keyCode), *modifiers };
 }
 
 QString KeyCombo::displayString() const

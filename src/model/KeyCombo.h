@@ -15,7 +15,7 @@ struct KeyCombo {
     bool operator==(const KeyCombo&) const = default;
 
     // Ctrl+Shift+Space: the stored default (key code 49, shift plus command).
-    static KeyCombo defaultHotKey() { return {49, 1179648}; }
+    static KeyCombo defaultHotKey() { return { 49, 1179648 }; }
 
     // {"keyCode":49,"modifiers":1179648}
     QByteArray toJson() const;

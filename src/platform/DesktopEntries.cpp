@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTextStream>
-#include <QHash>
 
 namespace DesktopEntries {
 
@@ -33,7 +33,7 @@ QStringList applicationDirectories()
 // below applications/ with "-").
 QStringList candidatePaths(const QString& directory, const QString& id)
 {
-    QStringList paths{directory + QLatin1Char('/') + id};
+    QStringList paths { directory + QLatin1Char('/') + id };
     for (int i = id.indexOf(QLatin1Char('-')); i > 0; i = id.indexOf(QLatin1Char('-'), i + 1)) {
         QString relative = id;
         relative[i] = QLatin1Char('/');
@@ -85,7 +85,7 @@ QString localizedName(const QHash<QString, QString>& keys)
 {
     const QString locale = QLocale().name(); // "fr_FR"
     const QString language = locale.section(QLatin1Char('_'), 0, 0);
-    for (const QString& tag : {locale, language}) {
+    for (const QString& tag : { locale, language }) {
         const QString value = keys.value(QStringLiteral("Name[%1]").arg(tag));
         if (!value.isEmpty())
             return value;
@@ -115,11 +115,12 @@ std::optional<Entry> find(const QString& id)
                 return std::nullopt;
             const QString tryExec = keys.value(QStringLiteral("TryExec"));
             if (!tryExec.isEmpty()) {
-                const QString program = QDir::isAbsolutePath(tryExec) ? tryExec : QStandardPaths::findExecutable(tryExec);
+                const QString program
+                    = QDir::isAbsolutePath(tryExec) ? tryExec : QStandardPaths::findExecutable(tryExec);
                 if (program.isEmpty() || !QFileInfo(program).isExecutable())
                     return std::nullopt;
             }
-            return Entry{id, path, localizedName(keys)};
+            return Entry { id, path, localizedName(keys) };
         }
     }
     return std::nullopt;
@@ -162,9 +163,7 @@ QString unescapeValue(const QString& value)
         case 't': result += QLatin1Char('\t'); break;
         case 'r': result += QLatin1Char('\r'); break;
         case '\\': result += QLatin1Char('\\'); break;
-        default:
-            result += QLatin1Char('\\');
-            result += next;
+        default: result += QLatin1Char('\\'); result += next;
         }
     }
     return result;

@@ -50,8 +50,8 @@ bool HotKeyPortal::isOffered()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kInterface << QStringLiteral("version");
     const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
     return reply.type() == QDBusMessage::ReplyMessage;
@@ -65,7 +65,7 @@ HotKeyPortal::HotKeyPortal(QObject* parent)
     // The slot's argument types are looked up by name: they must be known before connecting.
     qRegisterMetaType<QDBusObjectPath>();
     QDBusConnection::sessionBus().connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
-                                          SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
 }
 
 HotKeyPortal::~HotKeyPortal()
@@ -117,10 +117,10 @@ bool HotKeyPortal::grab(quint32 keyCode, quint64 modifiers)
     const QString token = nextToken();
     m_sessionRequest = requestPath(token);
     bus.connect(kService, m_sessionRequest, kRequestInterface, QStringLiteral("Response"), this,
-                SLOT(sessionResponse(uint, QVariantMap)));
+        SLOT(sessionResponse(uint, QVariantMap)));
     QDBusMessage create = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CreateSession"));
-    create << QVariantMap{{QStringLiteral("handle_token"), token},
-                          {QStringLiteral("session_handle_token"), QStringLiteral("cubbyhold")}};
+    create << QVariantMap { { QStringLiteral("handle_token"), token },
+        { QStringLiteral("session_handle_token"), QStringLiteral("cubbyhold") } };
     const QDBusMessage reply = bus.call(create, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         release();
@@ -142,8 +142,8 @@ void HotKeyPortal::stopListening(QString& request, const char* slot)
 {
     if (request.isEmpty())
         return;
-    QDBusConnection::sessionBus().disconnect(kService, request, kRequestInterface, QStringLiteral("Response"), this,
-                                             slot);
+    QDBusConnection::sessionBus().disconnect(
+        kService, request, kRequestInterface, QStringLiteral("Response"), this, slot);
     request.clear();
 }
 
@@ -174,14 +174,14 @@ bool HotKeyPortal::bind()
     const QString token = nextToken();
     m_bindRequest = requestPath(token);
     bus.connect(kService, m_bindRequest, kRequestInterface, QStringLiteral("Response"), this,
-                SLOT(bindResponse(uint, QVariantMap)));
-    const QList<PortalShortcut> shortcuts{
-        {kShortcutID,
-         {{QStringLiteral("description"), QCoreApplication::translate("HotKeyPortal", "Show the Cubbyhold panel")},
-          {QStringLiteral("preferred_trigger"), m_trigger}}}};
-    QDBusMessage bindCall = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("BindShortcuts"));
+        SLOT(bindResponse(uint, QVariantMap)));
+    const QList<PortalShortcut> shortcuts { { kShortcutID,
+        { { QStringLiteral("description"), QCoreApplication::translate("HotKeyPortal", "Show the Cubbyhold panel") },
+            { QStringLiteral("preferred_trigger"), m_trigger } } } };
+    QDBusMessage bindCall
+        = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("BindShortcuts"));
     bindCall << QVariant::fromValue(QDBusObjectPath(m_sessionHandle)) << QVariant::fromValue(shortcuts) << QString()
-             << QVariantMap{{QStringLiteral("handle_token"), token}};
+             << QVariantMap { { QStringLiteral("handle_token"), token } };
     return bus.call(bindCall, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
 }
 
@@ -195,8 +195,7 @@ void HotKeyPortal::bindResponse(uint response, const QVariantMap&)
     }
 }
 
-void HotKeyPortal::activated(const QDBusObjectPath& session, const QString& shortcutID, qulonglong,
-                             const QVariantMap&)
+void HotKeyPortal::activated(const QDBusObjectPath& session, const QString& shortcutID, qulonglong, const QVariantMap&)
 {
     if (!m_sessionHandle.isEmpty() && session.path() == m_sessionHandle && shortcutID == kShortcutID)
         emit pressed();

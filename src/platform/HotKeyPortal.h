@@ -28,8 +28,8 @@ public:
 private slots:
     void sessionResponse(uint response, const QVariantMap& results);
     void bindResponse(uint response, const QVariantMap& results);
-    void activated(const QDBusObjectPath& session, const QString& shortcutID, qulonglong timestamp,
-                   const QVariantMap& options);
+    void activated(
+        const QDBusObjectPath& session, const QString& shortcutID, qulonglong timestamp, const QVariantMap& options);
 
 private:
     QString nextToken();

@@ -63,7 +63,7 @@ bool HotKeyX11::grab(quint32 keyCode, quint64 modifiers)
     const uint32_t keysym = HotKeyCodes::keysymForKeyCode(keyCode);
     if (keysym == 0)
         return false;
-    m_wanted = Wanted{keysym, modifiers & HotKeyCodes::allModifierFlags};
+    m_wanted = Wanted { keysym, modifiers & HotKeyCodes::allModifierFlags };
     if (grabWanted())
         return true;
     m_wanted.reset();
@@ -98,8 +98,8 @@ bool HotKeyX11::grabWanted()
 
     const uint16_t mask = HotKeyCodes::x11Mask(flags, m_masks);
     QList<uint16_t> masks;
-    for (const uint16_t locks : {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), m_masks.numLock,
-                                 uint16_t(XCB_MOD_MASK_LOCK | m_masks.numLock)}) {
+    for (const uint16_t locks :
+        { uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), m_masks.numLock, uint16_t(XCB_MOD_MASK_LOCK | m_masks.numLock) }) {
         if (!masks.contains(mask | locks))
             masks << (mask | locks);
     }
@@ -109,8 +109,7 @@ bool HotKeyX11::grabWanted()
     QList<xcb_void_cookie_t> cookies;
     for (const uint8_t code : codes) {
         for (const uint16_t m : masks)
-            cookies << xcb_grab_key_checked(m_connection, 0, m_root, m, code, XCB_GRAB_MODE_ASYNC,
-                                            XCB_GRAB_MODE_ASYNC);
+            cookies << xcb_grab_key_checked(m_connection, 0, m_root, m, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     }
     bool refused = false;
     for (const xcb_void_cookie_t& cookie : cookies) {
@@ -145,11 +144,11 @@ void HotKeyX11::ungrabAll()
 
 void HotKeyX11::readModifierMasks()
 {
-    HotKeyCodes::X11Masks masks{0, 0, 0};
+    HotKeyCodes::X11Masks masks { 0, 0, 0 };
     xcb_get_modifier_mapping_reply_t* reply
         = xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr);
     if (!reply) {
-        m_masks = HotKeyCodes::X11Masks{};
+        m_masks = HotKeyCodes::X11Masks {};
         return;
     }
     const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);

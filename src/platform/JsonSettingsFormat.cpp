@@ -102,8 +102,8 @@ QSettings::Format format()
 
 std::unique_ptr<QSettings> openStandard()
 {
-    auto probe = std::make_unique<QSettings>(format(), QSettings::UserScope, QStringLiteral("vantorel"),
-                                             QStringLiteral("Cubbyhold"));
+    auto probe = std::make_unique<QSettings>(
+        format(), QSettings::UserScope, QStringLiteral("vantorel"), QStringLiteral("Cubbyhold"));
     return open(probe->fileName());
 }
 

@@ -25,7 +25,7 @@ int main(int argc, char* argv[])
     }
     // Until the panel exists, the wish is only noted.
     QObject::connect(&instance, &SingleInstance::showPanelRequested, &app,
-                     [] { qCInfo(lcApp) << "Another start asked to show the panel"; });
+        [] { qCInfo(lcApp) << "Another start asked to show the panel"; });
 
     QTranslator translator;
     if (translator.load(QLocale(), QStringLiteral("cubbyhold"), QStringLiteral("_"), QStringLiteral(":/translations")))
@@ -35,7 +35,8 @@ int main(int argc, char* argv[])
     FolderStore store(FolderStore::defaultFileURL());
 
     TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &app, [] { QApplication::quit(); });
+    QObject::connect(
+        &terminationSignals, &TerminationSignals::terminationRequested, &app, [] { QApplication::quit(); });
     // Changes of the last moments are written at once when the program ends.
     QObject::connect(&app, &QApplication::aboutToQuit, &store, &FolderStore::save);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &store, [&store](QSessionManager&) { store.save(); });

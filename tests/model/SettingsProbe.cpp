@@ -15,7 +15,8 @@ int main(int argc, char* argv[])
     auto yesNo = [](bool b) { return b ? "true" : "false"; };
     QTextStream out(stdout);
     const auto& k = s.hotKey();
-    out << "hotKey=" << (k ? QStringLiteral("%1/%2").arg(k->keyCode).arg(k->modifiers) : QStringLiteral("none")) << '\n';
+    out << "hotKey=" << (k ? QStringLiteral("%1/%2").arg(k->keyCode).arg(k->modifiers) : QStringLiteral("none"))
+        << '\n';
     out << "placement=" << AppSettings::toString(s.placement()) << '\n';
     out << "intelligenceEnabled=" << yesNo(s.intelligenceEnabled()) << '\n';
     out << "terminalBundleID=" << s.terminalBundleID() << '\n';

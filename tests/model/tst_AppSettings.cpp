@@ -50,7 +50,7 @@ QString describe(const AppSettings& s, const QString& name)
 // A settings file holding this text under "hotKey".
 QByteArray hotKeyStored(const char* json)
 {
-    return QJsonDocument(QJsonObject{{"hotKey", QString::fromUtf8(json)}}).toJson();
+    return QJsonDocument(QJsonObject { { "hotKey", QString::fromUtf8(json) } }).toJson();
 }
 
 QJsonObject readFile(const QString& path)
@@ -112,91 +112,134 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         // Nothing stored: every default.
-        QTest::newRow("empty: hotKey") << QByteArray("{}") << "hotKey" << "49/1179648";
-        QTest::newRow("empty: placement") << QByteArray("{}") << "placement" << "menuBar";
-        QTest::newRow("empty: intelligence") << QByteArray("{}") << "intelligenceEnabled" << "true";
-        QTest::newRow("empty: sounds") << QByteArray("{}") << "soundsEnabled" << "true";
-        QTest::newRow("empty: folder contents") << QByteArray("{}") << "showsFolderContents" << "true";
-        QTest::newRow("empty: panel") << QByteArray("{}") << "panelSize" << "960x640";
-        QTest::newRow("empty: tour") << QByteArray("{}") << "tourDone" << "";
-        QTest::newRow("empty: tour dismissed") << QByteArray("{}") << "tourDismissed" << "false";
-        QTest::newRow("empty: hint") << QByteArray("{}") << "menuBarHintShown" << "false";
-        QTest::newRow("empty file") << QByteArray("") << "hotKey" << "49/1179648";
+        QTest::newRow("empty: hotKey") << QByteArray("{}") << "hotKey"
+                                       << "49/1179648";
+        QTest::newRow("empty: placement") << QByteArray("{}") << "placement"
+                                          << "menuBar";
+        QTest::newRow("empty: intelligence") << QByteArray("{}") << "intelligenceEnabled"
+                                             << "true";
+        QTest::newRow("empty: sounds") << QByteArray("{}") << "soundsEnabled"
+                                       << "true";
+        QTest::newRow("empty: folder contents") << QByteArray("{}") << "showsFolderContents"
+                                                << "true";
+        QTest::newRow("empty: panel") << QByteArray("{}") << "panelSize"
+                                      << "960x640";
+        QTest::newRow("empty: tour") << QByteArray("{}") << "tourDone"
+                                     << "";
+        QTest::newRow("empty: tour dismissed") << QByteArray("{}") << "tourDismissed"
+                                               << "false";
+        QTest::newRow("empty: hint") << QByteArray("{}") << "menuBarHintShown"
+                                     << "false";
+        QTest::newRow("empty file") << QByteArray("") << "hotKey"
+                                    << "49/1179648";
 
         // Hot key: absent is the default, anything stored that does not decode is none.
-        QTest::newRow("hotKey stored") << hotKeyStored(R"({"keyCode":0,"modifiers":1048576})")
-                                       << "hotKey" << "0/1048576";
-        QTest::newRow("hotKey empty data is none") << QByteArray(R"({"hotKey": ""})") << "hotKey" << "none";
-        QTest::newRow("hotKey not JSON") << QByteArray(R"({"hotKey": "space"})") << "hotKey" << "none";
+        QTest::newRow("hotKey stored") << hotKeyStored(R"({"keyCode":0,"modifiers":1048576})") << "hotKey"
+                                       << "0/1048576";
+        QTest::newRow("hotKey empty data is none") << QByteArray(R"({"hotKey": ""})") << "hotKey"
+                                                   << "none";
+        QTest::newRow("hotKey not JSON") << QByteArray(R"({"hotKey": "space"})") << "hotKey"
+                                         << "none";
         QTest::newRow("hotKey without modifiers") << hotKeyStored(R"({"keyCode":49})") << "hotKey"
                                                   << "none";
         QTest::newRow("hotKey extra keys ignored")
             << hotKeyStored(R"({"keyCode":122,"modifiers":0,"name":"F1"})") << "hotKey"
             << "122/0";
         QTest::newRow("hotKey old Ctrl+Alt+Space default")
-            << hotKeyStored(R"({"keyCode":49,"modifiers":786432})") << "hotKey" << "49/1179648";
+            << hotKeyStored(R"({"keyCode":49,"modifiers":786432})") << "hotKey"
+            << "49/1179648";
         QTest::newRow("hotKey old modifiers on another key")
-            << hotKeyStored(R"({"keyCode":0,"modifiers":786432})") << "hotKey" << "0/786432";
+            << hotKeyStored(R"({"keyCode":0,"modifiers":786432})") << "hotKey"
+            << "0/786432";
         QTest::newRow("hotKey Space with more than the old modifiers")
-            << hotKeyStored(R"({"keyCode":49,"modifiers":1835008})") << "hotKey" << "49/1835008";
-        QTest::newRow("hotKey a number is no data") << QByteArray(R"({"hotKey": 42})") << "hotKey" << "49/1179648";
+            << hotKeyStored(R"({"keyCode":49,"modifiers":1835008})") << "hotKey"
+            << "49/1835008";
+        QTest::newRow("hotKey a number is no data") << QByteArray(R"({"hotKey": 42})") << "hotKey"
+                                                    << "49/1179648";
 
         // Placement: exactly "center".
-        QTest::newRow("placement center") << QByteArray(R"({"placement": "center"})") << "placement" << "center";
-        QTest::newRow("placement Center") << QByteArray(R"({"placement": "Center"})") << "placement" << "menuBar";
-        QTest::newRow("placement menuBar") << QByteArray(R"({"placement": "menuBar"})") << "placement" << "menuBar";
-        QTest::newRow("placement not text") << QByteArray(R"({"placement": 1})") << "placement" << "menuBar";
+        QTest::newRow("placement center") << QByteArray(R"({"placement": "center"})") << "placement"
+                                          << "center";
+        QTest::newRow("placement Center") << QByteArray(R"({"placement": "Center"})") << "placement"
+                                          << "menuBar";
+        QTest::newRow("placement menuBar") << QByteArray(R"({"placement": "menuBar"})") << "placement"
+                                           << "menuBar";
+        QTest::newRow("placement not text") << QByteArray(R"({"placement": 1})") << "placement"
+                                            << "menuBar";
 
         // Switches that default to on: only a stored Boolean false turns them off.
-        QTest::newRow("intelligence false") << QByteArray(R"({"intelligenceEnabled": false})")
-                                            << "intelligenceEnabled" << "false";
-        QTest::newRow("intelligence text false") << QByteArray(R"({"intelligenceEnabled": "false"})")
-                                                 << "intelligenceEnabled" << "true";
+        QTest::newRow("intelligence false") << QByteArray(R"({"intelligenceEnabled": false})") << "intelligenceEnabled"
+                                            << "false";
+        QTest::newRow("intelligence text false")
+            << QByteArray(R"({"intelligenceEnabled": "false"})") << "intelligenceEnabled"
+            << "true";
         QTest::newRow("intelligence zero") << QByteArray(R"({"intelligenceEnabled": 0})") << "intelligenceEnabled"
                                            << "true";
-        QTest::newRow("sounds false") << QByteArray(R"({"soundsEnabled": false})") << "soundsEnabled" << "false";
-        QTest::newRow("sounds text") << QByteArray(R"({"soundsEnabled": "no"})") << "soundsEnabled" << "true";
-        QTest::newRow("sounds null") << QByteArray(R"({"soundsEnabled": null})") << "soundsEnabled" << "true";
-        QTest::newRow("folder contents false") << QByteArray(R"({"showsFolderContents": false})")
-                                               << "showsFolderContents" << "false";
-        QTest::newRow("folder contents true") << QByteArray(R"({"showsFolderContents": true})")
-                                              << "showsFolderContents" << "true";
+        QTest::newRow("sounds false") << QByteArray(R"({"soundsEnabled": false})") << "soundsEnabled"
+                                      << "false";
+        QTest::newRow("sounds text") << QByteArray(R"({"soundsEnabled": "no"})") << "soundsEnabled"
+                                     << "true";
+        QTest::newRow("sounds null") << QByteArray(R"({"soundsEnabled": null})") << "soundsEnabled"
+                                     << "true";
+        QTest::newRow("folder contents false")
+            << QByteArray(R"({"showsFolderContents": false})") << "showsFolderContents"
+            << "false";
+        QTest::newRow("folder contents true") << QByteArray(R"({"showsFolderContents": true})") << "showsFolderContents"
+                                              << "true";
 
         QTest::newRow("terminal stored") << QByteArray(R"({"terminalBundleID": "org.kde.konsole.desktop"})")
-                                         << "terminalBundleID" << "org.kde.konsole.desktop";
+                                         << "terminalBundleID"
+                                         << "org.kde.konsole.desktop";
 
         // Panel size: only the width decides.
-        QTest::newRow("panel 500x900") << QByteArray(R"({"panelSize": "{500, 900}"})") << "panelSize" << "960x640";
-        QTest::newRow("panel 600x100") << QByteArray(R"({"panelSize": "{600, 100}"})") << "panelSize" << "600x100";
-        QTest::newRow("panel 559") << QByteArray(R"({"panelSize": "{559, 700}"})") << "panelSize" << "960x640";
-        QTest::newRow("panel 560") << QByteArray(R"({"panelSize": "{560, 300}"})") << "panelSize" << "560x300";
+        QTest::newRow("panel 500x900") << QByteArray(R"({"panelSize": "{500, 900}"})") << "panelSize"
+                                       << "960x640";
+        QTest::newRow("panel 600x100") << QByteArray(R"({"panelSize": "{600, 100}"})") << "panelSize"
+                                       << "600x100";
+        QTest::newRow("panel 559") << QByteArray(R"({"panelSize": "{559, 700}"})") << "panelSize"
+                                   << "960x640";
+        QTest::newRow("panel 560") << QByteArray(R"({"panelSize": "{560, 300}"})") << "panelSize"
+                                   << "560x300";
         QTest::newRow("panel fractions") << QByteArray(R"({"panelSize": "{700.5, 480.25}"})") << "panelSize"
                                          << "700.5x480.25";
         QTest::newRow("panel spaces") << QByteArray(R"({"panelSize": " { 700 ,500 } "})") << "panelSize"
                                       << "700x500";
-        QTest::newRow("panel unparseable") << QByteArray(R"({"panelSize": "wide"})") << "panelSize" << "960x640";
-        QTest::newRow("panel not text") << QByteArray(R"({"panelSize": 700})") << "panelSize" << "960x640";
+        QTest::newRow("panel unparseable") << QByteArray(R"({"panelSize": "wide"})") << "panelSize"
+                                           << "960x640";
+        QTest::newRow("panel not text") << QByteArray(R"({"panelSize": 700})") << "panelSize"
+                                        << "960x640";
         QTest::newRow("panel infinite") << QByteArray(R"({"panelSize": "{1e999, 500}"})") << "panelSize"
                                         << "960x640";
 
         // Tour steps: an array of texts.
         QTest::newRow("tour steps") << QByteArray(R"({"tourDone": ["recall", "open"]})") << "tourDone"
                                     << "open,recall";
-        QTest::newRow("tour one text") << QByteArray(R"({"tourDone": "open"})") << "tourDone" << "";
-        QTest::newRow("tour mixed array") << QByteArray(R"({"tourDone": ["open", 3]})") << "tourDone" << "";
-        QTest::newRow("tour repeated") << QByteArray(R"({"tourDone": ["peek", "peek"]})") << "tourDone" << "peek";
+        QTest::newRow("tour one text") << QByteArray(R"({"tourDone": "open"})") << "tourDone"
+                                       << "";
+        QTest::newRow("tour mixed array") << QByteArray(R"({"tourDone": ["open", 3]})") << "tourDone"
+                                          << "";
+        QTest::newRow("tour repeated") << QByteArray(R"({"tourDone": ["peek", "peek"]})") << "tourDone"
+                                       << "peek";
 
         // Flags read the lenient way.
-        QTest::newRow("dismissed true") << QByteArray(R"({"tourDismissed": true})") << "tourDismissed" << "true";
-        QTest::newRow("dismissed YES") << QByteArray(R"({"tourDismissed": "YES"})") << "tourDismissed" << "true";
-        QTest::newRow("dismissed text 1") << QByteArray(R"({"tourDismissed": "1"})") << "tourDismissed" << "true";
-        QTest::newRow("dismissed text 0") << QByteArray(R"({"tourDismissed": "0"})") << "tourDismissed" << "false";
+        QTest::newRow("dismissed true") << QByteArray(R"({"tourDismissed": true})") << "tourDismissed"
+                                        << "true";
+        QTest::newRow("dismissed YES") << QByteArray(R"({"tourDismissed": "YES"})") << "tourDismissed"
+                                       << "true";
+        QTest::newRow("dismissed text 1") << QByteArray(R"({"tourDismissed": "1"})") << "tourDismissed"
+                                          << "true";
+        QTest::newRow("dismissed text 0") << QByteArray(R"({"tourDismissed": "0"})") << "tourDismissed"
+                                          << "false";
         QTest::newRow("dismissed other text") << QByteArray(R"({"tourDismissed": "maybe"})") << "tourDismissed"
                                               << "false";
-        QTest::newRow("dismissed number 2") << QByteArray(R"({"tourDismissed": 2})") << "tourDismissed" << "true";
-        QTest::newRow("dismissed number 0") << QByteArray(R"({"tourDismissed": 0})") << "tourDismissed" << "false";
-        QTest::newRow("hint shown") << QByteArray(R"({"menuBarHintShown": true})") << "menuBarHintShown" << "true";
-        QTest::newRow("hint false") << QByteArray(R"({"menuBarHintShown": false})") << "menuBarHintShown" << "false";
+        QTest::newRow("dismissed number 2") << QByteArray(R"({"tourDismissed": 2})") << "tourDismissed"
+                                            << "true";
+        QTest::newRow("dismissed number 0") << QByteArray(R"({"tourDismissed": 0})") << "tourDismissed"
+                                            << "false";
+        QTest::newRow("hint shown") << QByteArray(R"({"menuBarHintShown": true})") << "menuBarHintShown"
+                                    << "true";
+        QTest::newRow("hint false") << QByteArray(R"({"menuBarHintShown": false})") << "menuBarHintShown"
+                                    << "false";
     }
 
     void readingRules()
@@ -210,9 +253,10 @@ private slots:
 
     void readingWritesNothing()
     {
-        const QByteArray stored = QJsonDocument(QJsonObject{{"hotKey", R"({"keyCode":49,"modifiers":786432})"},
-                                                          {"panelSize", "{10, 10}"}})
-                                  .toJson();
+        const QByteArray stored = QJsonDocument(
+            QJsonObject { { "hotKey", R"({"keyCode":49,"modifiers":786432})" },
+                { "panelSize",
+                    "{10, 10}" } }).toJson();
         const QString path = writeSettingsFile(stored);
         {
             AppSettings settings(JsonSettingsFormat::open(path));
@@ -247,7 +291,7 @@ private slots:
         QTest::newRow("sounds") << "soundsEnabled" << QJsonValue(false);
         QTest::newRow("folder contents") << "showsFolderContents" << QJsonValue(false);
         QTest::newRow("panel") << "panelSize" << QJsonValue("{700.5, 480}");
-        QTest::newRow("tour") << "tourDone" << QJsonValue(QJsonArray{"drop", "open", "recall"});
+        QTest::newRow("tour") << "tourDone" << QJsonValue(QJsonArray { "drop", "open", "recall" });
         QTest::newRow("dismissed") << "tourDismissed" << QJsonValue(true);
         QTest::newRow("hint") << "menuBarHintShown" << QJsonValue(true);
     }
@@ -258,14 +302,14 @@ private slots:
         QFETCH(QJsonValue, expected);
         const QString path = writeSettingsFile("{}");
         AppSettings settings(JsonSettingsFormat::open(path));
-        settings.setHotKey(KeyCombo{0, 1310720});
+        settings.setHotKey(KeyCombo { 0, 1310720 });
         settings.setPlacement(AppSettings::PanelPlacement::center);
         settings.setIntelligenceEnabled(false);
         settings.setTerminalBundleID("xterm.desktop");
         settings.setSoundsEnabled(false);
         settings.setShowsFolderContents(false);
         settings.setPanelSize(QSizeF(700.5, 480));
-        settings.setTourDone({"recall", "open", "drop"});
+        settings.setTourDone({ "recall", "open", "drop" });
         settings.setTourDismissed(true);
         settings.setMenuBarHintShown(true);
         settings.defaults().sync();
@@ -310,15 +354,15 @@ private slots:
         const QJsonObject written = readFile(path);
         QCOMPARE(written.value("soundsEnabled"), QJsonValue(true));
         QCOMPARE(written.value("panelSize"), QJsonValue("{960, 640}"));
-        QCOMPARE(written.value("tourDone"), QJsonValue(QJsonArray{}));
+        QCOMPARE(written.value("tourDone"), QJsonValue(QJsonArray {}));
         QVERIFY(written.contains("hotKey"));
 
         settings.setSoundsEnabled(false);
         settings.setSoundsEnabled(false);
         QCOMPARE(sounds.count(), 1);
-        settings.setHotKey(KeyCombo{49, 1835008});
-        settings.setHotKey(KeyCombo{49, 1835008});
-        settings.setHotKey(KeyCombo{50, 1835008});
+        settings.setHotKey(KeyCombo { 49, 1835008 });
+        settings.setHotKey(KeyCombo { 49, 1835008 });
+        settings.setHotKey(KeyCombo { 50, 1835008 });
         QCOMPARE(hotKey.count(), 2);
         QCOMPARE(settings.soundsEnabled(), false);
     }
@@ -331,7 +375,7 @@ private slots:
         settings.tourDoneInPlace().insert("open");
         settings.persistTourDone();
         settings.defaults().sync();
-        QCOMPARE(readFile(path).value("tourDone"), QJsonValue(QJsonArray{"open", "recall"}));
+        QCOMPARE(readFile(path).value("tourDone"), QJsonValue(QJsonArray { "open", "recall" }));
     }
 
     // What was written is read back by another process, as the program reads it at its
@@ -341,32 +385,25 @@ private slots:
         const QString path = writeSettingsFile("{}");
         {
             AppSettings settings(JsonSettingsFormat::open(path));
-            settings.setHotKey(KeyCombo{122, 0});
+            settings.setHotKey(KeyCombo { 122, 0 });
             settings.setPlacement(AppSettings::PanelPlacement::center);
             settings.setIntelligenceEnabled(false);
             settings.setTerminalBundleID("xterm.desktop");
             settings.setSoundsEnabled(false);
             settings.setShowsFolderContents(false);
             settings.setPanelSize(QSizeF(1200.5, 300));
-            settings.setTourDone({"peek", "drop"});
+            settings.setTourDone({ "peek", "drop" });
             settings.setTourDismissed(true);
             settings.setMenuBarHintShown(true);
         }
         QProcess probe;
-        probe.start(QStringLiteral(SETTINGS_PROBE), {path});
+        probe.start(QStringLiteral(SETTINGS_PROBE), { path });
         QVERIFY(probe.waitForFinished(20000));
         QCOMPARE(probe.exitCode(), 0);
         const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        const QStringList expected{"hotKey=122/0",
-                                   "placement=center",
-                                   "intelligenceEnabled=false",
-                                   "terminalBundleID=xterm.desktop",
-                                   "soundsEnabled=false",
-                                   "showsFolderContents=false",
-                                   "panelSize=1200.5x300",
-                                   "tourDone=drop,peek",
-                                   "tourDismissed=true",
-                                   "menuBarHintShown=true"};
+        const QStringList expected { "hotKey=122/0", "placement=center", "intelligenceEnabled=false",
+            "terminalBundleID=xterm.desktop", "soundsEnabled=false", "showsFolderContents=false",
+            "panelSize=1200.5x300", "tourDone=drop,peek", "tourDismissed=true", "menuBarHintShown=true" };
         QCOMPARE(lines, expected);
     }
 
@@ -403,13 +440,20 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("name");
-        QTest::newRow("installed") << "test-term.desktop" << "Test Term";
-        QTest::newRow("in a vendor folder") << "vendor-console.desktop" << "Vendor Console";
-        QTest::newRow("not installed") << "org.example.Missing.desktop" << "Terminal";
-        QTest::newRow("hidden") << "hidden-term.desktop" << "Terminal";
-        QTest::newRow("program missing") << "tryexec-term.desktop" << "Terminal";
-        QTest::newRow("not an entry ID") << "../test-term.desktop" << "Terminal";
-        QTest::newRow("empty") << "" << "Terminal";
+        QTest::newRow("installed") << "test-term.desktop"
+                                   << "Test Term";
+        QTest::newRow("in a vendor folder") << "vendor-console.desktop"
+                                            << "Vendor Console";
+        QTest::newRow("not installed") << "org.example.Missing.desktop"
+                                       << "Terminal";
+        QTest::newRow("hidden") << "hidden-term.desktop"
+                                << "Terminal";
+        QTest::newRow("program missing") << "tryexec-term.desktop"
+                                         << "Terminal";
+        QTest::newRow("not an entry ID") << "../test-term.desktop"
+                                         << "Terminal";
+        QTest::newRow("empty") << ""
+                               << "Terminal";
     }
 
     void terminalName()
@@ -417,11 +461,11 @@ private slots:
         QFETCH(QString, id);
         QFETCH(QString, name);
         writeDesktopEntry("test-term.desktop", "[Desktop Entry]\nType=Application\nName=Test Term\nExec=tt\n");
-        writeDesktopEntry("vendor/console.desktop",
-                          "[Desktop Entry]\nType=Application\nName=Vendor Console\nExec=vc\n");
+        writeDesktopEntry(
+            "vendor/console.desktop", "[Desktop Entry]\nType=Application\nName=Vendor Console\nExec=vc\n");
         writeDesktopEntry("hidden-term.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nHidden=true\n");
         writeDesktopEntry("tryexec-term.desktop",
-                          "[Desktop Entry]\nType=Application\nName=Gone\nTryExec=/nonexistent/term\nExec=x\n");
+            "[Desktop Entry]\nType=Application\nName=Gone\nTryExec=/nonexistent/term\nExec=x\n");
         AppSettings settings(JsonSettingsFormat::open(writeSettingsFile("{}")));
         QSignalSpy changed(&settings, &AppSettings::terminalBundleIDChanged);
         settings.setTerminalBundleID(id);
@@ -486,7 +530,7 @@ private slots:
         const QStringList messages = log.messages("com.vantorel.Cubbyhold.app");
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages.first().startsWith("Launch at login change failed: ") && messages.first().size() > 31,
-                 qPrintable(messages.first()));
+            qPrintable(messages.first()));
         QCOMPARE(log.lines().first().type, QtCriticalMsg);
         QFile::remove(folder);
     }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr KeyCombo kCtrlShiftSpace{49, 1179648};
+constexpr KeyCombo kCtrlShiftSpace { 49, 1179648 };
 constexpr uint16_t kCtrlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
 constexpr uint32_t kSpace = 0x20;
 constexpr uint32_t kF20 = 0xffd1;
@@ -48,9 +48,8 @@ public:
     // False when someone else holds the key with these modifiers.
     bool grab(uint8_t code, uint16_t modifiers)
     {
-        xcb_generic_error_t* error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 0, m_root, modifiers, code, XCB_GRAB_MODE_ASYNC,
-                                               XCB_GRAB_MODE_ASYNC));
+        xcb_generic_error_t* error = xcb_request_check(m_connection,
+            xcb_grab_key_checked(m_connection, 0, m_root, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         std::free(error);
         return error == nullptr;
     }
@@ -94,7 +93,7 @@ void run(const QString& program, const QStringList& arguments)
 
 void press(const QString& keys)
 {
-    run("xdotool", {"key", keys});
+    run("xdotool", { "key", keys });
 }
 
 } // namespace
@@ -120,7 +119,7 @@ private:
 private slots:
     void initTestCase()
     {
-        for (const char* tool : {"xdotool", "xmodmap"}) {
+        for (const char* tool : { "xdotool", "xmodmap" }) {
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 QFAIL(qPrintable(QStringLiteral("%1 is needed (scripts/install-deps --with-tests)").arg(tool)));
         }
@@ -173,9 +172,9 @@ private slots:
         OtherClient x;
         const uint16_t before = x.keyboardState();
         QVERIFY(m_center->registerHotKey(kCtrlShiftSpace, counter()));
-        run("xdotool", QStringList{"key"} + lockKeys.split(' '));
+        run("xdotool", QStringList { "key" } + lockKeys.split(' '));
         // The lock keys go back as they were, whatever happens here.
-        auto restore = qScopeGuard([&] { QProcess::execute("xdotool", QStringList{"key"} + lockKeys.split(' ')); });
+        auto restore = qScopeGuard([&] { QProcess::execute("xdotool", QStringList { "key" } + lockKeys.split(' ')); });
         QVERIFY2(x.keyboardState() != before, "the lock keys did not change the keyboard state");
         press("ctrl+shift+space");
         QTRY_COMPARE_WITH_TIMEOUT(m_presses, 1, 5000);
@@ -232,7 +231,7 @@ private slots:
     void bitsBeyondTheFourModifiersAreIgnored()
     {
         // The CapsLock flag in the stored modifiers is no part of the combination.
-        QVERIFY(m_center->registerHotKey(KeyCombo{49, 1179648 | 0x10000}, counter()));
+        QVERIFY(m_center->registerHotKey(KeyCombo { 49, 1179648 | 0x10000 }, counter()));
         press("ctrl+shift+space");
         QTRY_COMPARE_WITH_TIMEOUT(m_presses, 1, 5000);
     }
@@ -240,7 +239,7 @@ private slots:
     void superAndAltModifiers()
     {
         // The fallback combination: Super+Alt+Ctrl+Space.
-        QVERIFY(m_center->registerHotKey(KeyCombo{49, 1835008}, counter()));
+        QVERIFY(m_center->registerHotKey(KeyCombo { 49, 1835008 }, counter()));
         press("super+alt+ctrl+space");
         QTRY_COMPARE_WITH_TIMEOUT(m_presses, 1, 5000);
         press("ctrl+shift+space");
@@ -285,24 +284,26 @@ private slots:
         // Xvfb's keymap has no F20.
         OtherClient other;
         QCOMPARE(other.keycode(kF20), 0);
-        QVERIFY(!m_center->registerHotKey(KeyCombo{90, 1179648}, counter()));
+        QVERIFY(!m_center->registerHotKey(KeyCombo { 90, 1179648 }, counter()));
     }
 
     void keymapChangeMovesTheGrab()
     {
         OtherClient other;
         auto restore = qScopeGuard([] {
-            QProcess::execute("xmodmap", {"-e", QStringLiteral("keycode %1 =").arg(kFreeCodeA), "-e",
-                                          QStringLiteral("keycode %1 =").arg(kFreeCodeB)});
+            QProcess::execute("xmodmap",
+                { "-e", QStringLiteral("keycode %1 =").arg(kFreeCodeA), "-e",
+                    QStringLiteral("keycode %1 =").arg(kFreeCodeB) });
         });
-        run("xmodmap", {"-e", QStringLiteral("keycode %1 = F20").arg(kFreeCodeA)});
+        run("xmodmap", { "-e", QStringLiteral("keycode %1 = F20").arg(kFreeCodeA) });
         QTRY_COMPARE_WITH_TIMEOUT(other.keycode(kF20), kFreeCodeA, 5000);
         // Let this process take in the new keymap.
-        QTRY_VERIFY_WITH_TIMEOUT(m_center->registerHotKey(KeyCombo{90, 1179648}, counter()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_center->registerHotKey(KeyCombo { 90, 1179648 }, counter()), 5000);
         QVERIFY(other.isTaken(kFreeCodeA, kCtrlShift));
 
-        run("xmodmap", {"-e", QStringLiteral("keycode %1 =").arg(kFreeCodeA), "-e",
-                        QStringLiteral("keycode %1 = F20").arg(kFreeCodeB)});
+        run("xmodmap",
+            { "-e", QStringLiteral("keycode %1 =").arg(kFreeCodeA), "-e",
+                QStringLiteral("keycode %1 = F20").arg(kFreeCodeB) });
         QTRY_VERIFY_WITH_TIMEOUT(other.isTaken(kFreeCodeB, kCtrlShift), 5000);
         QVERIFY(!other.isTaken(kFreeCodeA, kCtrlShift));
         press("ctrl+shift+F20");

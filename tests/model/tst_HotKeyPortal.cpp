@@ -59,7 +59,7 @@ public:
             const QString session = kPath + "/session/" + sender + "/"
                 + options.value("session_handle_token").toString() + QString::number(++m_sessions);
             m_bus.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-            respond(request, 0, {{"session_handle", session}});
+            respond(request, 0, { { "session_handle", session } });
             return true;
         }
         if (member == "BindShortcuts") {
@@ -164,14 +164,16 @@ private slots:
         m_portal = new FakePortal("fake-portal");
         m_portal->moveToThread(&m_thread);
         bool published = false;
-        QMetaObject::invokeMethod(m_portal, [&] { published = m_portal->publish(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_portal, [&] { published = m_portal->publish(); }, Qt::BlockingQueuedConnection);
         QVERIFY(published);
         QVERIFY(HotKeyPortal::isOffered());
     }
 
     void cleanupTestCase()
     {
-        QMetaObject::invokeMethod(m_portal, [this] { delete m_portal; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_portal, [this] { delete m_portal; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -239,7 +241,7 @@ private slots:
         QVERIFY(center.registerHotKey(KeyCombo::defaultHotKey(), [&] { ++presses; }));
         QTRY_COMPARE(m_portal->bound().size(), before + 1);
         const QString firstSession = m_portal->currentSession();
-        QVERIFY(center.registerHotKey(KeyCombo{122, 0x40000}, [&] { ++presses; }));
+        QVERIFY(center.registerHotKey(KeyCombo { 122, 0x40000 }, [&] { ++presses; }));
         QTRY_COMPARE(m_portal->bound().size(), before + 2);
         QCOMPARE(m_portal->bound().last(), "show-panel=LOGO+F1");
         QTRY_VERIFY(m_portal->closed().contains(firstSession));

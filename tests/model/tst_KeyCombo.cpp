@@ -10,7 +10,7 @@ private slots:
     void encodesAsPlainJson()
     {
         QCOMPARE(KeyCombo::defaultHotKey().toJson(), QByteArray(R"({"keyCode":49,"modifiers":1179648})"));
-        QCOMPARE((KeyCombo{0, 0}).toJson(), QByteArray(R"({"keyCode":0,"modifiers":0})"));
+        QCOMPARE((KeyCombo { 0, 0 }).toJson(), QByteArray(R"({"keyCode":0,"modifiers":0})"));
     }
 
     void decoding_data()
@@ -22,22 +22,21 @@ private slots:
 
         QTest::newRow("default") << QByteArray(R"({"keyCode":49,"modifiers":1179648})") << true << 49u
                                  << quint64(1179648);
-        QTest::newRow("keys in any order, spaced") << QByteArray(R"({ "modifiers" : 0, "keyCode" : 122 })") << true
-                                                   << 122u << quint64(0);
-        QTest::newRow("other keys ignored") << QByteArray(R"({"keyCode":1,"modifiers":2,"x":"y"})") << true << 1u
-                                            << quint64(2);
-        QTest::newRow("largest key code") << QByteArray(R"({"keyCode":4294967295,"modifiers":0})") << true
-                                          << 4294967295u << quint64(0);
-        QTest::newRow("whole number written as decimal") << QByteArray(R"({"keyCode":49.0,"modifiers":0})") << true
-                                                         << 49u << quint64(0);
+        QTest::newRow("keys in any order, spaced")
+            << QByteArray(R"({ "modifiers" : 0, "keyCode" : 122 })") << true << 122u << quint64(0);
+        QTest::newRow("other keys ignored")
+            << QByteArray(R"({"keyCode":1,"modifiers":2,"x":"y"})") << true << 1u << quint64(2);
+        QTest::newRow("largest key code")
+            << QByteArray(R"({"keyCode":4294967295,"modifiers":0})") << true << 4294967295u << quint64(0);
+        QTest::newRow("whole number written as decimal")
+            << QByteArray(R"({"keyCode":49.0,"modifiers":0})") << true << 49u << quint64(0);
         QTest::newRow("no modifiers") << QByteArray(R"({"keyCode":49})") << false << 0u << quint64(0);
         QTest::newRow("no key code") << QByteArray(R"({"modifiers":0})") << false << 0u << quint64(0);
-        QTest::newRow("key code too large") << QByteArray(R"({"keyCode":4294967296,"modifiers":0})") << false << 0u
-                                            << quint64(0);
+        QTest::newRow("key code too large")
+            << QByteArray(R"({"keyCode":4294967296,"modifiers":0})") << false << 0u << quint64(0);
         QTest::newRow("negative") << QByteArray(R"({"keyCode":-1,"modifiers":0})") << false << 0u << quint64(0);
         QTest::newRow("fraction") << QByteArray(R"({"keyCode":1.5,"modifiers":0})") << false << 0u << quint64(0);
-        QTest::newRow("number as text") << QByteArray(R"({"keyCode":"49","modifiers":0})") << false << 0u
-                                        << quint64(0);
+        QTest::newRow("number as text") << QByteArray(R"({"keyCode":"49","modifiers":0})") << false << 0u << quint64(0);
         QTest::newRow("Boolean") << QByteArray(R"({"keyCode":true,"modifiers":0})") << false << 0u << quint64(0);
         QTest::newRow("null") << QByteArray(R"({"keyCode":null,"modifiers":0})") << false << 0u << quint64(0);
         QTest::newRow("array") << QByteArray("[49, 0]") << false << 0u << quint64(0);
@@ -89,15 +88,15 @@ private slots:
         QFETCH(quint32, keyCode);
         QFETCH(quint64, modifiers);
         QFETCH(QString, text);
-        QCOMPARE((KeyCombo{keyCode, modifiers}).displayString(), text);
+        QCOMPARE((KeyCombo { keyCode, modifiers }).displayString(), text);
     }
 
     void functionKeys_data()
     {
         QTest::addColumn<quint32>("keyCode");
         QTest::addColumn<bool>("isFunction");
-        const quint32 functionKeys[] = {122, 120, 99, 118, 96, 97, 98, 100, 101, 109,
-                                        103, 111, 105, 107, 113, 106, 64, 79, 80, 90};
+        const quint32 functionKeys[]
+            = { 122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111, 105, 107, 113, 106, 64, 79, 80, 90 };
         for (int i = 0; i < 20; ++i)
             QTest::addRow("F%d", i + 1) << functionKeys[i] << true;
         QTest::newRow("space") << 49u << false;
@@ -119,10 +118,11 @@ private slots:
 
     void equalityAndHash()
     {
-        QSet<KeyCombo> set{KeyCombo{49, 1179648}, KeyCombo{49, 1179648}, KeyCombo{49, 1835008}, KeyCombo{0, 1179648}};
+        QSet<KeyCombo> set { KeyCombo { 49, 1179648 }, KeyCombo { 49, 1179648 }, KeyCombo { 49, 1835008 },
+            KeyCombo { 0, 1179648 } };
         QCOMPARE(set.size(), 3);
-        QVERIFY((KeyCombo{49, 1179648}) == KeyCombo::defaultHotKey());
-        QVERIFY(!((KeyCombo{49, 1179648}) == (KeyCombo{49, 1179649})));
+        QVERIFY((KeyCombo { 49, 1179648 }) == KeyCombo::defaultHotKey());
+        QVERIFY(!((KeyCombo { 49, 1179648 }) == (KeyCombo { 49, 1179649 })));
     }
 };
 

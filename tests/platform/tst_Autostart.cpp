@@ -64,7 +64,7 @@ private slots:
         QVERIFY(m_systemConfig.isValid());
         qputenv("XDG_CONFIG_DIRS", m_systemConfig.path().toUtf8());
         QCOMPARE(Autostart::entryPath(),
-                 qEnvironmentVariable("XDG_CONFIG_HOME") + "/autostart/com.vantorel.Cubbyhold.desktop");
+            qEnvironmentVariable("XDG_CONFIG_HOME") + "/autostart/com.vantorel.Cubbyhold.desktop");
     }
 
     void cleanup()
@@ -77,14 +77,22 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("value");
-        QTest::newRow("plain") << "/usr/bin/cubbyhold" << R"("/usr/bin/cubbyhold")";
-        QTest::newRow("spaces") << "/opt/My Apps/cubbyhold" << R"("/opt/My Apps/cubbyhold")";
-        QTest::newRow("quote") << "/opt/a\"b/cubbyhold" << "\"/opt/a\\\\\"b/cubbyhold\"";
-        QTest::newRow("backslash") << "/opt/a\\b" << "\"/opt/a\\\\\\\\b\"";
-        QTest::newRow("dollar and backtick") << "/opt/$HOME/`id`" << R"("/opt/\\$HOME/\\`id\\`")";
-        QTest::newRow("percent") << "/opt/100%/x %f" << R"("/opt/100%%/x %%f")";
-        QTest::newRow("semicolon") << "/opt/a;rm -rf x" << R"("/opt/a;rm -rf x")";
-        QTest::newRow("newline") << "/opt/a\nb" << R"("/opt/a\nb")";
+        QTest::newRow("plain") << "/usr/bin/cubbyhold"
+                               << R"("/usr/bin/cubbyhold")";
+        QTest::newRow("spaces") << "/opt/My Apps/cubbyhold"
+                                << R"("/opt/My Apps/cubbyhold")";
+        QTest::newRow("quote") << "/opt/a\"b/cubbyhold"
+                               << "\"/opt/a\\\\\"b/cubbyhold\"";
+        QTest::newRow("backslash") << "/opt/a\\b"
+                                   << "\"/opt/a\\\\\\\\b\"";
+        QTest::newRow("dollar and backtick") << "/opt/$HOME/`id`"
+                                             << R"("/opt/\\$HOME/\\`id\\`")";
+        QTest::newRow("percent") << "/opt/100%/x %f"
+                                 << R"("/opt/100%%/x %%f")";
+        QTest::newRow("semicolon") << "/opt/a;rm -rf x"
+                                   << R"("/opt/a;rm -rf x")";
+        QTest::newRow("newline") << "/opt/a\nb"
+                                 << R"("/opt/a\nb")";
     }
 
     void execValue()

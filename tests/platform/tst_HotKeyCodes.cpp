@@ -139,7 +139,7 @@ private slots:
     void modifiersFollowTheKeymap()
     {
         // A keymap with Alt on Mod3 and Super on Mod5.
-        const X11Masks masks{1 << 5, 1 << 7, 1 << 4};
+        const X11Masks masks { 1 << 5, 1 << 7, 1 << 4 };
         QCOMPARE(int(x11Mask(0x80000 | 0x40000, masks)), (1 << 5) | (1 << 7));
         QCOMPARE(modifierFlags(uint16_t((1 << 5) | (1 << 3)), masks), quint64(0x80000));
     }

@@ -40,7 +40,7 @@ private slots:
         QVERIFY(settings->value("whole").typeId() != QMetaType::QString);
         QCOMPARE(settings->value("fraction").typeId(), QMetaType::Double);
         QCOMPARE(settings->value("list").typeId(), QMetaType::QVariantList);
-        QCOMPARE(settings->value("list").toStringList(), QStringList({"a", "b"}));
+        QCOMPARE(settings->value("list").toStringList(), QStringList({ "a", "b" }));
         QCOMPARE(settings->value("empty").toList().size(), 0);
         QCOMPARE(settings->value("group/inner").toString(), "x");
         QVERIFY(settings->contains("nothing"));
@@ -55,7 +55,7 @@ private slots:
             settings->setValue("flag", true);
             settings->setValue("text", QStringLiteral("1"));
             settings->setValue("whole", 7);
-            settings->setValue("list", QStringList{"open", "recall"});
+            settings->setValue("list", QStringList { "open", "recall" });
             settings->setValue("group/inner", QStringLiteral("x"));
             settings->setValue("bytes", QByteArray("{\"keyCode\":49}"));
         }
@@ -65,8 +65,8 @@ private slots:
         QCOMPARE(root.value("flag"), QJsonValue(true));
         QCOMPARE(root.value("text"), QJsonValue("1"));
         QCOMPARE(root.value("whole"), QJsonValue(7));
-        QCOMPARE(root.value("list"), QJsonValue(QJsonArray{"open", "recall"}));
-        QCOMPARE(root.value("group"), QJsonValue(QJsonObject{{"inner", "x"}}));
+        QCOMPARE(root.value("list"), QJsonValue(QJsonArray { "open", "recall" }));
+        QCOMPARE(root.value("group"), QJsonValue(QJsonObject { { "inner", "x" } }));
         QCOMPARE(root.value("bytes"), QJsonValue("{\"keyCode\":49}"));
     }
 
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(log.messages("com.vantorel.Cubbyhold.app").size(), 1);
         QFile kept(path);
         QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(QJsonDocument::fromJson(kept.readAll()).object(), QJsonObject({{"placement", "center"}}));
+        QCOMPARE(QJsonDocument::fromJson(kept.readAll()).object(), QJsonObject({ { "placement", "center" } }));
     }
 
     void emptyFileIsNoSettingsYet()

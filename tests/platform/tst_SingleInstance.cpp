@@ -17,7 +17,7 @@ namespace {
 std::unique_ptr<QProcess> startProbe(const QString& runtime, int holdMs)
 {
     auto process = std::make_unique<QProcess>();
-    process->start(QStringLiteral(SINGLE_INSTANCE_PROBE), {runtime, QString::number(holdMs)});
+    process->start(QStringLiteral(SINGLE_INSTANCE_PROBE), { runtime, QString::number(holdMs) });
     return process;
 }
 
@@ -152,8 +152,8 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
 
         QByteArray log;
-        QTRY_VERIFY_WITH_TIMEOUT((log += first.readAllStandardError()).contains("Another start asked to show the panel"),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (log += first.readAllStandardError()).contains("Another start asked to show the panel"), 10000);
         QCOMPARE(first.state(), QProcess::Running);
         first.terminate();
         QVERIFY(first.waitForFinished(15000));
