@@ -14,6 +14,8 @@ class HotKeyBackend;
 class HotKeyCenter : public QObject {
     Q_OBJECT
 public:
+    // Made at first use, which must come after the application object: the backend is
+    // chosen from the platform the application runs on.
     static HotKeyCenter& shared();
 
     // A centre on the given backend (tests choose the X11 one explicitly).
