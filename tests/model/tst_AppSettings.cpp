@@ -474,6 +474,23 @@ private slots:
         QCOMPARE(changed.count(), 1);
     }
 
+    void terminalNameInTheCurrentLanguage()
+    {
+        writeDesktopEntry("lang-term.desktop",
+            "[Desktop Entry]\nType=Application\nName=Terminal Emulator\n"
+            "Name[fr]=Émulateur de terminal\nName[de_CH]=Terminal (CH)\nExec=t\n");
+        AppSettings settings(
+            JsonSettingsFormat::open(writeSettingsFile(R"({"terminalBundleID": "lang-term.desktop"})")));
+        const QLocale previous;
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::Canada));
+        QCOMPARE(settings.terminalName(), "Émulateur de terminal");
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
+        QCOMPARE(settings.terminalName(), "Terminal (CH)");
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        QCOMPARE(settings.terminalName(), "Terminal Emulator");
+        QLocale::setDefault(previous);
+    }
+
     void defaultTerminalIsTheFirstInstalled()
     {
         QDir(applicationsDir()).removeRecursively();
