@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
@@ -138,14 +139,21 @@ private slots:
     // The program itself: a second start ends at once, and the first one hears of it.
     void programStartedTwice()
     {
+        // A runtime folder of this test's own: other tests may start the program too.
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
+
         QProcess first;
-        first.setProcessChannelMode(QProcess::SeparateChannels);
+        first.setProcessEnvironment(environment);
         first.start(QStringLiteral(CUBBYHOLD_PROGRAM));
         QVERIFY(first.waitForStarted());
-        SingleInstance paths;
+        SingleInstance paths(runtime.path());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(paths.socketPath()), 15000);
 
         QProcess second;
+        second.setProcessEnvironment(environment);
         second.start(QStringLiteral(CUBBYHOLD_PROGRAM));
         QVERIFY(second.waitForFinished(15000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
