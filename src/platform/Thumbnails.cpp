@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QtEndian>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -61,6 +63,30 @@ std::optional<qint64> modificationSeconds(const QString& path)
     return qint64(st.st_mtim.tv_sec);
 }
 
+// The text chunks of a PNG before its image data (Qt's reader folds keys that hold a
+// colon, such as "Thumb::MTime", so they are read here).
+QHash<QByteArray, QByteArray> pngTexts(const QByteArray& bytes)
+{
+    QHash<QByteArray, QByteArray> texts;
+    if (!bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return texts;
+    qsizetype pos = 8;
+    while (pos + 8 <= bytes.size()) {
+        const quint32 length = qFromBigEndian<quint32>(bytes.constData() + pos);
+        const QByteArray type = bytes.mid(pos + 4, 4);
+        if (type == "IDAT" || type == "IEND" || qsizetype(length) > bytes.size() - pos - 12)
+            break;
+        if (type == "tEXt") {
+            const QByteArray data = bytes.mid(pos + 8, length);
+            const qsizetype nul = data.indexOf('\0');
+            if (nul > 0)
+                texts.insert(data.left(nul), data.mid(nul + 1));
+        }
+        pos += 12 + qsizetype(length);
+    }
+    return texts;
+}
+
 // The freedesktop thumbnail cache: <md5 of the URI>.png in a folder per size, valid
 // while its Thumb::MTime equals the file's modification time.
 std::optional<QByteArray> fromFreedesktopCache(const QString& path, int pixelSide, const Options& options)
@@ -79,15 +105,17 @@ std::optional<QByteArray> fromFreedesktopCache(const QString& path, int pixelSid
     for (const auto& [folder, side] : sizes) {
         if (side < pixelSide)
             continue;
-        QImageReader reader(cache + QLatin1Char('/') + QLatin1String(folder) + QLatin1Char('/') + name, "png");
-        if (!reader.canRead())
+        QFile file(cache + QLatin1Char('/') + QLatin1String(folder) + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > options.maxOutputBytes)
             continue;
+        const QByteArray bytes = file.readAll();
+        const auto texts = pngTexts(bytes);
         bool ok = false;
-        const qint64 thumbTime = reader.text(QStringLiteral("Thumb::MTime")).toLongLong(&ok);
-        const QString thumbUri = reader.text(QStringLiteral("Thumb::URI"));
-        if (!ok || thumbTime != *modified || (!thumbUri.isEmpty() && thumbUri.toUtf8() != uri))
+        const qint64 thumbTime = texts.value("Thumb::MTime").toLongLong(&ok);
+        const QByteArray thumbUri = texts.value("Thumb::URI");
+        if (!ok || thumbTime != *modified || (!thumbUri.isEmpty() && thumbUri != uri))
             continue;
-        if (auto png = readScaled(reader, pixelSide, options.allocationLimitMB))
+        if (auto png = scaledPng(bytes, pixelSide, options.allocationLimitMB))
             return png;
     }
     return std::nullopt;

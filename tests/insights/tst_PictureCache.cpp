@@ -98,7 +98,7 @@ private slots:
     void initTestCase()
     {
         // What a desktop session provides: an icon theme to draw file icons from.
-        QIcon::setThemeSearchPaths({QStringLiteral("/usr/share/icons")});
+        QIcon::setThemeSearchPaths({ QStringLiteral("/usr/share/icons") });
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     }
 
@@ -112,10 +112,10 @@ private slots:
 
     void papersThenCover()
     {
-        const FolderItem item = folderWith({"a.png", "b.jpg", "c.png", "cover.jpg"});
+        const FolderItem item = folderWith({ "a.png", "b.jpg", "c.png", "cover.jpg" });
         FolderInsights store(std::nullopt, m_thumbs, m_covers);
         QSignalSpy pictures(&store, &FolderInsights::imagesChanged);
-        store.refresh({item}, {}, true);
+        store.refresh({ item }, {}, true);
         QVERIFY(waitIdle(store));
         const FolderInsight insight = *store.insight(item);
         QCOMPARE(insight.suggestedCover, std::optional<QString>(m_folder + QStringLiteral("/cover.jpg")));
@@ -126,8 +126,8 @@ private slots:
             QVERIFY(!picture.isIcon);
             const QImage image = picture.toImage();
             QCOMPARE(image.size(), QSize(256, 170)); // 600 × 400 scaled to 256 on its longer side
-            QVERIFY(QFile::exists(m_thumbs + QLatin1Char('/') + sha256Name(QStringLiteral("paper:") + paper)
-                                  + QStringLiteral(".png")));
+            QVERIFY(QFile::exists(
+                m_thumbs + QLatin1Char('/') + sha256Name(QStringLiteral("paper:") + paper) + QStringLiteral(".png")));
         }
         const QImage cover = store.picture(item);
         QCOMPARE(cover.size(), QSize(320, 213));
@@ -143,7 +143,7 @@ private slots:
         FolderInsights store(std::nullopt, m_thumbs, m_covers);
         const QString key = QStringLiteral("paper:/home/ann/Ünïcode/a b.png");
         QCOMPARE(store.thumbnailCacheURL(key),
-                 std::optional<QString>(m_thumbs + QLatin1Char('/') + sha256Name(key) + QStringLiteral(".png")));
+            std::optional<QString>(m_thumbs + QLatin1Char('/') + sha256Name(key) + QStringLiteral(".png")));
         QCOMPARE(sha256Name(QStringLiteral("paper:/a")).size(), 64);
         FolderInsights withoutCache(std::nullopt, std::nullopt, m_covers);
         QVERIFY(!withoutCache.thumbnailCacheURL(key));
@@ -232,9 +232,9 @@ private slots:
 
     void withoutThumbnailFolderNothingIsWritten()
     {
-        const FolderItem item = folderWith({"a.png", "b.png"});
+        const FolderItem item = folderWith({ "a.png", "b.png" });
         FolderInsights store(std::nullopt, std::nullopt, m_covers);
-        store.refresh({item}, {}, true);
+        store.refresh({ item }, {}, true);
         QVERIFY(waitIdle(store));
         const QStringList papers = store.insight(item)->recentFiles;
         QCOMPARE(papers.size(), 2);
@@ -246,8 +246,8 @@ private slots:
     void clearAllDropsLoadsUnderWay()
     {
         const QString source = picture(m_folder, QStringLiteral("photo.png"), QSize(900, 900));
-        const QString cacheFile =
-            m_thumbs + QLatin1Char('/') + sha256Name(QStringLiteral("paper:") + source) + QStringLiteral(".png");
+        const QString cacheFile
+            = m_thumbs + QLatin1Char('/') + sha256Name(QStringLiteral("paper:") + source) + QStringLiteral(".png");
         FolderInsights store(std::nullopt, m_thumbs, m_covers);
         const QFuture<void> load = store.loadPicture(false, source);
         store.clearAll();
@@ -262,10 +262,10 @@ private slots:
 
     void coverRules()
     {
-        const FolderItem automatic = folderWith({"a.png", "cover.png"});
+        const FolderItem automatic = folderWith({ "a.png", "cover.png" });
         FolderInsights store(std::nullopt, m_thumbs, m_covers);
         QVERIFY(!store.coverPath(automatic)); // no record yet
-        store.refresh({automatic}, {}, true);
+        store.refresh({ automatic }, {}, true);
         QVERIFY(waitIdle(store));
         QCOMPARE(store.coverPath(automatic), std::optional<QString>(m_folder + QStringLiteral("/cover.png")));
 
@@ -284,7 +284,7 @@ private slots:
 
         // Hidden: papers only.
         FolderInsights fresh(std::nullopt, std::nullopt, m_covers);
-        fresh.refresh({hidden}, {}, true);
+        fresh.refresh({ hidden }, {}, true);
         QVERIFY(waitIdle(fresh));
         for (auto it = fresh.images().cbegin(); it != fresh.images().cend(); ++it)
             QVERIFY(it.key().startsWith(QLatin1String("paper:")));
@@ -340,8 +340,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return chosen.isFinished(); }, 20000));
         QCOMPARE(store.picture(item).size(), QSize(320, 320));
         const QString coverFile = store.customCoverPath(item.id);
-        const QString cacheFile = m_thumbs + QLatin1Char('/') + sha256Name(QStringLiteral("cover:") + coverFile)
-            + QStringLiteral(".png");
+        const QString cacheFile
+            = m_thumbs + QLatin1Char('/') + sha256Name(QStringLiteral("cover:") + coverFile) + QStringLiteral(".png");
         QVERIFY(QFile::exists(cacheFile));
 
         // Another name for the old cover's bytes: replacing the file through a rename
@@ -414,10 +414,10 @@ private slots:
         const QString hidden = file(m_covers, QStringLiteral(".DS_Store"));
         const QString braces = file(m_covers, gone.toString() + QStringLiteral(".png"));
         FolderInsights store(std::nullopt, m_thumbs, m_covers);
-        store.removeOrphanCovers({kept});
-        for (const QString& path : {keptFile, keptOtherExtension, notes, hidden, braces})
+        store.removeOrphanCovers({ kept });
+        for (const QString& path : { keptFile, keptOtherExtension, notes, hidden, braces })
             QVERIFY2(QFile::exists(path), qPrintable(path));
-        for (const QString& path : {goneFile, goneLower, goneBare})
+        for (const QString& path : { goneFile, goneLower, goneBare })
             QVERIFY2(!QFile::exists(path), qPrintable(path));
         // No covers folder yet: nothing happens.
         FolderInsights empty(std::nullopt, m_thumbs, m_root->filePath(QStringLiteral("none")));
