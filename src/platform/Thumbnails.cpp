@@ -36,6 +36,7 @@ std::optional<QByteArray> encodePng(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
         return std::nullopt;
+    png.squeeze(); // these bytes are what the picture cache keeps
     return png;
 }
 
