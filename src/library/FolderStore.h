@@ -4,12 +4,12 @@
 #include "library/Theme.h"
 #include "library/ThemePlanResult.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QDateTime>
 #include <QTimer>
 #include <QUuid>
 #include <chrono>

@@ -47,7 +47,7 @@ QList<qsizetype> FolderStore::sortedThemeIndexes() const
     QList<qsizetype> indexes(m_themes.size());
     std::iota(indexes.begin(), indexes.end(), qsizetype(0));
     std::stable_sort(indexes.begin(), indexes.end(),
-                     [this](qsizetype a, qsizetype b) { return m_themes.at(a).order < m_themes.at(b).order; });
+        [this](qsizetype a, qsizetype b) { return m_themes.at(a).order < m_themes.at(b).order; });
     return indexes;
 }
 
@@ -118,8 +118,8 @@ qint64 FolderStore::nextThemeOrder() const
     return largest + 1;
 }
 
-Theme FolderStore::addTheme(const QString& name, const QString& symbol, ThemeTint tint, bool isLocked,
-                            const std::optional<qint64>& column)
+Theme FolderStore::addTheme(
+    const QString& name, const QString& symbol, ThemeTint tint, bool isLocked, const std::optional<qint64>& column)
 {
     if (const std::optional<Theme> existing = theme(name))
         return *existing;
@@ -154,16 +154,16 @@ Theme FolderStore::addNewTheme(const std::optional<qint64>& column)
         if (tint == ThemeTint::Graphite)
             continue; // the inbox's colour
         all.append(tint);
-        const bool used = std::any_of(m_themes.cbegin(), m_themes.cend(),
-                                      [tint](const Theme& theme) { return theme.tint == tint; });
+        const bool used = std::any_of(
+            m_themes.cbegin(), m_themes.cend(), [tint](const Theme& theme) { return theme.tint == tint; });
         if (!used)
             unused.append(tint);
     }
     const QList<ThemeTint>& candidates = unused.isEmpty() ? all : unused;
     const ThemeTint tint = candidates.at(qsizetype(QRandomGenerator::system()->bounded(quint32(candidates.size()))));
 
-    Theme created = addTheme(name, QStringLiteral("folder.fill"), tint, true,
-                             column ? column : std::optional<qint64>(emptiestColumn(true)));
+    Theme created = addTheme(
+        name, QStringLiteral("folder.fill"), tint, true, column ? column : std::optional<qint64>(emptiestColumn(true)));
     const qsizetype index = themeIndex(created.id);
     if (index >= 0) {
         QList<Theme> themes = m_themes;
@@ -291,13 +291,13 @@ void FolderStore::renumberThemes(const QList<Theme>& themes)
 
 void FolderStore::placeThemesInColumns()
 {
-    const bool allPlaced =
-        std::all_of(m_themes.cbegin(), m_themes.cend(), [](const Theme& theme) { return theme.column.has_value(); });
+    const bool allPlaced
+        = std::all_of(m_themes.cbegin(), m_themes.cend(), [](const Theme& theme) { return theme.column.has_value(); });
     if (m_themes.isEmpty() || allPlaced)
         return;
 
-    const bool nonePlaced =
-        std::none_of(m_themes.cbegin(), m_themes.cend(), [](const Theme& theme) { return theme.column.has_value(); });
+    const bool nonePlaced
+        = std::none_of(m_themes.cbegin(), m_themes.cend(), [](const Theme& theme) { return theme.column.has_value(); });
     const QList<qsizetype> order = sortedThemeIndexes();
     if (nonePlaced) {
         // Deal the cards across the columns, left to right in turn.
