@@ -84,7 +84,8 @@ public:
     // removing a folder and dismissing a suggestion do not. Every change schedules the
     // debounced save. An identifier that names nothing makes a change do nothing, except
     // removeFolder (still saves) and deleteTheme (still counts and saves). Where the library
-    // holds an identifier twice (a hand-edited file), the first entry is the one acted on.
+    // holds an identifier twice (a hand-edited file), lookups and changes take the first entry;
+    // removing takes every one, and restore() keeps every one.
 
     // A snapshot of the arrangement, kept to undo a sort.
     class Arrangement {
