@@ -34,7 +34,9 @@ std::optional<QByteArray> encodePng(const QImage& image)
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    // A middle compression level: half the encoding time of the default for about 8 %
+    // more bytes, which matters when a first refresh makes thousands of thumbnails.
+    if (!image.save(&buffer, "PNG", 50))
         return std::nullopt;
     png.squeeze(); // these bytes are what the picture cache keeps
     return png;
