@@ -205,8 +205,3 @@ void FolderStore::bumpArrangementVersion()
     ++m_arrangementVersion;
     emit arrangementVersionChanged();
 }
-
-void FolderStore::placeThemesInColumns()
-{
-    // Filled in with the theme operations.
-}

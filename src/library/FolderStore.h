@@ -2,12 +2,15 @@
 
 #include "library/FolderItem.h"
 #include "library/Theme.h"
+#include "library/ThemePlanResult.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUuid>
 #include <chrono>
@@ -78,6 +81,73 @@ public:
 
     // ---- Folder, theme and plan operations ----
     // (see FolderStore_Folders.cpp, FolderStore_Themes.cpp, FolderStore_Plan.cpp)
+    //
+    // Arrangement changes add 1 to arrangementVersion once per call; a folder's own fields,
+    // removing a folder and dismissing a suggestion do not. Every change schedules the
+    // debounced save. An identifier that names nothing makes a change do nothing, except
+    // removeFolder (still saves) and deleteTheme (still counts and saves). Where the library
+    // holds an identifier twice (a hand-edited file), lookups and changes take the first entry;
+    // removing takes every one, and restore() keeps every one.
+
+    // A snapshot of the arrangement, kept to undo a sort.
+    class Arrangement {
+    public:
+        Arrangement(const QList<FolderItem>& folders, const QList<Theme>& themes)
+            : m_folders(folders)
+            , m_themes(themes)
+        {
+        }
+        const QList<FolderItem>& folders() const { return m_folders; }
+        const QList<Theme>& themes() const { return m_themes; }
+
+    private:
+        QList<FolderItem> m_folders;
+        QList<Theme> m_themes;
+    };
+
+    // Lookups. The inbox identifier stands for every folder without an existing theme.
+    QList<FolderItem> unsortedFolders() const;
+    QList<FolderItem> folders(const QUuid& inTheme) const;
+    std::optional<Theme> theme(const std::optional<QUuid>& id) const;
+    // The first theme in array order whose name matches ignoring case and diacritics.
+    std::optional<Theme> theme(const QString& named) const;
+    // The first folder stored under the standardized form of `path`.
+    std::optional<FolderItem> folder(const QString& atPath) const;
+    // Ascending order; themes with equal order keep their array order.
+    QList<Theme> sortedThemes() const;
+    // The themes shown in column `column`, in display order.
+    QList<Theme> themes(qint64 inColumn) const;
+    // The column whose cards are estimated to be the shortest (lowest index on a tie).
+    qint64 emptiestColumn(bool countingInbox) const;
+
+    // Folders. Only existing directories that are not packages and not kept yet are added.
+    QList<FolderItem> addFolders(const QStringList& paths, const std::optional<QUuid>& toTheme = std::nullopt);
+    // No theme, or the inbox identifier, sends the folder to the inbox and clears its lock.
+    void moveFolderToTheme(const QUuid& id, const std::optional<QUuid>& themeID);
+    void moveFolderBefore(const QUuid& id, const QUuid& targetID);
+    void updateFolder(const QUuid& id, const std::function<void(FolderItem&)>& change);
+    void recordVisit(const QUuid& id, const QDateTime& now = QDateTime::currentDateTimeUtc());
+    void removeFolder(const QUuid& id);
+    void dismissSuggestion(const QString& path);
+    void resetLibrary();
+
+    // Themes.
+    Theme addTheme(const QString& name, const QString& symbol, ThemeTint tint, bool isLocked,
+                   const std::optional<qint64>& column = std::nullopt);
+    Theme addNewTheme(const std::optional<qint64>& column = std::nullopt);
+    void renameTheme(const QUuid& id, const QString& to);
+    void updateTheme(const QUuid& id, const std::function<void(Theme&)>& change);
+    void setTheme(const QUuid& id, bool locked);
+    void deleteTheme(const QUuid& id);
+    void moveTheme(const QUuid& id, const QUuid& before);
+    void moveTheme(const QUuid& id, qint64 toColumn);
+    void renumberThemes(const QList<Theme>& themes);
+    // Gives every theme without a column one; themes with a column keep it.
+    void placeThemesInColumns();
+
+    // Sorting and its undo.
+    void applyThemePlan(const ThemePlanResult& plan, bool includingLockedThemes);
+    void restore(const Arrangement& arrangement);
 
     // ---- Reachability ----
     // (see FolderStore_Reachability.cpp)
@@ -131,7 +201,14 @@ signals:
 private:
     void load();
     void bumpArrangementVersion();
-    void placeThemesInColumns();
+    // Index of the first folder or theme with this identifier, or -1.
+    qsizetype folderIndex(const QUuid& id) const;
+    qsizetype themeIndex(const QUuid& id) const;
+    // Indexes into m_themes in display order (stable by order).
+    QList<qsizetype> sortedThemeIndexes() const;
+    // A column read from a theme or asked for, brought into the columns that exist.
+    qint64 clampedColumn(qint64 column) const;
+    qint64 nextThemeOrder() const;
 
     QList<FolderItem> m_folders;
     QList<Theme> m_themes;

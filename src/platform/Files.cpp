@@ -60,7 +60,7 @@ bool hasPackageExtension(const QString& name)
     static const QStringList extensions = {
         QStringLiteral("app"),          QStringLiteral("bundle"),      QStringLiteral("framework"),
         QStringLiteral("plugin"),       QStringLiteral("kext"),        QStringLiteral("xcodeproj"),
-        QStringLiteral("xcworkspace"),  QStringLiteral("xcassets"),    QStringLiteral("photoslibrary"),
+        QStringLiteral("xcworkspace"),  QStringLiteral("photoslibrary"),
         QStringLiteral("musiclibrary"), QStringLiteral("fcpbundle"),   QStringLiteral("logicx"),
         QStringLiteral("band"),         QStringLiteral("lrlibrary"),   QStringLiteral("rtfd"),
         QStringLiteral("pages"),        QStringLiteral("numbers"),     QStringLiteral("key"),

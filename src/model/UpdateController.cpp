@@ -1,0 +1,211 @@
+#include "model/UpdateController.h"
+
+#include "model/UpdateDialog.h"
+#include "platform/Logging.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <algorithm>
+
+namespace {
+const QString automaticChecksKey = QStringLiteral("automaticallyChecksForUpdates");
+const QString lastCheckKey = QStringLiteral("lastUpdateCheckDate");
+} // namespace
+
+UpdateController::UpdateController(Configuration configuration, UpdateUserDriverDelegate* delegate, QObject* parent)
+    : QObject(parent)
+    , m_configuration(std::move(configuration))
+    , m_delegate(delegate)
+{
+    if (m_configuration.settingsFile.isEmpty()) {
+        m_configuration.settingsFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/vantorel/Cubbyhold-updates.ini");
+    }
+    if (!m_configuration.isInImmediateFocus) {
+        m_configuration.isInImmediateFocus
+            = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    }
+
+    QSettings settings(m_configuration.settingsFile, QSettings::IniFormat);
+    m_automaticallyChecks = settings.value(automaticChecksKey, false).toBool();
+    const QDateTime last = QDateTime::fromString(settings.value(lastCheckKey).toString(), Qt::ISODate);
+    if (last.isValid())
+        m_lastCheck = last;
+
+    m_scheduleTimer.setSingleShot(true);
+    m_scheduleTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_scheduleTimer, &QTimer::timeout, this, [this] {
+        if (m_canCheckForUpdates)
+            startCheck(CheckKind::scheduled);
+        else
+            m_scheduleTimer.start(m_configuration.checkInterval);
+    });
+    connect(&m_reader, &UpdateFeedReader::finished, this, &UpdateController::onFeedRead);
+
+    if (!isConfigured())
+        qCInfo(lcApp, "Update checks are off: this build has no signed update feed");
+    refreshCanCheck();
+    scheduleNextCheck();
+}
+
+UpdateController::~UpdateController()
+{
+    if (m_dialog)
+        delete m_dialog.data();
+}
+
+bool UpdateController::isConfigured() const
+{
+    return UpdateFeed::isAllowedURL(m_configuration.feedURL) && m_configuration.publicKey.size() == 32;
+}
+
+QString UpdateController::currentVersion() const
+{
+    return m_configuration.buildNumber.isEmpty() ? m_configuration.shortVersion : m_configuration.buildNumber;
+}
+
+void UpdateController::setAutomaticallyChecksForUpdates(bool enabled)
+{
+    if (m_automaticallyChecks == enabled)
+        return;
+    m_automaticallyChecks = enabled;
+    writeSettings();
+    scheduleNextCheck();
+}
+
+void UpdateController::checkForUpdates()
+{
+    if (!isConfigured()) {
+        showDialog(new UpdateDialog(tr("Update checks are off"),
+                       tr("This copy of Cubbyhold was built without an update feed, so it does not "
+                          "check for updates.")),
+            false);
+        return;
+    }
+    if (m_checking) {
+        // A scheduled check is on its way; its answer will be shown.
+        m_checking = CheckKind::userInitiated;
+        return;
+    }
+    if (m_dialog) {
+        m_dialog->raise();
+        m_dialog->activateWindow();
+        return;
+    }
+    startCheck(CheckKind::userInitiated);
+}
+
+void UpdateController::startCheck(CheckKind kind)
+{
+    m_checking = kind;
+    refreshCanCheck();
+    m_reader.fetch({ m_configuration.feedURL, m_configuration.publicKey, m_configuration.maxFeedSize,
+        m_configuration.transferTimeout });
+}
+
+void UpdateController::onFeedRead(const UpdateFeedReader::Result& result)
+{
+    const CheckKind kind = m_checking.value_or(CheckKind::scheduled);
+    m_checking.reset();
+    m_lastCheck = QDateTime::currentDateTimeUtc();
+    writeSettings();
+
+    std::optional<UpdateFeed::Item> update;
+    if (result.ok) {
+        // A build without a number compares the versions people see.
+        const bool byBuild = !m_configuration.buildNumber.isEmpty();
+        auto version = [byBuild](const UpdateFeed::Item& item) { return byBuild ? item.version : item.displayVersion; };
+        for (const UpdateFeed::Item& item : result.items) {
+            if (UpdateFeed::compareVersions(version(item), currentVersion()) <= 0)
+                continue;
+            if (!update || UpdateFeed::compareVersions(version(item), version(*update)) > 0)
+                update = item;
+        }
+    } else {
+        qCWarning(lcApp, "Update check failed: %s", qUtf8Printable(result.error));
+    }
+
+    const QString shownVersion = m_configuration.shortVersion;
+    if (kind == CheckKind::userInitiated) {
+        if (update) {
+            m_delegate->willHandleShowingUpdate(true, *update);
+            showDialog(new UpdateDialog(*update, shownVersion), true);
+            m_delegate->didBeginUserAttentionForUpdate(*update);
+        } else if (result.ok) {
+            showDialog(new UpdateDialog(tr("You're up to date!"),
+                           tr("Cubbyhold %1 is the newest version available.").arg(shownVersion)),
+                true);
+        } else {
+            showDialog(new UpdateDialog(
+                           tr("Update Error!"), tr("Cubbyhold could not check for updates: %1").arg(result.error)),
+                true);
+        }
+    } else if (update) {
+        const bool immediateFocus = m_configuration.isInImmediateFocus();
+        const bool showItself = !m_delegate->supportsGentleScheduledUpdateReminders()
+            || m_delegate->shouldHandleShowingScheduledUpdate(*update, immediateFocus);
+        m_delegate->willHandleShowingUpdate(showItself, *update);
+        if (showItself) {
+            showDialog(new UpdateDialog(*update, shownVersion), true);
+            m_delegate->didBeginUserAttentionForUpdate(*update);
+        }
+    }
+
+    refreshCanCheck();
+    scheduleNextCheck();
+    emit checkFinished(kind == CheckKind::userInitiated, result);
+}
+
+void UpdateController::showDialog(UpdateDialog* dialog, bool endsSession)
+{
+    if (m_dialog)
+        m_dialog->close();
+    m_dialog = dialog;
+    connect(dialog, &QDialog::finished, this, [this, endsSession] {
+        if (endsSession)
+            m_delegate->willFinishUpdateSession();
+        // The window is deleted on close; it no longer blocks a check.
+        QMetaObject::invokeMethod(this, &UpdateController::refreshCanCheck, Qt::QueuedConnection);
+    });
+    connect(dialog, &QObject::destroyed, this, &UpdateController::refreshCanCheck, Qt::QueuedConnection);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    refreshCanCheck();
+}
+
+void UpdateController::scheduleNextCheck()
+{
+    m_scheduleTimer.stop();
+    if (!isConfigured() || !m_automaticallyChecks)
+        return;
+    std::chrono::milliseconds delay { 0 };
+    if (m_lastCheck) {
+        const qint64 since = m_lastCheck->msecsTo(QDateTime::currentDateTimeUtc());
+        delay = std::clamp(m_configuration.checkInterval - std::chrono::milliseconds(since),
+            std::chrono::milliseconds(0), m_configuration.checkInterval);
+    }
+    m_scheduleTimer.start(delay);
+}
+
+void UpdateController::refreshCanCheck()
+{
+    const bool canCheck = isConfigured() && !m_checking && !(m_dialog && m_dialog->isVisible());
+    if (canCheck == m_canCheckForUpdates)
+        return;
+    m_canCheckForUpdates = canCheck;
+    emit canCheckForUpdatesChanged(canCheck);
+}
+
+void UpdateController::writeSettings()
+{
+    QDir().mkpath(QFileInfo(m_configuration.settingsFile).absolutePath());
+    QSettings settings(m_configuration.settingsFile, QSettings::IniFormat);
+    settings.setValue(automaticChecksKey, m_automaticallyChecks);
+    if (m_lastCheck)
+        settings.setValue(lastCheckKey, m_lastCheck->toUTC().toString(Qt::ISODateWithMs));
+    settings.sync();
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/UpdateFeed.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "model/UpdateDialog.h"
+
+// What the update controller asks of, and tells, the part of the program that presents
+// updates (AppUpdater).
+class UpdateUserDriverDelegate {
+public:
+    virtual ~UpdateUserDriverDelegate() = default;
+    virtual bool supportsGentleScheduledUpdateReminders() const = 0;
+    // Whether the controller should show an update found by a scheduled check itself.
+    virtual bool shouldHandleShowingScheduledUpdate(const UpdateFeed::Item& update, bool immediateFocus) = 0;
+    virtual void willHandleShowingUpdate(bool handleShowingUpdate, const UpdateFeed::Item& update) = 0;
+    virtual void didBeginUserAttentionForUpdate(const UpdateFeed::Item& update) = 0;
+    virtual void willFinishUpdateSession() = 0;
+};
+
+// Checks the signed update feed, on request and on a schedule, and presents what it
+// finds in the update window. It only ever tells: a found update opens its download
+// page in the browser, and nothing is downloaded, installed or run by the program.
+// Keeps its own two settings (automatic checks, time of the last check) in a small file
+// beside the program's settings. GUI thread only.
+class UpdateController : public QObject {
+    Q_OBJECT
+
+public:
+    struct Configuration {
+        QUrl feedURL;
+        QByteArray publicKey; // Ed25519, 32 raw bytes
+        QString shortVersion; // this program's version ("1.2")
+        QString buildNumber; // this program's build ("345"); may be empty
+        std::chrono::milliseconds checkInterval { std::chrono::hours(24) };
+        QString settingsFile; // empty: ~/.config/vantorel/Cubbyhold-updates.ini
+        qint64 maxFeedSize = 1024 * 1024;
+        std::chrono::milliseconds transferTimeout { 30000 };
+        // Whether the program is the application the person is working in; empty: the
+        // application is active.
+        std::function<bool()> isInImmediateFocus;
+    };
+
+    UpdateController(Configuration configuration, UpdateUserDriverDelegate* delegate, QObject* parent = nullptr);
+    ~UpdateController() override;
+
+    // A feed address (https, or http on this machine) and a public key: without both,
+    // no check is ever made.
+    bool isConfigured() const;
+    // Whether a check can start now: configured, and no check or update window open.
+    bool canCheckForUpdates() const { return m_canCheckForUpdates; }
+
+    bool automaticallyChecksForUpdates() const { return m_automaticallyChecks; }
+    void setAutomaticallyChecksForUpdates(bool enabled);
+    // Updates are never downloaded or installed by the program, so there is no such setting.
+    bool automaticallyDownloadsUpdates() const { return false; }
+
+    // The person asked: the answer always comes in the update window.
+    void checkForUpdates();
+
+    std::optional<QDateTime> lastUpdateCheckDate() const { return m_lastCheck; }
+    bool isCheckScheduled() const { return m_scheduleTimer.isActive(); }
+    bool isChecking() const { return m_checking.has_value(); }
+    // The window on screen, if any.
+    UpdateDialog* dialog() const { return m_dialog; }
+
+    // The version compared with the feed's: the build number, else the short version.
+    QString currentVersion() const;
+
+signals:
+    void canCheckForUpdatesChanged(bool canCheck);
+    // A check ended (for the tests and the log).
+    void checkFinished(bool userInitiated, const UpdateFeedReader::Result& result);
+
+private:
+    enum class CheckKind { userInitiated, scheduled };
+    void startCheck(CheckKind kind);
+    void onFeedRead(const UpdateFeedReader::Result& result);
+    void scheduleNextCheck();
+    void showDialog(UpdateDialog* dialog, bool endsSession);
+    void refreshCanCheck();
+    void writeSettings();
+
+    Configuration m_configuration;
+    UpdateUserDriverDelegate* m_delegate;
+    UpdateFeedReader m_reader;
+    QTimer m_scheduleTimer;
+    bool m_automaticallyChecks = false;
+    std::optional<QDateTime> m_lastCheck;
+    std::optional<CheckKind> m_checking;
+    QPointer<UpdateDialog> m_dialog;
+    bool m_canCheckForUpdates = false;
+};

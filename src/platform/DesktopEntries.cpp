@@ -1,0 +1,188 @@
+#include "platform/DesktopEntries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace DesktopEntries {
+
+namespace {
+
+QStringList applicationDirectories()
+{
+    QStringList directories;
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty() || QDir::isRelativePath(dataHome))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    directories << dataHome + QStringLiteral("/applications");
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (!QDir::isRelativePath(dir))
+            directories << dir + QStringLiteral("/applications");
+    }
+    return directories;
+}
+
+// "a-b-c.desktop" may live at a/b-c.desktop or a/b/c.desktop (the ID joins the folders
+// below applications/ with "-").
+QStringList candidatePaths(const QString& directory, const QString& id)
+{
+    QStringList paths { directory + QLatin1Char('/') + id };
+    for (int i = id.indexOf(QLatin1Char('-')); i > 0; i = id.indexOf(QLatin1Char('-'), i + 1)) {
+        QString relative = id;
+        relative[i] = QLatin1Char('/');
+        paths << directory + QLatin1Char('/') + relative;
+        if (paths.size() > 8)
+            break;
+    }
+    return paths;
+}
+
+// The keys of the [Desktop Entry] group; empty when the file is not an entry.
+QHash<QString, QString> readMainGroup(const QString& path)
+{
+    QHash<QString, QString> keys;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > 1024 * 1024)
+        return keys;
+    QTextStream stream(&file);
+    bool inMain = false;
+    bool seenGroup = false;
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            if (inMain)
+                break;
+            if (seenGroup)
+                continue;
+            seenGroup = true;
+            inMain = line == QLatin1String("[Desktop Entry]");
+            if (!inMain)
+                return keys;
+            continue;
+        }
+        if (!inMain)
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        if (!keys.contains(key))
+            keys.insert(key, unescapeValue(line.mid(equals + 1).trimmed()));
+    }
+    return keys;
+}
+
+QString localizedName(const QHash<QString, QString>& keys)
+{
+    const QString locale = QLocale().name(); // "fr_FR"
+    const QString language = locale.section(QLatin1Char('_'), 0, 0);
+    for (const QString& tag : { locale, language }) {
+        const QString value = keys.value(QStringLiteral("Name[%1]").arg(tag));
+        if (!value.isEmpty())
+            return value;
+    }
+    return keys.value(QStringLiteral("Name"));
+}
+
+bool isTrue(const QString& value)
+{
+    return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+std::optional<Entry> find(const QString& id)
+{
+    if (id.isEmpty() || !id.endsWith(QLatin1String(".desktop")) || id.contains(QLatin1Char('/'))
+        || id.startsWith(QLatin1Char('.')))
+        return std::nullopt;
+    for (const QString& directory : applicationDirectories()) {
+        for (const QString& path : candidatePaths(directory, id)) {
+            if (!QFileInfo(path).isFile())
+                continue;
+            // The first file found for an ID hides the others, even when it hides itself.
+            const auto keys = readMainGroup(path);
+            if (keys.value(QStringLiteral("Type")) != QLatin1String("Application") || isTrue(keys.value("Hidden")))
+                return std::nullopt;
+            const QString tryExec = keys.value(QStringLiteral("TryExec"));
+            if (!tryExec.isEmpty()) {
+                const QString program
+                    = QDir::isAbsolutePath(tryExec) ? tryExec : QStandardPaths::findExecutable(tryExec);
+                if (program.isEmpty() || !QFileInfo(program).isExecutable())
+                    return std::nullopt;
+            }
+            return Entry { id, path, localizedName(keys) };
+        }
+    }
+    return std::nullopt;
+}
+
+QString defaultTerminalID()
+{
+    QStringList candidates;
+    QString fromEnvironment = qEnvironmentVariable("TERMINAL").trimmed();
+    if (!fromEnvironment.isEmpty()) {
+        fromEnvironment = fromEnvironment.section(QLatin1Char('/'), -1);
+        if (!fromEnvironment.endsWith(QLatin1String(".desktop")))
+            fromEnvironment += QLatin1String(".desktop");
+        candidates << fromEnvironment;
+    }
+    candidates << QStringLiteral("org.gnome.Terminal.desktop") << QStringLiteral("org.gnome.Console.desktop")
+               << QStringLiteral("org.kde.konsole.desktop") << QStringLiteral("xfce4-terminal.desktop")
+               << QStringLiteral("debian-xterm.desktop") << QStringLiteral("xterm.desktop");
+    for (const QString& id : candidates) {
+        if (find(id))
+            return id;
+    }
+    return QStringLiteral("org.gnome.Terminal.desktop");
+}
+
+QString unescapeValue(const QString& value)
+{
+    QString result;
+    result.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            result += c;
+            continue;
+        }
+        const QChar next = value.at(++i);
+        switch (next.unicode()) {
+        case 's': result += QLatin1Char(' '); break;
+        case 'n': result += QLatin1Char('\n'); break;
+        case 't': result += QLatin1Char('\t'); break;
+        case 'r': result += QLatin1Char('\r'); break;
+        case '\\': result += QLatin1Char('\\'); break;
+        default: result += QLatin1Char('\\'); result += next;
+        }
+    }
+    return result;
+}
+
+QString escapeValue(const QString& value)
+{
+    QString result;
+    result.reserve(value.size() + 8);
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\': result += QLatin1String("\\\\"); break;
+        case '\n': result += QLatin1String("\\n"); break;
+        case '\t': result += QLatin1String("\\t"); break;
+        case '\r': result += QLatin1String("\\r"); break;
+        default: result += c;
+        }
+    }
+    return result;
+}
+
+} // namespace DesktopEntries

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Installed applications are desktop entries, named by their desktop-entry ID
+// ("org.gnome.Terminal.desktop"), which stands where other systems use a bundle identifier.
+namespace DesktopEntries {
+
+struct Entry {
+    QString id;
+    QString path; // the file that holds the entry
+    QString name; // Name, in the current language where the entry has it
+};
+
+// The installed entry with this ID: searched in $XDG_DATA_HOME/applications, then in
+// every $XDG_DATA_DIRS/applications; the first one found counts. An entry that is
+// hidden, not an application, or whose TryExec program is missing is not installed.
+std::optional<Entry> find(const QString& id);
+
+// The terminal to offer by default: the first installed of the entry named by $TERMINAL,
+// GNOME Terminal, GNOME Console, Konsole, the Xfce terminal and xterm; GNOME Terminal's
+// ID when none is installed.
+QString defaultTerminalID();
+
+// Desktop Entry string value rules: "\s", "\n", "\t", "\r" and "\\".
+QString unescapeValue(const QString& value);
+QString escapeValue(const QString& value);
+
+} // namespace DesktopEntries

@@ -1,0 +1,394 @@
+#include "platform/UpdateFeed.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTextDocumentFragment>
+#include <QXmlStreamReader>
+#include <memory>
+#include <openssl/evp.h>
+
+namespace UpdateFeed {
+
+namespace {
+
+const QString sparkleNamespace = QStringLiteral("http://www.andymatuschak.org/xml-namespaces/sparkle");
+
+QUrl allowedOrEmpty(const QString& text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    return url.isValid() && isAllowedURL(url) ? url : QUrl();
+}
+
+// Notes may be given as HTML; only their text is kept, so nothing in them can load or run.
+QString plainNotes(const QString& text)
+{
+    if (!text.contains(u'<') && !text.contains(u'&'))
+        return text.trimmed();
+    // Pictures become object-replacement characters; they are dropped with the rest.
+    return QTextDocumentFragment::fromHtml(text).toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed();
+}
+
+Item readItem(QXmlStreamReader& xml)
+{
+    Item item;
+    QString enclosureVersion;
+    QString enclosureShortVersion;
+    while (xml.readNextStartElement()) {
+        const bool sparkle = xml.namespaceUri() == sparkleNamespace;
+        const auto name = xml.name();
+        if (sparkle && name == u"version") {
+            item.version = xml.readElementText().trimmed();
+        } else if (sparkle && name == u"shortVersionString") {
+            item.displayVersion = xml.readElementText().trimmed();
+        } else if (sparkle && name == u"releaseNotesLink") {
+            item.releaseNotesURL = allowedOrEmpty(xml.readElementText());
+        } else if (!sparkle && xml.namespaceUri().isEmpty() && name == u"title") {
+            item.title = xml.readElementText().trimmed();
+        } else if (xml.namespaceUri().isEmpty() && name == u"link") {
+            item.pageURL = allowedOrEmpty(xml.readElementText());
+        } else if (xml.namespaceUri().isEmpty() && name == u"description") {
+            item.notes = plainNotes(xml.readElementText());
+        } else if (xml.namespaceUri().isEmpty() && name == u"enclosure") {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            item.downloadURL = allowedOrEmpty(attributes.value(QStringLiteral("url")).toString());
+            enclosureVersion = attributes.value(sparkleNamespace, QStringLiteral("version")).toString().trimmed();
+            enclosureShortVersion
+                = attributes.value(sparkleNamespace, QStringLiteral("shortVersionString")).toString().trimmed();
+            xml.skipCurrentElement();
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    if (item.version.isEmpty())
+        item.version = enclosureVersion;
+    if (item.displayVersion.isEmpty())
+        item.displayVersion = enclosureShortVersion;
+    if (item.displayVersion.isEmpty())
+        item.displayVersion = item.version;
+    return item;
+}
+
+struct Token {
+    bool isNumber;
+    QStringView text;
+};
+
+QList<Token> tokens(const QString& version)
+{
+    QList<Token> result;
+    qsizetype i = 0;
+    while (i < version.size()) {
+        const QChar c = version.at(i);
+        if (!c.isLetterOrNumber()) {
+            ++i;
+            continue;
+        }
+        const bool number = c.isDigit();
+        qsizetype end = i;
+        while (end < version.size() && version.at(end).isLetterOrNumber() && version.at(end).isDigit() == number)
+            ++end;
+        result.append({ number, QStringView(version).mid(i, end - i) });
+        i = end;
+    }
+    return result;
+}
+
+// Compares digit strings of any length by value.
+int compareNumbers(QStringView a, QStringView b)
+{
+    while (a.size() > 1 && a.front() == u'0')
+        a = a.mid(1);
+    while (b.size() > 1 && b.front() == u'0')
+        b = b.mid(1);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : (a.compare(b) > 0 ? 1 : 0);
+}
+
+bool isZero(const Token& token)
+{
+    return token.isNumber && compareNumbers(token.text, u"0") == 0;
+}
+
+} // namespace
+
+std::optional<QList<Item>> parse(const QByteArray& bytes, QString* error)
+{
+    QXmlStreamReader xml(bytes);
+    QList<Item> items;
+    bool sawRss = false;
+    bool sawChannel = false;
+    auto failure = [&](const QString& reason) -> std::optional<QList<Item>> {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
+
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::DTD)
+            return failure(QStringLiteral("the feed has a document type declaration"));
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (!sawRss) {
+            if (xml.name() != u"rss" || !xml.namespaceUri().isEmpty())
+                return failure(QStringLiteral("the feed is not an RSS document"));
+            sawRss = true;
+            continue;
+        }
+        if (xml.name() == u"channel" && xml.namespaceUri().isEmpty()) {
+            sawChannel = true;
+            while (xml.readNextStartElement()) {
+                if (xml.name() == u"item" && xml.namespaceUri().isEmpty()) {
+                    Item item = readItem(xml);
+                    if (!item.version.isEmpty() && item.downloadPageURL().isValid())
+                        items.append(item);
+                } else {
+                    xml.skipCurrentElement();
+                }
+            }
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    if (xml.hasError())
+        return failure(QStringLiteral("the feed is not well-formed XML (line %1: %2)")
+                           .arg(xml.lineNumber())
+                           .arg(xml.errorString()));
+    if (!sawRss)
+        return failure(QStringLiteral("the feed is empty"));
+    if (!sawChannel)
+        return failure(QStringLiteral("the feed has no channel"));
+    return items;
+}
+
+int compareVersions(const QString& a, const QString& b)
+{
+    const QList<Token> left = tokens(a);
+    const QList<Token> right = tokens(b);
+    const qsizetype common = std::min(left.size(), right.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const Token& x = left[i];
+        const Token& y = right[i];
+        if (x.isNumber && y.isNumber) {
+            if (int order = compareNumbers(x.text, y.text))
+                return order;
+        } else if (!x.isNumber && !y.isNumber) {
+            const int order = x.text.compare(y.text, Qt::CaseInsensitive);
+            if (order != 0)
+                return order < 0 ? -1 : 1;
+        } else {
+            // A number where the other has letters: the letters mark a pre-release.
+            return x.isNumber ? 1 : -1;
+        }
+    }
+    // One is longer: a letter part makes it a pre-release of the shorter, a number part
+    // other than zero a later release.
+    const QList<Token>& longer = left.size() > right.size() ? left : right;
+    const int sign = left.size() > right.size() ? 1 : -1;
+    for (qsizetype i = common; i < longer.size(); ++i) {
+        if (!longer[i].isNumber)
+            return -sign;
+        if (!isZero(longer[i]))
+            return sign;
+    }
+    return 0;
+}
+
+bool verifySignature(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKey, QString* error)
+{
+    auto failure = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (publicKey.size() != 32)
+        return failure(QStringLiteral("the public key is not an Ed25519 key"));
+    if (signature.size() != 64)
+        return failure(QStringLiteral("the signature is not an Ed25519 signature"));
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+            reinterpret_cast<const unsigned char*>(publicKey.constData()), size_t(publicKey.size())),
+        &EVP_PKEY_free);
+    if (!key)
+        return failure(QStringLiteral("the public key cannot be read"));
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+        return failure(QStringLiteral("the signature cannot be checked"));
+    const int verified = EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+        size_t(signature.size()), reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
+    if (verified != 1)
+        return failure(QStringLiteral("the signature does not match the feed"));
+    return true;
+}
+
+bool isAllowedURL(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"https")
+        return true;
+    if (scheme != u"http")
+        return false;
+    if (url.host().compare(u"localhost", Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(url.host());
+    return !address.isNull() && address.isLoopback();
+}
+
+bool isAllowedRedirect(const QUrl& from, const QUrl& to)
+{
+    if (!isAllowedURL(to))
+        return false;
+    return !(from.scheme().compare(u"https", Qt::CaseInsensitive) == 0
+        && to.scheme().compare(u"https", Qt::CaseInsensitive) != 0);
+}
+
+QUrl signatureURL(const QUrl& feedURL)
+{
+    QUrl url = feedURL;
+    url.setPath(feedURL.path() + QStringLiteral(".sig"));
+    url.setFragment(QString());
+    return url;
+}
+
+} // namespace UpdateFeed
+
+UpdateFeedReader::UpdateFeedReader(QObject* parent)
+    : QObject(parent)
+{
+}
+
+UpdateFeedReader::~UpdateFeedReader()
+{
+    cancel();
+}
+
+void UpdateFeedReader::fetch(const Options& options)
+{
+    cancel();
+    m_options = options;
+    m_feed.clear();
+    if (!UpdateFeed::isAllowedURL(options.feedURL)) {
+        // Reported from the event loop, as every other outcome is.
+        const QString error = QStringLiteral("the feed address %1 is neither https nor on this machine")
+                                  .arg(options.feedURL.toDisplayString());
+        QMetaObject::invokeMethod(
+            this, [this, error] { fail(error); }, Qt::QueuedConnection);
+        return;
+    }
+    request(options.feedURL, Stage::feed);
+}
+
+void UpdateFeedReader::cancel()
+{
+    if (QNetworkReply* reply = m_reply) {
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+qint64 UpdateFeedReader::limit() const
+{
+    // A Base64 signature is under 100 bytes; a little room for line ends.
+    return m_stage == Stage::feed ? m_options.maxFeedSize : 1024;
+}
+
+void UpdateFeedReader::request(const QUrl& url, Stage stage)
+{
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    m_stage = stage;
+    m_currentURL = url;
+    m_body.clear();
+    m_refusal.clear();
+
+    QNetworkRequest request(url);
+    // Every hop is checked by us: https only (http only on this machine), never down to http.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(int(m_options.transferTimeout.count()));
+    QNetworkReply* reply = m_network->get(request);
+    m_reply = reply;
+
+    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
+        if (reply != m_reply)
+            return;
+        if (UpdateFeed::isAllowedRedirect(m_currentURL, target)) {
+            m_currentURL = target;
+            emit reply->redirectAllowed();
+            return;
+        }
+        m_refusal = QStringLiteral("refused a redirect from %1 to %2")
+                        .arg(m_currentURL.toDisplayString(), target.toDisplayString());
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (reply == m_reply && length.isValid() && length.toLongLong() > limit()) {
+            m_refusal = QStringLiteral("%1 is larger than %2 bytes").arg(m_currentURL.toDisplayString()).arg(limit());
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply != m_reply)
+            return;
+        m_body += reply->readAll();
+        if (m_body.size() > limit()) {
+            m_refusal = QStringLiteral("%1 is larger than %2 bytes").arg(m_currentURL.toDisplayString()).arg(limit());
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, &UpdateFeedReader::onFinished);
+}
+
+void UpdateFeedReader::onFinished()
+{
+    QNetworkReply* reply = m_reply;
+    if (!reply || sender() != reply)
+        return;
+    m_reply = nullptr;
+    reply->deleteLater();
+    if (!m_refusal.isEmpty()) {
+        fail(m_refusal);
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(QStringLiteral("%1: %2").arg(m_currentURL.toDisplayString(), reply->errorString()));
+        return;
+    }
+    m_body += reply->readAll();
+    if (m_body.size() > limit()) {
+        fail(QStringLiteral("%1 is larger than %2 bytes").arg(m_currentURL.toDisplayString()).arg(limit()));
+        return;
+    }
+
+    if (m_stage == Stage::feed) {
+        m_feed = m_body;
+        request(UpdateFeed::signatureURL(m_options.feedURL), Stage::signature);
+        return;
+    }
+
+    const QByteArray signature = QByteArray::fromBase64(m_body.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    QString error;
+    if (signature.isEmpty() || !UpdateFeed::verifySignature(m_feed, signature, m_options.publicKey, &error)) {
+        fail(error.isEmpty() ? QStringLiteral("the feed's signature cannot be read") : error);
+        return;
+    }
+    std::optional<QList<UpdateFeed::Item>> items = UpdateFeed::parse(m_feed, &error);
+    if (!items) {
+        fail(error);
+        return;
+    }
+    emit finished({ true, QString(), *items });
+}
+
+void UpdateFeedReader::fail(const QString& error)
+{
+    emit finished({ false, error, {} });
+}

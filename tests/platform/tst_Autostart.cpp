@@ -1,0 +1,178 @@
+#include "platform/Autostart.h"
+#include "platform/DesktopEntries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The Exec value back to one program path, by the Desktop Entry rules: the string
+// escapes first, then one quoted argument with its backslash escapes, then "%%".
+QString programFromExec(const QString& value)
+{
+    const QString unescaped = DesktopEntries::unescapeValue(value);
+    if (unescaped.size() < 2 || !unescaped.startsWith('"') || !unescaped.endsWith('"'))
+        return QStringLiteral("<not one quoted argument>");
+    QString program;
+    for (qsizetype i = 1; i < unescaped.size() - 1; ++i) {
+        QChar c = unescaped.at(i);
+        if (c == '"' || c == '`' || c == '$')
+            return QStringLiteral("<unescaped %1>").arg(c);
+        if (c == '\\') {
+            c = unescaped.at(++i);
+            if (c != '"' && c != '`' && c != '$' && c != '\\')
+                return QStringLiteral("<bad escape>");
+        } else if (c == '%') {
+            if (unescaped.at(++i) != '%')
+                return QStringLiteral("<field code>");
+        }
+        program += c;
+    }
+    return program;
+}
+
+QByteArray read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(text);
+}
+
+} // namespace
+
+class TestAutostart : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_systemConfig;
+
+    QString systemEntry() const { return m_systemConfig.filePath("autostart/com.vantorel.Cubbyhold.desktop"); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_systemConfig.isValid());
+        qputenv("XDG_CONFIG_DIRS", m_systemConfig.path().toUtf8());
+        QCOMPARE(Autostart::entryPath(),
+            qEnvironmentVariable("XDG_CONFIG_HOME") + "/autostart/com.vantorel.Cubbyhold.desktop");
+    }
+
+    void cleanup()
+    {
+        QFile::remove(Autostart::entryPath());
+        QFile::remove(systemEntry());
+    }
+
+    void execValue_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << "/usr/bin/cubbyhold"
+                               << R"("/usr/bin/cubbyhold")";
+        QTest::newRow("spaces") << "/opt/My Apps/cubbyhold"
+                                << R"("/opt/My Apps/cubbyhold")";
+        QTest::newRow("quote") << "/opt/a\"b/cubbyhold"
+                               << "\"/opt/a\\\\\"b/cubbyhold\"";
+        QTest::newRow("backslash") << "/opt/a\\b"
+                                   << "\"/opt/a\\\\\\\\b\"";
+        QTest::newRow("dollar and backtick") << "/opt/$HOME/`id`"
+                                             << R"("/opt/\\$HOME/\\`id\\`")";
+        QTest::newRow("percent") << "/opt/100%/x %f"
+                                 << R"("/opt/100%%/x %%f")";
+        QTest::newRow("semicolon") << "/opt/a;rm -rf x"
+                                   << R"("/opt/a;rm -rf x")";
+        QTest::newRow("newline") << "/opt/a\nb"
+                                 << R"("/opt/a\nb")";
+    }
+
+    void execValue()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, value);
+        QCOMPARE(Autostart::execValue(program), value);
+        QCOMPARE(programFromExec(Autostart::execValue(program)), program);
+    }
+
+    void enableWritesAnEntryAndDisableRemovesIt()
+    {
+        QVERIFY(!Autostart::isEnabled());
+        QString error;
+        QVERIFY(Autostart::setEnabled(true, "/opt/My Apps/cubbyhold", &error));
+        QVERIFY(Autostart::isEnabled());
+        const QByteArray text = read(Autostart::entryPath());
+        QVERIFY(text.startsWith("[Desktop Entry]\n"));
+        QVERIFY(text.contains("\nType=Application\n"));
+        QVERIFY(text.contains("\nExec=\"/opt/My Apps/cubbyhold\"\n"));
+        QVERIFY(Autostart::setEnabled(false, "/opt/My Apps/cubbyhold", &error));
+        QVERIFY(!QFile::exists(Autostart::entryPath()));
+        QVERIFY(!Autostart::isEnabled());
+        // Turning off what is off is no failure.
+        QVERIFY(Autostart::setEnabled(false, "/opt/My Apps/cubbyhold", &error));
+    }
+
+    void stateIsReadFromTheEntries_data()
+    {
+        QTest::addColumn<QByteArray>("own");
+        QTest::addColumn<QByteArray>("system");
+        QTest::addColumn<bool>("enabled");
+        const QByteArray entry = "[Desktop Entry]\nType=Application\nExec=cubbyhold\n";
+        QTest::newRow("none") << QByteArray() << QByteArray() << false;
+        QTest::newRow("own") << entry << QByteArray() << true;
+        QTest::newRow("own hidden") << entry + "Hidden=true\n" << QByteArray() << false;
+        QTest::newRow("own switched off") << entry + "X-GNOME-Autostart-enabled=false\n" << QByteArray() << false;
+        QTest::newRow("own switched on") << entry + "X-GNOME-Autostart-enabled=true\n" << QByteArray() << true;
+        QTest::newRow("hidden in another group") << entry + "[Other]\nHidden=true\n" << QByteArray() << true;
+        QTest::newRow("not an entry") << QByteArray("garbage\n") << QByteArray() << false;
+        QTest::newRow("system") << QByteArray() << entry << true;
+        QTest::newRow("system hidden by own") << entry + "Hidden=true\n" << entry << false;
+        QTest::newRow("system hidden") << QByteArray() << entry + "Hidden=True\n" << false;
+    }
+
+    void stateIsReadFromTheEntries()
+    {
+        QFETCH(QByteArray, own);
+        QFETCH(QByteArray, system);
+        QFETCH(bool, enabled);
+        if (!own.isNull())
+            write(Autostart::entryPath(), own);
+        if (!system.isNull())
+            write(systemEntry(), system);
+        QCOMPARE(Autostart::isEnabled(), enabled);
+    }
+
+    void disablingHidesASystemEntry()
+    {
+        write(systemEntry(), "[Desktop Entry]\nType=Application\nExec=cubbyhold\n");
+        QVERIFY(Autostart::isEnabled());
+        QVERIFY(Autostart::setEnabled(false, "/usr/bin/cubbyhold"));
+        QVERIFY(!Autostart::isEnabled());
+        QVERIFY(read(Autostart::entryPath()).contains("\nHidden=true\n"));
+        QVERIFY(Autostart::setEnabled(true, "/usr/bin/cubbyhold"));
+        QVERIFY(Autostart::isEnabled());
+    }
+
+    void failureIsReported()
+    {
+        const QString folder = QFileInfo(Autostart::entryPath()).absolutePath();
+        QDir(folder).removeRecursively();
+        write(folder, "not a folder");
+        QString error;
+        QVERIFY(!Autostart::setEnabled(true, "/usr/bin/cubbyhold", &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!Autostart::isEnabled());
+        QFile::remove(folder);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAutostart)
+#include "tst_Autostart.moc"
