@@ -2,6 +2,7 @@
 #include "intelligence/GeneratedTypes.h"
 #include "intelligence/HeuristicClassifier.h"
 #include "intelligence/IntelligenceTexts.h"
+#include "library/FolderStore.h"
 #include "platform/LanguageModel.h"
 
 #include "support/FakeModelServer.h"
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -256,6 +258,9 @@ private slots:
     void designAsksForAThirdOfTheFolders();
     void designPromptListsSixtyFolders();
     void designedThemesAreTrimmedAndDeduplicated();
+
+    // With the library
+    void aSortAppliedAndUndone();
 };
 
 void tst_ThemeSorting::init()
@@ -817,6 +822,119 @@ void tst_ThemeSorting::designedThemesAreTrimmedAndDeduplicated()
     // Purposes lose only surrounding spaces and line breaks.
     QVERIFY(promptOf(chats[1]).startsWith(
         "Themes:\n- Travel: Trips.\n- Family: Kids, parents\n- Well-being: Health\nFolders:\n"));
+}
+
+// --- With the library ---
+
+// A library of thirty folders is sorted as the application does it: candidate themes,
+// holdings and hand-filed examples from the store, the plan applied, then undone.
+void tst_ThemeSorting::aSortAppliedAndUndone()
+{
+    Fixture f;
+    QVERIFY(f.waitUntilReady());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("library.json"));
+    FolderStore store(file);
+
+    QStringList paths;
+    for (int i = 1; i <= 30; ++i)
+        paths.append(makeFolder(QStringLiteral("Folder %1").arg(i)).path);
+    const QList<FolderItem> added = store.addFolders(paths);
+    QCOMPARE(added.size(), 30);
+    const Theme work = store.addTheme("Work", "briefcase.fill", ThemeTint::Indigo, false);
+    const Theme family = store.addTheme("Family", "person.3.fill", ThemeTint::Pink, true);
+    for (const int n : { 1, 3, 6 })
+        store.updateFolder(added[n - 1].id, [&](FolderItem& folder) { folder.themeID = work.id; });
+    store.updateFolder(added[4].id, [&](FolderItem& folder) { folder.themeID = family.id; });
+    store.moveFolderToTheme(added[3].id, work.id); // Folder 4, placed by hand
+
+    // What the application hands the sort.
+    QList<Theme> candidates;
+    for (const Theme& theme : store.themes()) {
+        if (!theme.isLocked)
+            candidates.append(theme);
+    }
+    QHash<QUuid, QStringList> holdings;
+    QList<FolderIntelligence::FilingExample> examples;
+    for (const FolderItem& folder : store.folders()) {
+        if (!folder.themeID)
+            continue;
+        holdings[*folder.themeID].append(folder.displayName());
+        if (folder.isThemeLockedByUser)
+            examples.append({ folder.displayName(), store.theme(folder.themeID)->name });
+    }
+    const QList<FolderItem> folders = store.folders();
+    const FolderStore::Arrangement before(store.folders(), store.themes());
+    const qint64 version = store.arrangementVersion();
+
+    // First pass: odd-numbered folders are work, the others fit nothing yet.
+    auto number = [](const FolderItem& folder) { return folder.displayName().section(' ', 1).toInt(); };
+    QStringList firstPass;
+    QList<FolderItem> leftOver;
+    for (const FolderItem& folder : folders) {
+        const bool odd = number(folder) % 2 == 1;
+        firstPass.append(odd ? "Work" : "None of these");
+        if (!odd)
+            leftOver.append(folder);
+    }
+    f.server.enqueueChat(filingAnswer(firstPass.mid(0, 20)));
+    f.server.enqueueChat(filingAnswer(firstPass.mid(20)));
+    f.server.enqueueChat(FakeModelServer::chatJson(NewThemeIdeas {
+        {
+            idea("Travel", "Trips", GeneratedSymbol::Travel, GeneratedTint::Teal),
+            idea("Finance", "Money", GeneratedSymbol::Money, GeneratedTint::Green),
+        } }.toContent()));
+    // Second pass: alternately Travel and Finance; the last one stays for the rules.
+    QStringList secondPass;
+    for (qsizetype i = 0; i < leftOver.size(); ++i)
+        secondPass.append(i + 1 == leftOver.size() ? "Nowhere" : i % 2 == 0 ? "Travel" : "Finance");
+    f.server.enqueueChat(filingAnswer(secondPass));
+
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, candidates, holdings, examples);
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+    const ThemePlanResult plan = future.result();
+    QCOMPARE(f.chats().size(), 4);
+    QVERIFY(promptOf(f.chats()[0])
+                .startsWith(
+                    "The person filed these folders themselves; follow their logic:\n- Folder 4 \u2192 Work\nThemes:\n"
+                    "- Work (holds: Folder 1, Folder 3, Folder 6, Folder 4)\nFolders:\n"));
+    QCOMPARE(plan.themes.size(), 4);
+    QCOMPARE(plan.themes[0].name, "Work");
+    QCOMPARE(plan.themes[1].name, "Travel");
+    QCOMPARE(plan.themes[2].name, "Finance");
+    QCOMPARE(plan.themes[3].folderIDs, QList<QUuid> { leftOver.last().id });
+
+    store.applyThemePlan(plan, false);
+    QCOMPARE(store.arrangementVersion(), version + 1);
+    QHash<QUuid, QString> themeOf;
+    for (const FolderItem& folder : store.folders())
+        themeOf.insert(folder.id, folder.themeID ? store.theme(folder.themeID)->name : QString());
+    for (const ThemePlanResult::Proposal& proposal : plan.themes) {
+        for (const QUuid& id : proposal.folderIDs) {
+            // Hand placements and locked themes are kept.
+            const QString expected = id == added[3].id ? "Work" : id == added[4].id ? "Family" : proposal.name;
+            QCOMPARE(themeOf.value(id), expected);
+        }
+    }
+    QCOMPARE(store.theme(QStringLiteral("Travel"))->tint, ThemeTint::Teal);
+    QCOMPARE(store.theme(QStringLiteral("Finance"))->symbol, QStringLiteral("eurosign.circle.fill"));
+    QCOMPARE(store.theme(QStringLiteral("Work"))->id, work.id);
+
+    // Undone: every folder and theme as before, also in the library file.
+    store.restore(before);
+    QCOMPARE(store.arrangementVersion(), version + 2);
+    QCOMPARE(store.folders(), before.folders());
+    QCOMPARE(store.themes(), before.themes());
+    store.save();
+    FolderStore reloaded(file);
+    QCOMPARE(reloaded.themes(), before.themes());
+    QCOMPARE(reloaded.folders().size(), 30);
+    for (qsizetype i = 0; i < 30; ++i) {
+        QCOMPARE(reloaded.folders()[i].id, before.folders()[i].id);
+        QCOMPARE(reloaded.folders()[i].themeID, before.folders()[i].themeID);
+        QCOMPARE(reloaded.folders()[i].isThemeLockedByUser, before.folders()[i].isThemeLockedByUser);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ThemeSorting)
