@@ -157,7 +157,8 @@ private:
         std::optional<LanguageModelError> error;
     };
 
-    // The sort's steps; each ends by calling `done` once, on the GUI thread.
+    // The sort's steps; each ends by calling `done` once, on the GUI thread. `run` carries
+    // the caller's future: cancelling it aborts the request in flight.
     void sortWithModel(const std::shared_ptr<SortRun>& run, std::function<void(const ModelSort&)> done);
     void designAndRefile(const std::shared_ptr<SortRun>& run, std::function<void(const ModelSort&)> done);
     void sortWithRules(const std::shared_ptr<SortRun>& run);
