@@ -52,6 +52,20 @@ inline void setModified(const QString& path, double offsetSeconds)
         qFatal("cannot set the time of %s", qPrintable(path));
 }
 
+// Gives `path` exactly the modification time of `other`.
+inline void setModifiedLike(const QString& path, const QString& other)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(other).constData(), &st) != 0)
+        qFatal("cannot read the time of %s", qPrintable(other));
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = st.st_mtim;
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        qFatal("cannot set the time of %s", qPrintable(path));
+}
+
 // A colourful, detailed picture (random blocks), good as a photo stand-in.
 inline QImage busyImage(QSize size, quint32 seed = 1)
 {

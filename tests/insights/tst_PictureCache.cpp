@@ -167,8 +167,7 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(pngOf(marker));
         out.close();
-        const auto sourceDate = InsightDate::modificationDate(source);
-        setModified(cacheFile, *sourceDate - InsightDate::now()); // the same instant as the source
+        setModifiedLike(cacheFile, source); // the same instant as the source
         {
             FolderInsights store(std::nullopt, m_thumbs, m_covers);
             QVERIFY(waitFor(store.loadPicture(false, source)));
