@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTextStream>
 
 namespace Autostart {
 
@@ -19,35 +18,15 @@ enum class EntryState { missing, enabled, disabled };
 
 EntryState readEntry(const QString& path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!QFileInfo(path).isFile())
         return EntryState::missing;
-    QTextStream stream(&file);
-    bool inMain = false;
-    bool hidden = false;
-    bool switchedOff = false;
-    bool sawMain = false;
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine().trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inMain = line == QLatin1String("[Desktop Entry]");
-            sawMain = sawMain || inMain;
-            continue;
-        }
-        if (!inMain)
-            continue;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals <= 0)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (key == QLatin1String("Hidden"))
-            hidden = value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-        else if (key == QLatin1String("X-GNOME-Autostart-enabled"))
-            switchedOff = value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
-    }
-    if (!sawMain)
+    const QHash<QString, QString> keys = DesktopEntries::readMainGroup(path);
+    if (keys.isEmpty())
         return EntryState::missing;
+    const bool hidden = keys.value(QStringLiteral("Hidden")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    const bool switchedOff
+        = keys.value(QStringLiteral("X-GNOME-Autostart-enabled")).compare(QLatin1String("false"), Qt::CaseInsensitive)
+        == 0;
     return hidden || switchedOff ? EntryState::disabled : EntryState::enabled;
 }
 

@@ -44,43 +44,6 @@ QStringList candidatePaths(const QString& directory, const QString& id)
     return paths;
 }
 
-// The keys of the [Desktop Entry] group; empty when the file is not an entry.
-QHash<QString, QString> readMainGroup(const QString& path)
-{
-    QHash<QString, QString> keys;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > 1024 * 1024)
-        return keys;
-    QTextStream stream(&file);
-    bool inMain = false;
-    bool seenGroup = false;
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            if (inMain)
-                break;
-            if (seenGroup)
-                continue;
-            seenGroup = true;
-            inMain = line == QLatin1String("[Desktop Entry]");
-            if (!inMain)
-                return keys;
-            continue;
-        }
-        if (!inMain)
-            continue;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals <= 0)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        if (!keys.contains(key))
-            keys.insert(key, unescapeValue(line.mid(equals + 1).trimmed()));
-    }
-    return keys;
-}
-
 QString localizedName(const QHash<QString, QString>& keys)
 {
     const QString locale = QLocale().name(); // "fr_FR"
@@ -183,6 +146,42 @@ QString escapeValue(const QString& value)
         }
     }
     return result;
+}
+
+QHash<QString, QString> readMainGroup(const QString& path)
+{
+    QHash<QString, QString> keys;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > 1024 * 1024)
+        return keys;
+    QTextStream stream(&file);
+    bool inMain = false;
+    bool seenGroup = false;
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            if (inMain)
+                break;
+            if (seenGroup)
+                continue;
+            seenGroup = true;
+            inMain = line == QLatin1String("[Desktop Entry]");
+            if (!inMain)
+                return keys;
+            continue;
+        }
+        if (!inMain)
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        if (!keys.contains(key))
+            keys.insert(key, unescapeValue(line.mid(equals + 1).trimmed()));
+    }
+    return keys;
 }
 
 } // namespace DesktopEntries

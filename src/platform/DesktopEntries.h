@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -22,6 +23,10 @@ std::optional<Entry> find(const QString& id);
 // GNOME Terminal, GNOME Console, Konsole, the Xfce terminal and xterm; GNOME Terminal's
 // ID when none is installed.
 QString defaultTerminalID();
+
+// The keys of a file's [Desktop Entry] group, values unescaped; empty when the file is
+// not a desktop entry (or holds more than 1 MiB).
+QHash<QString, QString> readMainGroup(const QString& path);
 
 // Desktop Entry string value rules: "\s", "\n", "\t", "\r" and "\\".
 QString unescapeValue(const QString& value);
