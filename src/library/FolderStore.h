@@ -206,6 +206,8 @@ private:
     qsizetype themeIndex(const QUuid& id) const;
     // Indexes into m_themes in display order (stable by order).
     QList<qsizetype> sortedThemeIndexes() const;
+    // The themes in display order, leaving out the one at `skipped`.
+    QList<Theme> sortedThemesExcept(qsizetype skipped) const;
     // A column read from a theme or asked for, brought into the columns that exist.
     qint64 clampedColumn(qint64 column) const;
     qint64 nextThemeOrder() const;

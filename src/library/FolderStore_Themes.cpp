@@ -42,6 +42,16 @@ std::optional<Theme> FolderStore::theme(const QString& named) const
     return std::nullopt;
 }
 
+QList<Theme> FolderStore::sortedThemesExcept(qsizetype skipped) const
+{
+    QList<Theme> list;
+    for (qsizetype index : sortedThemeIndexes()) {
+        if (index != skipped)
+            list.append(m_themes.at(index));
+    }
+    return list;
+}
+
 QList<qsizetype> FolderStore::sortedThemeIndexes() const
 {
     QList<qsizetype> indexes(m_themes.size());
@@ -245,11 +255,7 @@ void FolderStore::moveTheme(const QUuid& id, const QUuid& before)
     if (moving < 0)
         return;
 
-    QList<Theme> list;
-    for (qsizetype index : sortedThemeIndexes()) {
-        if (index != moving)
-            list.append(m_themes.at(index));
-    }
+    QList<Theme> list = sortedThemesExcept(moving);
     qsizetype at = list.size(); // before the inbox: last of all
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (list.at(i).id == before) {
@@ -268,11 +274,7 @@ void FolderStore::moveTheme(const QUuid& id, qint64 toColumn)
     const qsizetype moving = themeIndex(id);
     if (moving < 0)
         return;
-    QList<Theme> list;
-    for (qsizetype index : sortedThemeIndexes()) {
-        if (index != moving)
-            list.append(m_themes.at(index));
-    }
+    QList<Theme> list = sortedThemesExcept(moving);
     Theme moved = m_themes.at(moving);
     moved.column = clampedColumn(toColumn);
     list.append(moved); // the last card of its column
