@@ -131,12 +131,23 @@ private:
 
 void TestFolderDiscovery::init()
 {
-    // Under /tmp every folder would be refused, so the home of these tests is elsewhere.
-    const QString base = qEnvironmentVariable("CUBBYHOLD_TEST_SCRATCH", QStringLiteral(CUBBYHOLD_TEST_SCRATCH));
-    QVERIFY2(FolderDiscovery::isEligible(base + "/x"),
-        qPrintable(base + " would be refused; set CUBBYHOLD_TEST_SCRATCH to a folder outside /tmp and build"));
-    m_scratch = std::make_unique<QTemporaryDir>(base + QStringLiteral("/discovery-test-XXXXXX"));
-    QVERIFY(m_scratch->isValid());
+    // Under /tmp (or inside a "build" folder) every folder would be refused, so the home of
+    // these tests is elsewhere: the first place that discovery accepts and that can be written.
+    QStringList bases = {QStringLiteral(CUBBYHOLD_TEST_SCRATCH), QStringLiteral("/srv")};
+    if (qEnvironmentVariableIsSet("CUBBYHOLD_TEST_SCRATCH"))
+        bases.prepend(qEnvironmentVariable("CUBBYHOLD_TEST_SCRATCH"));
+    m_scratch.reset();
+    for (const QString& base : bases) {
+        if (!FolderDiscovery::isEligible(base + "/x"))
+            continue;
+        auto scratch = std::make_unique<QTemporaryDir>(base + QStringLiteral("/discovery-test-XXXXXX"));
+        if (scratch->isValid()) {
+            m_scratch = std::move(scratch);
+            break;
+        }
+    }
+    QVERIFY2(m_scratch, qPrintable(bases.join(", ")
+                            + " are all refused or not writable; set CUBBYHOLD_TEST_SCRATCH to a folder outside /tmp"));
     m_home = m_scratch->filePath(QStringLiteral("home"));
     QVERIFY(QDir().mkpath(m_home));
     m_oldHome = qgetenv("HOME");
