@@ -151,7 +151,7 @@ public:
 
     // ---- Reachability ----
     // (see FolderStore_Reachability.cpp)
-private:
+
     // What one check found out about one folder.
     struct DiskResult {
         QUuid id;
@@ -161,7 +161,6 @@ private:
         std::optional<QString> disconnectedDisk; // the absent volume the missing folder lives on
     };
 
-public:
     // Checks every kept folder off the GUI thread and applies what it found on it: moved
     // folders get their new path, stale bookmarks are made again, and `missingFolderIDs`
     // and `disconnectedDisks` are rebuilt. The future finishes once the results are
@@ -174,16 +173,6 @@ public:
     // Called on the worker thread when a check has examined the disk, before its results
     // go back to the GUI thread; tests use it to hold a check back.
     void setDiskCheckHook(std::function<void(quint64 check)> hook);
-
-private:
-    void applyDiskResults(quint64 check, const QList<DiskResult>& results);
-
-    // Checks are numbered as they start; results older than those applied last are dropped.
-    quint64 m_lastStartedDiskCheck = 0;
-    quint64 m_lastAppliedDiskCheck = 0;
-    std::shared_ptr<std::function<void(quint64)>> m_diskCheckHook;
-
-public:
 
 signals:
     void foldersChanged();
@@ -211,6 +200,7 @@ private:
     // A column read from a theme or asked for, brought into the columns that exist.
     qint64 clampedColumn(qint64 column) const;
     qint64 nextThemeOrder() const;
+    void applyDiskResults(quint64 check, const QList<DiskResult>& results);
 
     QList<FolderItem> m_folders;
     QList<Theme> m_themes;
@@ -228,4 +218,9 @@ private:
     // replaced during this run.
     bool m_saveBlocked = false;
     QString m_saveBlockedReason;
+
+    // Checks are numbered as they start; results older than those applied last are dropped.
+    quint64 m_lastStartedDiskCheck = 0;
+    quint64 m_lastAppliedDiskCheck = 0;
+    std::shared_ptr<std::function<void(quint64)>> m_diskCheckHook;
 };
