@@ -84,7 +84,7 @@
     <message>
         <location filename="../../src/library/FolderStore_Themes.cpp" line="156"/>
         <source>New Theme</source>
-        <translation type="unfinished"></translation>
+        <translation>Nouveau thème</translation>
     </message>
 </context>
 <context>
@@ -135,7 +135,7 @@
     <message>
         <location filename="../../src/platform/HotKeyPortal.cpp" line="179"/>
         <source>Show the Cubbyhold panel</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher le panneau de Cubbyhold</translation>
     </message>
 </context>
 <context>
@@ -174,7 +174,7 @@
     <message>
         <location filename="../../src/library/Theme.cpp" line="75"/>
         <source>Blue</source>
-        <translation type="unfinished"></translation>
+        <translation>Bleu</translation>
     </message>
     <message>
         <location filename="../../src/library/Theme.cpp" line="76"/>
