@@ -178,12 +178,24 @@ template <typename T> void write(QSettings& defaults, const Setting<T>& setting,
     defaults.setValue(QLatin1String(setting.key), setting.store(value));
 }
 
+template <typename T> bool sameValue(const T& a, const T& b)
+{
+    return a == b;
+}
+
+// QSizeF's own == forgives differences of about one part in 10^12; a size that differs
+// at all is a change the readers must hear of.
+bool sameValue(const QSizeF& a, const QSizeF& b)
+{
+    return a.width() == b.width() && a.height() == b.height();
+}
+
 // Writes the key every time; tells the readers only of a real change.
 template <typename T>
 void assign(AppSettings* self, QSettings& defaults, T& field, const T& value, const Setting<T>& setting,
     void (AppSettings::*changed)())
 {
-    const bool differs = !(field == value);
+    const bool differs = !sameValue(field, value);
     field = value;
     write(defaults, setting, value);
     if (differs)

@@ -365,6 +365,12 @@ private slots:
         settings.setHotKey(KeyCombo { 50, 1835008 });
         QCOMPARE(hotKey.count(), 2);
         QCOMPARE(settings.soundsEnabled(), false);
+
+        // However small the difference, another size is a change.
+        settings.setPanelSize(QSizeF(960 + 1e-10, 640));
+        QCOMPARE(panel.count(), 1);
+        settings.setPanelSize(QSizeF(960 + 1e-10, 640));
+        QCOMPARE(panel.count(), 1);
     }
 
     void tourStepsChangedInPlaceArePersisted()
