@@ -217,6 +217,7 @@ AppSettings::AppSettings(std::unique_ptr<QSettings> defaults, QObject* parent)
     m_showsFolderContents = read(s, Keys::showsFolderContents);
     m_panelSize = read(s, Keys::panelSize);
     m_tourDone = read(s, Keys::tourDone);
+    m_announcedTourDone = m_tourDone;
     m_tourDismissed = read(s, Keys::tourDismissed);
     m_menuBarHintShown = read(s, Keys::menuBarHintShown);
 }
@@ -276,11 +277,8 @@ void AppSettings::setPanelSize(QSizeF size)
 
 void AppSettings::setTourDone(const QSet<QString>& steps)
 {
-    const bool differs = m_tourDone != steps;
     m_tourDone = steps;
     persistTourDone();
-    if (differs)
-        emit tourDoneChanged();
 }
 
 void AppSettings::setTourDismissed(bool dismissed)
@@ -296,6 +294,11 @@ void AppSettings::setMenuBarHintShown(bool shown)
 void AppSettings::persistTourDone()
 {
     write(*m_defaults, Keys::tourDone, m_tourDone);
+    // Steps inserted in place passed no setter: the readers hear of them here.
+    if (m_tourDone != m_announcedTourDone) {
+        m_announcedTourDone = m_tourDone;
+        emit tourDoneChanged();
+    }
 }
 
 QString AppSettings::terminalName() const

@@ -71,8 +71,9 @@ public:
     void setTourDismissed(bool dismissed);
     void setMenuBarHintShown(bool shown);
 
-    // Writes tourDone as its step names in ascending order. Runs after every assignment;
-    // callers that change the set in place (tourDoneInPlace()) call it themselves.
+    // Writes tourDone as its step names in ascending order, and tells the readers when the
+    // set differs from what they were last told. Runs after every assignment; callers
+    // that change the set in place (tourDoneInPlace()) call it themselves.
     void persistTourDone();
     // For changing the set without a copy; persistTourDone() must follow.
     QSet<QString>& tourDoneInPlace() { return m_tourDone; }
@@ -114,6 +115,7 @@ private:
     bool m_showsFolderContents = true;
     QSizeF m_panelSize = defaultPanelSize;
     QSet<QString> m_tourDone;
+    QSet<QString> m_announcedTourDone; // what tourDoneChanged last told the readers
     bool m_tourDismissed = false;
     bool m_menuBarHintShown = false;
 };

@@ -377,11 +377,22 @@ private slots:
     {
         const QString path = writeSettingsFile("{}");
         AppSettings settings(JsonSettingsFormat::open(path));
+        QSignalSpy changed(&settings, &AppSettings::tourDoneChanged);
         settings.tourDoneInPlace().insert("recall");
         settings.tourDoneInPlace().insert("open");
         settings.persistTourDone();
         settings.defaults().sync();
         QCOMPARE(readFile(path).value("tourDone"), QJsonValue(QJsonArray { "open", "recall" }));
+        // The tour's views follow steps inserted in place too, once each change.
+        QCOMPARE(changed.count(), 1);
+        settings.tourDoneInPlace().insert("open");
+        settings.persistTourDone();
+        QCOMPARE(changed.count(), 1);
+        settings.setTourDone({ "open", "recall" });
+        QCOMPARE(changed.count(), 1);
+        settings.tourDoneInPlace().insert("peek");
+        settings.setTourDone(settings.tourDone());
+        QCOMPARE(changed.count(), 2);
     }
 
     // What was written is read back by another process, as the program reads it at its
