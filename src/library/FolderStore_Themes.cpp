@@ -32,11 +32,22 @@ std::optional<Theme> FolderStore::theme(const std::optional<QUuid>& id) const
     return m_themes.at(index);
 }
 
+namespace {
+
+// Names that differ only in case, diacritics or their Unicode spelling are one name. The
+// fold keeps Hangul syllables whole, so letters typed apart are joined into them first.
+QString themeNameKey(const QString& name)
+{
+    return TextFold::fold(name.normalized(QString::NormalizationForm_C), TextFold::CaseAndDiacritics);
+}
+
+} // namespace
+
 std::optional<Theme> FolderStore::theme(const QString& named) const
 {
-    const QString key = TextFold::fold(named, TextFold::CaseAndDiacritics);
+    const QString key = themeNameKey(named);
     for (const Theme& theme : m_themes) {
-        if (TextFold::fold(theme.name, TextFold::CaseAndDiacritics) == key)
+        if (themeNameKey(theme.name) == key)
             return theme;
     }
     return std::nullopt;

@@ -102,6 +102,10 @@ void tst_ThemeOperations::themeNamed_data()
     QTest::newRow("accents") << QString::fromUtf8("Été") << "ete" << true;
     QTest::newRow("decomposed accents") << QString::fromUtf8("Caf\u00e9") << QString::fromUtf8("CAFE\u0301") << true;
     QTest::newRow("sharp s") << QString::fromUtf8("Straße") << "STRASSE" << true;
+    // The same Korean word, once as syllables and once as the letters they are made of.
+    QTest::newRow("decomposed hangul") << QString::fromUtf8("\uD55C\uAD6D")
+                                       << QString::fromUtf8("\u1112\u1161\u11AB\u1100\u116E\u11A8") << true;
+    QTest::newRow("other hangul") << QString::fromUtf8("\uD55C\uAD6D") << QString::fromUtf8("\uD55C\uAE00") << false;
     QTest::newRow("longer") << "Travel"
                             << "Travels" << false;
     QTest::newRow("inner space") << "Travel"
