@@ -34,11 +34,10 @@ std::optional<Theme> FolderStore::theme(const std::optional<QUuid>& id) const
 
 namespace {
 
-// Names that differ only in case, diacritics or their Unicode spelling are one name. The
-// fold keeps Hangul syllables whole, so letters typed apart are joined into them first.
+// Names that differ only in case, diacritics or their Unicode spelling are one name.
 QString themeNameKey(const QString& name)
 {
-    return TextFold::fold(name.normalized(QString::NormalizationForm_C), TextFold::CaseAndDiacritics);
+    return TextFold::foldComposed(name, TextFold::CaseAndDiacritics);
 }
 
 } // namespace

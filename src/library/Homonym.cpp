@@ -20,7 +20,7 @@ QHash<QString, Homonym> Homonym::homonyms(const QList<std::pair<QString, QString
     QHash<QString, QStringList> groups;
     QStringList groupKeys;
     for (const QString& path : std::as_const(paths)) {
-        const QString key = TextFold::fold(nameByPath.value(path), TextFold::CaseAndDiacritics);
+        const QString key = TextFold::foldComposed(nameByPath.value(path), TextFold::CaseAndDiacritics);
         auto it = groups.find(key);
         if (it == groups.end()) {
             groupKeys.append(key);

@@ -100,6 +100,11 @@ QString fold(const QString& text, Options options, QList<qsizetype>* sourceIndex
     return out;
 }
 
+QString foldComposed(const QString& text, Options options)
+{
+    return fold(text.normalized(QString::NormalizationForm_C), options, nullptr);
+}
+
 QString fold(const QString& text, Options options)
 {
     return fold(text, options, nullptr);

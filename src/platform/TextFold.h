@@ -25,6 +25,10 @@ QString fold(const QString& text, Options options);
 // `text` it came from (the start of that source character).
 QString fold(const QString& text, Options options, QList<qsizetype>* sourceIndex);
 
+// As fold(), after composing the text: Hangul syllables are kept whole by the fold, so
+// letters typed apart are joined into them first. For names compared as wholes.
+QString foldComposed(const QString& text, Options options);
+
 // Folded equality.
 inline bool equal(const QString& a, const QString& b, Options options)
 {

@@ -235,6 +235,12 @@ void tst_FolderLocation::homonyms_data()
     QTest::newRow("case and accents collide")
         << Pairs { { "/x/Jobs/Résumé", "Résumé" }, { "/y/Jobs/resume", "resume" } }
         << Homonyms { { "/x/Jobs/Résumé", { "x", "Jobs" } }, { "/y/Jobs/resume", { "y", "Jobs" } } };
+    // "한국" as syllables and as letters typed apart: one name.
+    QTest::newRow("hangul spelled two ways")
+        << Pairs { { "/x/Jobs/\uD55C\uAD6D", "\uD55C\uAD6D" },
+                   { "/y/Jobs/\u1112\u1161\u11AB\u1100\u116E\u11A8", "\u1112\u1161\u11AB\u1100\u116E\u11A8" } }
+        << Homonyms { { "/x/Jobs/\uD55C\uAD6D", { "x", "Jobs" } },
+                      { "/y/Jobs/\u1112\u1161\u11AB\u1100\u116E\u11A8", { "y", "Jobs" } } };
     QTest::newRow("different names") << Pairs { { "/A/Site", "Site" }, { "/B/Sites", "Sites" } }
                                      << Homonyms {};
     QTest::newRow("disk against home")

@@ -27,6 +27,14 @@ private slots:
             QFAIL("no audio output: run through scripts/test-env, which starts a null PulseAudio sink");
     }
 
+    void cleanupTestCase()
+    {
+        // Let the sound server answer the last stream's disconnection before the process
+        // tears down Qt's PulseAudio connection: libpulse aborts on a reply that arrives
+        // while its dispatcher is being freed.
+        QTest::qWait(500);
+    }
+
     // The shimmer asked for while the chime plays follows it on the same stream, and
     // both reach the sink at the pace of real time. Together they outlast the idle delay:
     // the stream stays open until both are through, then closes after the delay.
