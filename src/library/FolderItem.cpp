@@ -114,9 +114,7 @@ void FolderItem::write(JsonWriter& w) const
 
 QJsonObject FolderItem::toJson() const
 {
-    JsonWriter writer(JsonWriter::Compact);
-    write(writer);
-    return Json::parseObject(writer.finish());
+    return jsonObjectOf(*this);
 }
 
 FolderItem FolderItem::fromJson(const QJsonObject& o)

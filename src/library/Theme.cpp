@@ -134,9 +134,7 @@ void Theme::write(JsonWriter& w) const
 
 QJsonObject Theme::toJson() const
 {
-    JsonWriter writer(JsonWriter::Compact);
-    write(writer);
-    return Json::parseObject(writer.finish());
+    return jsonObjectOf(*this);
 }
 
 Theme Theme::fromJson(const QJsonObject& o)

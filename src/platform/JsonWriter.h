@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <string>
@@ -40,3 +42,12 @@ private:
     bool m_first = true;     // no element yet in the current container
     bool m_afterKey = false; // the next value belongs to a key just written
 };
+
+// The JSON object a record writes with its write(JsonWriter&).
+template <class Record>
+QJsonObject jsonObjectOf(const Record& record)
+{
+    JsonWriter writer(JsonWriter::Compact);
+    record.write(writer);
+    return QJsonDocument::fromJson(writer.finish()).object();
+}

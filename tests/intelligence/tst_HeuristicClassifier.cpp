@@ -3,12 +3,12 @@
 // inside the test's temporary home folder.
 
 #include "intelligence/HeuristicClassifier.h"
+#include "support/TestText.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
-#include <QTranslator>
 
 #include <latch>
 #include <thread>
@@ -21,14 +21,6 @@ namespace HC = HeuristicClassifier;
 
 namespace {
 
-QString inHome(const QString& path)
-{
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
 
 FolderItem folder(const QString& path, std::optional<QUuid> themeID = std::nullopt)
 {
@@ -58,24 +50,6 @@ QString loginName()
     return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
 }
 
-// Translates a few texts of one context, as an installed translation would.
-class FakeTranslation : public QTranslator {
-public:
-    explicit FakeTranslation(QHash<QString, QString> texts)
-        : m_texts(std::move(texts))
-    {
-    }
-    bool isEmpty() const override { return false; }
-    QString translate(const char* context, const char* source, const char*, int) const override
-    {
-        if (qstrcmp(context, "HeuristicClassifier") != 0)
-            return QString();
-        return m_texts.value(QString::fromUtf8(source));
-    }
-
-private:
-    QHash<QString, QString> m_texts;
-};
 
 // The person's user folders in French, as xdg-user-dirs writes them.
 const char* const userDirs = R"(# written by the test
@@ -542,7 +516,7 @@ void tst_HeuristicClassifier::classifyFromSeveralThreads()
 
 void tst_HeuristicClassifier::namesFollowTheTranslation()
 {
-    FakeTranslation french({ { QStringLiteral("Finance"), QStringLiteral("Finances") },
+    FakeTranslation french("HeuristicClassifier", { { QStringLiteral("Finance"), QStringLiteral("Finances") },
         { QStringLiteral("Personal"), QStringLiteral("Vie privée") },
         { QStringLiteral("Folders"), QStringLiteral("Dossiers") },
         { QStringLiteral("Essentials"), QStringLiteral("Essentiels") } });

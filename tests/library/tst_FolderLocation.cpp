@@ -3,11 +3,11 @@
 
 #include "library/FolderLocation.h"
 #include "library/Homonym.h"
+#include "support/TestText.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTest>
-#include <QTranslator>
 
 #include <atomic>
 #include <latch>
@@ -25,40 +25,12 @@ namespace {
 
 const QString thin = QStringLiteral("\u2009\u203A\u2009");
 
-QString inHome(const QString& path)
-{
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
 
 QStringList joined(const QString& text)
 {
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('|'));
 }
 
-// Translates a few texts of one context, as an installed translation would.
-class FakeTranslation : public QTranslator {
-public:
-    FakeTranslation(const char* context, QHash<QString, QString> texts)
-        : m_context(context)
-        , m_texts(std::move(texts))
-    {
-    }
-    bool isEmpty() const override { return false; }
-    QString translate(const char* context, const char* source, const char*, int) const override
-    {
-        if (qstrcmp(context, m_context) != 0)
-            return QString();
-        return m_texts.value(QString::fromUtf8(source));
-    }
-
-private:
-    const char* m_context;
-    QHash<QString, QString> m_texts;
-};
 
 } // namespace
 

@@ -13,17 +13,6 @@ namespace {
 const char* const kBufferProperty = "fakeModelServerBuffer";
 const char* const kAnsweredProperty = "fakeModelServerAnswered";
 
-QByteArray reason(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
-    }
-}
-
 QString timestamp()
 {
     return QStringLiteral("2026-01-01T00:00:00.000000000Z");
@@ -163,28 +152,12 @@ void FakeModelServer::accept()
 void FakeModelServer::readFrom(QTcpSocket* socket)
 {
     QByteArray buffer = socket->property(kBufferProperty).toByteArray() + socket->readAll();
-    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0) {
+    const std::optional<HttpRequest> parsed = takeHttpRequest(buffer);
+    if (!parsed) {
         socket->setProperty(kBufferProperty, buffer);
         return;
     }
-    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-    Request request;
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    request.method = requestLine.value(0);
-    request.path = QString::fromUtf8(requestLine.value(1));
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0)
-            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-    }
-    const qsizetype length = request.headers.value("content-length", "0").toLongLong();
-    if (buffer.size() < headerEnd + 4 + length) {
-        socket->setProperty(kBufferProperty, buffer);
-        return;
-    }
-    request.body = buffer.mid(headerEnd + 4, length);
+    const Request request { *parsed };
     socket->setProperty(kBufferProperty, QByteArray());
     socket->setProperty(kAnsweredProperty, false);
     m_requests.append(request);
@@ -256,11 +229,7 @@ void FakeModelServer::send(QTcpSocket* socket, const Answer& answer)
         socket->disconnectFromHost();
         return;
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
-    head += "Content-Type: " + answer.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
-    head += answer.extraHeaders;
-    head += "Connection: close\r\n\r\n";
-    socket->write(head + answer.body);
+    socket->write(httpResponse(answer.status, "Content-Type: " + answer.contentType + "\r\n" + answer.extraHeaders,
+        answer.body));
     socket->disconnectFromHost();
 }

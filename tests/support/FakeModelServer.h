@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/HttpWire.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -25,12 +27,7 @@ class FakeModelServer : public QObject {
     Q_OBJECT
 
 public:
-    struct Request {
-        QByteArray method;
-        QString path;
-        QHash<QByteArray, QByteArray> headers; // names in lower case
-        QByteArray body;
-
+    struct Request : HttpRequest {
         QJsonObject json() const;
         // For chat requests: the content of the message with that role ("system", "user").
         QString message(const QString& role) const;

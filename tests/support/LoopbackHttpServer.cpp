@@ -1,5 +1,7 @@
 #include "support/LoopbackHttpServer.h"
 
+#include "support/HttpWire.h"
+
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -37,29 +39,22 @@ void LoopbackHttpServer::onConnection()
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             *buffer += socket->readAll();
-            const qsizetype end = buffer->indexOf("\r\n\r\n");
-            if (end < 0)
+            const std::optional<HttpRequest> request = takeHttpRequest(*buffer);
+            if (!request)
                 return;
-            const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
             buffer->clear();
-            const QString path = requestLine.size() >= 2 ? QString::fromUtf8(requestLine[1]) : QString();
-            m_requests.append(path);
-            emit requested(path);
+            m_requests.append(request->path);
+            emit requested(request->path);
 
-            Response response = m_responses.value(path, { 404, "not found", {}, 0, true });
-            const QByteArray reason = response.status == 200 ? "OK"
-                : response.status == 302                     ? "Found"
-                : response.status == 404                     ? "Not Found"
-                                                             : "Error";
-            QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + " " + reason + "\r\n";
+            Response response = m_responses.value(request->path, { 404, "not found", {}, 0, true });
+            QByteArray headerLines;
             bool hasLength = false;
             for (const auto& [name, value] : response.headers) {
-                answer += name + ": " + value + "\r\n";
+                headerLines += name + ": " + value + "\r\n";
                 hasLength = hasLength || name.compare("Content-Length", Qt::CaseInsensitive) == 0;
             }
-            if (!hasLength && response.sendsLength)
-                answer += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-            answer += "Connection: close\r\n\r\n" + response.body;
+            const QByteArray answer
+                = httpResponse(response.status, headerLines, response.body, !hasLength && response.sendsLength);
 
             QPointer<QTcpSocket> guard(socket);
             QTimer::singleShot(response.delayMs, this, [guard, answer] {
