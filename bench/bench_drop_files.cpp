@@ -205,6 +205,37 @@ void BM_MoveSmallFiles(benchmark::State& state)
 }
 BENCHMARK(BM_MoveSmallFiles)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
+// The same timer with nothing to do for 2 s: how late the loop runs on this machine anyway.
+void BM_EventLoopIdle(benchmark::State& state)
+{
+    for (auto _ : state) {
+        constexpr qint64 tickNs = 4'000'000;
+        std::vector<double> late;
+        late.reserve(1000);
+        QElapsedTimer clock;
+        QTimer ticker;
+        QEventLoop loop;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(4);
+        qint64 last = 0;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            late.push_back(std::max<qint64>(0, now - last - tickNs) / 1e6);
+            last = now;
+        });
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        clock.start();
+        ticker.start();
+        loop.exec();
+        std::sort(late.begin(), late.end());
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.counters["max_ms"] = late.back();
+        state.counters["p95_ms"] = late[size_t(late.size() * 0.95)];
+        state.counters["p50_ms"] = late[late.size() / 2];
+    }
+}
+BENCHMARK(BM_EventLoopIdle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 // range(0): 0 from the disk onto the other file system, 1 from the other file system onto the disk.
 void BM_EventLoopDuringCopy(benchmark::State& state)
 {
