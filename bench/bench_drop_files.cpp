@@ -1,8 +1,10 @@
 // Dropping files onto a folder, through the drop worker as the program does it:
 //  - 1,000 small files moved within one file system (target: under 1 s);
 //  - how late a GUI event loop's timer (ticking every 4 ms) runs while 1 GB is copied onto
-//    another file system (target: never more than 50 ms late), both from the disk onto a
-//    tmpfs and from a tmpfs onto the disk.
+//    another file system (target: never more than 50 ms late): from the disk onto a tmpfs,
+//    from a tmpfs onto the disk, and moved from a tmpfs onto the disk (flushed before the
+//    source goes); beside it the same timer with nothing else to do, for the machine's own
+//    noise.
 // The other file system is a tmpfs mounted in a private mount namespace (as root), else
 // /dev/shm when it is another device. CUBBYHOLD_BENCH_COPY_MB sets the size of the copy
 // (1024 by default; less when the disk or memory is short).
@@ -127,6 +129,8 @@ struct Measured {
     double maxLateMs = 0;
     double p95LateMs = 0;
     double p50LateMs = 0;
+    int ticksOver50Ms = 0;
+    int ticks = 0;
     int landed = 0;
 };
 
@@ -162,6 +166,8 @@ Measured dropWhileTicking(DropWorker& worker, const FileOperations::DropRequest&
         measured.maxLateMs = late.back();
         measured.p95LateMs = late[size_t(late.size() * 0.95)];
         measured.p50LateMs = late[late.size() / 2];
+        measured.ticks = int(late.size());
+        measured.ticksOver50Ms = int(std::count_if(late.begin(), late.end(), [](double ms) { return ms > 50; }));
     }
     return measured;
 }
@@ -208,6 +214,10 @@ BENCHMARK(BM_MoveSmallFiles)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManua
 // The same timer with nothing to do for 2 s: how late the loop runs on this machine anyway.
 void BM_EventLoopIdle(benchmark::State& state)
 {
+    double maxMs = 0;
+    double p95Ms = 0;
+    int over = 0;
+    int ticks = 0;
     for (auto _ : state) {
         constexpr qint64 tickNs = 4'000'000;
         std::vector<double> late;
@@ -229,18 +239,26 @@ void BM_EventLoopIdle(benchmark::State& state)
         loop.exec();
         std::sort(late.begin(), late.end());
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        state.counters["max_ms"] = late.back();
-        state.counters["p95_ms"] = late[size_t(late.size() * 0.95)];
-        state.counters["p50_ms"] = late[late.size() / 2];
+        maxMs = std::max(maxMs, late.back());
+        p95Ms = std::max(p95Ms, late[size_t(late.size() * 0.95)]);
+        over += int(std::count_if(late.begin(), late.end(), [](double ms) { return ms > 50; }));
+        ticks += int(late.size());
     }
+    state.counters["max_ms"] = maxMs;
+    state.counters["p95_ms"] = p95Ms;
+    state.counters["ticks_over_50ms"] = over;
+    state.counters["ticks"] = ticks;
 }
-BENCHMARK(BM_EventLoopIdle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_EventLoopIdle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-// range(0): 0 from the disk onto the other file system, 1 from the other file system onto the disk.
+// range(0): 0 copies from the disk onto the other file system, 1 copies from the other file
+// system onto the disk, 2 moves (Ctrl) from the other file system onto the disk: a copy that is
+// flushed to the disk before its source goes.
 void BM_EventLoopDuringCopy(benchmark::State& state)
 {
     const qint64 megabytes = copyMegabytes();
-    const bool ontoDisk = state.range(0) == 1;
+    const bool ontoDisk = state.range(0) >= 1;
+    const bool move = state.range(0) == 2;
     const OtherFileSystem& other = otherFileSystem();
     if (other.root.isEmpty()) {
         state.SkipWithError("no second file system (needs root to mount a tmpfs, or /dev/shm on another device)");
@@ -259,7 +277,12 @@ void BM_EventLoopDuringCopy(benchmark::State& state)
     DropWorker worker;
     Measured worst;
     for (auto _ : state) {
-        const Measured measured = dropWhileTicking(worker, { { source }, target, Qt::NoModifier });
+        state.PauseTiming();
+        if (!QFile::exists(source) && !writeBigFile(source, megabytes))
+            state.SkipWithError("could not write the file to move");
+        state.ResumeTiming();
+        const Measured measured
+            = dropWhileTicking(worker, { { source }, target, move ? Qt::ControlModifier : Qt::NoModifier });
         if (measured.landed != 1)
             state.SkipWithError("the copy failed");
         state.SetIterationTime(measured.seconds);
@@ -267,6 +290,8 @@ void BM_EventLoopDuringCopy(benchmark::State& state)
         worst.maxLateMs = std::max(worst.maxLateMs, measured.maxLateMs);
         worst.p95LateMs = std::max(worst.p95LateMs, measured.p95LateMs);
         worst.p50LateMs = std::max(worst.p50LateMs, measured.p50LateMs);
+        worst.ticks += measured.ticks;
+        worst.ticksOver50Ms += measured.ticksOver50Ms;
         state.PauseTiming();
         QFile::remove(target + QStringLiteral("/big.bin"));
         ::sync();
@@ -278,13 +303,20 @@ void BM_EventLoopDuringCopy(benchmark::State& state)
     state.counters["max_ms"] = worst.maxLateMs;
     state.counters["p95_ms"] = worst.p95LateMs;
     state.counters["p50_ms"] = worst.p50LateMs;
-    state.SetLabel(
-        QStringLiteral("%1, %2").arg(ontoDisk ? "tmpfs to disk" : "disk to other fs", other.kind).toStdString());
+    state.counters["ticks_over_50ms"] = worst.ticksOver50Ms;
+    state.counters["ticks"] = worst.ticks;
+    state.SetLabel(QStringLiteral("%1, %2")
+                       .arg(move          ? "moved from tmpfs to disk"
+                               : ontoDisk ? "copied from tmpfs to disk"
+                                          : "copied from disk to other fs",
+                           other.kind)
+                       .toStdString());
 }
 BENCHMARK(BM_EventLoopDuringCopy)
     ->Arg(0)
     ->Arg(1)
-    ->ArgName("onto_disk")
+    ->Arg(2)
+    ->ArgName("way")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(2);
