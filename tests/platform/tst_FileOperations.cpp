@@ -106,6 +106,7 @@ private slots:
     void keepsTheSourceWhenAMoveAcrossFails();
     void keepsASourceThatChangesDuringTheCopy();
     void keepsWhatCannotBeRemovedAfterAMove();
+    void stopsAtTheNextStepWhenCancelled();
 
     // Worker
     void workerRunsOffTheGuiThreadAndAnswersOnIt();
@@ -784,6 +785,27 @@ void tst_FileOperations::keepsWhatCannotBeRemovedAfterAMove()
     QCOMPARE(dropFailures(log).size(), 1);
 }
 
+void tst_FileOperations::stopsAtTheNextStepWhenCancelled()
+{
+    QVERIFY(DropFixture::writeFile(src("big.bin"), bytes(24 << 20, 5)));
+    QVERIFY(DropFixture::writeFile(src("later.txt"), "later"));
+    const Tree before = DropFixture::readTree(src());
+    std::atomic_bool cancel { false };
+    Options options;
+    options.cancel = &cancel;
+    options.fault = acrossFileSystems([&](Step step, const QString&, qint64 done) {
+        if (step == Step::WriteData && done > 0)
+            cancel = true; // the program quits half-way through the copy
+        return 0;
+    });
+    const DropResult result
+        = performDrop({ { src("big.bin"), src("later.txt") }, other(), Qt::ControlModifier }, options);
+    QCOMPARE(result.items.size(), 1); // the second item was never started
+    QCOMPARE(result.items.at(0).outcome, Outcome::Failed);
+    QCOMPARE(DropFixture::readTree(src()), before);
+    QVERIFY(DropFixture::entries(other()).isEmpty());
+}
+
 // ---- Worker ----
 
 void tst_FileOperations::workerRunsOffTheGuiThreadAndAnswersOnIt()
@@ -903,7 +925,7 @@ void tst_FileOperations::workerDestroyedMidCopyKeepsTheSource()
         QVERIFY(started.tryAcquire(1, 10000));
         // The program quits mid-copy: let the copy go on only once the worker is going away.
         std::thread releaser([&] {
-            QThread::msleep(200);
+            QThread::msleep(500);
             proceed.release(10);
         });
         delete worker;
