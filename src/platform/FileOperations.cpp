@@ -1,0 +1,879 @@
+#include "platform/FileOperations.h"
+
+#include "platform/Files.h"
+#include "platform/Logging.h"
+#include "platform/Volumes.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileOperations {
+
+// ---- Pure rules ----
+
+QString numberedName(const QString& name, int n)
+{
+    // The extension starts at the last dot, unless that dot begins or ends the name.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > 0 && dot < name.size() - 1;
+    const QString base = hasExtension ? name.left(dot) : name;
+    QString numbered = base + QLatin1Char(' ') + QString::number(n);
+    if (hasExtension)
+        numbered += name.mid(dot);
+    return numbered;
+}
+
+QString uniqueName(const QString& name, const std::function<bool(const QString&)>& taken)
+{
+    if (!taken(name))
+        return name;
+    for (int n = 2;; ++n) {
+        const QString candidate = numberedName(name, n);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+QString uniqueDestination(
+    const QString& itemPath, const QString& folder, const std::function<bool(const QString&)>& exists)
+{
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QString name = Files::lastPathComponent(itemPath);
+    return base + uniqueName(name, [&](const QString& candidate) { return exists(base + candidate); });
+}
+
+Operation decideOperation(Qt::KeyboardModifiers modifiers, std::optional<bool> sameFileSystem)
+{
+    if (modifiers.testFlag(Qt::AltModifier))
+        return Operation::Copy;
+    if (modifiers.testFlag(Qt::ControlModifier))
+        return Operation::Move;
+    return sameFileSystem.value_or(false) ? Operation::Move : Operation::Copy;
+}
+
+int DropResult::landedCount() const
+{
+    return int(std::count_if(items.cbegin(), items.cend(), [](const ItemResult& item) { return item.landed(); }));
+}
+
+// ---- The system side ----
+
+namespace {
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd)
+        : m_fd(fd)
+    {
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    Fd& operator=(Fd&& other) noexcept
+    {
+        reset(std::exchange(other.m_fd, -1));
+        return *this;
+    }
+    ~Fd() { reset(); }
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    // Closes now and says whether the close reported an error (a late write error on some
+    // file systems).
+    int closeChecked()
+    {
+        const int fd = std::exchange(m_fd, -1);
+        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+QString errorText(int err)
+{
+    char buffer[256];
+    // The GNU strerror_r returns the text, not always in the buffer.
+    return QString::fromLocal8Bit(::strerror_r(err, buffer, sizeof buffer));
+}
+
+QString quoted(const QString& text)
+{
+    return QStringLiteral("“%1”").arg(text);
+}
+
+QString joinPath(const QString& folder, const QString& name)
+{
+    return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+bool sameInode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the contents of a file are as they were: same inode, size and modification time.
+bool sameContents(const struct stat& a, const struct stat& b)
+{
+    return sameInode(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// The names in a directory, sorted so that a copy always runs in the same order.
+std::optional<std::vector<QByteArray>> listDirectory(int dirFd, int* error)
+{
+    const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        *error = errno;
+        return std::nullopt;
+    }
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        *error = errno;
+        ::close(copy);
+        return std::nullopt;
+    }
+    ::rewinddir(dir);
+    std::vector<QByteArray> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isDotOrDotDot(entry->d_name))
+            names.emplace_back(entry->d_name);
+        errno = 0;
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0) {
+        *error = readError;
+        return std::nullopt;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whether anything, even a dangling link, has this name in the directory.
+bool nameTaken(int dirFd, const QString& name)
+{
+    struct stat st = {};
+    if (::fstatat(dirFd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return true;
+    // Anything but "no such entry" means we cannot tell: count the name as taken.
+    return errno != ENOENT;
+}
+
+// Removes an entry of our own (a partial copy) with everything inside it.
+void removeOwnTree(int dirFd, const QByteArray& name)
+{
+    struct stat st = {};
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        Fd fd(::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.valid()) {
+            // A copied read-only folder: make it ours to empty again.
+            ::fchmod(fd.get(), 0700);
+            int error = 0;
+            if (const auto names = listDirectory(fd.get(), &error)) {
+                for (const QByteArray& child : *names)
+                    removeOwnTree(fd.get(), child);
+            }
+        }
+        ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR);
+    } else {
+        ::unlinkat(dirFd, name.constData(), 0);
+    }
+}
+
+// What was copied of a moved item, so that exactly that, and only while unchanged, is
+// removed from the source afterwards.
+struct Node {
+    QByteArray name;
+    struct stat st = {};
+    std::vector<Node> children;
+};
+
+struct Failure {
+    int code = 0;
+    QString path; // where it happened
+    QString message; // set when errno alone would not say it
+    bool intoItself = false; // the copy would have gone on inside itself
+};
+
+class Dropper {
+public:
+    explicit Dropper(const Options& options)
+        : m_options(options)
+    {
+    }
+
+    DropResult run(const DropRequest& request);
+
+    struct Destination {
+        QString path;
+        Fd fd;
+        struct stat st = {};
+    };
+    static QString openDestination(const QString& path, Destination* destination);
+
+private:
+    bool cancelled() const { return m_options.cancel && m_options.cancel->load(); }
+    int fault(Step step, const QString& path, qint64 bytes = 0) const
+    {
+        if (cancelled())
+            return ECANCELED;
+        return m_options.fault ? m_options.fault(step, path, bytes) : 0;
+    }
+
+    ItemResult dropItem(const QString& item, const Destination& destination, Qt::KeyboardModifiers modifiers);
+    bool holdsDestination(const QString& itemPath, const struct stat& item, const Destination& destination) const;
+
+    int renameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to, bool isDirectory,
+        Step step, const QString& hookPath) const;
+    // Renames into the first free unique name; the name used, or none with `error`.
+    std::optional<QString> renameToUniqueName(int fromDir, const QByteArray& from, const QString& name,
+        const Destination& destination, bool isDirectory, Step step, const QString& hookPath, int* error) const;
+
+    ItemResult transfer(const QString& sourcePath, int sourceDir, const QByteArray& name, const struct stat& st,
+        const Destination& destination, bool move);
+    bool copyEntry(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
+        const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node,
+        Failure* failure);
+    bool copyFile(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
+        const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node,
+        Failure* failure);
+    bool copyData(int in, int out, const QString& targetPath, Failure* failure) const;
+    void removeSource(int parentDir, const Node& node, const QString& path, QStringList* kept) const;
+
+    const Options& m_options;
+    bool m_syncing = false; // a move across file systems: every copied byte reaches the disk first
+    struct stat m_partialRoot = {};
+    bool m_haveRoot = false;
+    // The hidden entry the copy of the current item is built under, and whether this copy
+    // made it (only then is it ours to remove).
+    int m_topDir = -1;
+    QByteArray m_topName;
+    bool m_topCreated = false;
+    void noteCreated(int dir, const QByteArray& name)
+    {
+        if (dir == m_topDir && name == m_topName)
+            m_topCreated = true;
+    }
+    dev_t m_destinationDev = 0;
+    ino_t m_destinationIno = 0;
+};
+
+QString Dropper::openDestination(const QString& path, Destination* destination)
+{
+    if (path.isEmpty() || !path.startsWith(QLatin1Char('/')))
+        return QStringLiteral("No folder to drop into.");
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat st = {};
+    if (::stat(encoded.constData(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            return QStringLiteral("The folder %1 does not exist.").arg(quoted(path));
+        return QStringLiteral("The folder %1 cannot be read: %2").arg(quoted(path), errorText(err));
+    }
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is not a folder.").arg(quoted(path));
+
+    // Held open, the folder's file system cannot be unmounted under the drop, and every
+    // write goes into this very folder whatever happens to its path meanwhile.
+    Fd fd(::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
+        return QStringLiteral("The folder %1 cannot be opened: %2").arg(quoted(path), errorText(errno));
+
+    // A folder on an external disk that is not mounted now is a leftover mount point on
+    // the system disk: what lands there would be hidden once the disk comes back.
+    char resolved[PATH_MAX];
+    const QString canonical = ::realpath(encoded.constData(), resolved) ? QFile::decodeName(resolved) : path;
+    for (const QString& candidate : { path, canonical }) {
+        const auto root = Volumes::volumeRoot(candidate);
+        if (root && Volumes::isDisconnected(*root))
+            return QStringLiteral("The folder %1 is on a disk that is not connected: nothing is mounted on %2.")
+                .arg(quoted(path), quoted(*root));
+    }
+
+    // The folder opened must still be the one at the path (no mount came over it meanwhile).
+    struct stat held = {};
+    struct stat now = {};
+    if (::fstat(fd.get(), &held) != 0 || ::stat(encoded.constData(), &now) != 0 || !sameInode(held, now))
+        return QStringLiteral("The folder %1 changed while the drop began.").arg(quoted(path));
+
+    destination->path = path;
+    destination->fd = std::move(fd);
+    destination->st = held;
+    return QString();
+}
+
+bool Dropper::holdsDestination(const QString& itemPath, const struct stat& item, const Destination& destination) const
+{
+    // By path, with links resolved on both sides…
+    char resolved[PATH_MAX];
+    if (::realpath(QFile::encodeName(itemPath).constData(), resolved)) {
+        const QString resolvedItem = QFile::decodeName(resolved);
+        if (::realpath(QFile::encodeName(destination.path).constData(), resolved)
+            && Files::isSameOrInside(QFile::decodeName(resolved), resolvedItem))
+            return true;
+    }
+    // …and by inode up the folder's ancestors, which also sees through bind mounts.
+    Fd current(::fcntl(destination.fd.get(), F_DUPFD_CLOEXEC, 0));
+    struct stat st = destination.st;
+    for (int depth = 0; depth < 4096 && current.valid(); ++depth) {
+        if (sameInode(st, item))
+            return true;
+        Fd parent(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat up = {};
+        if (!parent.valid() || ::fstat(parent.get(), &up) != 0 || sameInode(up, st))
+            return false;
+        current = std::move(parent);
+        st = up;
+    }
+    return false;
+}
+
+int Dropper::renameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to, bool isDirectory,
+    Step step, const QString& hookPath) const
+{
+    int err = fault(step, hookPath);
+    if (err == 0) {
+        if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
+            return 0;
+        err = errno;
+    }
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
+        return err;
+
+    // The file system cannot rename without replacing. Reserve the name first, so that
+    // the rename can only ever replace our own empty placeholder.
+    if (isDirectory) {
+        if (::mkdirat(toDir, to.constData(), 0700) != 0)
+            return errno;
+        if (::renameat(fromDir, from.constData(), toDir, to.constData()) != 0) {
+            const int renameErr = errno;
+            ::unlinkat(toDir, to.constData(), AT_REMOVEDIR); // fails, harmlessly, if no longer empty
+            return renameErr;
+        }
+        return 0;
+    }
+    // A hard link refuses a taken name as well.
+    if (::linkat(fromDir, from.constData(), toDir, to.constData(), 0) == 0) {
+        if (::unlinkat(fromDir, from.constData(), 0) != 0) {
+            const int unlinkErr = errno;
+            ::unlinkat(toDir, to.constData(), 0);
+            return unlinkErr;
+        }
+        return 0;
+    }
+    err = errno;
+    if (err != EPERM && err != EOPNOTSUPP && err != EMLINK)
+        return err;
+    Fd placeholder(::openat(toDir, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!placeholder.valid())
+        return errno;
+    placeholder.reset();
+    if (::renameat(fromDir, from.constData(), toDir, to.constData()) != 0) {
+        const int renameErr = errno;
+        ::unlinkat(toDir, to.constData(), 0);
+        return renameErr;
+    }
+    return 0;
+}
+
+std::optional<QString> Dropper::renameToUniqueName(int fromDir, const QByteArray& from, const QString& name,
+    const Destination& destination, bool isDirectory, Step step, const QString& hookPath, int* error) const
+{
+    // A name taken between the look and the rename is never replaced: the rename refuses
+    // it and the next free name is tried.
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        const QString target
+            = uniqueName(name, [&](const QString& candidate) { return nameTaken(destination.fd.get(), candidate); });
+        const int err = renameNoReplace(
+            fromDir, from, destination.fd.get(), QFile::encodeName(target), isDirectory, step, hookPath);
+        if (err == 0)
+            return target;
+        if (err != EEXIST && err != ENOTEMPTY) {
+            *error = err;
+            return std::nullopt;
+        }
+    }
+    *error = EEXIST;
+    return std::nullopt;
+}
+
+bool Dropper::copyData(int in, int out, const QString& targetPath, Failure* failure) const
+{
+    constexpr size_t rangeChunk = 8 << 20;
+    constexpr size_t bufferSize = 1 << 20;
+    std::vector<char> buffer;
+    bool inKernel = true;
+    qint64 done = 0;
+    for (;;) {
+        if (const int err = fault(Step::WriteData, targetPath, done)) {
+            *failure = { err, targetPath, {} };
+            return false;
+        }
+        ssize_t count = 0;
+        if (inKernel) {
+            count = ::copy_file_range(in, nullptr, out, nullptr, rangeChunk, 0);
+            if (count < 0) {
+                const int err = errno;
+                if (err == EINTR)
+                    continue;
+                if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF) {
+                    inKernel = false;
+                    continue;
+                }
+                *failure = { err, targetPath, {} };
+                return false;
+            }
+            // Some file systems report 0 where they cannot copy: confirm the end by reading.
+            if (count == 0) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            if (buffer.empty())
+                buffer.resize(bufferSize);
+            count = ::read(in, buffer.data(), buffer.size());
+            if (count < 0) {
+                if (errno == EINTR)
+                    continue;
+                *failure = { errno, targetPath, {} };
+                return false;
+            }
+            if (count == 0)
+                return true;
+            for (ssize_t written = 0; written < count;) {
+                const ssize_t n = ::write(out, buffer.data() + written, size_t(count - written));
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    *failure = { errno, targetPath, {} };
+                    return false;
+                }
+                written += n;
+            }
+        }
+        done += count;
+    }
+}
+
+bool Dropper::copyFile(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
+    const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node, Failure* failure)
+{
+    Fd in(::openat(sourceDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat before = {};
+    if (!in.valid() || ::fstat(in.get(), &before) != 0) {
+        *failure = { errno, sourcePath, {} };
+        return false;
+    }
+    if (!sameInode(before, st)) {
+        *failure = { EAGAIN, sourcePath,
+            QStringLiteral("%1 was replaced while it was being copied.").arg(quoted(sourcePath)) };
+        return false;
+    }
+    if (const int err = fault(Step::CreateFile, targetPath)) {
+        *failure = { err, targetPath, {} };
+        return false;
+    }
+    Fd out(::openat(targetDir, targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out.valid()) {
+        *failure = { errno, targetPath, {} };
+        return false;
+    }
+    noteCreated(targetDir, targetName);
+    if (!copyData(in.get(), out.get(), targetPath, failure))
+        return false;
+
+    struct stat after = {};
+    struct stat written = {};
+    if (::fstat(in.get(), &after) != 0 || !sameContents(before, after)) {
+        *failure
+            = { EAGAIN, sourcePath, QStringLiteral("%1 changed while it was being copied.").arg(quoted(sourcePath)) };
+        return false;
+    }
+    if (::fstat(out.get(), &written) != 0 || written.st_size != before.st_size) {
+        *failure = { EIO, targetPath, QStringLiteral("%1 could not be copied whole.").arg(quoted(sourcePath)) };
+        return false;
+    }
+    // The person's permissions, without set-user and set-group: the copy belongs to us.
+    ::fchmod(out.get(), st.st_mode & 01777);
+    const struct timespec times[2] = { before.st_atim, before.st_mtim };
+    ::futimens(out.get(), times);
+    if (m_syncing) {
+        int err = fault(Step::Sync, targetPath);
+        if (err == 0 && ::fsync(out.get()) != 0)
+            err = errno;
+        if (err != 0) {
+            *failure = { err, targetPath, {} };
+            return false;
+        }
+    }
+    if (const int err = out.closeChecked()) {
+        *failure = { err, targetPath, {} };
+        return false;
+    }
+    node->st = before;
+    return true;
+}
+
+bool Dropper::copyEntry(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
+    const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node, Failure* failure)
+{
+    node->name = name;
+    node->st = st;
+    if (cancelled()) {
+        *failure = { ECANCELED, sourcePath, {} };
+        return false;
+    }
+
+    if (S_ISREG(st.st_mode))
+        return copyFile(sourceDir, name, st, targetDir, targetName, sourcePath, targetPath, node, failure);
+
+    if (S_ISLNK(st.st_mode)) {
+        // A link is copied as the link it is; what it points to is never followed.
+        QByteArray target(qMax<qsizetype>(st.st_size, 64) + 1, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t n = ::readlinkat(sourceDir, name.constData(), target.data(), size_t(target.size()));
+            if (n < 0) {
+                *failure = { errno, sourcePath, {} };
+                return false;
+            }
+            if (n < target.size()) {
+                target.truncate(n);
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+        int err = fault(Step::CreateLink, targetPath);
+        if (err == 0 && ::symlinkat(target.constData(), targetDir, targetName.constData()) != 0)
+            err = errno;
+        if (err != 0) {
+            *failure = { err, targetPath, {} };
+            return false;
+        }
+        noteCreated(targetDir, targetName);
+        const struct timespec times[2] = { st.st_atim, st.st_mtim };
+        ::utimensat(targetDir, targetName.constData(), times, AT_SYMLINK_NOFOLLOW);
+        return true;
+    }
+
+    if (S_ISDIR(st.st_mode)) {
+        Fd in(::openat(sourceDir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened = {};
+        if (!in.valid() || ::fstat(in.get(), &opened) != 0) {
+            *failure = { errno, sourcePath, {} };
+            return false;
+        }
+        // Never into the copy itself, whatever path led there.
+        if (!sameInode(opened, st) || (m_haveRoot && sameInode(opened, m_partialRoot))
+            || (opened.st_dev == m_destinationDev && opened.st_ino == m_destinationIno)) {
+            *failure = { ELOOP, sourcePath,
+                QStringLiteral("%1 leads back into the folder it is copied to.").arg(quoted(sourcePath)), true };
+            return false;
+        }
+        int err = fault(Step::CreateFolder, targetPath);
+        if (err == 0 && ::mkdirat(targetDir, targetName.constData(), 0700) != 0)
+            err = errno;
+        if (err != 0) {
+            *failure = { err, targetPath, {} };
+            return false;
+        }
+        noteCreated(targetDir, targetName);
+        Fd out(::openat(targetDir, targetName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat created = {};
+        if (!out.valid() || ::fstat(out.get(), &created) != 0) {
+            *failure = { errno, targetPath, {} };
+            return false;
+        }
+        if (!m_haveRoot) {
+            m_partialRoot = created;
+            m_haveRoot = true;
+        }
+        const auto names = listDirectory(in.get(), &err);
+        if (!names) {
+            *failure = { err, sourcePath, {} };
+            return false;
+        }
+        node->children.reserve(names->size());
+        for (const QByteArray& child : *names) {
+            struct stat childSt = {};
+            const QString childSource = joinPath(sourcePath, QFile::decodeName(child));
+            if (::fstatat(in.get(), child.constData(), &childSt, AT_SYMLINK_NOFOLLOW) != 0) {
+                *failure = { errno, childSource, {} };
+                return false;
+            }
+            node->children.emplace_back();
+            if (!copyEntry(in.get(), child, childSt, out.get(), child, childSource,
+                    joinPath(targetPath, QFile::decodeName(child)), &node->children.back(), failure))
+                return false;
+        }
+        ::fchmod(out.get(), st.st_mode & 01777);
+        const struct timespec times[2] = { st.st_atim, st.st_mtim };
+        ::futimens(out.get(), times);
+        if (m_syncing) {
+            err = fault(Step::Sync, targetPath);
+            if (err == 0 && ::fsync(out.get()) != 0)
+                err = errno;
+            if (err != 0) {
+                *failure = { err, targetPath, {} };
+                return false;
+            }
+        }
+        return true;
+    }
+
+    *failure = { EOPNOTSUPP, sourcePath,
+        QStringLiteral("%1 is not a file, folder or link and cannot be copied.").arg(quoted(sourcePath)) };
+    return false;
+}
+
+void Dropper::removeSource(int parentDir, const Node& node, const QString& path, QStringList* kept) const
+{
+    if (fault(Step::RemoveSource, path) != 0) {
+        kept->append(path);
+        return;
+    }
+    struct stat now = {};
+    if (::fstatat(parentDir, node.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            kept->append(path);
+        return;
+    }
+    if (!sameInode(now, node.st)) {
+        kept->append(path); // something else took its place meanwhile: not ours to remove
+        return;
+    }
+    if (S_ISDIR(node.st.st_mode)) {
+        {
+            Fd fd(::openat(parentDir, node.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!fd.valid()) {
+                kept->append(path);
+                return;
+            }
+            for (const Node& child : node.children)
+                removeSource(fd.get(), child, joinPath(path, QFile::decodeName(child.name)), kept);
+        }
+        // Whatever arrived in the folder since it was copied keeps it in place.
+        if (::unlinkat(parentDir, node.name.constData(), AT_REMOVEDIR) != 0 && (errno != ENOTEMPTY || kept->isEmpty()))
+            kept->append(path);
+        return;
+    }
+    if (S_ISREG(node.st.st_mode) && !sameContents(now, node.st)) {
+        kept->append(path); // written to since it was copied
+        return;
+    }
+    if (::unlinkat(parentDir, node.name.constData(), 0) != 0)
+        kept->append(path);
+}
+
+ItemResult Dropper::transfer(const QString& sourcePath, int sourceDir, const QByteArray& name, const struct stat& st,
+    const Destination& destination, bool move)
+{
+    ItemResult result;
+    result.source = sourcePath;
+    m_syncing = move;
+    m_haveRoot = false;
+    const QString verb = move ? QStringLiteral("move") : QStringLiteral("copy");
+    const auto failed = [&](const Failure& failure) {
+        result.outcome = ItemResult::Outcome::Failed;
+        const QString why = failure.message.isEmpty() ? errorText(failure.code) : failure.message;
+        result.message
+            = QStringLiteral("Could not %1 %2 to %3: %4").arg(verb, quoted(sourcePath), quoted(destination.path), why);
+        return result;
+    };
+
+    // The copy is built under a hidden name of its own and gets its real name only once
+    // it is complete, so no half-copied item ever shows under a real name.
+    QByteArray partial;
+    for (int attempt = 0; attempt < 16 && partial.isEmpty(); ++attempt) {
+        const QByteArray candidate = partialPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+        if (!nameTaken(destination.fd.get(), QFile::decodeName(candidate)))
+            partial = candidate;
+    }
+    if (partial.isEmpty())
+        return failed({ EEXIST, destination.path, {} });
+
+    const QString partialPath = joinPath(destination.path, QFile::decodeName(partial));
+    Node tree;
+    Failure failure;
+    m_topDir = destination.fd.get();
+    m_topName = partial;
+    m_topCreated = false;
+    if (!copyEntry(sourceDir, name, st, destination.fd.get(), partial, sourcePath, partialPath, &tree, &failure)) {
+        if (m_topCreated)
+            removeOwnTree(destination.fd.get(), partial);
+        if (failure.intoItself) {
+            // Another way into the folder than its path (a bind mount) showed up on the way.
+            result.outcome = ItemResult::Outcome::IntoItself;
+            result.message = QStringLiteral("%1 was not dropped into %2: a folder cannot go into itself (%3)")
+                                 .arg(quoted(sourcePath), quoted(destination.path), failure.message);
+            return result;
+        }
+        return failed(failure);
+    }
+
+    int err = 0;
+    const auto published = renameToUniqueName(destination.fd.get(), partial, QFile::decodeName(name), destination,
+        S_ISDIR(st.st_mode), Step::Publish, partialPath, &err);
+    if (!published) {
+        removeOwnTree(destination.fd.get(), partial);
+        return failed({ err, partialPath, {} });
+    }
+    const QString landed = joinPath(destination.path, *published);
+
+    if (move) {
+        // The new name must be on the disk before the source goes.
+        err = fault(Step::Sync, destination.path);
+        if (err == 0 && ::fsync(destination.fd.get()) != 0)
+            err = errno;
+        if (err != 0) {
+            removeOwnTree(destination.fd.get(), QFile::encodeName(*published));
+            return failed({ err, destination.path, {} });
+        }
+        QStringList kept;
+        removeSource(sourceDir, tree, sourcePath, &kept);
+        result.outcome = ItemResult::Outcome::Moved;
+        result.destination = landed;
+        if (!kept.isEmpty()) {
+            constexpr int shown = 5;
+            QStringList names;
+            for (const QString& path : kept.mid(0, shown))
+                names.append(quoted(path));
+            if (kept.size() > shown)
+                names.append(QStringLiteral("%1 more").arg(kept.size() - shown));
+            result.message = QStringLiteral("%1 was copied to %2, but some of it stayed at its place: %3")
+                                 .arg(quoted(sourcePath), quoted(landed), names.join(QStringLiteral(", ")));
+            qCWarning(lcApp, "Drop failed: %s", qUtf8Printable(result.message));
+        }
+        ::fsync(sourceDir);
+        return result;
+    }
+    result.outcome = ItemResult::Outcome::Copied;
+    result.destination = landed;
+    return result;
+}
+
+ItemResult Dropper::dropItem(const QString& item, const Destination& destination, Qt::KeyboardModifiers modifiers)
+{
+    ItemResult result;
+    result.source = item;
+    const QString path = Files::standardizedPath(item);
+    const auto failed = [&](const QString& why) {
+        result.outcome = ItemResult::Outcome::Failed;
+        result.message
+            = QStringLiteral("Could not drop %1 into %2: %3").arg(quoted(item), quoted(destination.path), why);
+        return result;
+    };
+    if (path.isEmpty() || path == QLatin1String("/"))
+        return failed(QStringLiteral("not a file or folder that can be moved."));
+
+    const QString parentPath = Files::parentPath(path);
+    const QByteArray name = QFile::encodeName(Files::lastPathComponent(path));
+    Fd parent(::open(QFile::encodeName(parentPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat parentSt = {};
+    if (!parent.valid() || ::fstat(parent.get(), &parentSt) != 0)
+        return failed(errorText(errno));
+    struct stat st = {};
+    if (::fstatat(parent.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return failed(errorText(errno));
+
+    // Already in the folder, by path or by the folder it lies in.
+    if (parentPath == destination.path || sameInode(parentSt, destination.st)) {
+        result.outcome = ItemResult::Outcome::AlreadyThere;
+        result.destination = path;
+        return result;
+    }
+    if (S_ISDIR(st.st_mode) && holdsDestination(path, st, destination)) {
+        result.outcome = ItemResult::Outcome::IntoItself;
+        result.message = QStringLiteral("%1 was not dropped into %2: a folder cannot go into itself.")
+                             .arg(quoted(item), quoted(destination.path));
+        return result;
+    }
+
+    const Operation operation = decideOperation(modifiers, st.st_dev == destination.st.st_dev);
+    if (operation == Operation::Move) {
+        int err = 0;
+        const auto moved = renameToUniqueName(
+            parent.get(), name, QFile::decodeName(name), destination, S_ISDIR(st.st_mode), Step::Rename, path, &err);
+        if (moved) {
+            result.outcome = ItemResult::Outcome::Moved;
+            result.destination = joinPath(destination.path, *moved);
+            return result;
+        }
+        // Another file system (a bind mount or subvolume can hide one behind the same
+        // device): copy, then remove the source.
+        if (err != EXDEV)
+            return failed(errorText(err));
+    }
+    return transfer(path, parent.get(), name, st, destination, operation == Operation::Move);
+}
+
+DropResult Dropper::run(const DropRequest& request)
+{
+    DropResult result;
+    result.destination = Files::standardizedPath(request.destination);
+    Destination destination;
+    result.refusal = openDestination(result.destination, &destination);
+    if (!result.refusal.isEmpty()) {
+        qCCritical(lcApp, "Drop failed: %s", qUtf8Printable(result.refusal));
+        return result;
+    }
+    m_destinationDev = destination.st.st_dev;
+    m_destinationIno = destination.st.st_ino;
+    for (const QString& item : request.items) {
+        if (cancelled())
+            break; // the program is going away: what was not started stays as it is
+        ItemResult itemResult = dropItem(item, destination, request.modifiers);
+        if (itemResult.outcome == ItemResult::Outcome::Failed || itemResult.outcome == ItemResult::Outcome::IntoItself)
+            qCCritical(lcApp, "Drop failed: %s", qUtf8Printable(itemResult.message));
+        result.items.append(itemResult);
+    }
+    return result;
+}
+
+} // namespace
+
+QString checkDestination(const QString& folder)
+{
+    Dropper::Destination destination;
+    return Dropper::openDestination(Files::standardizedPath(folder), &destination);
+}
+
+DropResult performDrop(const DropRequest& request, const Options& options)
+{
+    Dropper dropper(options);
+    return dropper.run(request);
+}
+
+} // namespace FileOperations

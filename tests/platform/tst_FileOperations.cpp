@@ -1,0 +1,948 @@
+// Dropping files onto a folder: the naming and operation rules, moves and copies on real
+// folders (within one file system and onto a second one), names taken meanwhile, folders
+// dropped into themselves, destinations that cannot take anything, failures in the middle
+// of a move across file systems, and the worker that keeps all of it off the GUI thread.
+
+#include "DropFixture.h"
+#include "platform/DropWorker.h"
+#include "platform/FileOperations.h"
+#include "support/LogCapture.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+using namespace FileOperations;
+using DropFixture::Tree;
+using Outcome = ItemResult::Outcome;
+
+Q_DECLARE_METATYPE(FileOperations::Operation)
+Q_DECLARE_METATYPE(FileOperations::Step)
+Q_DECLARE_METATYPE(FileOperations::ItemResult::Outcome)
+
+namespace {
+
+const QString appCategory = QStringLiteral("com.vantorel.Cubbyhold.app");
+
+QStringList dropFailures(const LogCapture& log)
+{
+    return log.messages(appCategory).filter(QStringLiteral("Drop failed: "));
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+QByteArray bytes(int size, char seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        data[i] = char(seed + i * 7 + (i >> 9));
+    return data;
+}
+
+} // namespace
+
+class tst_FileOperations : public QObject {
+    Q_OBJECT
+
+public:
+    explicit tst_FileOperations(bool privateNamespace)
+        : m_private(privateNamespace)
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    // Rules
+    void numberedName_data();
+    void numberedName();
+    void uniqueName_data();
+    void uniqueName();
+    void uniqueDestinationIsAPath();
+    void decideOperation_data();
+    void decideOperation();
+
+    // Moves and copies
+    void movesWithinAFileSystem();
+    void copiesWithAlt();
+    void copiesTreesWithLinksAsLinks();
+    void modifiers_data();
+    void modifiers();
+    void takesTheNextFreeName_data();
+    void takesTheNextFreeName();
+    void neverReplacesANameTakenMeanwhile_data();
+    void neverReplacesANameTakenMeanwhile();
+    void renamesWithoutKernelSupportForNoReplace_data();
+    void renamesWithoutKernelSupportForNoReplace();
+    void skipsWhatIsAlreadyThere();
+    void goesOnAfterAFailedItem();
+
+    // Folders into themselves, destinations refused
+    void skipsAFolderDroppedIntoItself_data();
+    void skipsAFolderDroppedIntoItself();
+    void refusesADestination_data();
+    void refusesADestination();
+    void acceptsAConnectedVolume();
+
+    // Moves across file systems
+    void movesAcrossFileSystemsThroughAHiddenCopy();
+    void keepsTheSourceWhenAMoveAcrossFails_data();
+    void keepsTheSourceWhenAMoveAcrossFails();
+    void keepsASourceThatChangesDuringTheCopy();
+    void keepsWhatCannotBeRemovedAfterAMove();
+    void stopsAtTheNextStepWhenCancelled();
+
+    // Worker
+    void workerRunsOffTheGuiThreadAndAnswersOnIt();
+    void workerRunsOneDropAtATime();
+    void workerSkipsTheCompletionOfAGoneContext();
+    void workerDestroyedMidCopyKeepsTheSource();
+
+private:
+    QString src(const QString& name = QString()) const;
+    QString dst(const QString& name = QString()) const;
+    // A folder on the other file system (or, without one, on this one).
+    QString other(const QString& name = QString()) const;
+    // Hook that makes every rename of a move fail with EXDEV where there is no second file
+    // system, so that the move goes the way it would across file systems.
+    FaultHook acrossFileSystems(FaultHook inner = {}) const;
+
+    bool m_private = false;
+    QTemporaryDir m_tmp;
+    DropFixture::SecondFileSystem m_second;
+    bool m_mntMounted = false;
+    QString m_disconnectedVolume;
+    QString m_connectedVolume;
+    int m_case = 0;
+    QString m_caseDir;
+    QString m_otherDir;
+};
+
+void tst_FileOperations::initTestCase()
+{
+    QVERIFY(m_tmp.isValid());
+    DropFixture::makeSecondFileSystem(&m_second, m_tmp.filePath(QStringLiteral("second")), m_tmp.path(), m_private);
+    qInfo("second file system: %s", qPrintable(m_second.kind));
+
+    // Volumes: an empty mount point (a disk that is not connected) and a mounted one.
+    if (m_private && ::mount("cubbyhold-test", "/mnt", "tmpfs", 0, "size=16m") == 0) {
+        m_mntMounted = true;
+        QVERIFY(QDir().mkpath(QStringLiteral("/mnt/Backup")));
+        m_disconnectedVolume = QStringLiteral("/mnt/Backup");
+        QVERIFY(QDir().mkpath(QStringLiteral("/mnt/Disk")));
+        if (::mount("cubbyhold-test", "/mnt/Disk", "tmpfs", 0, "size=16m") == 0)
+            m_connectedVolume = QStringLiteral("/mnt/Disk");
+    } else {
+        const QString folder = QStringLiteral("/mnt/cubbyhold-test-%1").arg(::getpid());
+        if (QDir().mkpath(folder))
+            m_disconnectedVolume = folder;
+    }
+    qInfo("volumes: disconnected %s, connected %s",
+        qPrintable(m_disconnectedVolume.isEmpty() ? "none" : m_disconnectedVolume),
+        qPrintable(m_connectedVolume.isEmpty() ? "none" : m_connectedVolume));
+}
+
+void tst_FileOperations::cleanupTestCase()
+{
+    if (!m_connectedVolume.isEmpty())
+        ::umount2("/mnt/Disk", MNT_DETACH);
+    if (m_mntMounted)
+        ::umount2("/mnt", MNT_DETACH);
+    else if (!m_disconnectedVolume.isEmpty())
+        QDir(m_disconnectedVolume).removeRecursively();
+    m_second.release();
+}
+
+void tst_FileOperations::init()
+{
+    ++m_case;
+    m_caseDir = m_tmp.filePath(QStringLiteral("case-%1").arg(m_case));
+    QVERIFY(QDir().mkpath(src()));
+    QVERIFY(QDir().mkpath(dst()));
+    m_otherDir = (m_second.root.isEmpty() ? m_caseDir : m_second.root) + QStringLiteral("/other-%1").arg(m_case);
+    QVERIFY(QDir().mkpath(m_otherDir));
+}
+
+QString tst_FileOperations::src(const QString& name) const
+{
+    return m_caseDir + QStringLiteral("/src") + (name.isEmpty() ? QString() : QLatin1Char('/') + name);
+}
+
+QString tst_FileOperations::dst(const QString& name) const
+{
+    return m_caseDir + QStringLiteral("/dst") + (name.isEmpty() ? QString() : QLatin1Char('/') + name);
+}
+
+QString tst_FileOperations::other(const QString& name) const
+{
+    return m_otherDir + (name.isEmpty() ? QString() : QLatin1Char('/') + name);
+}
+
+FaultHook tst_FileOperations::acrossFileSystems(FaultHook inner) const
+{
+    const bool inject = m_second.root.isEmpty();
+    return [inject, inner](Step step, const QString& path, qint64 done) {
+        if (inject && step == Step::Rename)
+            return EXDEV;
+        return inner ? inner(step, path, done) : 0;
+    };
+}
+
+// ---- Rules ----
+
+void tst_FileOperations::numberedName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("extension") << "Report.pdf" << 2 << "Report 2.pdf";
+    QTest::newRow("next number") << "Report.pdf" << 3 << "Report 3.pdf";
+    QTest::newRow("no extension") << "Photos" << 2 << "Photos 2";
+    QTest::newRow("only the last extension") << "archive.tar.gz" << 2 << "archive.tar 2.gz";
+    QTest::newRow("numbered already") << "Report 2.pdf" << 2 << "Report 2 2.pdf";
+    QTest::newRow("hidden name") << ".notes" << 2 << ".notes 2";
+    QTest::newRow("hidden with extension") << ".notes.txt" << 2 << ".notes 2.txt";
+    QTest::newRow("trailing dot") << "draft." << 2 << "draft. 2";
+    QTest::newRow("large number") << "a.txt" << 120 << "a 120.txt";
+}
+
+void tst_FileOperations::numberedName()
+{
+    QFETCH(QString, name);
+    QFETCH(int, n);
+    QFETCH(QString, expected);
+    QCOMPARE(FileOperations::numberedName(name, n), expected);
+}
+
+void tst_FileOperations::uniqueName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("free") << "Report.pdf" << QStringList() << "Report.pdf";
+    QTest::newRow("taken") << "Report.pdf" << QStringList { "Report.pdf" } << "Report 2.pdf";
+    QTest::newRow("two taken") << "a.txt" << QStringList { "a.txt", "a 2.txt" } << "a 3.txt";
+    QTest::newRow("first gap") << "a.txt" << QStringList { "a.txt", "a 3.txt" } << "a 2.txt";
+    QTest::newRow("folder") << "Photos" << QStringList { "Photos", "Photos 2" } << "Photos 3";
+    QTest::newRow("double extension") << "archive.tar.gz" << QStringList { "archive.tar.gz" } << "archive.tar 2.gz";
+    QTest::newRow("other names do not count") << "a.txt" << QStringList { "a 2.txt", "b.txt" } << "a.txt";
+}
+
+void tst_FileOperations::uniqueName()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, expected);
+    QCOMPARE(FileOperations::uniqueName(name, [&](const QString& candidate) { return taken.contains(candidate); }),
+        expected);
+}
+
+void tst_FileOperations::uniqueDestinationIsAPath()
+{
+    const QStringList taken { "/dest/a.txt", "/dest/a 2.txt" };
+    const auto exists = [&](const QString& path) { return taken.contains(path); };
+    QCOMPARE(uniqueDestination("/from/a.txt", "/dest", exists), QStringLiteral("/dest/a 3.txt"));
+    QCOMPARE(uniqueDestination("/from/a.txt", "/dest/", exists), QStringLiteral("/dest/a 3.txt"));
+    QCOMPARE(uniqueDestination("/from/Photos/", "/dest", exists), QStringLiteral("/dest/Photos"));
+}
+
+void tst_FileOperations::decideOperation_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("same"); // 1 same file system, 0 another, -1 unknown
+    QTest::addColumn<Operation>("expected");
+    const int alt = Qt::AltModifier;
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("same, no modifier") << 0 << 1 << Operation::Move;
+    QTest::newRow("other, no modifier") << 0 << 0 << Operation::Copy;
+    QTest::newRow("unknown, no modifier") << 0 << -1 << Operation::Copy;
+    QTest::newRow("same, alt") << alt << 1 << Operation::Copy;
+    QTest::newRow("other, ctrl") << ctrl << 0 << Operation::Move;
+    QTest::newRow("unknown, ctrl") << ctrl << -1 << Operation::Move;
+    QTest::newRow("same, alt+ctrl") << (alt | ctrl) << 1 << Operation::Copy;
+    QTest::newRow("other, alt+ctrl") << (alt | ctrl) << 0 << Operation::Copy;
+    QTest::newRow("shift changes nothing") << int(Qt::ShiftModifier) << 1 << Operation::Move;
+}
+
+void tst_FileOperations::decideOperation()
+{
+    QFETCH(int, modifiers);
+    QFETCH(int, same);
+    QFETCH(Operation, expected);
+    const std::optional<bool> sameFileSystem = same < 0 ? std::nullopt : std::optional<bool>(same == 1);
+    QCOMPARE(FileOperations::decideOperation(Qt::KeyboardModifiers(modifiers), sameFileSystem), expected);
+}
+
+// ---- Moves and copies ----
+
+void tst_FileOperations::movesWithinAFileSystem()
+{
+    QVERIFY(DropFixture::writeFile(src("a.txt"), "alpha"));
+    QVERIFY(QDir().mkpath(src("Folder/inner")));
+    QVERIFY(DropFixture::writeFile(src("Folder/inner/b.txt"), "beta"));
+    const ino_t fileInode = inodeOf(src("a.txt"));
+    const ino_t folderInode = inodeOf(src("Folder"));
+
+    const DropResult result = performDrop({ { src("a.txt"), src("Folder") }, dst(), Qt::NoModifier });
+    QVERIFY(result.refusal.isEmpty());
+    QCOMPARE(result.items.size(), 2);
+    QCOMPARE(result.items.at(0).outcome, Outcome::Moved);
+    QCOMPARE(result.items.at(0).destination, dst("a.txt"));
+    QCOMPARE(result.items.at(1).outcome, Outcome::Moved);
+    QCOMPARE(result.items.at(1).destination, dst("Folder"));
+    QVERIFY(result.anythingDone());
+    // Renamed, not copied: the same inodes, nothing left behind.
+    QCOMPARE(inodeOf(dst("a.txt")), fileInode);
+    QCOMPARE(inodeOf(dst("Folder")), folderInode);
+    QVERIFY(DropFixture::entries(src()).isEmpty());
+    QCOMPARE(DropFixture::readTree(dst("Folder/inner/b.txt")).value(QString()), QByteArray("f:beta"));
+}
+
+void tst_FileOperations::copiesWithAlt()
+{
+    QVERIFY(DropFixture::writeFile(src("a.txt"), bytes(300'000, 3)));
+    QVERIFY(::chmod(QFile::encodeName(src("a.txt")).constData(), 0640) == 0);
+    const struct timespec times[2] = { { 1'600'000'000, 5 }, { 1'500'000'000, 123'456'789 } };
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(src("a.txt")).constData(), times, 0) == 0);
+    const Tree before = DropFixture::readTree(src("a.txt"));
+
+    const DropResult result = performDrop({ { src("a.txt") }, dst(), Qt::AltModifier });
+    QCOMPARE(result.items.value(0).outcome, Outcome::Copied);
+    QCOMPARE(result.items.value(0).destination, dst("a.txt"));
+    QCOMPARE(DropFixture::readTree(src("a.txt")), before);
+    QCOMPARE(DropFixture::readTree(dst("a.txt")), before);
+    QVERIFY(inodeOf(dst("a.txt")) != inodeOf(src("a.txt")));
+    struct stat st = {};
+    QVERIFY(::stat(QFile::encodeName(dst("a.txt")).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    QCOMPARE(st.st_mtim.tv_sec, times[1].tv_sec);
+    QCOMPARE(st.st_mtim.tv_nsec, times[1].tv_nsec);
+    QCOMPARE(DropFixture::entries(dst()), QStringList { "a.txt" }); // no hidden copy left over
+}
+
+void tst_FileOperations::copiesTreesWithLinksAsLinks()
+{
+    // Outside the tree: a folder a link points to, which must not be copied.
+    QVERIFY(QDir().mkpath(m_caseDir + "/outside/deep"));
+    QVERIFY(DropFixture::writeFile(m_caseDir + "/outside/deep/big.bin", bytes(50'000, 1)));
+    QVERIFY(QDir().mkpath(src("Tree/sub/subsub")));
+    QVERIFY(DropFixture::writeFile(src("Tree/one.txt"), "one"));
+    QVERIFY(DropFixture::writeFile(src("Tree/sub/empty"), ""));
+    QVERIFY(DropFixture::writeFile(src("Tree/sub/subsub/.hidden"), "hidden"));
+    QVERIFY(DropFixture::makeLink(m_caseDir + "/outside", src("Tree/to-outside")));
+    QVERIFY(DropFixture::makeLink("sub/subsub", src("Tree/relative")));
+    QVERIFY(DropFixture::makeLink("/nowhere/at/all", src("Tree/dangling")));
+    QVERIFY(DropFixture::makeLink("..", src("Tree/sub/up"))); // a loop, if it were followed
+    QVERIFY(::chmod(QFile::encodeName(src("Tree/sub")).constData(), 0555) == 0);
+    const Tree before = DropFixture::readTree(src("Tree"));
+
+    const DropResult result = performDrop({ { src("Tree") }, other(), Qt::NoModifier });
+    const Outcome expected = m_second.root.isEmpty() ? Outcome::Moved : Outcome::Copied;
+    QCOMPARE(result.items.value(0).outcome, expected);
+    QCOMPARE(DropFixture::readTree(other("Tree")), before);
+    struct stat st = {};
+    QVERIFY(::lstat(QFile::encodeName(other("Tree/to-outside")).constData(), &st) == 0);
+    QVERIFY(S_ISLNK(st.st_mode));
+    QVERIFY(::stat(QFile::encodeName(other("Tree/sub")).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0555));
+    ::chmod(QFile::encodeName(other("Tree/sub")).constData(), 0755);
+    ::chmod(QFile::encodeName(src("Tree/sub")).constData(), 0755);
+}
+
+void tst_FileOperations::modifiers_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("across");
+    QTest::addColumn<Outcome>("expected");
+    QTest::newRow("same fs, none") << 0 << false << Outcome::Moved;
+    QTest::newRow("same fs, alt") << int(Qt::AltModifier) << false << Outcome::Copied;
+    QTest::newRow("same fs, ctrl") << int(Qt::ControlModifier) << false << Outcome::Moved;
+    QTest::newRow("other fs, none") << 0 << true << Outcome::Copied;
+    QTest::newRow("other fs, ctrl") << int(Qt::ControlModifier) << true << Outcome::Moved;
+    QTest::newRow("other fs, alt+ctrl") << int(Qt::AltModifier | Qt::ControlModifier) << true << Outcome::Copied;
+}
+
+void tst_FileOperations::modifiers()
+{
+    QFETCH(int, modifiers);
+    QFETCH(bool, across);
+    QFETCH(Outcome, expected);
+    if (across && m_second.root.isEmpty())
+        QSKIP("needs a second file system");
+    QVERIFY(DropFixture::writeFile(src("a.txt"), "alpha"));
+    const QString target = across ? other() : dst();
+    const DropResult result = performDrop({ { src("a.txt") }, target, Qt::KeyboardModifiers(modifiers) });
+    QCOMPARE(result.items.value(0).outcome, expected);
+    QCOMPARE(DropFixture::readTree(target + "/a.txt").value(QString()), QByteArray("f:alpha"));
+    QCOMPARE(DropFixture::exists(src("a.txt")), expected == Outcome::Copied);
+}
+
+void tst_FileOperations::takesTheNextFreeName_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("across");
+    QTest::newRow("move") << 0 << false;
+    QTest::newRow("copy") << int(Qt::AltModifier) << false;
+    QTest::newRow("move across") << int(Qt::ControlModifier) << true;
+}
+
+void tst_FileOperations::takesTheNextFreeName()
+{
+    QFETCH(int, modifiers);
+    QFETCH(bool, across);
+    const QString target = across ? other() : dst();
+    QVERIFY(DropFixture::writeFile(src("a.txt"), "mine"));
+    QVERIFY(DropFixture::writeFile(target + "/a.txt", "first"));
+    QVERIFY(DropFixture::writeFile(target + "/a 2.txt", "second"));
+    QVERIFY(QDir().mkpath(src("Photos")));
+    QVERIFY(QDir().mkpath(target + "/Photos"));
+    QVERIFY(DropFixture::makeLink("/nowhere", target + "/Photos 2")); // a dangling link takes a name too
+
+    const DropResult result = performDrop({ { src("a.txt"), src("Photos") }, target, Qt::KeyboardModifiers(modifiers) },
+        { across ? acrossFileSystems() : FaultHook() });
+    QCOMPARE(result.items.value(0).destination, target + "/a 3.txt");
+    QCOMPARE(result.items.value(1).destination, target + "/Photos 3");
+    QCOMPARE(DropFixture::readTree(target + "/a 3.txt").value(QString()), QByteArray("f:mine"));
+    QCOMPARE(DropFixture::readTree(target + "/a.txt").value(QString()), QByteArray("f:first"));
+    QCOMPARE(DropFixture::readTree(target + "/a 2.txt").value(QString()), QByteArray("f:second"));
+    QVERIFY(QFileInfo(target + "/Photos 2").isSymLink());
+}
+
+void tst_FileOperations::neverReplacesANameTakenMeanwhile_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("across");
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("move") << 0 << false << Step::Rename << false;
+    QTest::newRow("move a folder") << 0 << false << Step::Rename << true;
+    QTest::newRow("copy") << int(Qt::AltModifier) << false << Step::Publish << false;
+    QTest::newRow("copy a folder") << int(Qt::AltModifier) << false << Step::Publish << true;
+    QTest::newRow("move across") << int(Qt::ControlModifier) << true << Step::Publish << false;
+}
+
+void tst_FileOperations::neverReplacesANameTakenMeanwhile()
+{
+    QFETCH(int, modifiers);
+    QFETCH(bool, across);
+    QFETCH(Step, step);
+    QFETCH(bool, folder);
+    const QString target = across ? other() : dst();
+    if (folder) {
+        QVERIFY(QDir().mkpath(src("a.txt")));
+        QVERIFY(DropFixture::writeFile(src("a.txt/inside"), "mine"));
+    } else {
+        QVERIFY(DropFixture::writeFile(src("a.txt"), "mine"));
+    }
+    const Tree mine = DropFixture::readTree(src("a.txt"));
+    // Another program takes the name after it was chosen and before the item lands.
+    bool raced = false;
+    const auto race = [&](Step at, const QString&, qint64) {
+        if (at == step && !raced) {
+            raced = true;
+            DropFixture::writeFile(target + "/a.txt", "theirs");
+        }
+        return 0;
+    };
+    const DropResult result = performDrop({ { src("a.txt") }, target, Qt::KeyboardModifiers(modifiers) },
+        { across ? acrossFileSystems(race) : FaultHook(race) });
+    QVERIFY(raced);
+    QVERIFY(result.items.value(0).landed());
+    QCOMPARE(result.items.value(0).destination, target + "/a 2.txt");
+    QCOMPARE(DropFixture::readTree(target + "/a.txt").value(QString()), QByteArray("f:theirs"));
+    QCOMPARE(DropFixture::readTree(target + "/a 2.txt"), mine);
+}
+
+void tst_FileOperations::renamesWithoutKernelSupportForNoReplace_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("move a file") << 0 << Step::Rename << false;
+    QTest::newRow("move a folder") << 0 << Step::Rename << true;
+    QTest::newRow("copy a file") << int(Qt::AltModifier) << Step::Publish << false;
+    QTest::newRow("copy a folder") << int(Qt::AltModifier) << Step::Publish << true;
+}
+
+void tst_FileOperations::renamesWithoutKernelSupportForNoReplace()
+{
+    // A file system that refuses RENAME_NOREPLACE (EINVAL) still never loses a taken name.
+    QFETCH(int, modifiers);
+    QFETCH(Step, step);
+    QFETCH(bool, folder);
+    if (folder) {
+        QVERIFY(QDir().mkpath(src("a.txt")));
+        QVERIFY(DropFixture::writeFile(src("a.txt/inside"), "mine"));
+        QVERIFY(QDir().mkpath(dst("a.txt")));
+        QVERIFY(DropFixture::writeFile(dst("a.txt/theirs"), "theirs"));
+    } else {
+        QVERIFY(DropFixture::writeFile(src("a.txt"), "mine"));
+        QVERIFY(DropFixture::writeFile(dst("a.txt"), "theirs"));
+    }
+    const Tree mine = DropFixture::readTree(src("a.txt"));
+    const Tree theirs = DropFixture::readTree(dst("a.txt"));
+    const DropResult result = performDrop({ { src("a.txt") }, dst(), Qt::KeyboardModifiers(modifiers) },
+        { [&](Step at, const QString&, qint64) { return at == step ? EINVAL : 0; } });
+    QVERIFY2(result.items.value(0).landed(), qPrintable(result.items.value(0).message));
+    QCOMPARE(result.items.value(0).destination, dst("a 2.txt"));
+    QCOMPARE(DropFixture::readTree(dst("a.txt")), theirs);
+    QCOMPARE(DropFixture::readTree(dst("a 2.txt")), mine);
+    QCOMPARE(DropFixture::entries(dst()), (QStringList { "a 2.txt", "a.txt" }));
+}
+
+void tst_FileOperations::skipsWhatIsAlreadyThere()
+{
+    QVERIFY(DropFixture::writeFile(dst("a.txt"), "here"));
+    QVERIFY(DropFixture::makeLink(dst(), m_caseDir + "/link-to-dst"));
+    for (const int modifiers : { 0, int(Qt::AltModifier) }) {
+        const DropResult result = performDrop(
+            { { dst("a.txt"), m_caseDir + "/link-to-dst/a.txt" }, dst(), Qt::KeyboardModifiers(modifiers) });
+        QCOMPARE(result.items.size(), 2);
+        QCOMPARE(result.items.at(0).outcome, Outcome::AlreadyThere);
+        QCOMPARE(result.items.at(1).outcome, Outcome::AlreadyThere);
+        QVERIFY(!result.anythingDone());
+        QCOMPARE(DropFixture::entries(dst()), QStringList { "a.txt" });
+    }
+    const DropResult empty = performDrop({ {}, dst(), Qt::NoModifier });
+    QVERIFY(empty.refusal.isEmpty());
+    QVERIFY(empty.items.isEmpty());
+    QVERIFY(!empty.anythingDone());
+}
+
+void tst_FileOperations::goesOnAfterAFailedItem()
+{
+    for (const QString name : { "a.txt", "b.txt", "c.txt" })
+        QVERIFY(DropFixture::writeFile(src(name), name.toUtf8()));
+    LogCapture log;
+    const DropResult result = performDrop({ { src("a.txt"), src("b.txt"), src("c.txt") }, dst(), Qt::NoModifier },
+        { [&](Step step, const QString& path, qint64) {
+            return step == Step::Rename && path.endsWith("b.txt") ? EACCES : 0;
+        } });
+    QCOMPARE(result.items.size(), 3);
+    QCOMPARE(result.items.at(0).outcome, Outcome::Moved);
+    QCOMPARE(result.items.at(1).outcome, Outcome::Failed);
+    QVERIFY(result.items.at(1).message.contains(QString::fromLocal8Bit(strerror(EACCES))));
+    QCOMPARE(result.items.at(2).outcome, Outcome::Moved);
+    QCOMPARE(result.landedCount(), 2);
+    QCOMPARE(dropFailures(log).size(), 1);
+    QCOMPARE(DropFixture::entries(src()), QStringList { "b.txt" });
+    QCOMPARE(DropFixture::entries(dst()), (QStringList { "a.txt", "c.txt" }));
+}
+
+// ---- Folders into themselves, destinations refused ----
+
+void tst_FileOperations::skipsAFolderDroppedIntoItself_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("target"); // relative to the case folder
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("onto itself") << "src/Project"
+                                 << "src/Project" << int(Qt::AltModifier);
+    QTest::newRow("onto its subfolder, copying") << "src/Project"
+                                                 << "src/Project/sub" << int(Qt::AltModifier);
+    QTest::newRow("onto a deeper subfolder, moving") << "src/Project"
+                                                     << "src/Project/sub/deeper" << 0;
+    QTest::newRow("through a link to its subfolder") << "src/Project"
+                                                     << "link-to-sub" << int(Qt::AltModifier);
+    QTest::newRow("dropped through a linked parent") << "link-to-src/Project"
+                                                     << "src/Project/sub" << int(Qt::AltModifier);
+    QTest::newRow("onto a bind mount of its subfolder") << "src/Project"
+                                                        << "bound" << int(Qt::AltModifier);
+    QTest::newRow("parent of the parent") << "src"
+                                          << "src/Project/sub" << int(Qt::ControlModifier);
+}
+
+void tst_FileOperations::skipsAFolderDroppedIntoItself()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, target);
+    QFETCH(int, modifiers);
+    QVERIFY(QDir().mkpath(src("Project/sub/deeper")));
+    QVERIFY(DropFixture::writeFile(src("Project/file.txt"), "data"));
+    QVERIFY(DropFixture::makeLink(src("Project/sub"), m_caseDir + "/link-to-sub"));
+    QVERIFY(DropFixture::makeLink(src(), m_caseDir + "/link-to-src"));
+    bool bound = false;
+    if (target == QLatin1String("bound")) {
+        QVERIFY(QDir().mkpath(m_caseDir + "/bound"));
+        if (!m_private
+            || ::mount(QFile::encodeName(src("Project/sub")).constData(),
+                   QFile::encodeName(m_caseDir + "/bound").constData(), nullptr, MS_BIND, nullptr)
+                != 0)
+            QSKIP("needs a private mount namespace for a bind mount");
+        bound = true;
+    }
+    const auto unbind = qScopeGuard([&] {
+        if (bound)
+            ::umount2(QFile::encodeName(m_caseDir + "/bound").constData(), MNT_DETACH);
+    });
+    const Tree before = DropFixture::readTree(src());
+
+    LogCapture log;
+    const DropResult result
+        = performDrop({ { m_caseDir + '/' + item }, m_caseDir + '/' + target, Qt::KeyboardModifiers(modifiers) });
+    QCOMPARE(result.items.value(0).outcome, Outcome::IntoItself);
+    QVERIFY(!result.anythingDone());
+    QCOMPARE(DropFixture::readTree(src()), before);
+    QCOMPARE(dropFailures(log).size(), 1);
+}
+
+void tst_FileOperations::refusesADestination_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("missing folder") << "missing";
+    QTest::newRow("a file") << "file";
+    QTest::newRow("inside a file") << "file/inside";
+    QTest::newRow("disk not connected") << "volume";
+    QTest::newRow("folder on a disk not connected") << "volume/Photos";
+}
+
+void tst_FileOperations::refusesADestination()
+{
+    QFETCH(QString, target);
+    QVERIFY(DropFixture::writeFile(src("a.txt"), "alpha"));
+    QVERIFY(DropFixture::writeFile(m_caseDir + "/file", "a file"));
+    QString path = m_caseDir + '/' + target;
+    if (target.startsWith(QLatin1String("volume"))) {
+        if (m_disconnectedVolume.isEmpty())
+            QSKIP("needs a folder under /mnt to stand for a disk's mount point");
+        path = m_disconnectedVolume + target.mid(6);
+        QVERIFY(QDir().mkpath(path)); // the folder is there, on the system disk
+    }
+    const QStringList before = DropFixture::entries(path);
+
+    LogCapture log;
+    for (const int modifiers : { 0, int(Qt::AltModifier), int(Qt::ControlModifier) }) {
+        const DropResult result = performDrop({ { src("a.txt") }, path, Qt::KeyboardModifiers(modifiers) });
+        QVERIFY(!result.refusal.isEmpty());
+        QVERIFY(result.items.isEmpty());
+        QVERIFY(!result.anythingDone());
+        QCOMPARE(checkDestination(path), result.refusal);
+    }
+    QCOMPARE(DropFixture::readTree(src("a.txt")).value(QString()), QByteArray("f:alpha"));
+    QCOMPARE(DropFixture::entries(path), before);
+    QCOMPARE(dropFailures(log).size(), 3);
+    if (target.startsWith(QLatin1String("volume")))
+        QDir(path).removeRecursively();
+}
+
+void tst_FileOperations::acceptsAConnectedVolume()
+{
+    if (m_connectedVolume.isEmpty())
+        QSKIP("needs a private mount namespace to mount a volume under /mnt");
+    QVERIFY(checkDestination(m_connectedVolume).isEmpty());
+    QVERIFY(DropFixture::writeFile(src("a.txt"), "alpha"));
+    const DropResult result = performDrop({ { src("a.txt") }, m_connectedVolume, Qt::NoModifier });
+    QCOMPARE(result.items.value(0).outcome, Outcome::Copied);
+    QVERIFY(DropFixture::exists(m_connectedVolume + "/a.txt"));
+}
+
+// ---- Moves across file systems ----
+
+void tst_FileOperations::movesAcrossFileSystemsThroughAHiddenCopy()
+{
+    QVERIFY(QDir().mkpath(src("Tree/sub")));
+    QVERIFY(DropFixture::writeFile(src("Tree/big.bin"), bytes(3 << 20, 9)));
+    QVERIFY(DropFixture::writeFile(src("Tree/sub/small.txt"), "small"));
+    QVERIFY(DropFixture::makeLink("sub/small.txt", src("Tree/link")));
+    const Tree before = DropFixture::readTree(src("Tree"));
+
+    // Until the copy is complete and on disk it lives under a hidden name; the source is
+    // untouched until the copy has its real name.
+    QStringList seen;
+    bool sourceWhole = true;
+    const auto watch = [&](Step step, const QString& path, qint64) {
+        if (step == Step::Publish || step == Step::CreateFile || step == Step::CreateFolder) {
+            seen.append(QFileInfo(path).path() == other() ? QFileInfo(path).fileName() : QString());
+            sourceWhole = sourceWhole && DropFixture::readTree(src("Tree")) == before;
+        }
+        return 0;
+    };
+    const DropResult result
+        = performDrop({ { src("Tree") }, other(), Qt::ControlModifier }, { acrossFileSystems(watch) });
+    QCOMPARE(result.items.value(0).outcome, Outcome::Moved);
+    QCOMPARE(result.items.value(0).destination, other("Tree"));
+    QVERIFY(sourceWhole);
+    seen.removeAll(QString());
+    QVERIFY(!seen.isEmpty());
+    for (const QString& name : std::as_const(seen))
+        QVERIFY2(name.startsWith(partialPrefix), qPrintable(name));
+    QVERIFY(!DropFixture::exists(src("Tree")));
+    QCOMPARE(DropFixture::readTree(other("Tree")), before);
+    QCOMPARE(DropFixture::entries(other()), QStringList { "Tree" });
+}
+
+void tst_FileOperations::keepsTheSourceWhenAMoveAcrossFails_data()
+{
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<QString>("where"); // the end of the path the step works on
+    QTest::addColumn<qint64>("afterBytes");
+    QTest::addColumn<int>("error");
+    QTest::newRow("creating a file") << Step::CreateFile << "small.txt" << qint64(0) << EACCES;
+    QTest::newRow("creating a folder") << Step::CreateFolder << "sub" << qint64(0) << EDQUOT;
+    QTest::newRow("creating a link") << Step::CreateLink << "link" << qint64(0) << EIO;
+    QTest::newRow("disk full mid-file") << Step::WriteData << "big.bin" << qint64(1) << ENOSPC;
+    QTest::newRow("flushing a file") << Step::Sync << "big.bin" << qint64(0) << EIO;
+    QTest::newRow("flushing the destination") << Step::Sync << "<destination>" << qint64(0) << EIO;
+    QTest::newRow("giving the copy its name") << Step::Publish << "" << qint64(0) << EROFS;
+}
+
+void tst_FileOperations::keepsTheSourceWhenAMoveAcrossFails()
+{
+    QFETCH(Step, step);
+    QFETCH(QString, where);
+    QFETCH(qint64, afterBytes);
+    QFETCH(int, error);
+    QVERIFY(QDir().mkpath(src("Tree/sub")));
+    QVERIFY(DropFixture::writeFile(src("Tree/big.bin"), bytes(20 << 20, 4)));
+    QVERIFY(DropFixture::writeFile(src("Tree/sub/small.txt"), "small"));
+    QVERIFY(DropFixture::makeLink("sub/small.txt", src("Tree/link")));
+    const Tree before = DropFixture::readTree(src("Tree"));
+    QVERIFY(DropFixture::writeFile(other("keep.txt"), "already here"));
+
+    bool injected = false;
+    const auto fail = [&](Step at, const QString& path, qint64 done) {
+        const bool matches = where == QLatin1String("<destination>") ? path == other() : path.endsWith(where);
+        if (at == step && matches && done >= afterBytes && !injected) {
+            injected = true;
+            return error;
+        }
+        return 0;
+    };
+    LogCapture log;
+    const DropResult result
+        = performDrop({ { src("Tree") }, other(), Qt::ControlModifier }, { acrossFileSystems(fail) });
+    QVERIFY(injected);
+    QCOMPARE(result.items.value(0).outcome, Outcome::Failed);
+    QVERIFY2(result.items.value(0).message.contains(QString::fromLocal8Bit(strerror(error))),
+        qPrintable(result.items.value(0).message));
+    QCOMPARE(DropFixture::readTree(src("Tree")), before);
+    // Nothing of the copy is left, hidden or not, and what was there is untouched.
+    QCOMPARE(DropFixture::entries(other()), QStringList { "keep.txt" });
+    QCOMPARE(DropFixture::readTree(other("keep.txt")).value(QString()), QByteArray("f:already here"));
+    const QStringList failures = dropFailures(log);
+    QCOMPARE(failures.size(), 1);
+    QVERIFY(failures.at(0).startsWith("Drop failed: Could not move “" + src("Tree") + "”"));
+}
+
+void tst_FileOperations::keepsASourceThatChangesDuringTheCopy()
+{
+    QVERIFY(DropFixture::writeFile(src("log.txt"), bytes(12 << 20, 2)));
+    bool appended = false;
+    const auto write = [&](Step step, const QString&, qint64 done) {
+        if (step == Step::WriteData && done > 0 && !appended) {
+            appended = true;
+            QFile file(src("log.txt"));
+            file.open(QIODevice::Append);
+            file.write("late line\n");
+        }
+        return 0;
+    };
+    const Tree expected = [&] {
+        Tree tree = DropFixture::readTree(src("log.txt"));
+        tree[QString()].append("late line\n");
+        return tree;
+    }();
+    const DropResult result
+        = performDrop({ { src("log.txt") }, other(), Qt::ControlModifier }, { acrossFileSystems(write) });
+    QVERIFY(appended);
+    QCOMPARE(result.items.value(0).outcome, Outcome::Failed);
+    QCOMPARE(DropFixture::readTree(src("log.txt")), expected);
+    QVERIFY(DropFixture::entries(other()).isEmpty());
+}
+
+void tst_FileOperations::keepsWhatCannotBeRemovedAfterAMove()
+{
+    QVERIFY(QDir().mkpath(src("Tree/sub")));
+    QVERIFY(DropFixture::writeFile(src("Tree/a.txt"), "a"));
+    QVERIFY(DropFixture::writeFile(src("Tree/sub/b.txt"), "b"));
+    const Tree before = DropFixture::readTree(src("Tree"));
+    LogCapture log;
+    const DropResult result = performDrop({ { src("Tree") }, other(), Qt::ControlModifier },
+        { acrossFileSystems([&](Step step, const QString& path, qint64) {
+            return step == Step::RemoveSource && path.endsWith("sub/b.txt") ? EACCES : 0;
+        }) });
+    // It landed whole; what could not be removed is still there, nothing was lost.
+    QCOMPARE(result.items.value(0).outcome, Outcome::Moved);
+    QVERIFY(result.items.value(0).message.contains(src("Tree/sub/b.txt")));
+    QCOMPARE(DropFixture::readTree(other("Tree")), before);
+    QCOMPARE(DropFixture::readTree(src("Tree")), (Tree { { "", "d:" }, { "sub", "d:" }, { "sub/b.txt", "f:b" } }));
+    QCOMPARE(dropFailures(log).size(), 1);
+}
+
+void tst_FileOperations::stopsAtTheNextStepWhenCancelled()
+{
+    QVERIFY(DropFixture::writeFile(src("big.bin"), bytes(24 << 20, 5)));
+    QVERIFY(DropFixture::writeFile(src("later.txt"), "later"));
+    const Tree before = DropFixture::readTree(src());
+    std::atomic_bool cancel { false };
+    Options options;
+    options.cancel = &cancel;
+    options.fault = acrossFileSystems([&](Step step, const QString&, qint64 done) {
+        if (step == Step::WriteData && done > 0)
+            cancel = true; // the program quits half-way through the copy
+        return 0;
+    });
+    const DropResult result
+        = performDrop({ { src("big.bin"), src("later.txt") }, other(), Qt::ControlModifier }, options);
+    QCOMPARE(result.items.size(), 1); // the second item was never started
+    QCOMPARE(result.items.at(0).outcome, Outcome::Failed);
+    QCOMPARE(DropFixture::readTree(src()), before);
+    QVERIFY(DropFixture::entries(other()).isEmpty());
+}
+
+// ---- Worker ----
+
+void tst_FileOperations::workerRunsOffTheGuiThreadAndAnswersOnIt()
+{
+    QVERIFY(DropFixture::writeFile(src("a.txt"), "alpha"));
+    QVERIFY(DropFixture::writeFile(src("b.txt"), "beta"));
+    QSemaphore entered;
+    QSemaphore proceed;
+    std::atomic<int> onGuiThread { 0 };
+    std::atomic<int> steps { 0 };
+    QThread* const gui = QThread::currentThread();
+    DropWorker worker(nullptr, [&](Step, const QString&, qint64) {
+        ++steps;
+        if (QThread::currentThread() == gui)
+            ++onGuiThread;
+        entered.release();
+        proceed.acquire();
+        return 0;
+    });
+    QObject context;
+    std::optional<DropResult> delivered;
+    QThread* deliveredOn = nullptr;
+    worker.drop({ { src("a.txt"), src("b.txt") }, dst(), Qt::NoModifier }, &context, [&](const DropResult& result) {
+        delivered = result;
+        deliveredOn = QThread::currentThread();
+    });
+    // The call returned while the worker waits inside the first step: nothing moved yet.
+    QVERIFY(entered.tryAcquire(1, 5000));
+    QVERIFY(DropFixture::exists(src("a.txt")));
+    QCOMPARE(worker.pendingDrops(), 1);
+    proceed.release(100);
+    QTRY_VERIFY_WITH_TIMEOUT(delivered.has_value(), 10000);
+    QCOMPARE(deliveredOn, gui);
+    QCOMPARE(onGuiThread.load(), 0);
+    QVERIFY(steps.load() >= 2);
+    QCOMPARE(delivered->landedCount(), 2);
+    QCOMPARE(worker.pendingDrops(), 0);
+}
+
+void tst_FileOperations::workerRunsOneDropAtATime()
+{
+    QVERIFY(DropFixture::writeFile(src("a.txt"), "alpha"));
+    QVERIFY(DropFixture::writeFile(src("b.txt"), "beta"));
+    QSemaphore entered;
+    QSemaphore proceed;
+    QMutex mutex;
+    QStringList order;
+    DropWorker worker(nullptr, [&](Step step, const QString& path, qint64) {
+        if (step != Step::Rename)
+            return 0;
+        {
+            QMutexLocker lock(&mutex);
+            order.append(QFileInfo(path).fileName());
+        }
+        entered.release();
+        proceed.acquire();
+        return 0;
+    });
+    QObject context;
+    QStringList finished;
+    QSignalSpy idle(&worker, &DropWorker::idle);
+    worker.drop({ { src("a.txt") }, dst(), Qt::NoModifier }, &context, [&](const DropResult&) { finished << "a"; });
+    worker.drop({ { src("b.txt") }, dst(), Qt::NoModifier }, &context, [&](const DropResult&) { finished << "b"; });
+    QCOMPARE(worker.pendingDrops(), 2);
+    QVERIFY(entered.tryAcquire(1, 5000));
+    // The second drop waits for the first.
+    QVERIFY(!entered.tryAcquire(1, 200));
+    {
+        QMutexLocker lock(&mutex);
+        QCOMPARE(order, QStringList { "a.txt" });
+    }
+    proceed.release(10);
+    QTRY_COMPARE_WITH_TIMEOUT(finished, (QStringList { "a", "b" }), 10000);
+    QCOMPARE(order, (QStringList { "a.txt", "b.txt" }));
+    QCOMPARE(idle.count(), 1);
+}
+
+void tst_FileOperations::workerSkipsTheCompletionOfAGoneContext()
+{
+    QVERIFY(DropFixture::writeFile(src("a.txt"), "alpha"));
+    QSemaphore proceed;
+    DropWorker worker(nullptr, [&](Step, const QString&, qint64) {
+        proceed.acquire();
+        return 0;
+    });
+    QSignalSpy idle(&worker, &DropWorker::idle);
+    bool called = false;
+    auto* context = new QObject;
+    worker.drop({ { src("a.txt") }, dst(), Qt::NoModifier }, context, [&](const DropResult&) { called = true; });
+    delete context;
+    proceed.release(10);
+    QVERIFY(idle.wait(10000));
+    QVERIFY(!called);
+    QVERIFY(DropFixture::exists(dst("a.txt"))); // the drop itself still happened
+}
+
+void tst_FileOperations::workerDestroyedMidCopyKeepsTheSource()
+{
+    QVERIFY(DropFixture::writeFile(src("big.bin"), bytes(40 << 20, 6)));
+    QVERIFY(DropFixture::writeFile(src("later.txt"), "later"));
+    const Tree before = DropFixture::readTree(src());
+    QSemaphore started;
+    QSemaphore proceed;
+    std::atomic_bool once { false };
+    bool called = false;
+    {
+        auto* worker = new DropWorker(nullptr, acrossFileSystems([&](Step step, const QString&, qint64 done) {
+            if (step == Step::WriteData && done > 0 && !once.exchange(true)) {
+                started.release();
+                proceed.acquire();
+            }
+            return 0;
+        }));
+        QObject context;
+        worker->drop({ { src("big.bin"), src("later.txt") }, other(), Qt::ControlModifier }, &context,
+            [&](const DropResult&) { called = true; });
+        QVERIFY(started.tryAcquire(1, 10000));
+        // The program quits mid-copy: let the copy go on only once the worker is going away.
+        std::thread releaser([&] {
+            QThread::msleep(500);
+            proceed.release(10);
+        });
+        delete worker;
+        releaser.join();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!called);
+    QCOMPARE(DropFixture::readTree(src()), before);
+    QVERIFY(DropFixture::entries(other()).isEmpty());
+}
+
+int main(int argc, char** argv)
+{
+    const bool privateNamespace = DropFixture::enterPrivateMountNamespace();
+    QCoreApplication app(argc, argv);
+    tst_FileOperations test(privateNamespace);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_FileOperations.moc"
