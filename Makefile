@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BENCH_DIR ?= build-release
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps test-deps bench clean
+.PHONY: run test build deps test-deps bench clean shots
 
 deps:
 	bash scripts/install-deps
@@ -32,3 +32,9 @@ bench: deps
 
 clean:
 	rm -rf $(BUILD_DIR) $(BENCH_DIR)
+
+# Pictures of every view state (light and dark, scale 1 and 2) in $(BUILD_DIR)/shots/.
+shots: test-deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target gallery
+	rm -rf $(BUILD_DIR)/shots
+	bash scripts/test-env tests/support/run-test x11 $(BUILD_DIR)/tests/gallery/gallery --out $(abspath $(BUILD_DIR))/shots

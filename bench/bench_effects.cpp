@@ -1,0 +1,202 @@
+// Frame costs of the intelligence effects on a 960 × 640 panel, and the layout of the names
+// of 200 tiles with search highlights. Run it under the test X server for real window frames:
+//     bash scripts/test-env env QT_QPA_PLATFORM=xcb build-release/bench/bench_effects
+// One frame is a synchronous repaint of what the effect dirties (the glow's edge band, the
+// aurora's whole panel with the content over it), flushed to the window. Each benchmark runs a
+// fixed number of frames and reports p50_ms, p95_ms and max_ms.
+
+#include "platform/MotionPreference.h"
+#include "tiles/Appearance.h"
+#include "tiles/AuroraBackground.h"
+#include "tiles/Drawing.h"
+#include "tiles/FrameTicker.h"
+#include "tiles/HighlightedText.h"
+#include "tiles/IntelligenceGlow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <vector>
+
+namespace {
+
+constexpr QSize kPanel(960, 640);
+
+void report(benchmark::State& state, std::vector<double>& ms)
+{
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&ms](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size() - 1) + 0.5))]; };
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["max_ms"] = ms.back();
+}
+
+// The panel's content as it paints with its caches: one pixmap blit of translucent plates.
+class CachedContent : public QWidget {
+public:
+    explicit CachedContent(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const qreal dpr = devicePixelRatioF();
+        if (m_cache.size() != size() * dpr) {
+            m_cache = QPixmap(size() * dpr);
+            m_cache.setDevicePixelRatio(dpr);
+            m_cache.fill(Qt::transparent);
+            QPainter c(&m_cache);
+            c.setRenderHint(QPainter::Antialiasing);
+            for (int column = 0; column < 3; ++column)
+                for (int row = 0; row < 4; ++row)
+                    c.fillPath(Drawing::continuousRoundedRect(QRectF(16 + column * 312, 60 + row * 142, 300, 130), 14),
+                        QColor(255, 255, 255, 140));
+        }
+        p.drawPixmap(0, 0, m_cache);
+    }
+
+private:
+    QPixmap m_cache;
+};
+
+class Panel : public QWidget {
+public:
+    Panel()
+    {
+        resize(kPanel);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        p.fillRect(event->rect(), Appearance::instance()->color(SystemColor::WindowBackground));
+    }
+};
+
+void BM_GlowFrame(benchmark::State& state)
+{
+    MotionPreference::instance()->setOverride(false);
+    Panel panel;
+    auto* content = new CachedContent(&panel);
+    content->setGeometry(panel.rect());
+    auto* glow = new IntelligenceGlow(&panel);
+    glow->setGeometry(panel.rect());
+    glow->setCornerRadius(16);
+    glow->setActive(true);
+    glow->finishFade();
+    panel.show();
+    if (!QTest::qWaitForWindowExposed(&panel))
+        state.SkipWithError("the panel was never exposed");
+    double t = 1000;
+    MotionClock::pin(t);
+    glow->repaint(); // builds the mask once, outside the frames
+    QRegion band;
+    {
+        const QRect r = glow->rect();
+        band = QRegion(r).subtracted(QRegion(r.adjusted(70, 70, -70, -70)));
+    }
+    std::vector<double> ms;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        t += 1.0 / 60;
+        MotionClock::pin(t);
+        timer.start();
+        glow->repaint(band);
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    MotionClock::pin(std::nullopt);
+    report(state, ms);
+}
+BENCHMARK(BM_GlowFrame)->Name("BM_GlowFrame/960x640")->Iterations(300)->Unit(benchmark::kMillisecond);
+
+void BM_AuroraFrame(benchmark::State& state)
+{
+    MotionPreference::instance()->setOverride(false);
+    Panel panel;
+    auto* aurora = new AuroraBackground(&panel);
+    aurora->setGeometry(panel.rect());
+    aurora->setActive(true);
+    auto* content = new CachedContent(&panel);
+    content->setGeometry(panel.rect());
+    panel.show();
+    if (!QTest::qWaitForWindowExposed(&panel))
+        state.SkipWithError("the panel was never exposed");
+    double t = 1000;
+    MotionClock::pin(t);
+    aurora->repaint();
+    std::vector<double> ms;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        t += 1.0 / 30;
+        MotionClock::pin(t);
+        timer.start();
+        aurora->repaint();
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    MotionClock::pin(std::nullopt);
+    aurora->setActive(false);
+    report(state, ms);
+}
+BENCHMARK(BM_AuroraFrame)->Name("BM_AuroraFrame/960x640")->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// The names of 200 tiles laid out and drawn as a tile does: 12 px semibold, two lines at most,
+// cut in the middle, one-word names shrinking to 0.8, with a search's highlights.
+void BM_HighlightedNames(benchmark::State& state)
+{
+    const QStringList words = { "Invoices", "Clients", "Projects", "Photos", "Archive", "Reports", "Résumés",
+        "Taxes 2024", "Designs", "Quarterly statements", "Contracts", "Music", "Scans", "Receipts", "Notes",
+        QString::fromUtf8("Été à Paris 🇫🇷"), "Acme Corporation Limited", "my-project", "backend_api_service",
+        "Extraordinarilylongfoldername" };
+    HighlightedText::Style style;
+    style.font = QApplication::font();
+    style.font.setPixelSize(12);
+    style.font.setWeight(QFont::DemiBold);
+    style.color = Qt::black;
+    style.tint = QColor(0, 122, 255);
+    style.maxLines = 2;
+    style.elide = Qt::ElideMiddle;
+    style.alignment = Qt::AlignHCenter | Qt::AlignTop;
+    style.minimumScaleFactor = 0.8;
+    QImage canvas(QSize(100, 40) * 2, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(2);
+    std::vector<double> ms;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        for (int i = 0; i < 200; ++i) {
+            const QString& name = words[i % words.size()];
+            canvas.fill(Qt::transparent);
+            QPainter p(&canvas);
+            HighlightedText::paint(p, QRectF(4, 2, 92, 36), name, { 0, 2, 3, i % 7 }, style);
+        }
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    report(state, ms);
+}
+BENCHMARK(BM_HighlightedNames)->Name("BM_HighlightedNames/200")->Iterations(100)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

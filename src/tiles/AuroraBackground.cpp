@@ -1,0 +1,194 @@
+#include "tiles/AuroraBackground.h"
+
+#include "tiles/Appearance.h"
+#include "tiles/FrameTicker.h"
+#include "tiles/Motion.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+// The mesh is smooth: a small image scaled up looks the same as a full one.
+constexpr int kMeshLongSide = 72;
+
+struct Premul {
+    float r, g, b, a;
+};
+
+Premul premul(const QColor& c)
+{
+    const float a = c.alphaF();
+    return { c.redF() * a, c.greenF() * a, c.blueF() * a, a };
+}
+
+inline float smooth(float x)
+{
+    return x * x * (3 - 2 * x);
+}
+
+// Finds (s, t) in [0,1]² with bilinear(p00, p10, p01, p11; s, t) = p; false when outside.
+bool inverseBilinear(QPointF p, QPointF a, QPointF b, QPointF c, QPointF d, double& s, double& t)
+{
+    // a = (0,0), b = (1,0), c = (0,1), d = (1,1) corners of the quad.
+    const QPointF e = b - a, f = c - a, g = a - b - c + d, h = p - a;
+    const auto cross = [](QPointF u, QPointF v) { return u.x() * v.y() - u.y() * v.x(); };
+    const double k2 = cross(g, f);
+    const double k1 = cross(e, f) + cross(h, g);
+    const double k0 = cross(h, e);
+    double v;
+    if (std::abs(k2) < 1e-9) {
+        if (std::abs(k1) < 1e-12)
+            return false;
+        v = -k0 / k1;
+    } else {
+        double w = k1 * k1 - 4 * k0 * k2;
+        if (w < 0)
+            return false;
+        w = std::sqrt(w);
+        v = (-k1 - w) / (2 * k2);
+        if (v < -1e-6 || v > 1 + 1e-6)
+            v = (-k1 + w) / (2 * k2);
+    }
+    const QPointF denominator = e + g * v;
+    double u = std::abs(denominator.x()) > std::abs(denominator.y()) ? (h.x() - f.x() * v) / denominator.x()
+                                                                       : (h.y() - f.y() * v) / denominator.y();
+    s = u;
+    t = v;
+    constexpr double slack = 1e-4;
+    return u >= -slack && u <= 1 + slack && v >= -slack && v <= 1 + slack;
+}
+
+} // namespace
+
+AuroraBackground::AuroraBackground(QWidget* parent)
+    : QWidget(parent)
+    , m_driver(new FrameDriver(this, 30, FrameDriver::ReduceMotion::Stops, [this](double) { update(); }))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    connect(Appearance::instance(), &Appearance::changed, this, [this] { update(); });
+}
+
+void AuroraBackground::setTints(const QList<QColor>& tints)
+{
+    if (m_tints == tints)
+        return;
+    m_tints = tints;
+    m_renderedAt = -1;
+    update();
+}
+
+void AuroraBackground::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    m_driver->setWanted(active);
+}
+
+bool AuroraBackground::isAnimating() const
+{
+    return m_driver->isRunning();
+}
+
+std::array<QColor, 9> AuroraBackground::meshColors(const QList<QColor>& tints, bool dark)
+{
+    QList<QColor> source = tints;
+    if (source.isEmpty()) {
+        source = { Appearance::systemColor(SystemColor::Blue, dark), Appearance::systemColor(SystemColor::Purple, dark),
+            Appearance::systemColor(SystemColor::Teal, dark) };
+    }
+    std::array<QColor, 9> colors;
+    for (int i = 0; i < 9; ++i) {
+        if (i == 4) {
+            colors[i] = QColor(0, 0, 0, 0);
+            continue;
+        }
+        QColor c = source[i % source.size()];
+        c.setAlphaF(i % 2 == 0 ? 0.9f : 0.5f);
+        colors[i] = c;
+    }
+    return colors;
+}
+
+std::array<QPointF, 9> AuroraBackground::meshPoints(double t)
+{
+    const double s = 0.18 * t;
+    return { QPointF(0, 0), QPointF(0.5 + 0.18 * std::sin(s), 0), QPointF(1, 0),
+        QPointF(0, 0.5 + 0.15 * std::cos(0.9 * s)),
+        QPointF(0.5 + 0.12 * std::sin(1.3 * s), 0.5 + 0.12 * std::cos(1.1 * s)),
+        QPointF(1, 0.5 + 0.15 * std::sin(0.8 * s)), QPointF(0, 1), QPointF(0.5 + 0.18 * std::cos(0.7 * s), 1),
+        QPointF(1, 1) };
+}
+
+void AuroraBackground::renderMesh(QImage& image, const std::array<QColor, 9>& colors, const std::array<QPointF, 9>& points)
+{
+    if (image.isNull())
+        return;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    std::array<Premul, 9> c;
+    for (int i = 0; i < 9; ++i)
+        c[i] = premul(colors[i]);
+    const int w = image.width(), h = image.height();
+    int lastCell = 0;
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const double py = (y + 0.5) / h;
+        for (int x = 0; x < w; ++x) {
+            const QPointF p((x + 0.5) / w, py);
+            double s = 0, t = 0;
+            int cell = -1;
+            // Neighbouring pixels mostly share a cell: try the last one first.
+            for (int k = 0; k < 4 && cell < 0; ++k) {
+                const int candidate = (lastCell + k) % 4;
+                const int row = candidate / 2, column = candidate % 2;
+                const int i = row * 3 + column;
+                if (inverseBilinear(p, points[i], points[i + 1], points[i + 3], points[i + 4], s, t))
+                    cell = candidate;
+            }
+            if (cell < 0) {
+                line[x] = 0;
+                continue;
+            }
+            lastCell = cell;
+            const int i = (cell / 2) * 3 + (cell % 2);
+            const float u = smooth(float(std::clamp(s, 0.0, 1.0))), v = smooth(float(std::clamp(t, 0.0, 1.0)));
+            const float w00 = (1 - u) * (1 - v), w10 = u * (1 - v), w01 = (1 - u) * v, w11 = u * v;
+            const Premul& a = c[i];
+            const Premul& b = c[i + 1];
+            const Premul& d = c[i + 3];
+            const Premul& e = c[i + 4];
+            const auto mix = [&](float Premul::*channel) {
+                return int(std::lround(255 * (a.*channel * w00 + b.*channel * w10 + d.*channel * w01 + e.*channel * w11)));
+            };
+            line[x] = qRgba(mix(&Premul::r), mix(&Premul::g), mix(&Premul::b), mix(&Premul::a));
+        }
+    }
+}
+
+void AuroraBackground::paintEvent(QPaintEvent*)
+{
+    if (width() <= 0 || height() <= 0)
+        return;
+    const bool dark = Appearance::instance()->isDark();
+    const double t = MotionClock::now();
+    const qreal aspect = qreal(width()) / height();
+    const QSize meshSize = aspect >= 1 ? QSize(kMeshLongSide, std::max(8, int(std::lround(kMeshLongSide / aspect))))
+                                       : QSize(std::max(8, int(std::lround(kMeshLongSide * aspect))), kMeshLongSide);
+    if (m_mesh.size() != meshSize) {
+        m_mesh = QImage(meshSize, QImage::Format_ARGB32_Premultiplied);
+        m_renderedAt = -1;
+    }
+    if (m_renderedAt != t || m_renderedDark != dark) {
+        renderMesh(m_mesh, meshColors(m_tints, dark), meshPoints(t));
+        m_renderedAt = t;
+        m_renderedDark = dark;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(washOpacity(dark));
+    painter.drawImage(rect(), m_mesh);
+}

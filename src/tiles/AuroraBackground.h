@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QWidget>
+#include <array>
+
+class FrameDriver;
+
+// A slow wash of colour: a 3 × 3 mesh gradient of the given tints (clear in the middle) whose
+// inner points drift. The mesh is rendered into a small image and scaled up smoothly, at most 30
+// times a second, only while active, visible and motion is not reduced. It takes no pointer
+// events; lay it behind the content it tints.
+class AuroraBackground : public QWidget {
+    Q_OBJECT
+public:
+    explicit AuroraBackground(QWidget* parent = nullptr);
+
+    QList<QColor> tints() const { return m_tints; }
+    void setTints(const QList<QColor>& tints);
+    bool isActive() const { return m_active; }
+    void setActive(bool active);
+    bool isAnimating() const;
+
+    // The mesh's nine colours, row by row: corners at 0.9 opacity, edge midpoints at 0.5, the
+    // centre clear; tint i modulo the count. Without tints: blue, purple and teal.
+    static std::array<QColor, 9> meshColors(const QList<QColor>& tints, bool dark);
+    // The mesh's nine points in unit coordinates at time t, row by row.
+    static std::array<QPointF, 9> meshPoints(double t);
+    // The whole wash's opacity.
+    static qreal washOpacity(bool dark) { return dark ? 0.2 : 0.13; }
+    // Renders the mesh into `image` (any size, ARGB32 premultiplied), colours smoothly blended.
+    static void renderMesh(QImage& image, const std::array<QColor, 9>& colors, const std::array<QPointF, 9>& points);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_active = false;
+    QList<QColor> m_tints;
+    FrameDriver* m_driver;
+    QImage m_mesh;
+    double m_renderedAt = -1;
+    bool m_renderedDark = false;
+};

@@ -1,0 +1,96 @@
+#include "tiles/FrameTicker.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <cmath>
+
+namespace {
+
+std::optional<double>& pinnedTime()
+{
+    static std::optional<double> pinned;
+    return pinned;
+}
+
+} // namespace
+
+namespace MotionClock {
+
+double now()
+{
+    if (pinnedTime())
+        return *pinnedTime();
+    // 978307200 s from the Unix epoch to 2001-01-01T00:00:00Z.
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 978307200.0;
+}
+
+void pin(std::optional<double> seconds)
+{
+    pinnedTime() = seconds;
+}
+
+bool isPinned()
+{
+    return pinnedTime().has_value();
+}
+
+} // namespace MotionClock
+
+FrameTicker* FrameTicker::shared(int framesPerSecond)
+{
+    static QMap<int, FrameTicker*> tickers;
+    const int rate = std::max(1, framesPerSecond);
+    FrameTicker*& ticker = tickers[rate];
+    if (!ticker)
+        ticker = new FrameTicker(rate);
+    return ticker;
+}
+
+FrameTicker::FrameTicker(int framesPerSecond)
+    : m_framesPerSecond(framesPerSecond)
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(int(std::lround(1000.0 / framesPerSecond)));
+    connect(&m_timer, &QTimer::timeout, this, &FrameTicker::tick);
+}
+
+void FrameTicker::subscribe(QObject* receiver, Callback onFrame)
+{
+    if (!receiver || !onFrame)
+        return;
+    if (!m_destroyedConnections.contains(receiver)) {
+        m_destroyedConnections.insert(receiver,
+            connect(receiver, &QObject::destroyed, this, [this, receiver] { unsubscribe(receiver); }));
+    }
+    m_subscribers.insert(receiver, std::move(onFrame));
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void FrameTicker::unsubscribe(QObject* receiver)
+{
+    if (auto connection = m_destroyedConnections.take(receiver))
+        disconnect(connection);
+    m_subscribers.remove(receiver);
+    if (m_subscribers.isEmpty())
+        m_timer.stop();
+}
+
+bool FrameTicker::isSubscribed(const QObject* receiver) const
+{
+    return m_subscribers.contains(receiver);
+}
+
+void FrameTicker::tick()
+{
+    const double t = MotionClock::now();
+    // A callback may subscribe or unsubscribe others: walk a copy and skip the ones gone meanwhile.
+    const auto receivers = m_subscribers.keys();
+    for (const QObject* receiver : receivers) {
+        const auto it = m_subscribers.constFind(receiver);
+        if (it == m_subscribers.constEnd())
+            continue;
+        const Callback callback = it.value();
+        callback(t);
+    }
+}

@@ -1,0 +1,178 @@
+#include "tiles/RevealOnPresent.h"
+
+#include "platform/MotionPreference.h"
+#include "tiles/Drawing.h"
+#include "tiles/FrameTicker.h"
+#include "tiles/Motion.h"
+#include "tiles/SpringMotion.h"
+
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr qreal kDrop = 16;
+constexpr qreal kScale = 0.95;
+constexpr qreal kBlurRadius = 5;
+
+} // namespace
+
+class RevealOnPresent::Effect : public QGraphicsEffect {
+public:
+    explicit Effect(RevealOnPresent* owner)
+        : m_owner(owner)
+    {
+    }
+
+    void dropSnapshot()
+    {
+        m_sharp = {};
+        m_blurred = {};
+    }
+
+protected:
+    QRectF boundingRectFor(const QRectF& rect) const override
+    {
+        const qreal margin = std::ceil(3 * Drawing::sigmaForRadius(kBlurRadius));
+        return rect.adjusted(-margin, -margin, margin, kDrop + margin);
+    }
+
+    void draw(QPainter* painter) override
+    {
+        const double p = m_owner->progress();
+        const qreal opacity = std::clamp(p, 0.0, 1.0);
+        if (opacity <= 0)
+            return;
+        if (m_sharp.isNull()) {
+            m_sharp = sourcePixmap(Qt::LogicalCoordinates, &m_offset, QGraphicsEffect::NoPad);
+            if (m_owner->m_blur && !m_sharp.isNull()) {
+                QImage image = m_sharp.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                // Room for the blur to spread beyond the view's edge.
+                const int pad = int(std::ceil(3 * Drawing::sigmaForRadius(kBlurRadius) * m_sharp.devicePixelRatio()));
+                QImage padded(image.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+                padded.fill(Qt::transparent);
+                {
+                    QPainter p(&padded);
+                    p.drawImage(pad, pad, image);
+                }
+                Drawing::blur(padded, Drawing::sigmaForRadius(kBlurRadius) * m_sharp.devicePixelRatio());
+                padded.setDevicePixelRatio(m_sharp.devicePixelRatio());
+                m_blurred = QPixmap::fromImage(std::move(padded));
+                m_blurPad = pad / m_sharp.devicePixelRatio();
+            }
+        }
+        const bool reduced = MotionPreference::instance()->reduceMotion();
+        const qreal rest = 1 - p; // 1 hidden, 0 shown; below 0 while the spring overshoots
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        if (!reduced) {
+            const QSizeF size = m_sharp.deviceIndependentSize();
+            const QPointF top(m_offset.x() + size.width() / 2, m_offset.y());
+            painter->translate(0, kDrop * rest);
+            painter->translate(top);
+            painter->scale(1, 1 + (kScale - 1) * rest);
+            painter->translate(-top);
+        }
+        const qreal blurred = reduced || m_blurred.isNull() ? 0 : std::clamp(rest, 0.0, 1.0);
+        if (blurred > 0) {
+            painter->setOpacity(opacity * blurred);
+            painter->drawPixmap(QPointF(m_offset) - QPointF(m_blurPad, m_blurPad), m_blurred);
+        }
+        painter->setOpacity(opacity * (1 - blurred));
+        painter->drawPixmap(m_offset, m_sharp);
+        painter->restore();
+    }
+
+private:
+    RevealOnPresent* m_owner;
+    QPixmap m_sharp;
+    QPixmap m_blurred;
+    QPoint m_offset;
+    qreal m_blurPad = 0;
+};
+
+RevealOnPresent::RevealOnPresent(QWidget* target, int index, double stagger, bool blur)
+    : QObject(target)
+    , m_target(target)
+    , m_index(index)
+    , m_stagger(stagger)
+    , m_blur(blur)
+    , m_driver(new FrameDriver(target, 60, FrameDriver::ReduceMotion::Ignores, [this](double) { frame(); }))
+{
+    install();
+}
+
+RevealOnPresent::~RevealOnPresent() = default;
+
+double RevealOnPresent::delayFor(int index, double stagger)
+{
+    const double delay = std::max(0, index) * std::max(0.0, stagger);
+    return std::isfinite(delay) ? std::min(delay, 0.4) : 0.4;
+}
+
+double RevealOnPresent::delay() const
+{
+    return delayFor(m_index, m_stagger);
+}
+
+double RevealOnPresent::progress() const
+{
+    if (!m_presented)
+        return 0;
+    return SpringMotion::progress(kResponse, kDamping, MotionClock::now() - m_presentedAt - delay());
+}
+
+bool RevealOnPresent::isShown() const
+{
+    return m_presented && progress() >= 1 && !m_effect;
+}
+
+bool RevealOnPresent::isAnimating() const
+{
+    return m_driver->isRunning();
+}
+
+void RevealOnPresent::install()
+{
+    if (!m_target || m_effect)
+        return;
+    m_effect = new Effect(this);
+    m_target->setGraphicsEffect(m_effect); // the target owns and deletes it
+}
+
+void RevealOnPresent::setPresented(bool presented)
+{
+    if (presented == m_presented && (presented || m_effect))
+        return;
+    m_presented = presented;
+    install();
+    if (m_effect)
+        m_effect->dropSnapshot();
+    if (presented) {
+        m_presentedAt = MotionClock::now();
+        m_driver->setWanted(true);
+    } else {
+        // Hidden at once, without animation, so the next opening plays the entrance again.
+        m_driver->setWanted(false);
+    }
+    if (m_target)
+        m_target->update();
+}
+
+void RevealOnPresent::frame()
+{
+    if (!m_target)
+        return;
+    const double elapsed = MotionClock::now() - m_presentedAt - delay();
+    if (elapsed >= SpringMotion::settlingDuration(kResponse, kDamping)) {
+        // Fully shown: paint the view itself again, with no effect in between.
+        m_driver->setWanted(false);
+        m_target->setGraphicsEffect(nullptr);
+        m_target->update();
+        return;
+    }
+    if (elapsed > -0.02 && m_effect)
+        m_effect->update();
+}

@@ -1,0 +1,135 @@
+#include "tiles/Shadows.h"
+
+#include "tiles/Drawing.h"
+
+#include <QCache>
+#include <QPainter>
+#include <QPaintDevice>
+#include <cmath>
+
+namespace Shadows {
+
+namespace {
+
+struct Key {
+    qint64 radius, blur, dpr;
+    QRgb color;
+    bool operator==(const Key&) const = default;
+};
+
+size_t qHash(const Key& key, size_t seed = 0)
+{
+    return ::qHashMulti(seed, key.radius, key.blur, key.dpr, key.color);
+}
+
+qint64 quantize(qreal value)
+{
+    return qint64(std::llround(value * 64));
+}
+
+// The straight part kept in the middle of the source, stretched when drawn.
+constexpr int kCore = 4;
+
+qreal cornerExtent(qreal cornerRadius)
+{
+    return std::ceil(std::max<qreal>(0, cornerRadius) * 1.53);
+}
+
+qreal painterRatio(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    return device ? device->devicePixelRatioF() : 1.0;
+}
+
+} // namespace
+
+qreal margin(const ShadowStyle& style)
+{
+    return std::ceil(3 * Drawing::sigmaForRadius(std::max<qreal>(0, style.radius)));
+}
+
+QRectF bounds(const QRectF& rect, const ShadowStyle& style)
+{
+    const qreal m = margin(style);
+    return rect.translated(style.offset).adjusted(-m, -m, m, m);
+}
+
+QPixmap roundedRectSource(qreal cornerRadius, const ShadowStyle& style, qreal dpr)
+{
+    static QCache<Key, QPixmap> cache(64 * 1024 * 1024 / 1024); // cost in KiB: 64 MiB
+    const Key key { quantize(cornerRadius), quantize(style.radius), quantize(dpr), style.color.rgba() };
+    if (QPixmap* hit = cache.object(key))
+        return *hit;
+
+    const qreal m = margin(style);
+    const qreal corner = cornerExtent(cornerRadius);
+    const qreal side = 2 * corner + kCore;
+    const QSizeF logical(side + 2 * m, side + 2 * m);
+    QImage mask(QSize(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr))),
+        QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 255));
+        p.drawPath(Drawing::continuousRoundedRect(QRectF(m, m, side, side), cornerRadius));
+    }
+    Drawing::blur(mask, Drawing::sigmaForRadius(style.radius) * dpr);
+
+    QImage colored(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    colored.fill(Qt::transparent);
+    {
+        QPainter p(&colored);
+        p.drawImage(0, 0, mask);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(colored.rect(), style.color);
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(colored));
+    pixmap.setDevicePixelRatio(dpr);
+    cache.insert(key, new QPixmap(pixmap), std::max<qsizetype>(1, pixmap.width() * pixmap.height() * 4 / 1024));
+    return pixmap;
+}
+
+void drawRoundedRect(QPainter& painter, const QRectF& rect, qreal cornerRadius, const ShadowStyle& style)
+{
+    if (rect.isEmpty() || style.color.alpha() == 0)
+        return;
+    const qreal dpr = painterRatio(painter);
+    const qreal m = margin(style);
+    // A corner radius larger than the rectangle allows is drawn as the rectangle would draw it.
+    cornerRadius = std::min(cornerRadius, std::min(rect.width(), rect.height()) / 2);
+    const QPixmap source = roundedRectSource(cornerRadius, style, dpr);
+    const qreal corner = cornerExtent(cornerRadius);
+    const qreal edge = m + corner; // logical size of a corner slice
+
+    const QRectF target = rect.translated(style.offset).adjusted(-m, -m, m, m);
+    const qreal sw = source.width() / dpr, sh = source.height() / dpr;
+    // Logical coordinates in the source; drawPixmap takes source rectangles in device pixels.
+    const auto src = [dpr](qreal x, qreal y, qreal w, qreal h) { return QRectF(x * dpr, y * dpr, w * dpr, h * dpr); };
+    const qreal midW = std::max<qreal>(0, target.width() - 2 * edge);
+    const qreal midH = std::max<qreal>(0, target.height() - 2 * edge);
+    // When the rectangle is smaller than two corners the slices overlap: shrink them evenly.
+    const qreal cw = std::min(edge, target.width() / 2), ch = std::min(edge, target.height() / 2);
+    const qreal sMid = sw - 2 * edge, sMidH = sh - 2 * edge;
+
+    const qreal xs[3] = { target.left(), target.left() + cw, target.right() - cw };
+    const qreal ws[3] = { cw, midW, cw };
+    const qreal ys[3] = { target.top(), target.top() + ch, target.bottom() - ch };
+    const qreal hs[3] = { ch, midH, ch };
+    const qreal sxs[3] = { 0, edge, sw - cw };
+    const qreal sws[3] = { cw, sMid, cw };
+    const qreal sys[3] = { 0, edge, sh - ch };
+    const qreal shs[3] = { ch, sMidH, ch };
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if (ws[column] <= 0 || hs[row] <= 0)
+                continue;
+            painter.drawPixmap(QRectF(xs[column], ys[row], ws[column], hs[row]), source,
+                src(sxs[column], sys[row], sws[column], shs[row]));
+        }
+    }
+}
+
+} // namespace Shadows

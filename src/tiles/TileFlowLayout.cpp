@@ -1,0 +1,240 @@
+#include "tiles/TileFlowLayout.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+qreal sanitized(qreal value)
+{
+    return std::isfinite(value) && value > 0 ? value : 0;
+}
+
+// A minimum tile width may be infinite (no tile ever fits: one column); NaN and negatives are 0.
+qreal sanitizedMinimum(qreal value)
+{
+    return value > 0 ? value : 0;
+}
+
+// Column counts beyond this are no real layout; it keeps the conversion to int defined.
+constexpr double kMostColumns = 100000;
+
+} // namespace
+
+TileFlowLayout::TileFlowLayout(qreal minTileWidth, qreal spacing, QWidget* parent)
+    : QLayout(parent)
+    , m_minTileWidth(sanitizedMinimum(minTileWidth))
+    , m_spacing(sanitized(spacing))
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+TileFlowLayout::~TileFlowLayout()
+{
+    qDeleteAll(m_items);
+}
+
+void TileFlowLayout::setMinTileWidth(qreal width)
+{
+    m_minTileWidth = sanitizedMinimum(width);
+    invalidate();
+}
+
+void TileFlowLayout::setTileSpacing(qreal spacing)
+{
+    m_spacing = sanitized(spacing);
+    invalidate();
+}
+
+TileFlowLayout::Columns TileFlowLayout::columns(
+    qreal minTileWidth, qreal spacing, std::optional<qreal> availableWidth, int count)
+{
+    const qreal m = sanitizedMinimum(minTileWidth);
+    const qreal s = sanitized(spacing);
+    qreal w;
+    if (availableWidth && std::isfinite(*availableWidth)) {
+        w = std::max<qreal>(0, *availableWidth);
+    } else {
+        const int k = std::max(count, 1);
+        w = (k - 1) * s + m * k;
+        if (!std::isfinite(w))
+            w = 0;
+    }
+    double c = 1;
+    if (m + s > 0) {
+        const double fit = std::floor((w + s) / (m + s));
+        c = std::isfinite(fit) ? std::clamp(fit, 1.0, kMostColumns) : 1.0;
+    } else {
+        // Tiles of no width and no gaps: everything fits in one row.
+        c = std::clamp(double(std::max(count, 1)), 1.0, kMostColumns);
+    }
+    const int columns = int(c);
+    const qreal tile = std::max<qreal>(0, (w - s * (columns - 1)) / columns);
+    return { columns, tile, w };
+}
+
+QList<qreal> TileFlowLayout::rowHeights(const QList<qreal>& tileHeights, int columns)
+{
+    QList<qreal> rows;
+    columns = std::max(columns, 1);
+    for (qsizetype i = 0; i < tileHeights.size(); ++i) {
+        const qreal h = std::isfinite(tileHeights[i]) ? std::max<qreal>(0, tileHeights[i]) : 0;
+        if (i % columns == 0)
+            rows.append(h);
+        else
+            rows.last() = std::max(rows.last(), h);
+    }
+    return rows;
+}
+
+qreal TileFlowLayout::totalHeight(const QList<qreal>& rowHeights, qreal spacing)
+{
+    if (rowHeights.isEmpty())
+        return 0;
+    qreal sum = 0;
+    for (const qreal h : rowHeights)
+        sum += h;
+    return sum + sanitized(spacing) * (rowHeights.size() - 1);
+}
+
+QList<QRectF> TileFlowLayout::place(
+    const QRectF& bounds, qreal minTileWidth, qreal spacing, const QList<qreal>& heights)
+{
+    const qreal s = sanitized(spacing);
+    const Columns c = columns(minTileWidth, s, bounds.width(), int(heights.size()));
+    const QList<qreal> rows = rowHeights(heights, c.count);
+    QList<QRectF> frames;
+    frames.reserve(heights.size());
+    qreal y = bounds.top();
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (int i = 0; i < c.count; ++i) {
+            const qsizetype index = r * c.count + i;
+            if (index >= heights.size())
+                break;
+            const qreal centreX = bounds.left() + i * (c.tileWidth + s) + c.tileWidth / 2;
+            const qreal h = std::isfinite(heights[index]) ? std::clamp<qreal>(heights[index], 0, rows[r]) : 0;
+            frames.append(QRectF(centreX - c.tileWidth / 2, y, c.tileWidth, h));
+        }
+        y += rows[r] + s;
+    }
+    return frames;
+}
+
+void TileFlowLayout::addItem(QLayoutItem* item)
+{
+    m_items.append(item);
+    invalidate();
+}
+
+int TileFlowLayout::count() const
+{
+    return int(m_items.size());
+}
+
+QLayoutItem* TileFlowLayout::itemAt(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items[index] : nullptr;
+}
+
+QLayoutItem* TileFlowLayout::takeAt(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    QLayoutItem* item = m_items.takeAt(index);
+    invalidate();
+    return item;
+}
+
+Qt::Orientations TileFlowLayout::expandingDirections() const
+{
+    return {};
+}
+
+bool TileFlowLayout::hasHeightForWidth() const
+{
+    return true;
+}
+
+void TileFlowLayout::invalidate()
+{
+    m_heightForWidth.clear();
+    QLayout::invalidate();
+}
+
+QList<qreal> TileFlowLayout::tileHeights(qreal tileWidth) const
+{
+    // Each tile's height at the tile width, with no height proposed; hidden tiles take no room.
+    QList<qreal> heights;
+    const int w = int(std::floor(tileWidth));
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        heights.append(item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height());
+    }
+    return heights;
+}
+
+QSizeF TileFlowLayout::sizeThatFits(std::optional<qreal> width) const
+{
+    int visible = 0;
+    for (QLayoutItem* item : m_items)
+        visible += item->isEmpty() ? 0 : 1;
+    const Columns c = columns(m_minTileWidth, m_spacing, width, visible);
+    const QList<qreal> rows = rowHeights(tileHeights(c.tileWidth), c.count);
+    return QSizeF(c.width, totalHeight(rows, m_spacing));
+}
+
+QSize TileFlowLayout::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    const QSizeF natural = sizeThatFits(std::nullopt);
+    const auto pixels = [](qreal v) { return int(std::ceil(std::clamp<qreal>(v, 0, QWIDGETSIZE_MAX))); };
+    return QSize(pixels(natural.width()) + m.left() + m.right(), pixels(natural.height()) + m.top() + m.bottom());
+}
+
+QSize TileFlowLayout::minimumSize() const
+{
+    const QMargins m = contentsMargins();
+    const int w = std::isfinite(m_minTileWidth) ? int(std::ceil(std::min<qreal>(m_minTileWidth, QWIDGETSIZE_MAX))) : 0;
+    return QSize(w + m.left() + m.right(), heightForWidth(w + m.left() + m.right()));
+}
+
+int TileFlowLayout::heightForWidth(int width) const
+{
+    const auto cached = m_heightForWidth.constFind(width);
+    if (cached != m_heightForWidth.constEnd())
+        return *cached;
+    const QMargins m = contentsMargins();
+    const qreal inner = std::max(0, width - m.left() - m.right());
+    const int h = int(std::ceil(std::clamp<qreal>(sizeThatFits(inner).height(), 0, QWIDGETSIZE_MAX))) + m.top()
+        + m.bottom();
+    m_heightForWidth.insert(width, h);
+    return h;
+}
+
+void TileFlowLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    const QRect inner = contentsRect();
+    QList<QLayoutItem*> visible;
+    for (QLayoutItem* item : m_items)
+        if (!item->isEmpty())
+            visible.append(item);
+    const Columns c = columns(m_minTileWidth, m_spacing, inner.width(), int(visible.size()));
+    const QList<qreal> heights = tileHeights(c.tileWidth);
+    const QList<qreal> rows = rowHeights(heights, c.count);
+    // A tile that grows vertically fills its row; the others keep their own height, top-aligned.
+    QList<qreal> placed = heights;
+    for (qsizetype i = 0; i < visible.size(); ++i)
+        if (visible[i]->expandingDirections() & Qt::Vertical)
+            placed[i] = rows[i / c.count];
+    const QList<QRectF> frames = place(QRectF(inner), m_minTileWidth, m_spacing, placed);
+    for (qsizetype i = 0; i < visible.size(); ++i) {
+        // Whole pixels: left edges rounded, widths from rounded right edges, so columns tile
+        // exactly without gaps or overlaps.
+        const QRectF f = frames[i];
+        const int left = int(std::lround(f.left())), right = int(std::lround(f.right()));
+        visible[i]->setGeometry(QRect(left, int(std::lround(f.top())), right - left, int(std::lround(f.height()))));
+    }
+}

@@ -1,0 +1,255 @@
+// The gallery program: see Gallery.h for what it does and how states are added.
+
+#include "Gallery.h"
+
+#include "platform/MotionPreference.h"
+#include "tiles/Appearance.h"
+#include "tiles/FrameTicker.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QImage>
+#include <QLayout>
+#include <QRegularExpression>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Entry {
+    QString name;
+    gallery::Builder build;
+};
+
+std::vector<Entry>& registry()
+{
+    static std::vector<Entry> entries;
+    return entries;
+}
+
+struct Options {
+    QString out;
+    QString only;
+    int scale = 0; // 0: both
+    bool list = false;
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: gallery [--out DIR] [--only REGEX] [--scale 1|2] [--list]\n");
+    return 2;
+}
+
+bool parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--out" && hasValue)
+            options.out = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--only" && hasValue)
+            options.only = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--scale" && hasValue)
+            options.scale = QByteArray(argv[++i]).toInt();
+        else if (arg == "--list")
+            options.list = true;
+        else
+            return false;
+    }
+    return options.scale == 0 || options.scale == 1 || options.scale == 2;
+}
+
+void pinFont()
+{
+    // The same widths on every machine: Inter from the fonts-inter package, else DejaVu Sans.
+    QString family = QStringLiteral("Inter");
+    if (!QFontDatabase::families().contains(family)) {
+        std::fprintf(stderr, "gallery: the font Inter is not installed (scripts/install-deps --with-tests); "
+                             "using DejaVu Sans\n");
+        family = QStringLiteral("DejaVu Sans");
+    }
+    QFont font(family);
+    font.setPixelSize(13);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QApplication::setFont(font);
+}
+
+void applyAppearance(bool dark)
+{
+    QApplication::setPalette(Appearance::standardPalette(dark));
+    Appearance::instance()->setOverride(dark);
+}
+
+QImage photograph(QWidget* widget, qreal scale)
+{
+    widget->setAttribute(Qt::WA_DontShowOnScreen);
+    if (!widget->testAttribute(Qt::WA_Resized))
+        widget->adjustSize();
+    widget->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    const QList<QLayout*> layouts = widget->findChildren<QLayout*>();
+    for (QLayout* layout : layouts)
+        layout->activate();
+    QCoreApplication::processEvents();
+
+    QImage image(widget->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(widget->palette().color(QPalette::Window));
+    widget->render(&image);
+    widget->hide();
+    return image;
+}
+
+int renderAll(const Options& options, int scale, int argc, char** argv)
+{
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qputenv("QT_FONT_DPI", "96");
+    QApplication app(argc, argv);
+    if (!qFuzzyCompare(app.devicePixelRatio(), qreal(scale))) {
+        std::fprintf(stderr, "gallery: asked for scale %d, the screen has %.2f\n", scale, app.devicePixelRatio());
+        return 1;
+    }
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    pinFont();
+    MotionPreference::instance()->setOverride(false);
+
+    QDir out(options.out);
+    if (!out.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "gallery: cannot create %s\n", qPrintable(options.out));
+        return 1;
+    }
+    const QRegularExpression only(options.only);
+    int written = 0;
+    int failed = 0;
+    for (const bool dark : { false, true }) {
+        applyAppearance(dark);
+        for (const Entry& entry : registry()) {
+            if (!options.only.isEmpty() && !only.match(entry.name).hasMatch())
+                continue;
+            MotionClock::pin(gallery::kTime);
+            const gallery::Context context { dark, qreal(scale) };
+            std::unique_ptr<QWidget> widget = entry.build(context);
+            const QString file = QStringLiteral("%1-%2@%3x.png")
+                                     .arg(entry.name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                     .arg(scale);
+            if (!widget) {
+                std::fprintf(stderr, "gallery: state %s built no widget\n", qPrintable(entry.name));
+                ++failed;
+                continue;
+            }
+            const QImage image = photograph(widget.get(), scale);
+            if (image.isNull() || !image.save(out.filePath(file))) {
+                std::fprintf(stderr, "gallery: could not write %s\n", qPrintable(out.filePath(file)));
+                ++failed;
+                continue;
+            }
+            ++written;
+        }
+    }
+    MotionClock::pin(std::nullopt);
+    std::printf("gallery: %d pictures at scale %d in %s\n", written, scale, qPrintable(out.absolutePath()));
+    return failed == 0 ? 0 : 1;
+}
+
+} // namespace
+
+namespace gallery {
+
+Registrar::Registrar(const char* name, Builder build)
+{
+    registry().push_back({ QString::fromUtf8(name), std::move(build) });
+}
+
+void setTime(double secondsAfterKTime)
+{
+    MotionClock::pin(kTime + secondsAfterKTime);
+}
+
+void settle(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+std::unique_ptr<QWidget> framed(QWidget* content, int margin, QColor backdrop)
+{
+    auto frame = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(frame.get());
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addWidget(content);
+    if (backdrop.isValid()) {
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::Window, backdrop);
+        frame->setPalette(palette);
+        frame->setAutoFillBackground(true);
+    }
+    return frame;
+}
+
+} // namespace gallery
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options))
+        return usage();
+
+    auto& entries = registry();
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    for (size_t i = 1; i < entries.size(); ++i) {
+        if (entries[i].name == entries[i - 1].name) {
+            std::fprintf(stderr, "gallery: two states are named %s\n", qPrintable(entries[i].name));
+            return 1;
+        }
+    }
+    if (options.list) {
+        for (const Entry& entry : entries)
+            std::printf("%s\n", qPrintable(entry.name));
+        return 0;
+    }
+
+    // Without a folder the pictures go to a temporary one that is removed again: a smoke run.
+    std::unique_ptr<QTemporaryDir> scratch;
+    if (options.out.isEmpty()) {
+        scratch = std::make_unique<QTemporaryDir>();
+        options.out = scratch->path();
+    }
+
+    if (options.scale != 0)
+        return renderAll(options, options.scale, argc, argv);
+
+    // The scale of a Qt process is fixed when its application starts: one child process per scale.
+    int result = 0;
+    for (const int scale : { 1, 2 }) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child < 0) {
+            std::perror("gallery: fork");
+            return 1;
+        }
+        if (child == 0) {
+            const int status = renderAll(options, scale, argc, argv);
+            std::fflush(nullptr);
+            _exit(status);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (WIFSIGNALED(status))
+            std::fprintf(stderr, "gallery: the run at scale %d ended by signal %d\n", scale, WTERMSIG(status));
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            result = 1;
+    }
+    return result;
+}

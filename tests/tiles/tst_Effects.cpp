@@ -1,0 +1,323 @@
+#include "platform/MotionPreference.h"
+#include "tiles/AuroraBackground.h"
+#include "tiles/FrameTicker.h"
+#include "tiles/IntelligenceGlow.h"
+#include "tiles/IntelligenceText.h"
+#include "tiles/Levitate.h"
+#include "tiles/RevealOnPresent.h"
+#include "tiles/SparkleBurst.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget)
+    {
+        widget->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// Lets the event loop run for a while (the effects' timers fire on it).
+int paintsDuring(QWidget* widget, int milliseconds)
+{
+    QCoreApplication::processEvents();
+    PaintCounter counter(widget);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return counter.count;
+}
+
+} // namespace
+
+class tst_Effects : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        MotionPreference::instance()->setOverride(false);
+        MotionClock::pin(std::nullopt);
+    }
+
+    void palette()
+    {
+        const QList<QColor>& colors = IntelligenceGlow::palette();
+        QCOMPARE(colors.size(), 7);
+        QCOMPARE(colors.first(), colors.last());
+        QCOMPARE(colors[2], QColor::fromRgbF(1.0f, 0.38f, 0.67f));
+        // The gradient turns 110° a second: the colour at 110° one second on is the one at 0°.
+        QCOMPARE(IntelligenceGlow::colorAt(110, 1.0), IntelligenceGlow::colorAt(0, 0.0));
+        QCOMPARE(IntelligenceGlow::colorAt(0, 0.0), colors.first());
+    }
+
+    // The continuous effects paint frames while they run, and none at all while inactive, while
+    // motion is reduced (glow and aurora) or while hidden — and their shared timer stops.
+    void stillEffectsPaintNothing_data()
+    {
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("glow") << "glow";
+        QTest::newRow("aurora") << "aurora";
+        QTest::newRow("text") << "text";
+    }
+    void stillEffectsPaintNothing()
+    {
+        QFETCH(QString, effect);
+        QWidget window;
+        window.resize(480, 320);
+        QWidget* widget = nullptr;
+        std::function<void(bool)> setRunning;
+        if (effect == "glow") {
+            auto* glow = new IntelligenceGlow(&window);
+            glow->setCornerRadius(16);
+            setRunning = [glow](bool on) {
+                glow->setActive(on);
+                glow->finishFade();
+            };
+            widget = glow;
+        } else if (effect == "aurora") {
+            auto* aurora = new AuroraBackground(&window);
+            setRunning = [aurora](bool on) { aurora->setActive(on); };
+            widget = aurora;
+        } else {
+            auto* text = new IntelligenceText(QStringLiteral("Sorting"), &window);
+            setRunning = [text](bool on) { text->setAnimating(on); };
+            widget = text;
+        }
+        widget->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        setRunning(true);
+        QVERIFY2(paintsDuring(widget, 400) >= 4, "a running effect paints frames");
+
+        setRunning(false);
+        QCOMPARE(paintsDuring(widget, 1000), 0);
+        QCOMPARE(FrameTicker::shared(60)->subscriberCount() + FrameTicker::shared(30)->subscriberCount(), 0);
+        QVERIFY(!FrameTicker::shared(60)->isRunning());
+        QVERIFY(!FrameTicker::shared(30)->isRunning());
+
+        // Hidden while active: no frames either, and they come back when shown again.
+        setRunning(true);
+        window.hide();
+        QCOMPARE(paintsDuring(widget, 300), 0);
+        QVERIFY(!FrameTicker::shared(60)->isRunning() && !FrameTicker::shared(30)->isRunning());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(paintsDuring(widget, 400) >= 4);
+
+        MotionPreference::instance()->setOverride(true);
+        const int reduced = paintsDuring(widget, 1000);
+        if (effect == "text")
+            QVERIFY2(reduced >= 10, "the text does not look at the reduce-motion setting");
+        else
+            QCOMPARE(reduced, 0);
+    }
+
+    void glowFadesOverHalfASecond()
+    {
+        IntelligenceGlow glow;
+        glow.resize(200, 100);
+        glow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&glow));
+        QCOMPARE(glow.glowOpacity(), 0.0);
+        glow.setActive(true);
+        QTest::qWait(250);
+        QVERIFY(glow.glowOpacity() > 0.1 && glow.glowOpacity() < 0.95);
+        QTRY_COMPARE_WITH_TIMEOUT(glow.glowOpacity(), 1.0, 2000);
+        glow.setActive(false);
+        QTRY_COMPARE_WITH_TIMEOUT(glow.glowOpacity(), 0.0, 2000);
+    }
+
+    // The glow's pixels follow the turning gradient: a quarter turn later the top edge shows
+    // what the right edge showed.
+    void glowTurnsWithTime()
+    {
+        IntelligenceGlow glow;
+        glow.resize(300, 300);
+        glow.setActive(true);
+        glow.finishFade();
+        const auto sample = [&glow](double t, QPoint at) {
+            MotionClock::pin(t);
+            QImage image(glow.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            glow.render(&image);
+            return image.pixelColor(at);
+        };
+        const QColor rightNow = sample(100, QPoint(299, 150));
+        const QColor topLater = sample(100 + 270.0 / 110, QPoint(150, 0)); // top is 270° from the right
+        QVERIFY(rightNow.alpha() > 200);
+        QVERIFY2(qAbs(rightNow.red() - topLater.red()) < 12 && qAbs(rightNow.green() - topLater.green()) < 12
+                && qAbs(rightNow.blue() - topLater.blue()) < 12,
+            qPrintable(rightNow.name() + " vs " + topLater.name()));
+        // Nothing in the middle.
+        QCOMPARE(sample(100, QPoint(150, 150)).alpha(), 0);
+    }
+
+    void auroraMesh()
+    {
+        const QColor orange(255, 149, 0);
+        const auto one = AuroraBackground::meshColors({ orange }, false);
+        for (int i = 0; i < 9; ++i) {
+            if (i == 4) {
+                QCOMPARE(one[i].alpha(), 0);
+                continue;
+            }
+            QCOMPARE(one[i].rgb(), orange.rgb());
+            QVERIFY(qAbs(one[i].alphaF() - (i % 2 == 0 ? 0.9 : 0.5)) < 0.001);
+        }
+        const auto defaults = AuroraBackground::meshColors({}, false);
+        QCOMPARE(defaults[0].rgb(), QColor(0, 122, 255).rgb()); // blue
+        QCOMPARE(defaults[1].rgb(), QColor(175, 82, 222).rgb()); // purple
+        QCOMPARE(defaults[2].rgb(), QColor(48, 176, 199).rgb()); // teal
+        QCOMPARE(defaults[3].rgb(), QColor(0, 122, 255).rgb());
+
+        // The edges stay on the border while the middle wanders.
+        for (const double t : { 0.0, 3.3, 1234.5 }) {
+            const auto p = AuroraBackground::meshPoints(t);
+            QCOMPARE(p[0], QPointF(0, 0));
+            QCOMPARE(p[8], QPointF(1, 1));
+            QCOMPARE(p[1].y(), 0.0);
+            QCOMPARE(p[3].x(), 0.0);
+            QCOMPARE(p[5].x(), 1.0);
+            QCOMPARE(p[7].y(), 1.0);
+        }
+        QCOMPARE(AuroraBackground::meshPoints(0)[4], QPointF(0.5, 0.62));
+
+        // Rendered, a corner takes its colour and the middle stays clear.
+        QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
+        AuroraBackground::renderMesh(image, one, AuroraBackground::meshPoints(0));
+        QVERIFY(image.pixelColor(0, 0).alpha() > 200);
+        QVERIFY(image.pixelColor(30, 24).alpha() < 20);
+        QCOMPARE(AuroraBackground::washOpacity(true), 0.2);
+        QCOMPARE(AuroraBackground::washOpacity(false), 0.13);
+    }
+
+    void textGradientSlides()
+    {
+        QCOMPARE(IntelligenceText::phase(0), 0.0);
+        QCOMPARE(IntelligenceText::phase(5), 0.25);
+        const QRectF box(10, 0, 100, 20);
+        const QLinearGradient start = IntelligenceText::gradient(box, 0);
+        QCOMPARE(start.start().x(), 10.0);
+        QCOMPARE(start.finalStop().x(), 210.0);
+        QCOMPARE(start.stops().size(), 14);
+        const QLinearGradient later = IntelligenceText::gradient(box, 3); // p = 0.75
+        QCOMPARE(later.start().x(), 10.0 - 150);
+        QCOMPARE(later.finalStop().x(), 10.0 + 50);
+    }
+
+    void levitateSeeds()
+    {
+        QCOMPARE(Levitate::swingDuration(7), 1.04);
+        QCOMPARE(Levitate::startDelay(7), 0.0);
+        QVERIFY(qAbs(Levitate::swingDuration(6) - 0.92) < 1e-12);
+        QVERIFY(qAbs(Levitate::startDelay(6) - 0.3) < 1e-12);
+        // At rest before the first swing: 3 pt down, turned −1.5° (odd seeds the other way).
+        QCOMPARE(Levitate::poseAt(6, 0.2), (Levitate::Pose { 3, -1.5 }));
+        QCOMPARE(Levitate::poseAt(7, 0.0), (Levitate::Pose { 3, 1.5 }));
+        // Seed 7 starts at once and is up after one swing; seed 6 only 0.3 s later.
+        const auto up7 = Levitate::poseAt(7, 1.04);
+        QVERIFY(qAbs(up7.dy + 5) < 1e-6 && qAbs(up7.degrees + 1.5) < 1e-6);
+        const auto up6 = Levitate::poseAt(6, 0.3 + 0.92);
+        QVERIFY(qAbs(up6.dy + 5) < 1e-6 && qAbs(up6.degrees - 1.5) < 1e-6);
+        QVERIFY(Levitate::poseAt(6, 1.04).dy > -5 + 0.1); // not yet up
+        // And back down after the second swing.
+        QVERIFY(qAbs(Levitate::poseAt(7, 2.08).dy - 3) < 1e-6);
+
+        QWidget owner;
+        Levitate levitate(&owner, 7);
+        QCOMPARE(levitate.pose(), Levitate::Pose {});
+        QVERIFY(levitate.transform(QRectF(0, 0, 10, 10)).isIdentity());
+        MotionClock::pin(50);
+        levitate.setActive(true);
+        MotionClock::pin(50 + 1.04);
+        QVERIFY(qAbs(levitate.pose().dy + 5) < 1e-6);
+        levitate.setActive(false);
+        QCOMPARE(levitate.pose(), Levitate::Pose {});
+    }
+
+    void revealDelays()
+    {
+        QCOMPARE(RevealOnPresent::delayFor(10, 0.05), 0.4);
+        QVERIFY(qAbs(RevealOnPresent::delayFor(3, 0.035) - 0.105) < 1e-12);
+        QCOMPARE(RevealOnPresent::delayFor(0, 0.05), 0.0);
+        QCOMPARE(RevealOnPresent::delayFor(-3, 0.05), 0.0);
+    }
+
+    // The entrance starts after its delay, ends fully shown with no effect left on the view, and
+    // the panel hiding puts it back to hidden at once.
+    void revealRunsOncePerOpening()
+    {
+        QWidget card;
+        card.resize(120, 80);
+        MotionClock::pin(10);
+        RevealOnPresent reveal(&card, 10, 0.05, true);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QCOMPARE(reveal.progress(), 0.0);
+        reveal.setPresented(true);
+        QVERIFY(card.graphicsEffect());
+        MotionClock::pin(10.39);
+        QCOMPARE(reveal.progress(), 0.0);
+        MotionClock::pin(10.5);
+        QVERIFY(reveal.progress() > 0 && reveal.progress() < 1);
+        MotionClock::pin(20);
+        QTRY_VERIFY(reveal.isShown());
+        QVERIFY(!card.graphicsEffect());
+        reveal.setPresented(false);
+        QCOMPARE(reveal.progress(), 0.0);
+        QVERIFY(card.graphicsEffect());
+        reveal.setPresented(true);
+        QCOMPARE(reveal.progress(), 0.0); // the next opening plays again from its start
+    }
+
+    // Each new burst view bursts once when it comes on screen; showing it again does not repeat.
+    void sparkleBurstsOncePerInstance()
+    {
+        QWidget host;
+        host.resize(200, 200);
+        auto* burst = new SparkleBurst(Qt::yellow, &host);
+        QVERIFY(!burst->hasBurst());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(burst->hasBurst());
+        QTRY_COMPARE_WITH_TIMEOUT(burst->progress(), 1.0, 3000);
+        burst->hide();
+        burst->show();
+        QCOMPARE(burst->progress(), 1.0);
+        QVERIFY(!burst->isAnimating());
+        delete burst;
+        auto* again = new SparkleBurst(Qt::yellow, &host);
+        again->show();
+        QVERIFY(again->hasBurst());
+        QVERIFY(again->isAnimating());
+
+        const auto first = SparkleBurst::sparkle(0);
+        QCOMPARE(first.pointSize, 11.0);
+        QVERIFY(!first.white);
+        QVERIFY(qAbs(std::hypot(first.offset.x(), first.offset.y()) - 46) < 1e-9);
+        const auto second = SparkleBurst::sparkle(1);
+        QCOMPARE(second.pointSize, 7.0);
+        QVERIFY(second.white);
+        QVERIFY(qAbs(std::hypot(second.offset.x(), second.offset.y()) - 34) < 1e-9);
+    }
+};
+
+QTEST_MAIN(tst_Effects)
+#include "tst_Effects.moc"

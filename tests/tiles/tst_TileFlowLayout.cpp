@@ -1,0 +1,119 @@
+#include "tiles/TileFlowLayout.h"
+
+#include <QTest>
+#include <QWidget>
+#include <limits>
+
+using Columns = TileFlowLayout::Columns;
+
+class tst_TileFlowLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void columns_data()
+    {
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<double>("spacing");
+        QTest::addColumn<double>("width"); // NaN: none proposed
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<double>("tileWidth");
+        QTest::addColumn<double>("filled");
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        const double infinite = std::numeric_limits<double>::infinity();
+        QTest::newRow("300 wide") << 84.0 << 2.0 << 300.0 << 7 << 3 << 296.0 / 3 << 300.0;
+        QTest::newRow("exactly two") << 84.0 << 2.0 << 170.0 << 7 << 2 << 84.0 << 170.0;
+        QTest::newRow("one short of two") << 84.0 << 2.0 << 169.0 << 7 << 1 << 169.0 << 169.0;
+        QTest::newRow("narrower than one tile") << 84.0 << 2.0 << 50.0 << 3 << 1 << 50.0 << 50.0;
+        QTest::newRow("natural width, 5 tiles") << 84.0 << 2.0 << none << 5 << 5 << 84.0 << 428.0;
+        QTest::newRow("infinite width, 5 tiles") << 84.0 << 2.0 << infinite << 5 << 5 << 84.0 << 428.0;
+        QTest::newRow("natural width, no tiles") << 84.0 << 2.0 << none << 0 << 1 << 84.0 << 84.0;
+        QTest::newRow("negative width") << 84.0 << 2.0 << -40.0 << 4 << 1 << 0.0 << 0.0;
+        QTest::newRow("zero width") << 84.0 << 2.0 << 0.0 << 4 << 1 << 0.0 << 0.0;
+        QTest::newRow("more columns than tiles") << 84.0 << 2.0 << 595.0 << 2 << 6 << (595.0 - 10) / 6 << 595.0;
+        QTest::newRow("no spacing") << 100.0 << 0.0 << 350.0 << 9 << 3 << 350.0 / 3 << 350.0;
+        // Guards: nothing here may reach an undefined conversion to int.
+        QTest::newRow("zero minimum and spacing") << 0.0 << 0.0 << 300.0 << 4 << 4 << 75.0 << 300.0;
+        QTest::newRow("NaN minimum") << none << 0.0 << 300.0 << 3 << 3 << 100.0 << 300.0;
+        QTest::newRow("negative spacing") << 84.0 << -10.0 << 300.0 << 7 << 3 << 100.0 << 300.0;
+        QTest::newRow("tiny minimum, huge width") << 1e-9 << 0.0 << 1e12 << 3 << 100000 << 1e7 << 1e12;
+        QTest::newRow("infinite minimum") << infinite << 2.0 << 300.0 << 3 << 1 << 300.0 << 300.0;
+        QTest::newRow("infinite minimum, natural width") << infinite << 2.0 << none << 3 << 1 << 0.0 << 0.0;
+    }
+    void columns()
+    {
+        QFETCH(double, minimum);
+        QFETCH(double, spacing);
+        QFETCH(double, width);
+        QFETCH(int, count);
+        QFETCH(int, columns);
+        QFETCH(double, tileWidth);
+        QFETCH(double, filled);
+        const std::optional<qreal> proposed = std::isnan(width) ? std::nullopt : std::optional<qreal>(width);
+        const Columns c = TileFlowLayout::columns(minimum, spacing, proposed, count);
+        QCOMPARE(c.count, columns);
+        QVERIFY2(qAbs(c.tileWidth - tileWidth) < 1e-6 * std::max(1.0, tileWidth),
+            qPrintable(QString::number(c.tileWidth)));
+        QCOMPARE(c.width, filled);
+    }
+
+    void rowHeights()
+    {
+        QCOMPARE(TileFlowLayout::rowHeights({ 90, 104, 90, 96, 90, 90, 110 }, 3), QList<qreal>({ 104, 96, 110 }));
+        QCOMPARE(TileFlowLayout::rowHeights({}, 3), QList<qreal>());
+        QCOMPARE(TileFlowLayout::rowHeights({ 5, 7 }, 0), QList<qreal>({ 5, 7 })); // at least one column
+        QCOMPARE(TileFlowLayout::totalHeight({ 104, 96, 110 }, 2), 314.0);
+        QCOMPARE(TileFlowLayout::totalHeight({}, 2), 0.0);
+    }
+
+    // Seven tiles in three columns: rows of 3, 3 and 1; the last tile sits in the first column;
+    // tiles are top-aligned in rows as tall as their tallest tile.
+    void placing()
+    {
+        const QList<qreal> heights { 90, 104, 90, 96, 90, 90, 110 };
+        const QList<QRectF> frames = TileFlowLayout::place(QRectF(10, 20, 300, 0), 84, 2, heights);
+        QCOMPARE(frames.size(), 7);
+        const qreal t = 296.0 / 3;
+        QCOMPARE(frames[0], QRectF(10, 20, t, 90));
+        QCOMPARE(frames[1], QRectF(10 + t + 2, 20, t, 104));
+        QCOMPARE(frames[2].left(), 10 + 2 * (t + 2));
+        QCOMPARE(frames[3].top(), 20 + 104 + 2.0);
+        QCOMPARE(frames[6], QRectF(10, 20 + 104 + 2 + 96 + 2, t, 110));
+        QVERIFY(TileFlowLayout::place(QRectF(0, 0, 300, 0), 84, 2, {}).isEmpty());
+    }
+
+    // The layout on real widgets: height for width, whole-pixel columns without gaps, hidden
+    // tiles taking no room, and no tiles giving no height.
+    void onWidgets()
+    {
+        QWidget area;
+        auto* flow = new TileFlowLayout(84, 2, &area);
+        QList<QWidget*> tiles;
+        for (int i = 0; i < 7; ++i) {
+            auto* tile = new QWidget;
+            tile->setFixedHeight(i == 4 ? 120 : 90);
+            flow->addWidget(tile);
+            tiles << tile;
+        }
+        QVERIFY(flow->hasHeightForWidth());
+        QCOMPARE(flow->heightForWidth(300), 90 + 2 + 120 + 2 + 90);
+        QCOMPARE(flow->heightForWidth(430), 120 + 2 + 90); // five columns
+        area.resize(300, flow->heightForWidth(300));
+        flow->setGeometry(area.rect());
+        QCOMPARE(tiles[0]->geometry(), QRect(0, 0, 99, 90));
+        QCOMPARE(tiles[1]->geometry().left(), tiles[0]->geometry().right() + 1 + 2);
+        QCOMPARE(tiles[2]->geometry().right(), 299);
+        QCOMPARE(tiles[6]->geometry().topLeft(), QPoint(0, 90 + 2 + 120 + 2));
+        QCOMPARE(flow->sizeHint(), QSize(7 * 84 + 6 * 2, 120));
+
+        tiles[1]->hide();
+        flow->invalidate();
+        QCOMPARE(flow->heightForWidth(300), 90 + 2 + 120); // six visible tiles: two rows
+        TileFlowLayout empty(84, 2);
+        QCOMPARE(empty.heightForWidth(300), 0);
+        QCOMPARE(empty.sizeHint(), QSize(84, 0));
+    }
+};
+
+QTEST_MAIN(tst_TileFlowLayout)
+#include "tst_TileFlowLayout.moc"
