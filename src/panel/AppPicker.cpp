@@ -15,6 +15,8 @@ AppPicker::AppPicker(QWidget* parent)
 {
     setIconSize(QSize(kIconSize, kIconSize));
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A long application name is cut short rather than crowding out the row's title.
+    setMaximumWidth(260);
     setFocusPolicy(Qt::StrongFocus);
     // Only the person's choices count, never the list being rebuilt.
     connect(this, &QComboBox::activated, this, &AppPicker::onActivated);

@@ -1,5 +1,6 @@
 #include "panel/SettingsForm.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -147,14 +148,30 @@ void Section::setFooter(const QString& text)
     if (!m_footer) {
         m_footer = new WrappedLabel(text, m_width - 2 * kFooterInsetX, this);
         m_footer->setFont(smallFont(font()));
-        // Follows the palette as it changes (light, dark).
-        m_footer->setForegroundRole(QPalette::PlaceholderText);
+        applySecondaryColor();
         auto* holder = new QHBoxLayout;
         holder->setContentsMargins(kFooterInsetX, 0, kFooterInsetX, 0);
         holder->addWidget(m_footer);
         m_layout->addLayout(holder);
     }
     m_footer->setText(text);
+}
+
+void Section::applySecondaryColor()
+{
+    if (!m_footer)
+        return;
+    QPalette footerPalette = m_footer->palette();
+    footerPalette.setColor(QPalette::WindowText, secondaryTextColor(palette()));
+    m_footer->setPalette(footerPalette);
+}
+
+void Section::changeEvent(QEvent* event)
+{
+    // Light or dark: the small print follows.
+    if (event->type() == QEvent::PaletteChange)
+        applySecondaryColor();
+    QWidget::changeEvent(event);
 }
 
 QLabel* Section::addRow(const QString& label, QWidget* control, int trailingRoom)

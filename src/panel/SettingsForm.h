@@ -72,7 +72,12 @@ public:
     static constexpr int kRowInsetY = 6;
     static constexpr int kMinimumRowHeight = 40;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void applySecondaryColor();
+
     int m_width;
     QVBoxLayout* m_layout;
     Plate* m_plate;

@@ -3,15 +3,16 @@
 #include "insights/FolderInsights.h"
 #include "intelligence/FolderIntelligence.h"
 #include "library/FolderStore.h"
+#include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "model/AppUpdater.h"
 #include "model/HotKeyCenter.h"
 #include "model/SoundEffects.h"
 #include "panel/AppPicker.h"
 #include "panel/SettingsForm.h"
-#include "panel/SettingsSymbols.h"
 #include "panel/ShortcutRecorder.h"
 #include "panel/ToggleSwitch.h"
+#include "platform/Symbols.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -33,7 +34,18 @@ constexpr int kPageMarginTop = 20;
 constexpr int kPageMarginBottom = 24;
 constexpr int kSectionSpacing = 22;
 constexpr int kPlateWidth = SettingsView::kContentWidth - 2 * kPageMarginX;
-constexpr int kStatusIconSize = 16;
+// Symbols at the size of text of these many pixels.
+constexpr qreal kTabSymbolSize = 18;
+constexpr qreal kStatusSymbolSize = 13;
+constexpr qreal kButtonSymbolSize = 12;
+
+QIcon symbolIcon(const QString& name, const QColor& tint, qreal size)
+{
+    QIcon icon;
+    for (const qreal ratio : { 1.0, 2.0 })
+        icon.addPixmap(Symbols::pixmap(name, tint, size, ratio));
+    return icon;
+}
 
 QColor systemGreen(bool dark)
 {
@@ -91,9 +103,9 @@ protected:
             painter.drawRoundedRect(plate.adjusted(1, 1, -1, -1), 6, 6);
         }
         const QColor tint = isChecked() ? pal.color(QPalette::Highlight) : SettingsForm::secondaryTextColor(pal);
-        const int iconSize = 22;
-        const QPixmap icon = SettingsSymbols::pixmap(m_symbol, tint, iconSize, devicePixelRatioF());
-        painter.drawPixmap(QPointF((width() - iconSize) / 2.0, 7), icon);
+        const qreal box = Symbols::boxSize(kTabSymbolSize);
+        const QPixmap icon = Symbols::pixmap(m_symbol, tint, kTabSymbolSize, devicePixelRatioF());
+        painter.drawPixmap(QPointF((width() - box) / 2.0, 7), icon);
         painter.setFont(titleFont());
         painter.setPen(isChecked() ? pal.color(QPalette::WindowText) : SettingsForm::secondaryTextColor(pal));
         painter.drawText(QRectF(0, 32, width(), height() - 34), Qt::AlignHCenter | Qt::AlignTop, text());
@@ -133,19 +145,17 @@ QWidget* newPage(QWidget* parent, QVBoxLayout** layout)
 
 } // namespace
 
-SettingsView::SettingsView(const Services& services, Actions actions, QWidget* parent)
-    : QWidget(parent, Qt::Window)
-    , m_services(services)
-    , m_actions(std::move(actions))
+SettingsView::SettingsView(AppModel& model, QWidget* parent)
+    : SettingsView(model, Options(), parent)
 {
-    Q_ASSERT(m_services.settings && m_services.updater && m_services.intelligence && m_services.insights
-        && m_services.store);
-    if (!m_services.sounds)
-        m_services.sounds = &SoundEffects::shared();
-    if (!m_services.hotKeys)
-        m_services.hotKeys = &HotKeyCenter::shared();
-    if (m_services.versionString.isEmpty())
-        m_services.versionString = AppUpdater::versionString();
+}
+
+SettingsView::SettingsView(AppModel& model, const Options& options, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_model(model)
+    , m_hotKeys(options.hotKeys ? *options.hotKeys : HotKeyCenter::shared())
+    , m_versionString(options.versionString.isEmpty() ? AppUpdater::versionString() : options.versionString)
+{
     setObjectName(QStringLiteral("settingsWindow"));
 
     auto* root = new QVBoxLayout(this);
@@ -190,25 +200,24 @@ QWidget* SettingsView::buildTabBar()
 
 QWidget* SettingsView::buildGeneral()
 {
-    AppSettings& settings = *m_services.settings;
-    AppUpdater& updater = *m_services.updater;
+    AppSettings& settings = m_model.settings();
+    AppUpdater& updater = m_model.updater();
     QVBoxLayout* layout = nullptr;
     QWidget* page = newPage(this, &layout);
     page->setObjectName(QStringLiteral("generalPage"));
 
     // Shortcut and login.
     auto* first = new Section(kPlateWidth, page);
-    m_recorder = new ShortcutRecorder(*m_services.hotKeys, page);
+    m_recorder = new ShortcutRecorder(m_hotKeys, page);
     m_recorder->setObjectName(QStringLiteral("shortcutRecorder"));
     m_recorder->setCombo(settings.hotKey());
     first->addRow(tr("Shortcut"), m_recorder, ShortcutRecorder::kShakeRoom);
     connect(m_recorder, &ShortcutRecorder::comboChanged, this, [this](const std::optional<KeyCombo>& combo) {
         // The setting first, then the hot key from the setting.
-        m_services.settings->setHotKey(combo);
-        if (m_actions.registerHotKey)
-            m_actions.registerHotKey();
+        m_model.settings().setHotKey(combo);
+        m_model.registerHotKey();
     });
-    connect(&settings, &AppSettings::hotKeyChanged, m_recorder, [this] { m_recorder->setCombo(m_services.settings->hotKey()); });
+    connect(&settings, &AppSettings::hotKeyChanged, m_recorder, [this] { m_recorder->setCombo(m_model.settings().hotKey()); });
 
     m_launchAtLogin = new ToggleSwitch(page);
     m_launchAtLogin->setObjectName(QStringLiteral("launchAtLogin"));
@@ -230,10 +239,10 @@ QWidget* SettingsView::buildGeneral()
     m_placement->setCurrentIndex(m_placement->findData(QVariant::fromValue(settings.placement())));
     second->addRow(tr("Panel position"), m_placement);
     connect(m_placement, &QComboBox::activated, this, [this](int index) {
-        m_services.settings->setPlacement(m_placement->itemData(index).value<AppSettings::PanelPlacement>());
+        m_model.settings().setPlacement(m_placement->itemData(index).value<AppSettings::PanelPlacement>());
     });
     connect(&settings, &AppSettings::placementChanged, m_placement, [this] {
-        m_placement->setCurrentIndex(m_placement->findData(QVariant::fromValue(m_services.settings->placement())));
+        m_placement->setCurrentIndex(m_placement->findData(QVariant::fromValue(m_model.settings().placement())));
     });
 
     m_appPicker = new AppPicker(page);
@@ -241,10 +250,10 @@ QWidget* SettingsView::buildGeneral()
     m_appPicker->setBundleID(settings.terminalBundleID());
     second->addRow(AppPicker::title(), m_appPicker);
     connect(m_appPicker, &AppPicker::bundleIDChosen, this, [this](const QString& id) {
-        m_services.settings->setTerminalBundleID(id);
+        m_model.settings().setTerminalBundleID(id);
     });
     connect(&settings, &AppSettings::terminalBundleIDChanged, m_appPicker,
-        [this] { m_appPicker->setBundleID(m_services.settings->terminalBundleID()); });
+        [this] { m_appPicker->setBundleID(m_model.settings().terminalBundleID()); });
 
     m_sounds = new ToggleSwitch(page);
     m_sounds->setObjectName(QStringLiteral("playSounds"));
@@ -252,12 +261,12 @@ QWidget* SettingsView::buildGeneral()
     m_sounds->setAccessibleName(tr("Play sounds"));
     second->addRow(tr("Play sounds"), m_sounds);
     connect(m_sounds, &QAbstractButton::clicked, this, [this](bool on) {
-        m_services.settings->setSoundsEnabled(on);
+        m_model.settings().setSoundsEnabled(on);
         if (on)
-            m_services.sounds->play(SoundEffects::Effect::chime);
+            m_model.sounds().play(SoundEffects::Effect::chime);
     });
     connect(&settings, &AppSettings::soundsEnabledChanged, m_sounds,
-        [this] { m_sounds->setChecked(m_services.settings->soundsEnabled()); });
+        [this] { m_sounds->setChecked(m_model.settings().soundsEnabled()); });
     second->setFooter(tr("A soft shimmer while on-device AI sorts your folders, and a chime when it is done. "
                          "Follows the “Event sounds” setting of your desktop."));
     layout->addWidget(second);
@@ -270,16 +279,14 @@ QWidget* SettingsView::buildGeneral()
     m_contents->setAccessibleName(tr("Show what folders contain"));
     third->addRow(tr("Show what folders contain"), m_contents);
     connect(m_contents, &QAbstractButton::clicked, this, [this](bool on) {
-        m_services.settings->setShowsFolderContents(on);
-        if (on) {
-            if (m_actions.refreshInsights)
-                m_actions.refreshInsights();
-        } else {
-            m_services.insights->clearAll();
-        }
+        m_model.settings().setShowsFolderContents(on);
+        if (on)
+            m_model.refreshInsights();
+        else
+            m_model.insights().clearAll();
     });
     connect(&settings, &AppSettings::showsFolderContentsChanged, m_contents,
-        [this] { m_contents->setChecked(m_services.settings->showsFolderContents()); });
+        [this] { m_contents->setChecked(m_model.settings().showsFolderContents()); });
     third->setFooter(tr("The latest files peek out of each folder, a picture can dress its front, a strip of colors "
                         "shows a mix of kinds of files, and a badge counts what arrived since you last opened it from "
                         "Cubbyhold. To draw the files, the desktop’s thumbnailers make small previews of them, as the "
@@ -296,21 +303,18 @@ QWidget* SettingsView::buildGeneral()
     m_checksAutomatically->setAccessibleName(tr("Check for updates automatically"));
     fourth->addRow(tr("Check for updates automatically"), m_checksAutomatically);
     connect(m_checksAutomatically, &QAbstractButton::clicked, this,
-        [this](bool on) { m_services.updater->setChecksAutomatically(on); });
+        [this](bool on) { m_model.updater().setChecksAutomatically(on); });
     connect(&updater, &AppUpdater::checksAutomaticallyChanged, m_checksAutomatically,
-        [this] { m_checksAutomatically->setChecked(m_services.updater->checksAutomatically()); });
+        [this] { m_checksAutomatically->setChecked(m_model.updater().checksAutomatically()); });
 
     m_checkNow = new QPushButton(tr("Check Now"), page);
     m_checkNow->setObjectName(QStringLiteral("checkNow"));
     m_checkNow->setEnabled(updater.canCheckForUpdates());
-    m_version = fourth->addRow(tr("Version %1").arg(m_services.versionString), m_checkNow);
+    m_version = fourth->addRow(tr("Version %1").arg(m_versionString), m_checkNow);
     m_version->setObjectName(QStringLiteral("version"));
-    connect(m_checkNow, &QPushButton::clicked, this, [this] {
-        if (m_actions.checkForUpdates)
-            m_actions.checkForUpdates();
-    });
+    connect(m_checkNow, &QPushButton::clicked, this, [this] { m_model.checkForUpdates(); });
     connect(&updater, &AppUpdater::canCheckForUpdatesChanged, m_checkNow,
-        [this] { m_checkNow->setEnabled(m_services.updater->canCheckForUpdates()); });
+        [this] { m_checkNow->setEnabled(m_model.updater().canCheckForUpdates()); });
     layout->addWidget(fourth);
 
     // Start Over.
@@ -326,8 +330,8 @@ QWidget* SettingsView::buildGeneral()
 
 QWidget* SettingsView::buildIntelligence()
 {
-    AppSettings& settings = *m_services.settings;
-    FolderIntelligence& intelligence = *m_services.intelligence;
+    AppSettings& settings = m_model.settings();
+    FolderIntelligence& intelligence = m_model.intelligence();
     QVBoxLayout* layout = nullptr;
     QWidget* page = newPage(this, &layout);
     page->setObjectName(QStringLiteral("intelligencePage"));
@@ -339,12 +343,12 @@ QWidget* SettingsView::buildIntelligence()
     m_intelligenceEnabled->setAccessibleName(tr("Use on-device AI"));
     first->addRow(tr("Use on-device AI"), m_intelligenceEnabled);
     connect(m_intelligenceEnabled, &QAbstractButton::clicked, this, [this](bool on) {
-        m_services.settings->setIntelligenceEnabled(on);
+        m_model.settings().setIntelligenceEnabled(on);
         // The status follows at once.
-        m_services.intelligence->setIsEnabled(on);
+        m_model.intelligence().setIsEnabled(on);
     });
     connect(&settings, &AppSettings::intelligenceEnabledChanged, m_intelligenceEnabled,
-        [this] { m_intelligenceEnabled->setChecked(m_services.settings->intelligenceEnabled()); });
+        [this] { m_intelligenceEnabled->setChecked(m_model.settings().intelligenceEnabled()); });
 
     // The status: why sorting uses the model or the keyword rules.
     auto* statusRow = new QWidget(page);
@@ -353,8 +357,9 @@ QWidget* SettingsView::buildIntelligence()
     statusLayout->setSpacing(8);
     m_statusIcon = new QLabel(statusRow);
     m_statusIcon->setObjectName(QStringLiteral("statusIcon"));
-    m_statusIcon->setFixedSize(kStatusIconSize, kStatusIconSize);
-    const int textWidth = kPlateWidth - 2 * Section::kRowInsetX - kStatusIconSize - statusLayout->spacing();
+    const int iconSide = int(Symbols::boxSize(kStatusSymbolSize));
+    m_statusIcon->setFixedSize(iconSide, iconSide);
+    const int textWidth = kPlateWidth - 2 * Section::kRowInsetX - iconSide - statusLayout->spacing();
     m_statusText = new WrappedLabel(QString(), textWidth, statusRow);
     m_statusText->setObjectName(QStringLiteral("statusText"));
     m_statusText->setFont(SettingsForm::smallFont(font()));
@@ -371,7 +376,8 @@ QWidget* SettingsView::buildIntelligence()
     m_sortAgain->setObjectName(QStringLiteral("sortAgain"));
     second->addRow(m_sortAgain);
     connect(m_sortAgain, &QPushButton::clicked, this, &SettingsView::sortAllAgain);
-    connect(m_services.store, &FolderStore::foldersChanged, this, &SettingsView::updateSortButton);
+    connect(&m_model.store(), &FolderStore::foldersChanged, this, &SettingsView::updateSortButton);
+    connect(&m_model, &AppModel::isSortingChanged, this, &SettingsView::updateSortButton);
     second->setFooter(tr("Locked themes 🔒 keep their name and their folders, and folders you moved yourself stay "
                          "where they are. You can undo a sort right after it."));
     layout->addWidget(second);
@@ -393,14 +399,6 @@ void SettingsView::showTab(Tab tab)
     setWindowTitle(general ? tr("General") : tr("Intelligence"));
     if (general && isVisible())
         refreshLaunchAtLogin();
-}
-
-void SettingsView::setSorting(bool sorting)
-{
-    if (m_isSorting == sorting)
-        return;
-    m_isSorting = sorting;
-    updateSortButton();
 }
 
 void SettingsView::refreshLaunchAtLogin()
@@ -438,29 +436,27 @@ void SettingsView::askStartOver()
 void SettingsView::startOver()
 {
     // The library only: settings, insights, the hot key and login stay as they are.
-    m_services.store->resetLibrary();
-    if (m_actions.forgetSortAndFreshFolders)
-        m_actions.forgetSortAndFreshFolders();
+    m_model.store().resetLibrary();
+    m_model.setLastSort(std::nullopt);
+    m_model.setFreshFolderIDs({});
 }
 
 void SettingsView::sortAllAgain()
 {
-    if (m_actions.sortAll)
-        m_actions.sortAll();
-    // At once, without waiting for the sort: the panel shows it running.
-    if (m_actions.showPanel)
-        m_actions.showPanel();
+    // Not waited for: the sort belongs to the model, and the panel shows it running.
+    m_model.sortAll();
+    m_model.showPanel();
 }
 
 void SettingsView::showIntelligenceStatus()
 {
-    const FolderIntelligence::Status status = m_services.intelligence->status();
+    const FolderIntelligence::Status status = m_model.intelligence().status();
     const bool ready = status == FolderIntelligence::Status::Ready;
     const QPalette& pal = palette();
     const QColor tint = ready ? systemGreen(SettingsForm::isDark(pal)) : SettingsForm::secondaryTextColor(pal);
-    m_statusIcon->setPixmap(SettingsSymbols::pixmap(ready ? QStringLiteral("checkmark.circle.fill")
-                                                          : QStringLiteral("info.circle"),
-        tint, kStatusIconSize, devicePixelRatioF()));
+    m_statusIcon->setPixmap(Symbols::pixmap(ready ? QStringLiteral("checkmark.circle.fill")
+                                                  : QStringLiteral("info.circle"),
+        tint, kStatusSymbolSize, devicePixelRatioF()));
     m_statusIcon->setProperty("symbol", ready ? "checkmark.circle.fill" : "info.circle");
     m_statusText->setText(FolderIntelligence::statusMessage(status));
     m_statusText->updateGeometry();
@@ -468,7 +464,7 @@ void SettingsView::showIntelligenceStatus()
 
 void SettingsView::updateSortButton()
 {
-    m_sortAgain->setEnabled(!m_services.store->folders().isEmpty() && !m_isSorting);
+    m_sortAgain->setEnabled(!m_model.store().folders().isEmpty() && !m_model.isSorting());
 }
 
 void SettingsView::updateSymbols()
@@ -478,7 +474,7 @@ void SettingsView::updateSymbols()
     QPalette red = m_startOver->palette();
     red.setColor(QPalette::ButtonText, systemRed(dark));
     m_startOver->setPalette(red);
-    m_sortAgain->setIcon(SettingsSymbols::icon(QStringLiteral("sparkles"), pal.color(QPalette::ButtonText), 16));
+    m_sortAgain->setIcon(symbolIcon(QStringLiteral("sparkles"), pal.color(QPalette::ButtonText), kButtonSymbolSize));
     showIntelligenceStatus();
 }
 

@@ -3,27 +3,16 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 
+class AppModel;
 class AppPicker;
-class AppSettings;
-class AppUpdater;
-class FolderInsights;
-class FolderIntelligence;
-class FolderStore;
 class HotKeyCenter;
 class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 class ShortcutRecorder;
-class SoundEffects;
 class ToggleSwitch;
-
-namespace SettingsForm {
-class Section;
-}
 
 // The settings window: the tabs General (shortcut, open at login, panel position, the
 // alternate application, sounds, folder contents, updates, Start Over) and Intelligence
@@ -36,47 +25,24 @@ class SettingsView : public QWidget {
 public:
     static constexpr int kContentWidth = 520;
 
-    // The services the window reads and changes; each outlives the window.
-    struct Services {
-        AppSettings* settings = nullptr;
-        AppUpdater* updater = nullptr;
-        FolderIntelligence* intelligence = nullptr;
-        FolderInsights* insights = nullptr;
-        FolderStore* store = nullptr;
-        SoundEffects* sounds = nullptr; // none: SoundEffects::shared()
-        HotKeyCenter* hotKeys = nullptr; // none: HotKeyCenter::shared()
+    // What the window may be given besides the model.
+    struct Options {
+        // The hot key that the shortcut recorder suspends; none: HotKeyCenter::shared().
+        HotKeyCenter* hotKeys = nullptr;
         // The version row's text after "Version "; empty: AppUpdater::versionString().
         QString versionString;
     };
 
-    // The application model's operations the window starts (AppModel of the shell).
-    struct Actions {
-        // Registers the stored hot key again (AppModel::registerHotKey).
-        std::function<void()> registerHotKey;
-        // Scans the kept folders' contents again (AppModel::refreshInsights).
-        std::function<void()> refreshInsights;
-        // Hides the panel and asks for an update check (AppModel::checkForUpdates).
-        std::function<void()> checkForUpdates;
-        // Drops the sort report and the marks of new folders (AppModel lastSort and
-        // freshFolderIDs), after the library was emptied.
-        std::function<void()> forgetSortAndFreshFolders;
-        // Starts sorting every folder; not waited for (AppModel::sortAll).
-        std::function<void()> sortAll;
-        // Shows the panel (AppModel::showPanel).
-        std::function<void()> showPanel;
-    };
-
     enum class Tab { general, intelligence };
 
-    SettingsView(const Services& services, Actions actions, QWidget* parent = nullptr);
+    // Reads and changes the model's settings, updater, intelligence, insights and library;
+    // the model outlives the window.
+    explicit SettingsView(AppModel& model, QWidget* parent = nullptr);
+    SettingsView(AppModel& model, const Options& options, QWidget* parent = nullptr);
     ~SettingsView() override;
 
     Tab currentTab() const { return m_tab; }
     void showTab(Tab tab);
-
-    // Whether a sort runs (AppModel::isSorting): "Sort All Folders Again" waits meanwhile.
-    void setSorting(bool sorting);
-    bool isSorting() const { return m_isSorting; }
 
     // The window's controls, for the shell and the tests.
     ShortcutRecorder* shortcutRecorder() const { return m_recorder; }
@@ -103,10 +69,10 @@ private:
     void updateSortButton();
     void updateSymbols();
 
-    Services m_services;
-    Actions m_actions;
+    AppModel& m_model;
+    HotKeyCenter& m_hotKeys;
+    QString m_versionString;
     Tab m_tab = Tab::general;
-    bool m_isSorting = false;
 
     QList<QAbstractButton*> m_tabButtons;
     QWidget* m_generalPage = nullptr;

@@ -1,22 +1,14 @@
 // The settings window on the real services: each control writes its setting, and only
 // when the person acts; the autostart entry; Start Over; the intelligence status; the
 // version and update rows; sorting again.
-#include "insights/FolderInsights.h"
-#include "intelligence/FolderIntelligence.h"
-#include "library/FolderStore.h"
-#include "model/AppSettings.h"
-#include "model/AppUpdater.h"
 #include "model/HotKeyCenter.h"
-#include "model/SoundEffects.h"
+#include "model/ModelFixture.h"
 #include "panel/AppPicker.h"
 #include "panel/SettingsView.h"
 #include "panel/ShortcutRecorder.h"
 #include "panel/ToggleSwitch.h"
 #include "platform/Autostart.h"
 #include "platform/HotKeyBackend.h"
-#include "platform/JsonSettingsFormat.h"
-#include "platform/LanguageModel.h"
-#include "support/FakeModelServer.h"
 #include "support/LogCapture.h"
 
 #include <QAbstractScrollArea>
@@ -75,48 +67,35 @@ class TestSettingsView : public QObject {
     Q_OBJECT
 
 private:
-    // What the model's operations were asked to do, in order.
-    QStringList m_calls;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<AppSettings> m_settings;
-    std::unique_ptr<AppUpdater> m_updater;
-    std::unique_ptr<LanguageModel> m_model;
-    std::unique_ptr<FolderIntelligence> m_intelligence;
-    std::unique_ptr<FolderInsights> m_insights;
-    std::unique_ptr<FolderStore> m_store;
-    std::unique_ptr<SoundEffects> m_sounds;
+    std::unique_ptr<ModelFixture> m_fixture;
     std::unique_ptr<HotKeyCenter> m_hotKeys;
     std::unique_ptr<SettingsView> m_view;
+    // The hot key as it was when the model was asked to register it, each time.
+    QStringList m_registered;
 
-    QString settingsPath() const { return m_dir->filePath("settings.json"); }
+    QString settingsPath() const { return m_fixture->dir.filePath("settings.json"); }
+    AppModel& model() const { return *m_fixture->model; }
+    AppSettings& settings() const { return *m_fixture->settings; }
 
-    SettingsView::Actions actions()
+    // A fixture whose settings file holds `stored` when the services read it.
+    void makeFixture(const QByteArray& stored, bool withModelServer = false)
     {
-        SettingsView::Actions actions;
-        actions.registerHotKey = [this] {
-            // The setting is stored before the hot key is registered from it.
-            m_calls << "registerHotKey:" + (m_settings->hotKey() ? m_settings->hotKey()->displayString() : "none");
+        m_view.reset();
+        m_fixture = std::make_unique<ModelFixture>(withModelServer);
+        writeFile(settingsPath(), stored);
+        m_fixture->openSettings();
+        m_fixture->makeModel();
+        model().registerHotKey = [this] {
+            m_registered << (settings().hotKey() ? settings().hotKey()->displayString() : QStringLiteral("none"));
         };
-        actions.refreshInsights = [this] { m_calls << "refreshInsights"; };
-        actions.checkForUpdates = [this] { m_calls << "checkForUpdates"; };
-        actions.forgetSortAndFreshFolders = [this] { m_calls << "forgetSort"; };
-        actions.sortAll = [this] { m_calls << "sortAll"; };
-        actions.showPanel = [this] { m_calls << "showPanel"; };
-        return actions;
     }
 
     void makeView(const QString& versionString = QStringLiteral("1.0 (7)"))
     {
-        SettingsView::Services services;
-        services.settings = m_settings.get();
-        services.updater = m_updater.get();
-        services.intelligence = m_intelligence.get();
-        services.insights = m_insights.get();
-        services.store = m_store.get();
-        services.sounds = m_sounds.get();
-        services.hotKeys = m_hotKeys.get();
-        services.versionString = versionString;
-        m_view = std::make_unique<SettingsView>(services, actions());
+        SettingsView::Options options;
+        options.hotKeys = m_hotKeys.get();
+        options.versionString = versionString;
+        m_view = std::make_unique<SettingsView>(model(), options);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
     }
@@ -130,36 +109,16 @@ private:
         return found;
     }
 
-    void useLanguageModel(const QUrl& url)
-    {
-        LanguageModel::Settings settings;
-        settings.baseUrl = url;
-        m_intelligence.reset();
-        m_model = std::make_unique<LanguageModel>(settings);
-        m_intelligence = std::make_unique<FolderIntelligence>(m_model.get());
-    }
-
 private slots:
     void initTestCase()
     {
-        // The desktop's event sounds as their default says (on), whatever the machine says.
-        qputenv("GSETTINGS_BACKEND", "memory");
+        m_hotKeys = std::make_unique<HotKeyCenter>(HotKeyBackend::createNone());
     }
 
     void init()
     {
-        m_calls.clear();
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        writeFile(settingsPath(), R"({"soundsEnabled": false, "placement": "center", "showsFolderContents": true})");
-        m_settings = std::make_unique<AppSettings>(JsonSettingsFormat::open(settingsPath()));
-        m_updater = std::make_unique<AppUpdater>(false);
-        useLanguageModel(FakeModelServer::unusedUrl());
-        m_insights = std::make_unique<FolderInsights>(
-            m_dir->filePath("insights.json"), m_dir->filePath("Thumbnails"), m_dir->filePath("Covers"));
-        m_store = std::make_unique<FolderStore>(m_dir->filePath("library.json"));
-        m_sounds = std::make_unique<SoundEffects>();
-        m_hotKeys = std::make_unique<HotKeyCenter>(HotKeyBackend::createNone());
+        m_registered.clear();
+        makeFixture(R"({"soundsEnabled": false, "placement": "center", "showsFolderContents": true})");
         QFile::remove(Autostart::entryPath());
         QDir(QFileInfo(Autostart::entryPath()).absolutePath()).removeRecursively();
     }
@@ -167,14 +126,7 @@ private slots:
     void cleanup()
     {
         m_view.reset();
-        m_store.reset();
-        m_insights.reset();
-        m_intelligence.reset();
-        m_model.reset();
-        m_updater.reset();
-        m_settings.reset();
-        m_sounds.reset();
-        m_hotKeys.reset();
+        m_fixture.reset();
         QFile::remove(Autostart::entryPath());
         QDir(QFileInfo(Autostart::entryPath()).absolutePath()).removeRecursively();
     }
@@ -193,21 +145,21 @@ private slots:
         m_view->hide();
         m_view->show();
         QTest::qWait(50);
-        m_settings->defaults().sync();
+        settings().defaults().sync();
         QCOMPARE(readBytes(settingsPath()), before);
         QVERIFY(!QFile::exists(Autostart::entryPath()));
-        QCOMPARE(m_calls, QStringList());
-        QVERIFY(!m_sounds->hasEngine());
+        QCOMPARE(m_registered, QStringList());
+        QCOMPARE(m_fixture->sounds->played.size(), 0);
 
         // A setting changed elsewhere moves the control, and acts on nothing.
-        m_settings->setSoundsEnabled(true);
+        settings().setSoundsEnabled(true);
         QVERIFY(child<ToggleSwitch>("playSounds")->isChecked());
-        m_settings->setPlacement(AppSettings::PanelPlacement::menuBar);
+        settings().setPlacement(AppSettings::PanelPlacement::menuBar);
         QCOMPARE(child<QComboBox>("panelPosition")->currentText(), "Under the menu bar icon");
-        m_settings->setHotKey(std::nullopt);
+        settings().setHotKey(std::nullopt);
         QCOMPARE(m_view->shortcutRecorder()->title(), "None");
-        QCOMPARE(m_calls, QStringList());
-        QVERIFY(!m_sounds->hasEngine());
+        QCOMPARE(m_registered, QStringList());
+        QCOMPARE(m_fixture->sounds->played.size(), 0);
     }
 
     void switchesWriteTheirSettings_data()
@@ -232,8 +184,8 @@ private slots:
         for (const bool expected : { !before, before }) {
             QTest::mouseClick(toggle, Qt::LeftButton);
             QCOMPARE(toggle->isChecked(), expected);
-            m_settings->defaults().sync();
-            QCOMPARE(readJson(settingsPath()).value(key).toBool(false), expected);
+            settings().defaults().sync();
+            QCOMPARE(readJson(settingsPath()).value(key).toBool(!expected), expected);
             QVERIFY(readJson(settingsPath()).value(key).isBool());
         }
     }
@@ -247,15 +199,15 @@ private slots:
         QCOMPARE(placement->itemText(1), "Center of the screen");
         placement->setFocus();
         QTest::keyClick(placement, Qt::Key_Up);
-        QCOMPARE(m_settings->placement(), AppSettings::PanelPlacement::menuBar);
-        m_settings->defaults().sync();
+        QCOMPARE(settings().placement(), AppSettings::PanelPlacement::menuBar);
+        settings().defaults().sync();
         QCOMPARE(readJson(settingsPath()).value("placement").toString(), "menuBar");
 
         // The alternate application: any choice of the picker is stored.
         emit m_view->appPicker()->bundleIDChosen("kitty.desktop");
-        QCOMPARE(m_settings->terminalBundleID(), "kitty.desktop");
+        QCOMPARE(settings().terminalBundleID(), "kitty.desktop");
         QCOMPARE(m_view->appPicker()->bundleID(), "kitty.desktop");
-        m_settings->defaults().sync();
+        settings().defaults().sync();
         QCOMPARE(readJson(settingsPath()).value("terminalBundleID").toString(), "kitty.desktop");
     }
 
@@ -266,23 +218,24 @@ private slots:
         QTest::mouseClick(recorder, Qt::LeftButton);
         QVERIFY(m_hotKeys->isSuspended());
         QTest::keyClick(recorder, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
-        QCOMPARE(m_settings->hotKey(), (KeyCombo { 40, 0x180000 }));
-        QCOMPARE(m_calls, QStringList({ "registerHotKey:Ctrl+Alt+K" }));
+        QCOMPARE(settings().hotKey(), (KeyCombo { 40, 0x180000 }));
+        // Registered from the setting, which was already stored.
+        QCOMPARE(m_registered, QStringList({ "Ctrl+Alt+K" }));
         QVERIFY(!m_hotKeys->isSuspended());
-        m_settings->defaults().sync();
+        settings().defaults().sync();
         QCOMPARE(readJson(settingsPath()).value("hotKey").toString(), QString(KeyCombo { 40, 0x180000 }.toJson()));
 
         // Cleared: no hot key stored, none registered, the row reads "None".
         QTest::mouseClick(recorder, Qt::LeftButton);
         QTest::keyClick(recorder, Qt::Key_Backspace);
-        QCOMPARE(m_settings->hotKey(), std::nullopt);
-        QCOMPARE(m_calls.last(), "registerHotKey:none");
+        QCOMPARE(settings().hotKey(), std::nullopt);
+        QCOMPARE(m_registered, QStringList({ "Ctrl+Alt+K", "none" }));
         QCOMPARE(recorder->title(), "None");
 
         // Escape changes nothing and registers nothing.
         QTest::mouseClick(recorder, Qt::LeftButton);
         QTest::keyClick(recorder, Qt::Key_Escape);
-        QCOMPARE(m_calls.size(), 2);
+        QCOMPARE(m_registered.size(), 2);
     }
 
     void playSoundsChimesWhenTurnedOn()
@@ -291,38 +244,35 @@ private slots:
         auto* sounds = child<ToggleSwitch>("playSounds");
         QVERIFY(!sounds->isChecked());
         QTest::mouseClick(sounds, Qt::LeftButton);
-        QVERIFY(m_settings->soundsEnabled());
-        // The chime went to the sound engine.
-        QVERIFY(m_sounds->hasEngine());
-
+        QVERIFY(settings().soundsEnabled());
+        QCOMPARE(m_fixture->sounds->played, QList<SoundEffects::Effect>({ SoundEffects::Effect::chime }));
         // Turning sounds off plays nothing.
-        m_sounds = std::make_unique<SoundEffects>();
-        m_view.reset();
-        makeView();
-        QTest::mouseClick(child<ToggleSwitch>("playSounds"), Qt::LeftButton);
-        QVERIFY(!m_settings->soundsEnabled());
-        QVERIFY(!m_sounds->hasEngine());
+        QTest::mouseClick(sounds, Qt::LeftButton);
+        QVERIFY(!settings().soundsEnabled());
+        QCOMPARE(m_fixture->sounds->played.size(), 1);
     }
 
     void folderContentsClearAndRefresh()
     {
+        const FolderItem kept = m_fixture->keep("Projects");
         // What the insights store keeps on disk.
-        writeFile(m_dir->filePath("insights.json"), "{}");
-        writeFile(m_dir->filePath("Thumbnails/aa.png"), "png");
+        writeFile(m_fixture->dir.filePath("insights.json"), "{}");
+        writeFile(m_fixture->dir.filePath("Thumbnails/aa.png"), "png");
         makeView();
         auto* contents = child<ToggleSwitch>("showFolderContents");
         QTest::mouseClick(contents, Qt::LeftButton);
-        QVERIFY(!m_settings->showsFolderContents());
-        QVERIFY(!QFile::exists(m_dir->filePath("insights.json")));
-        QVERIFY(!QFile::exists(m_dir->filePath("Thumbnails/aa.png")));
-        QCOMPARE(m_calls, QStringList());
+        QVERIFY(!settings().showsFolderContents());
+        QVERIFY(!QFile::exists(m_fixture->dir.filePath("insights.json")));
+        QVERIFY(!QFile::exists(m_fixture->dir.filePath("Thumbnails/aa.png")));
+        QTest::qWait(50);
+        QCOMPARE(m_fixture->scans->taken(), QStringList());
 
-        writeFile(m_dir->filePath("insights.json"), "{}");
+        // On again: the kept folders are scanned anew, and nothing is deleted.
+        writeFile(m_fixture->dir.filePath("Thumbnails/bb.png"), "png");
         QTest::mouseClick(contents, Qt::LeftButton);
-        QVERIFY(m_settings->showsFolderContents());
-        QCOMPARE(m_calls, QStringList({ "refreshInsights" }));
-        // Turning it on deletes nothing.
-        QVERIFY(QFile::exists(m_dir->filePath("insights.json")));
+        QVERIFY(settings().showsFolderContents());
+        QTRY_COMPARE(m_fixture->scans->taken(), QStringList({ kept.path }));
+        QVERIFY(QFile::exists(m_fixture->dir.filePath("Thumbnails/bb.png")));
     }
 
     void launchAtLoginFollowsTheAutostartEntry()
@@ -380,11 +330,12 @@ private slots:
     void startOver()
     {
         QFETCH(bool, confirm);
-        QDir(m_dir->path()).mkpath("Projects");
-        m_store->addFolders({ m_dir->filePath("Projects") });
-        m_store->setHasCompletedOnboarding(true);
-        m_settings->setHotKey(KeyCombo { 40, 0x100000 });
-        writeFile(m_dir->filePath("insights.json"), "{}");
+        m_fixture->onboard();
+        const FolderItem kept = m_fixture->store->folders().first();
+        model().setFreshFolderIDs({ kept.id });
+        model().setLastSort(SortReport {});
+        settings().setHotKey(KeyCombo { 40, 0x100000 });
+        writeFile(m_fixture->dir.filePath("insights.json"), "{}");
         makeView();
 
         QTest::mouseClick(child<QPushButton>("startOver"), Qt::LeftButton);
@@ -400,26 +351,25 @@ private slots:
         QTest::mouseClick(confirm ? confirmButton : question->button(QMessageBox::Cancel), Qt::LeftButton);
         QTRY_VERIFY(!m_view->startOverQuestion());
 
-        QCOMPARE(m_store->folders().isEmpty(), confirm);
-        QCOMPARE(m_store->hasCompletedOnboarding(), !confirm);
-        QCOMPARE(m_calls, confirm ? QStringList({ "forgetSort" }) : QStringList());
+        QCOMPARE(m_fixture->store->folders().isEmpty(), confirm);
+        QCOMPARE(m_fixture->store->hasCompletedOnboarding(), !confirm);
+        QCOMPARE(model().lastSort().has_value(), !confirm);
+        QCOMPARE(model().freshFolderIDs().isEmpty(), confirm);
         // Nothing else is touched.
-        QCOMPARE(m_settings->hotKey(), (KeyCombo { 40, 0x100000 }));
-        QVERIFY(QFile::exists(m_dir->filePath("insights.json")));
-        QVERIFY(QDir(m_dir->filePath("Projects")).exists());
+        QCOMPARE(settings().hotKey(), (KeyCombo { 40, 0x100000 }));
+        QVERIFY(QFile::exists(m_fixture->dir.filePath("insights.json")));
+        QVERIFY(QDir(kept.path).exists());
     }
 
     void escapeCancelsStartOver()
     {
-        QDir(m_dir->path()).mkpath("Projects");
-        m_store->addFolders({ m_dir->filePath("Projects") });
+        m_fixture->keep("Projects");
         makeView();
         QTest::mouseClick(child<QPushButton>("startOver"), Qt::LeftButton);
         QTRY_VERIFY(m_view->startOverQuestion() && m_view->startOverQuestion()->isVisible());
         QTest::keyClick(m_view->startOverQuestion(), Qt::Key_Escape);
         QTRY_VERIFY(!m_view->startOverQuestion());
-        QCOMPARE(m_store->folders().size(), 1);
-        QCOMPARE(m_calls, QStringList());
+        QCOMPARE(m_fixture->store->folders().size(), 1);
     }
 
     void intelligenceStatus_data()
@@ -447,12 +397,11 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(QString, text);
         QFETCH(QString, symbol);
-        FakeModelServer fake;
-        QVERIFY(fake.listen());
-        fake.setModels(server == "model" ? QStringList { "test-model:latest" } : QStringList());
-        useLanguageModel(server == "none" ? FakeModelServer::unusedUrl() : fake.url());
-        m_settings->setIntelligenceEnabled(enabled);
-        m_intelligence->setIsEnabled(enabled);
+        makeFixture(enabled ? "{}" : R"({"intelligenceEnabled": false})", server != "none");
+        if (server == "empty") {
+            m_fixture->modelServer.setModels({});
+            m_fixture->intelligence->refreshStatus();
+        }
         makeView();
         m_view->showTab(SettingsView::Tab::intelligence);
         auto* status = child<QLabel>("statusText");
@@ -465,17 +414,14 @@ private slots:
     // The switch changes the status row at once.
     void intelligenceSwitchTurnsTheModelOff()
     {
-        FakeModelServer fake;
-        QVERIFY(fake.listen());
-        fake.setModels({ "test-model:latest" });
-        useLanguageModel(fake.url());
+        makeFixture("{}", true);
         makeView();
         m_view->showTab(SettingsView::Tab::intelligence);
         auto* status = child<QLabel>("statusText");
-        QTRY_COMPARE_WITH_TIMEOUT(m_intelligence->status(), FolderIntelligence::Status::Ready, 10000);
+        QVERIFY(m_fixture->waitUntilModelIsReady());
         QTest::mouseClick(child<ToggleSwitch>("useIntelligence"), Qt::LeftButton);
-        QVERIFY(!m_intelligence->isEnabled());
-        QVERIFY(!m_settings->intelligenceEnabled());
+        QVERIFY(!m_fixture->intelligence->isEnabled());
+        QVERIFY(!settings().intelligenceEnabled());
         QCOMPARE(status->text(), "Turned off. Folders are sorted with simple rules.");
         QCOMPARE(child<QLabel>("statusIcon")->property("symbol").toString(), "info.circle");
         QTest::mouseClick(child<ToggleSwitch>("useIntelligence"), Qt::LeftButton);
@@ -514,28 +460,34 @@ private slots:
         // Without an updater, no check can start; the switch still keeps its value.
         QVERIFY(!checkNow->isEnabled());
         QTest::mouseClick(automatic, Qt::LeftButton);
-        QVERIFY(m_updater->checksAutomatically());
+        QVERIFY(m_fixture->updater->checksAutomatically());
         // Updates are only told of: there is no switch to install them.
         const QStringList texts = shownTexts(m_view.get());
         QVERIFY(texts.contains("Check for updates automatically"));
         QVERIFY(!texts.contains("Download and install updates automatically"));
 
-        // With an updater that can check, "Check Now" asks the model.
+        // With an updater that can check, "Check Now" hides the panel and checks.
         m_view.reset();
         UpdateController::Configuration configuration;
         configuration.feedURL = QUrl("http://127.0.0.1:9/appcast.xml");
         configuration.publicKey = QByteArray(32, 'k');
         configuration.shortVersion = "1.0";
-        configuration.settingsFile = m_dir->filePath("updates.ini");
-        m_updater = std::make_unique<AppUpdater>(true, configuration);
+        configuration.settingsFile = m_fixture->dir.filePath("updates.ini");
+        m_fixture->model.reset();
+        m_fixture->updater = std::make_unique<AppUpdater>(true, configuration);
+        m_fixture->makeModel();
         makeView();
         checkNow = child<QPushButton>("checkNow");
         QTRY_VERIFY(checkNow->isEnabled());
         QTest::mouseClick(checkNow, Qt::LeftButton);
-        QCOMPARE(m_calls, QStringList({ "checkForUpdates" }));
+        QCOMPARE(m_fixture->hidePanelCalls, 1);
+        UpdateController* controller = m_fixture->updater->controller();
+        QVERIFY(controller->isChecking() || controller->dialog());
+        // A check on its way greys the button out.
+        QTRY_VERIFY(!checkNow->isEnabled());
         QVERIFY(!child<ToggleSwitch>("checkAutomatically")->isChecked());
         QTest::mouseClick(child<ToggleSwitch>("checkAutomatically"), Qt::LeftButton);
-        QVERIFY(m_updater->controller()->automaticallyChecksForUpdates());
+        QVERIFY(controller->automaticallyChecksForUpdates());
     }
 
     void sortAllFoldersAgain()
@@ -545,16 +497,15 @@ private slots:
         auto* sort = child<QPushButton>("sortAgain");
         QCOMPARE(sort->text(), "Sort All Folders Again");
         QVERIFY(!sort->isEnabled()); // no folder
-        QDir(m_dir->path()).mkpath("Projects");
-        m_store->addFolders({ m_dir->filePath("Projects") });
+        m_fixture->keep("Projects");
         QVERIFY(sort->isEnabled());
-        m_view->setSorting(true);
+        model().setIsSorting(true);
         QVERIFY(!sort->isEnabled());
-        m_view->setSorting(false);
+        model().setIsSorting(false);
         QVERIFY(sort->isEnabled());
         QTest::mouseClick(sort, Qt::LeftButton);
         // The panel opens at once, while the sort runs.
-        QCOMPARE(m_calls, QStringList({ "sortAll", "showPanel" }));
+        QCOMPARE(m_fixture->showPanelCalls, 1);
     }
 
     void texts()
@@ -589,8 +540,8 @@ private slots:
         QVERIFY(m_view->height() < generalHeight);
         QCOMPARE(m_view->windowTitle(), "Intelligence");
         // Every row is on screen: nothing is cut off at the bottom.
-        auto* lastFooter = m_view->findChild<QWidget*>("sortAgain");
-        QVERIFY(lastFooter->mapTo(m_view.get(), QPoint(0, lastFooter->height())).y() <= m_view->height());
+        auto* last = child<QWidget>("sortAgain");
+        QVERIFY(last->mapTo(m_view.get(), QPoint(0, last->height())).y() <= m_view->height());
     }
 };
 
