@@ -1,13 +1,14 @@
 #include "panel/ShortcutRecorder.h"
 
 #include "model/HotKeyCenter.h"
+#include "model/Spring.h"
 #include "platform/HotKeyCodes.h"
 #include "platform/KeyEventCodes.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QtMath>
+#include <cmath>
 
 namespace {
 
@@ -16,8 +17,7 @@ constexpr double kBezelRadius = 6;
 constexpr int kTextPadding = 14;
 
 // The shake's spring: a quick, lightly damped swing.
-constexpr double kShakeResponse = 0.15;
-constexpr double kShakeDamping = 0.2;
+constexpr Spring kShakeSpring { 0.15, 0.2 };
 constexpr int kShakeFrameMs = 16;
 
 constexpr quint32 kBackspace = 51;
@@ -182,43 +182,43 @@ void ShortcutRecorder::setRejected(bool rejected)
     if (m_rejected == rejected)
         return;
     m_rejected = rejected;
-    // The spring starts from where the button is, keeping its speed.
-    const double elapsed = m_shakeTicker.isActive() ? m_shakeClock.nsecsElapsed() / 1e9 : 0;
-    if (m_shakeTicker.isActive()) {
-        const double omega = 2 * M_PI / kShakeResponse;
-        const double decay = kShakeDamping * omega;
-        const double omegaD = omega * std::sqrt(1 - kShakeDamping * kShakeDamping);
-        const double x0 = m_shakeFrom - m_shakeTarget;
-        const double b = (m_shakeVelocity + decay * x0) / omegaD;
-        const double envelope = std::exp(-decay * elapsed);
-        const double c = std::cos(omegaD * elapsed);
-        const double s = std::sin(omegaD * elapsed);
-        m_offset = m_shakeTarget + envelope * (x0 * c + b * s);
-        m_shakeVelocity = envelope * ((-decay * x0 + omegaD * b) * c + (-decay * b - omegaD * x0) * s);
-    } else {
-        m_shakeVelocity = 0;
-    }
+    // The spring starts again from where the button is, keeping its speed.
+    double velocity = 0;
+    if (m_shakeTicker.isActive())
+        m_offset = shakeAt(m_shakeClock.nsecsElapsed() / 1e9, &velocity);
     m_shakeFrom = m_offset;
+    m_shakeVelocity = velocity;
     m_shakeTarget = rejected ? kShakeOffset : 0;
     m_shakeClock.start();
     m_shakeTicker.start();
 }
 
+double ShortcutRecorder::shakeAt(double seconds, double* velocity) const
+{
+    const double distance = m_shakeTarget - m_shakeFrom;
+    if (distance == 0) {
+        if (velocity)
+            *velocity = 0;
+        return m_shakeTarget;
+    }
+    // The spring runs from 0 to 1; speeds in its units are pixels per second over the distance.
+    const double initialVelocity = m_shakeVelocity / distance;
+    if (velocity)
+        *velocity = kShakeSpring.velocity(seconds, initialVelocity) * distance;
+    return m_shakeFrom + distance * kShakeSpring.value(seconds, initialVelocity);
+}
+
 void ShortcutRecorder::stepShake()
 {
     const double t = m_shakeClock.nsecsElapsed() / 1e9;
-    const double omega = 2 * M_PI / kShakeResponse;
-    const double decay = kShakeDamping * omega;
-    const double omegaD = omega * std::sqrt(1 - kShakeDamping * kShakeDamping);
-    const double x0 = m_shakeFrom - m_shakeTarget;
-    const double b = (m_shakeVelocity + decay * x0) / omegaD;
-    const double envelope = std::exp(-decay * t);
-    const double x = envelope * (x0 * std::cos(omegaD * t) + b * std::sin(omegaD * t));
-    m_offset = m_shakeTarget + x;
-    // At rest once the swing is below a tenth of a pixel.
-    if (envelope * (std::abs(x0) + std::abs(b)) < 0.1) {
+    const double distance = m_shakeTarget - m_shakeFrom;
+    const double settled
+        = distance == 0 ? 0 : kShakeSpring.settlingDuration(m_shakeVelocity / distance);
+    if (t >= settled) {
         m_offset = m_shakeTarget;
         m_shakeTicker.stop();
+    } else {
+        m_offset = shakeAt(t);
     }
     update();
 }

@@ -68,6 +68,8 @@ private:
     void refuse();
     void setRejected(bool rejected);
     void stepShake();
+    // The shake's offset (and speed, in pixels per second) this long after it last set out.
+    double shakeAt(double seconds, double* velocity = nullptr) const;
     QRectF bezelRect() const;
 
     HotKeyCenter& m_hotKeys;
