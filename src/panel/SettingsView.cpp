@@ -190,7 +190,8 @@ QWidget* SettingsView::buildTabBar()
     for (int i = 0; i < 2; ++i) {
         auto* button = new TabButton(tabs[i].first, tabs[i].second, bar);
         button->setObjectName(i == 0 ? QStringLiteral("generalTab") : QStringLiteral("intelligenceTab"));
-        connect(button, &QAbstractButton::clicked, this, [this, i] { showTab(i == 0 ? Tab::general : Tab::intelligence); });
+        connect(
+            button, &QAbstractButton::clicked, this, [this, i] { showTab(i == 0 ? Tab::general : Tab::intelligence); });
         m_tabButtons << button;
         layout->addWidget(button);
     }
@@ -217,7 +218,8 @@ QWidget* SettingsView::buildGeneral()
         m_model.settings().setHotKey(combo);
         m_model.registerHotKey();
     });
-    connect(&settings, &AppSettings::hotKeyChanged, m_recorder, [this] { m_recorder->setCombo(m_model.settings().hotKey()); });
+    connect(&settings, &AppSettings::hotKeyChanged, m_recorder,
+        [this] { m_recorder->setCombo(m_model.settings().hotKey()); });
 
     m_launchAtLogin = new ToggleSwitch(page);
     m_launchAtLogin->setObjectName(QStringLiteral("launchAtLogin"));
@@ -249,9 +251,8 @@ QWidget* SettingsView::buildGeneral()
     m_appPicker->setObjectName(QStringLiteral("appPicker"));
     m_appPicker->setBundleID(settings.terminalBundleID());
     second->addRow(AppPicker::title(), m_appPicker);
-    connect(m_appPicker, &AppPicker::bundleIDChosen, this, [this](const QString& id) {
-        m_model.settings().setTerminalBundleID(id);
-    });
+    connect(m_appPicker, &AppPicker::bundleIDChosen, this,
+        [this](const QString& id) { m_model.settings().setTerminalBundleID(id); });
     connect(&settings, &AppSettings::terminalBundleIDChanged, m_appPicker,
         [this] { m_appPicker->setBundleID(m_model.settings().terminalBundleID()); });
 
@@ -454,9 +455,9 @@ void SettingsView::showIntelligenceStatus()
     const bool ready = status == FolderIntelligence::Status::Ready;
     const QPalette& pal = palette();
     const QColor tint = ready ? systemGreen(SettingsForm::isDark(pal)) : SettingsForm::secondaryTextColor(pal);
-    m_statusIcon->setPixmap(Symbols::pixmap(ready ? QStringLiteral("checkmark.circle.fill")
-                                                  : QStringLiteral("info.circle"),
-        tint, kStatusSymbolSize, devicePixelRatioF()));
+    m_statusIcon->setPixmap(
+        Symbols::pixmap(ready ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("info.circle"), tint,
+            kStatusSymbolSize, devicePixelRatioF()));
     m_statusIcon->setProperty("symbol", ready ? "checkmark.circle.fill" : "info.circle");
     m_statusText->setText(FolderIntelligence::statusMessage(status));
     m_statusText->updateGeometry();
@@ -488,11 +489,8 @@ bool SettingsView::event(QEvent* event)
         break;
     case QEvent::PaletteChange:
     case QEvent::StyleChange:
-    case QEvent::ScreenChangeInternal:
-        updateSymbols();
-        break;
-    default:
-        break;
+    case QEvent::ScreenChangeInternal: updateSymbols(); break;
+    default: break;
     }
     return QWidget::event(event);
 }

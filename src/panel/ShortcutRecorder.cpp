@@ -123,9 +123,7 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event)
         // Claimed for the recorder, so no shortcut of the program fires.
         event->accept();
         return true;
-    case QEvent::KeyPress:
-        handle(*static_cast<QKeyEvent*>(event));
-        return true;
+    case QEvent::KeyPress: handle(*static_cast<QKeyEvent*>(event)); return true;
     case QEvent::WindowDeactivate:
     case QEvent::Hide:
     case QEvent::Close:
@@ -133,8 +131,7 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event)
         if (watched == window())
             stopRecording();
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -212,8 +209,7 @@ void ShortcutRecorder::stepShake()
 {
     const double t = m_shakeClock.nsecsElapsed() / 1e9;
     const double distance = m_shakeTarget - m_shakeFrom;
-    const double settled
-        = distance == 0 ? 0 : kShakeSpring.settlingDuration(m_shakeVelocity / distance);
+    const double settled = distance == 0 ? 0 : kShakeSpring.settlingDuration(m_shakeVelocity / distance);
     if (t >= settled) {
         m_offset = m_shakeTarget;
         m_shakeTicker.stop();

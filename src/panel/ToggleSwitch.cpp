@@ -71,8 +71,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    const QRectF track(
-        (width() - kTrackWidth) / 2.0, (height() - kTrackHeight) / 2.0, kTrackWidth, kTrackHeight);
+    const QRectF track((width() - kTrackWidth) / 2.0, (height() - kTrackHeight) / 2.0, kTrackWidth, kTrackHeight);
     const double radius = kTrackHeight / 2.0;
     const QPalette& pal = palette();
     const bool dark = pal.color(QPalette::Window).lightness() < 128;
@@ -82,8 +81,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     QColor on = pal.color(QPalette::Highlight);
     QColor fill;
     fill.setRgbF(off.redF() + (on.redF() - off.redF()) * m_position,
-        off.greenF() + (on.greenF() - off.greenF()) * m_position,
-        off.blueF() + (on.blueF() - off.blueF()) * m_position,
+        off.greenF() + (on.greenF() - off.greenF()) * m_position, off.blueF() + (on.blueF() - off.blueF()) * m_position,
         off.alphaF() + (on.alphaF() - off.alphaF()) * m_position);
     if (!isEnabled())
         fill.setAlphaF(fill.alphaF() * 0.45);

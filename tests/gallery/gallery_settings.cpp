@@ -84,7 +84,8 @@ void installApplications()
         QString icon;
     };
     const Entry entries[] = {
-        { "org.gnome.Terminal.desktop", "Terminal", makeIcon("terminal", QColor(70, 74, 82), QColor(36, 38, 44), ">_") },
+        { "org.gnome.Terminal.desktop", "Terminal",
+            makeIcon("terminal", QColor(70, 74, 82), QColor(36, 38, 44), ">_") },
         { "kitty.desktop", "kitty", makeIcon("kitty", QColor(255, 167, 38), QColor(230, 110, 20), "k") },
         { "code.desktop", "Visual Studio Code", makeIcon("code", QColor(41, 171, 245), QColor(0, 102, 184), "{}") },
         { "org.gnome.gitg.desktop", "gitg", makeIcon("gitg", QColor(244, 99, 79), QColor(196, 52, 40), "g") },
@@ -160,8 +161,8 @@ std::unique_ptr<SettingsView> makeSettings(const Options& options = {})
     viewOptions.versionString = AppUpdater::versionString(QStringLiteral("1.0"), QStringLiteral("12"));
     auto view = std::make_unique<SettingsView>(*model, viewOptions);
     // Deleted after the window's own controls, which were made first; the model before its services.
-    for (QObject* owned : std::initializer_list<QObject*> { model, settings, updater, intelligence, languageModel,
-             insights, store, hotKeys, server }) {
+    for (QObject* owned : std::initializer_list<QObject*> {
+             model, settings, updater, intelligence, languageModel, insights, store, hotKeys, server }) {
         if (owned)
             owned->setParent(view.get());
     }
@@ -190,7 +191,8 @@ std::unique_ptr<QWidget> withPopup(std::unique_ptr<SettingsView> view, QWidget* 
     for (int i = 6; i > 0; --i) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 7));
-        painter.drawRoundedRect(QRectF(at - bounds.topLeft(), popup->size()).adjusted(-i, -i + 3, i, i + 3), 6 + i, 6 + i);
+        painter.drawRoundedRect(
+            QRectF(at - bounds.topLeft(), popup->size()).adjusted(-i, -i + 3, i, i + 3), 6 + i, 6 + i);
     }
     painter.drawPixmap(at - bounds.topLeft(), menu);
     painter.end();

@@ -22,9 +22,8 @@ void writeEntry(const QString& path, const QString& name, const QString& extra =
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=/bin/true %%f\n%2")
-                   .arg(name, extra)
-                   .toUtf8());
+    file.write(
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=/bin/true %%f\n%2").arg(name, extra).toUtf8());
 }
 
 QStringList ids(const QList<AlternateApps::App>& apps)
@@ -74,8 +73,8 @@ private slots:
         QImage icon(32, 32, QImage::Format_ARGB32);
         icon.fill(Qt::darkGreen);
         QVERIFY(icon.save(m_dirs.filePath("terminal.png")));
-        writeEntry(m_userApps + "/org.gnome.Terminal.desktop", "Terminal",
-            "Icon=" + m_dirs.filePath("terminal.png") + "\n");
+        writeEntry(
+            m_userApps + "/org.gnome.Terminal.desktop", "Terminal", "Icon=" + m_dirs.filePath("terminal.png") + "\n");
         writeEntry(m_systemApps + "/kitty.desktop", "kitty", "Name[fr]=Chaton\n");
         // Not installed: hidden, a missing TryExec, not an application.
         writeEntry(m_systemApps + "/org.kde.dolphin.desktop", "Dolphin", "Hidden=true\n");
@@ -99,7 +98,8 @@ private slots:
 
         const auto apps = AlternateApps::installed("org.gnome.Terminal.desktop");
         QCOMPARE(ids(apps),
-            QStringList({ "org.gnome.Terminal.desktop", "kitty.desktop", "code.desktop", "org.gnome.Nautilus.desktop" }));
+            QStringList(
+                { "org.gnome.Terminal.desktop", "kitty.desktop", "code.desktop", "org.gnome.Nautilus.desktop" }));
         QCOMPARE(apps.at(0).name, "Terminal");
         QCOMPARE(apps.at(2).name, "Visual Studio Code");
         QVERIFY(!apps.at(0).icon.isNull());
@@ -123,7 +123,8 @@ private slots:
         QFETCH(bool, listed);
         const QStringList result = ids(AlternateApps::installed(current));
         QCOMPARE(result.mid(0, 4),
-            QStringList({ "org.gnome.Terminal.desktop", "kitty.desktop", "code.desktop", "org.gnome.Nautilus.desktop" }));
+            QStringList(
+                { "org.gnome.Terminal.desktop", "kitty.desktop", "code.desktop", "org.gnome.Nautilus.desktop" }));
         QCOMPARE(result.size(), listed ? 5 : 4);
         if (listed)
             QCOMPARE(result.last(), current);
@@ -188,7 +189,8 @@ private slots:
         QTest::newRow("cancelled") << QString() << QString();
         QTest::newRow("known application") << "home/applications/org.gnome.Terminal.desktop"
                                            << "org.gnome.Terminal.desktop";
-        QTest::newRow("outside the list") << "home/applications/my-tool.desktop" << "my-tool.desktop";
+        QTest::newRow("outside the list") << "home/applications/my-tool.desktop"
+                                          << "my-tool.desktop";
         QTest::newRow("in a subfolder") << "system/applications/vendor/fancy-term.desktop"
                                         << "vendor-fancy-term.desktop";
         QTest::newRow("hidden entry") << "system/applications/org.kde.dolphin.desktop" << QString();
@@ -246,9 +248,12 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("id");
-        QTest::newRow("top level") << "home/applications/a.desktop" << "a.desktop";
-        QTest::newRow("subfolder") << "system/applications/x/y/b.desktop" << "x-y-b.desktop";
-        QTest::newRow("dots in the path") << "system/applications/x/../c.desktop" << "c.desktop";
+        QTest::newRow("top level") << "home/applications/a.desktop"
+                                   << "a.desktop";
+        QTest::newRow("subfolder") << "system/applications/x/y/b.desktop"
+                                   << "x-y-b.desktop";
+        QTest::newRow("dots in the path") << "system/applications/x/../c.desktop"
+                                          << "c.desktop";
         QTest::newRow("elsewhere") << "home/c.desktop" << QString();
         QTest::newRow("not an entry") << "home/applications/d.txt" << QString();
     }

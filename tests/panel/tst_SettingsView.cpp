@@ -100,8 +100,7 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
     }
 
-    template <typename T = QWidget>
-    T* child(const char* name)
+    template <typename T = QWidget> T* child(const char* name)
     {
         T* found = m_view->findChild<T*>(QString::fromLatin1(name));
         if (!found)
@@ -110,10 +109,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_hotKeys = std::make_unique<HotKeyCenter>(HotKeyBackend::createNone());
-    }
+    void initTestCase() { m_hotKeys = std::make_unique<HotKeyCenter>(HotKeyBackend::createNone()); }
 
     void init()
     {
@@ -166,9 +162,12 @@ private slots:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("key");
-        QTest::newRow("Play sounds") << "playSounds" << "soundsEnabled";
-        QTest::newRow("Show what folders contain") << "showFolderContents" << "showsFolderContents";
-        QTest::newRow("Use on-device AI") << "useIntelligence" << "intelligenceEnabled";
+        QTest::newRow("Play sounds") << "playSounds"
+                                     << "soundsEnabled";
+        QTest::newRow("Show what folders contain") << "showFolderContents"
+                                                   << "showsFolderContents";
+        QTest::newRow("Use on-device AI") << "useIntelligence"
+                                          << "intelligenceEnabled";
     }
 
     void switchesWriteTheirSettings()
@@ -434,9 +433,15 @@ private slots:
         QTest::addColumn<QString>("shortVersion");
         QTest::addColumn<QString>("build");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("both") << "1.2" << "345" << "Version 1.2 (345)";
-        QTest::newRow("no build number") << "1.2" << "" << "Version 1.2 (?)";
-        QTest::newRow("neither") << "" << "" << "Version ? (?)";
+        QTest::newRow("both") << "1.2"
+                              << "345"
+                              << "Version 1.2 (345)";
+        QTest::newRow("no build number") << "1.2"
+                                         << ""
+                                         << "Version 1.2 (?)";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "Version ? (?)";
     }
 
     void versionRow()
@@ -512,10 +517,10 @@ private slots:
     {
         makeView();
         const QStringList general = shownTexts(m_view.get());
-        for (const char* text : { "General", "Intelligence", "Shortcut", "Open at login", "Panel position",
-                 "Alt-click and Alt+↩ open in", "Play sounds", "Show what folders contain", "Updates",
-                 "Check for updates automatically", "Check Now", "Start Over…", "Use on-device AI",
-                 "Sort All Folders Again" }) {
+        for (const char* text :
+            { "General", "Intelligence", "Shortcut", "Open at login", "Panel position", "Alt-click and Alt+↩ open in",
+                "Play sounds", "Show what folders contain", "Updates", "Check for updates automatically", "Check Now",
+                "Start Over…", "Use on-device AI", "Sort All Folders Again" }) {
             QVERIFY2(general.contains(QString::fromUtf8(text)), text);
         }
         // The footers name this computer's facilities, not another system's.

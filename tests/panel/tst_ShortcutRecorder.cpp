@@ -79,12 +79,12 @@ private slots:
         QTest::newRow("Ctrl+K") << int(Qt::Key_K) << Qt::KeyboardModifiers(Qt::ControlModifier) << 40u << kCtrl;
         QTest::newRow("Alt+K") << int(Qt::Key_K) << Qt::KeyboardModifiers(Qt::AltModifier) << 40u << kAlt;
         QTest::newRow("Super+K") << int(Qt::Key_K) << Qt::KeyboardModifiers(Qt::MetaModifier) << 40u << kSuper;
-        QTest::newRow("Ctrl+Shift+Space") << int(Qt::Key_Space)
-                                          << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << 49u
-                                          << (kCtrl | kShift);
+        QTest::newRow("Ctrl+Shift+Space")
+            << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << 49u
+            << (kCtrl | kShift);
         QTest::newRow("all four") << int(Qt::Key_Space)
-                                  << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier
-                                         | Qt::MetaModifier)
+                                  << Qt::KeyboardModifiers(
+                                         Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier)
                                   << 49u << (kCtrl | kShift | kAlt | kSuper);
         QTest::newRow("F5 alone") << int(Qt::Key_F5) << Qt::KeyboardModifiers() << 96u << quint64(0);
         QTest::newRow("Shift+F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 96u << kShift;
