@@ -89,6 +89,22 @@ std::optional<Entry> find(const QString& id)
     return std::nullopt;
 }
 
+std::optional<QString> idForFile(const QString& path)
+{
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!file.endsWith(QLatin1String(".desktop")))
+        return std::nullopt;
+    for (const QString& directory : applicationDirectories()) {
+        const QString prefix = QDir::cleanPath(directory) + QLatin1Char('/');
+        if (file.startsWith(prefix)) {
+            QString id = file.mid(prefix.size());
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
 QString defaultTerminalID()
 {
     QStringList candidates;

@@ -19,6 +19,11 @@ struct Entry {
 // hidden, not an application, or whose TryExec program is missing is not installed.
 std::optional<Entry> find(const QString& id);
 
+// The desktop-entry ID of a file in one of the applications folders searched by find()
+// ("kde/org.kde.konsole.desktop" there gives "kde-org.kde.konsole.desktop"); none for a
+// file elsewhere, which no ID names.
+std::optional<QString> idForFile(const QString& path);
+
 // The terminal to offer by default: the first installed of the entry named by $TERMINAL,
 // GNOME Terminal, GNOME Console, Konsole, the Xfce terminal and xterm; GNOME Terminal's
 // ID when none is installed.

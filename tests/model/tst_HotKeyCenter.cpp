@@ -2,6 +2,7 @@
 // keys are pressed with xdotool, and a second X client stands for another program.
 #include "model/HotKeyCenter.h"
 #include "platform/HotKeyBackend.h"
+#include "support/OtherXClient.h"
 
 #include <QProcess>
 #include <QScopeGuard>
@@ -9,9 +10,6 @@
 #include <QTest>
 
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -22,66 +20,6 @@ constexpr uint32_t kF20 = 0xffd1;
 // Key codes without symbols in Xvfb's keymap.
 constexpr uint8_t kFreeCodeA = 93;
 constexpr uint8_t kFreeCodeB = 120;
-
-// Another X client: a program of its own as far as the server is concerned.
-class OtherClient {
-public:
-    OtherClient()
-        : m_connection(xcb_connect(nullptr, nullptr))
-    {
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-    }
-    ~OtherClient() { xcb_disconnect(m_connection); }
-
-    bool isConnected() const { return xcb_connection_has_error(m_connection) == 0; }
-
-    uint8_t keycode(uint32_t keysym)
-    {
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
-        const uint8_t code = codes ? codes[0] : 0;
-        std::free(codes);
-        xcb_key_symbols_free(symbols);
-        return code;
-    }
-
-    // False when someone else holds the key with these modifiers.
-    bool grab(uint8_t code, uint16_t modifiers)
-    {
-        xcb_generic_error_t* error = xcb_request_check(m_connection,
-            xcb_grab_key_checked(m_connection, 0, m_root, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        std::free(error);
-        return error == nullptr;
-    }
-
-    void ungrab(uint8_t code, uint16_t modifiers)
-    {
-        // Checked, so the server has done it before anyone asks for the key.
-        std::free(xcb_request_check(m_connection, xcb_ungrab_key_checked(m_connection, code, m_root, modifiers)));
-    }
-
-    // Whether the key is held by someone else: a grab of our own is refused.
-    bool isTaken(uint8_t code, uint16_t modifiers)
-    {
-        if (!grab(code, modifiers))
-            return true;
-        ungrab(code, modifiers);
-        return false;
-    }
-
-    uint16_t keyboardState()
-    {
-        xcb_query_pointer_reply_t* reply
-            = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
-        const uint16_t mask = reply ? reply->mask : 0;
-        std::free(reply);
-        return mask;
-    }
-
-private:
-    xcb_connection_t* m_connection;
-    xcb_window_t m_root;
-};
 
 void run(const QString& program, const QStringList& arguments)
 {
@@ -169,7 +107,7 @@ private slots:
     void firesWithNumLockAndCapsLock()
     {
         QFETCH(QString, lockKeys);
-        OtherClient x;
+        OtherXClient x;
         const uint16_t before = x.keyboardState();
         QVERIFY(m_center->registerHotKey(kCtrlShiftSpace, counter()));
         run("xdotool", QStringList { "key" } + lockKeys.split(' '));
@@ -182,7 +120,7 @@ private slots:
 
     void keyHeldByAnotherProgramIsRefused()
     {
-        OtherClient other;
+        OtherXClient other;
         QVERIFY(other.isConnected());
         const uint8_t space = other.keycode(kSpace);
         QVERIFY(space);
@@ -205,7 +143,7 @@ private slots:
 
     void registeringNoneReleasesTheKey()
     {
-        OtherClient other;
+        OtherXClient other;
         const uint8_t space = other.keycode(kSpace);
         QVERIFY(m_center->registerHotKey(kCtrlShiftSpace, counter()));
         QVERIFY(other.isTaken(space, kCtrlShift));
@@ -249,7 +187,7 @@ private slots:
 
     void suspendedPressesAreIgnoredAndTheKeyIsFree()
     {
-        OtherClient other;
+        OtherXClient other;
         const uint8_t space = other.keycode(kSpace);
         QVERIFY(m_center->registerHotKey(kCtrlShiftSpace, counter()));
         m_center->setSuspended(true);
@@ -267,7 +205,7 @@ private slots:
 
     void registeringWhileSuspendedGivesTheRealAnswer()
     {
-        OtherClient other;
+        OtherXClient other;
         const uint8_t space = other.keycode(kSpace);
         m_center->setSuspended(true);
         QVERIFY(other.grab(space, kCtrlShift));
@@ -282,14 +220,14 @@ private slots:
     void keyMissingFromTheKeyboardIsRefused()
     {
         // Xvfb's keymap has no F20.
-        OtherClient other;
+        OtherXClient other;
         QCOMPARE(other.keycode(kF20), 0);
         QVERIFY(!m_center->registerHotKey(KeyCombo { 90, 1179648 }, counter()));
     }
 
     void keymapChangeMovesTheGrab()
     {
-        OtherClient other;
+        OtherXClient other;
         auto restore = qScopeGuard([] {
             QProcess::execute("xmodmap",
                 { "-e", QStringLiteral("keycode %1 =").arg(kFreeCodeA), "-e",

@@ -1,0 +1,103 @@
+#include "panel/AppPicker.h"
+
+#include "platform/DesktopEntries.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSignalBlocker>
+
+namespace {
+constexpr int kIconSize = 16;
+} // namespace
+
+AppPicker::AppPicker(QWidget* parent)
+    : QComboBox(parent)
+{
+    setIconSize(QSize(kIconSize, kIconSize));
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A long application name is cut short rather than crowding out the row's title.
+    setMaximumWidth(260);
+    setFocusPolicy(Qt::StrongFocus);
+    // Only the person's choices count, never the list being rebuilt.
+    connect(this, &QComboBox::activated, this, &AppPicker::onActivated);
+}
+
+QString AppPicker::title()
+{
+    return tr("Alt-click and Alt+↩ open in");
+}
+
+void AppPicker::setBundleID(const QString& id)
+{
+    if (m_bundleID == id)
+        return;
+    m_bundleID = id;
+    showSelection();
+}
+
+void AppPicker::refreshChoices()
+{
+    m_choices = AlternateApps::installed(m_bundleID);
+    const QSignalBlocker blocker(this);
+    clear();
+    for (const AlternateApps::App& app : std::as_const(m_choices))
+        addItem(app.icon, app.name, app.bundleID);
+    if (count() > 0)
+        insertSeparator(count());
+    addItem(tr("Other App…"), otherTag);
+    showSelection();
+}
+
+void AppPicker::showSelection()
+{
+    const QSignalBlocker blocker(this);
+    const int index = findData(m_bundleID);
+    // An application that is not installed has no item: the picker then shows its ID.
+    QString shown = m_bundleID;
+    if (shown.endsWith(QLatin1String(".desktop")))
+        shown.chop(int(qstrlen(".desktop")));
+    setPlaceholderText(shown);
+    setCurrentIndex(index);
+}
+
+void AppPicker::onActivated(int index)
+{
+    const QString tag = itemData(index).toString();
+    if (tag == otherTag) {
+        // The picker keeps showing the current application meanwhile.
+        showSelection();
+        chooseOtherApp();
+        return;
+    }
+    if (tag.isEmpty())
+        return;
+    emit bundleIDChosen(tag);
+    // The owner writes the setting and tells us back; until then, show what was chosen.
+    if (m_bundleID != tag)
+        showSelection();
+}
+
+void AppPicker::chooseOtherApp()
+{
+    QString start = QStringLiteral("/usr/share/applications");
+    if (!QFileInfo(start).isDir())
+        start = QDir::homePath();
+    QFileDialog dialog(window(), tr("Choose the app that opens folders on Alt-click."), start);
+    dialog.setObjectName(QStringLiteral("otherAppDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("*.desktop"));
+    dialog.setLabelText(QFileDialog::Accept, tr("Choose"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        const std::optional<QString> id = DesktopEntries::idForFile(dialog.selectedFiles().constFirst());
+        // Only an installed application can be started by its ID later.
+        if (id && DesktopEntries::find(*id))
+            emit bundleIDChosen(*id);
+    }
+    refreshChoices();
+}
+
+void AppPicker::showEvent(QShowEvent* event)
+{
+    refreshChoices();
+    QComboBox::showEvent(event);
+}

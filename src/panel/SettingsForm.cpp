@@ -1,0 +1,213 @@
+#include "panel/SettingsForm.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace SettingsForm {
+
+namespace {
+
+constexpr int kPlateRadius = 8;
+constexpr int kFooterInsetX = 10;
+
+} // namespace
+
+QFont smallFont(const QFont& base)
+{
+    QFont font = base;
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 0.88);
+    else
+        font.setPixelSize(qMax(9, qRound(font.pixelSize() * 0.88)));
+    return font;
+}
+
+namespace {
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+} // namespace
+
+bool isDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+QColor plateColor(const QPalette& palette)
+{
+    const QColor window = palette.color(QPalette::Window);
+    // A pale plate on a grey window in light; a lifted plate on a dark window in dark.
+    return isDark(palette) ? window.lighter(125) : palette.color(QPalette::Base);
+}
+
+QColor hairlineColor(const QPalette& palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), isDark(palette) ? 0.12 : 0.09);
+}
+
+QColor secondaryTextColor(const QPalette& palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), isDark(palette) ? 0.58 : 0.55);
+}
+
+WrappedLabel::WrappedLabel(const QString& text, int width, QWidget* parent)
+    : QLabel(text, parent)
+{
+    setWordWrap(true);
+    setFixedWidth(width);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setTextFormat(Qt::PlainText);
+}
+
+QSize WrappedLabel::sizeHint() const
+{
+    return { width(), heightForWidth(width()) };
+}
+
+Plate::Plate(QWidget* parent)
+    : QWidget(parent)
+    , m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+}
+
+void Plate::addRow(QWidget* row)
+{
+    m_rows << row;
+    m_layout->addWidget(row);
+}
+
+void Plate::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(hairlineColor(palette()), 1));
+    painter.setBrush(plateColor(palette()));
+    painter.drawRoundedRect(plate, kPlateRadius, kPlateRadius);
+
+    // Hairlines between visible rows, inset on the leading side as the rows' text is.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(hairlineColor(palette()), 0));
+    QWidget* previous = nullptr;
+    for (QWidget* row : m_rows) {
+        if (!row->isVisible())
+            continue;
+        if (previous) {
+            const int y = row->geometry().top();
+            painter.drawLine(QPoint(Section::kRowInsetX, y), QPoint(width() - Section::kRowInsetX - 1, y));
+        }
+        previous = row;
+    }
+}
+
+Section::Section(int width, QWidget* parent)
+    : QWidget(parent)
+    , m_width(width)
+    , m_layout(new QVBoxLayout(this))
+    , m_plate(new Plate(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(6);
+    m_plate->setFixedWidth(width);
+    m_layout->addWidget(m_plate);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+int Section::rowTextWidth() const
+{
+    return m_width - 2 * kRowInsetX;
+}
+
+void Section::setHeader(const QString& text)
+{
+    if (!m_header) {
+        m_header = new WrappedLabel(text, m_width - 2 * kFooterInsetX, this);
+        QFont font = m_header->font();
+        font.setWeight(QFont::DemiBold);
+        m_header->setFont(font);
+        m_header->setContentsMargins(0, 0, 0, 2);
+        auto* holder = new QHBoxLayout;
+        holder->setContentsMargins(kFooterInsetX, 0, kFooterInsetX, 0);
+        holder->addWidget(m_header);
+        m_layout->insertLayout(0, holder);
+    }
+    m_header->setText(text);
+}
+
+void Section::setFooter(const QString& text)
+{
+    if (!m_footer) {
+        m_footer = new WrappedLabel(text, m_width - 2 * kFooterInsetX, this);
+        m_footer->setFont(smallFont(font()));
+        applySecondaryColor();
+        auto* holder = new QHBoxLayout;
+        holder->setContentsMargins(kFooterInsetX, 0, kFooterInsetX, 0);
+        holder->addWidget(m_footer);
+        m_layout->addLayout(holder);
+    }
+    m_footer->setText(text);
+}
+
+void Section::applySecondaryColor()
+{
+    if (!m_footer)
+        return;
+    QPalette footerPalette = m_footer->palette();
+    footerPalette.setColor(QPalette::WindowText, secondaryTextColor(palette()));
+    m_footer->setPalette(footerPalette);
+}
+
+void Section::changeEvent(QEvent* event)
+{
+    // Light or dark: the small print follows.
+    if (event->type() == QEvent::PaletteChange)
+        applySecondaryColor();
+    QWidget::changeEvent(event);
+}
+
+QLabel* Section::addRow(const QString& label, QWidget* control, int trailingRoom)
+{
+    auto* row = new QWidget(m_plate);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(kRowInsetX, kRowInsetY, qMax(0, kRowInsetX - trailingRoom), kRowInsetY);
+    layout->setSpacing(12);
+    auto* text = new QLabel(label, row);
+    text->setTextFormat(Qt::PlainText);
+    layout->addWidget(text, 1);
+    layout->addWidget(control, 0, Qt::AlignRight | Qt::AlignVCenter);
+    row->setMinimumHeight(kMinimumRowHeight);
+    text->setBuddy(control);
+    m_plate->addRow(row);
+    return text;
+}
+
+QWidget* Section::addRow(QWidget* content)
+{
+    auto* row = new QWidget(m_plate);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(kRowInsetX, kRowInsetY, kRowInsetX, kRowInsetY);
+    layout->addWidget(content, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addStretch(1);
+    row->setMinimumHeight(kMinimumRowHeight);
+    m_plate->addRow(row);
+    return row;
+}
+
+QWidget* Section::addCustomRow(QWidget* row)
+{
+    row->setParent(m_plate);
+    row->setMinimumHeight(kMinimumRowHeight);
+    m_plate->addRow(row);
+    return row;
+}
+
+} // namespace SettingsForm

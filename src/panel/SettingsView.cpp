@@ -1,0 +1,496 @@
+#include "panel/SettingsView.h"
+
+#include "insights/FolderInsights.h"
+#include "intelligence/FolderIntelligence.h"
+#include "library/FolderStore.h"
+#include "model/AppModel.h"
+#include "model/AppSettings.h"
+#include "model/AppUpdater.h"
+#include "model/HotKeyCenter.h"
+#include "model/SoundEffects.h"
+#include "panel/AppPicker.h"
+#include "panel/SettingsForm.h"
+#include "panel/ShortcutRecorder.h"
+#include "panel/ToggleSwitch.h"
+#include "platform/Symbols.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using SettingsForm::Section;
+using SettingsForm::WrappedLabel;
+
+namespace {
+
+constexpr int kPageMarginX = 20;
+constexpr int kPageMarginTop = 20;
+constexpr int kPageMarginBottom = 24;
+constexpr int kSectionSpacing = 22;
+constexpr int kPlateWidth = SettingsView::kContentWidth - 2 * kPageMarginX;
+// Symbols at the size of text of these many pixels.
+constexpr qreal kTabSymbolSize = 18;
+constexpr qreal kStatusSymbolSize = 13;
+constexpr qreal kButtonSymbolSize = 12;
+
+QIcon symbolIcon(const QString& name, const QColor& tint, qreal size)
+{
+    QIcon icon;
+    for (const qreal ratio : { 1.0, 2.0 })
+        icon.addPixmap(Symbols::pixmap(name, tint, size, ratio));
+    return icon;
+}
+
+QColor systemGreen(bool dark)
+{
+    return dark ? QColor(48, 209, 88) : QColor(40, 167, 69);
+}
+
+QColor systemRed(bool dark)
+{
+    return dark ? QColor(255, 69, 58) : QColor(215, 38, 30);
+}
+
+// One tab of the window's tab bar: its symbol above its title, on a soft plate when chosen.
+class TabButton : public QAbstractButton {
+public:
+    TabButton(const QString& title, const QString& symbol, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_symbol(symbol)
+    {
+        setText(title);
+        setCheckable(true);
+        setAutoExclusive(true);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setAccessibleName(title);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(titleFont());
+        return { qMax(76, metrics.horizontalAdvance(text()) + 24), 54 };
+    }
+
+protected:
+    QFont titleFont() const { return SettingsForm::smallFont(font()); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPalette& pal = palette();
+        const bool dark = SettingsForm::isDark(pal);
+        const QRectF plate = QRectF(rect()).adjusted(2, 2, -2, -2);
+        if (isChecked() || isDown()) {
+            QColor fill = pal.color(QPalette::WindowText);
+            fill.setAlphaF(isDown() ? (dark ? 0.16 : 0.12) : (dark ? 0.11 : 0.075));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(plate, 7, 7);
+        }
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+            QColor ring = pal.color(QPalette::Highlight);
+            ring.setAlphaF(0.55);
+            painter.setPen(QPen(ring, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(plate.adjusted(1, 1, -1, -1), 6, 6);
+        }
+        const QColor tint = isChecked() ? pal.color(QPalette::Highlight) : SettingsForm::secondaryTextColor(pal);
+        const qreal box = Symbols::boxSize(kTabSymbolSize);
+        const QPixmap icon = Symbols::pixmap(m_symbol, tint, kTabSymbolSize, devicePixelRatioF());
+        painter.drawPixmap(QPointF((width() - box) / 2.0, 7), icon);
+        painter.setFont(titleFont());
+        painter.setPen(isChecked() ? pal.color(QPalette::WindowText) : SettingsForm::secondaryTextColor(pal));
+        painter.drawText(QRectF(0, 32, width(), height() - 34), Qt::AlignHCenter | Qt::AlignTop, text());
+    }
+
+private:
+    QString m_symbol;
+};
+
+// The hairline under the tab bar.
+class Hairline : public QWidget {
+public:
+    explicit Hairline(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), SettingsForm::hairlineColor(palette()));
+    }
+};
+
+QWidget* newPage(QWidget* parent, QVBoxLayout** layout)
+{
+    auto* page = new QWidget(parent);
+    page->setFixedWidth(SettingsView::kContentWidth);
+    *layout = new QVBoxLayout(page);
+    (*layout)->setContentsMargins(kPageMarginX, kPageMarginTop, kPageMarginX, kPageMarginBottom);
+    (*layout)->setSpacing(kSectionSpacing);
+    return page;
+}
+
+} // namespace
+
+SettingsView::SettingsView(AppModel& model, QWidget* parent)
+    : SettingsView(model, Options(), parent)
+{
+}
+
+SettingsView::SettingsView(AppModel& model, const Options& options, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_model(model)
+    , m_hotKeys(options.hotKeys ? *options.hotKeys : HotKeyCenter::shared())
+    , m_versionString(options.versionString.isEmpty() ? AppUpdater::versionString() : options.versionString)
+{
+    setObjectName(QStringLiteral("settingsWindow"));
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    // The window is exactly as large as the tab shown.
+    root->setSizeConstraint(QLayout::SetFixedSize);
+    root->addWidget(buildTabBar());
+    root->addWidget(new Hairline(this));
+    m_generalPage = buildGeneral();
+    m_intelligencePage = buildIntelligence();
+    root->addWidget(m_generalPage);
+    root->addWidget(m_intelligencePage);
+
+    updateSymbols();
+    showTab(Tab::general);
+}
+
+SettingsView::~SettingsView() = default;
+
+QWidget* SettingsView::buildTabBar()
+{
+    auto* bar = new QWidget(this);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setSpacing(4);
+    layout->addStretch(1);
+    const std::pair<QString, QString> tabs[] = {
+        { tr("General"), QStringLiteral("gearshape") },
+        { tr("Intelligence"), QStringLiteral("sparkles") },
+    };
+    for (int i = 0; i < 2; ++i) {
+        auto* button = new TabButton(tabs[i].first, tabs[i].second, bar);
+        button->setObjectName(i == 0 ? QStringLiteral("generalTab") : QStringLiteral("intelligenceTab"));
+        connect(
+            button, &QAbstractButton::clicked, this, [this, i] { showTab(i == 0 ? Tab::general : Tab::intelligence); });
+        m_tabButtons << button;
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    return bar;
+}
+
+QWidget* SettingsView::buildGeneral()
+{
+    AppSettings& settings = m_model.settings();
+    AppUpdater& updater = m_model.updater();
+    QVBoxLayout* layout = nullptr;
+    QWidget* page = newPage(this, &layout);
+    page->setObjectName(QStringLiteral("generalPage"));
+
+    // Shortcut and login.
+    auto* first = new Section(kPlateWidth, page);
+    m_recorder = new ShortcutRecorder(m_hotKeys, page);
+    m_recorder->setObjectName(QStringLiteral("shortcutRecorder"));
+    m_recorder->setCombo(settings.hotKey());
+    first->addRow(tr("Shortcut"), m_recorder, ShortcutRecorder::kShakeRoom);
+    connect(m_recorder, &ShortcutRecorder::comboChanged, this, [this](const std::optional<KeyCombo>& combo) {
+        // The setting first, then the hot key from the setting.
+        m_model.settings().setHotKey(combo);
+        m_model.registerHotKey();
+    });
+    connect(&settings, &AppSettings::hotKeyChanged, m_recorder,
+        [this] { m_recorder->setCombo(m_model.settings().hotKey()); });
+
+    m_launchAtLogin = new ToggleSwitch(page);
+    m_launchAtLogin->setObjectName(QStringLiteral("launchAtLogin"));
+    first->addRow(tr("Open at login"), m_launchAtLogin)->setObjectName(QStringLiteral("launchAtLoginLabel"));
+    m_launchAtLogin->setAccessibleName(tr("Open at login"));
+    connect(m_launchAtLogin, &QAbstractButton::clicked, this, [this](bool on) {
+        AppSettings::setLaunchAtLogin(on);
+        // The switch shows what the desktop will do, also when the change failed.
+        refreshLaunchAtLogin();
+    });
+    layout->addWidget(first);
+
+    // Panel, alternate application, sounds.
+    auto* second = new Section(kPlateWidth, page);
+    m_placement = new QComboBox(page);
+    m_placement->setObjectName(QStringLiteral("panelPosition"));
+    for (const auto placement : { AppSettings::PanelPlacement::menuBar, AppSettings::PanelPlacement::center })
+        m_placement->addItem(AppSettings::title(placement), QVariant::fromValue(placement));
+    m_placement->setCurrentIndex(m_placement->findData(QVariant::fromValue(settings.placement())));
+    second->addRow(tr("Panel position"), m_placement);
+    connect(m_placement, &QComboBox::activated, this, [this](int index) {
+        m_model.settings().setPlacement(m_placement->itemData(index).value<AppSettings::PanelPlacement>());
+    });
+    connect(&settings, &AppSettings::placementChanged, m_placement, [this] {
+        m_placement->setCurrentIndex(m_placement->findData(QVariant::fromValue(m_model.settings().placement())));
+    });
+
+    m_appPicker = new AppPicker(page);
+    m_appPicker->setObjectName(QStringLiteral("appPicker"));
+    m_appPicker->setBundleID(settings.terminalBundleID());
+    second->addRow(AppPicker::title(), m_appPicker);
+    connect(m_appPicker, &AppPicker::bundleIDChosen, this,
+        [this](const QString& id) { m_model.settings().setTerminalBundleID(id); });
+    connect(&settings, &AppSettings::terminalBundleIDChanged, m_appPicker,
+        [this] { m_appPicker->setBundleID(m_model.settings().terminalBundleID()); });
+
+    m_sounds = new ToggleSwitch(page);
+    m_sounds->setObjectName(QStringLiteral("playSounds"));
+    m_sounds->setChecked(settings.soundsEnabled());
+    m_sounds->setAccessibleName(tr("Play sounds"));
+    second->addRow(tr("Play sounds"), m_sounds);
+    connect(m_sounds, &QAbstractButton::clicked, this, [this](bool on) {
+        m_model.settings().setSoundsEnabled(on);
+        if (on)
+            m_model.sounds().play(SoundEffects::Effect::chime);
+    });
+    connect(&settings, &AppSettings::soundsEnabledChanged, m_sounds,
+        [this] { m_sounds->setChecked(m_model.settings().soundsEnabled()); });
+    second->setFooter(tr("A soft shimmer while on-device AI sorts your folders, and a chime when it is done. "
+                         "Follows the “Event sounds” setting of your desktop."));
+    layout->addWidget(second);
+
+    // Folder contents.
+    auto* third = new Section(kPlateWidth, page);
+    m_contents = new ToggleSwitch(page);
+    m_contents->setObjectName(QStringLiteral("showFolderContents"));
+    m_contents->setChecked(settings.showsFolderContents());
+    m_contents->setAccessibleName(tr("Show what folders contain"));
+    third->addRow(tr("Show what folders contain"), m_contents);
+    connect(m_contents, &QAbstractButton::clicked, this, [this](bool on) {
+        m_model.settings().setShowsFolderContents(on);
+        if (on)
+            m_model.refreshInsights();
+        else
+            m_model.insights().clearAll();
+    });
+    connect(&settings, &AppSettings::showsFolderContentsChanged, m_contents,
+        [this] { m_contents->setChecked(m_model.settings().showsFolderContents()); });
+    third->setFooter(tr("The latest files peek out of each folder, a picture can dress its front, a strip of colors "
+                        "shows a mix of kinds of files, and a badge counts what arrived since you last opened it from "
+                        "Cubbyhold. To draw the files, the desktop’s thumbnailers make small previews of them, as the "
+                        "file manager does. They stay on this computer, and are erased when you turn this off."));
+    layout->addWidget(third);
+
+    // Updates. The program only tells of updates and never installs one, so there is no
+    // switch for installing them automatically.
+    auto* fourth = new Section(kPlateWidth, page);
+    fourth->setHeader(tr("Updates"));
+    m_checksAutomatically = new ToggleSwitch(page);
+    m_checksAutomatically->setObjectName(QStringLiteral("checkAutomatically"));
+    m_checksAutomatically->setChecked(updater.checksAutomatically());
+    m_checksAutomatically->setAccessibleName(tr("Check for updates automatically"));
+    fourth->addRow(tr("Check for updates automatically"), m_checksAutomatically);
+    connect(m_checksAutomatically, &QAbstractButton::clicked, this,
+        [this](bool on) { m_model.updater().setChecksAutomatically(on); });
+    connect(&updater, &AppUpdater::checksAutomaticallyChanged, m_checksAutomatically,
+        [this] { m_checksAutomatically->setChecked(m_model.updater().checksAutomatically()); });
+
+    m_checkNow = new QPushButton(tr("Check Now"), page);
+    m_checkNow->setObjectName(QStringLiteral("checkNow"));
+    m_checkNow->setEnabled(updater.canCheckForUpdates());
+    m_version = fourth->addRow(tr("Version %1").arg(m_versionString), m_checkNow);
+    m_version->setObjectName(QStringLiteral("version"));
+    connect(m_checkNow, &QPushButton::clicked, this, [this] { m_model.checkForUpdates(); });
+    connect(&updater, &AppUpdater::canCheckForUpdatesChanged, m_checkNow,
+        [this] { m_checkNow->setEnabled(m_model.updater().canCheckForUpdates()); });
+    layout->addWidget(fourth);
+
+    // Start Over.
+    auto* fifth = new Section(kPlateWidth, page);
+    m_startOver = new QPushButton(tr("Start Over…"), page);
+    m_startOver->setObjectName(QStringLiteral("startOver"));
+    fifth->addRow(m_startOver);
+    connect(m_startOver, &QPushButton::clicked, this, &SettingsView::askStartOver);
+    layout->addWidget(fifth);
+
+    return page;
+}
+
+QWidget* SettingsView::buildIntelligence()
+{
+    AppSettings& settings = m_model.settings();
+    FolderIntelligence& intelligence = m_model.intelligence();
+    QVBoxLayout* layout = nullptr;
+    QWidget* page = newPage(this, &layout);
+    page->setObjectName(QStringLiteral("intelligencePage"));
+
+    auto* first = new Section(kPlateWidth, page);
+    m_intelligenceEnabled = new ToggleSwitch(page);
+    m_intelligenceEnabled->setObjectName(QStringLiteral("useIntelligence"));
+    m_intelligenceEnabled->setChecked(settings.intelligenceEnabled());
+    m_intelligenceEnabled->setAccessibleName(tr("Use on-device AI"));
+    first->addRow(tr("Use on-device AI"), m_intelligenceEnabled);
+    connect(m_intelligenceEnabled, &QAbstractButton::clicked, this, [this](bool on) {
+        m_model.settings().setIntelligenceEnabled(on);
+        // The status follows at once.
+        m_model.intelligence().setIsEnabled(on);
+    });
+    connect(&settings, &AppSettings::intelligenceEnabledChanged, m_intelligenceEnabled,
+        [this] { m_intelligenceEnabled->setChecked(m_model.settings().intelligenceEnabled()); });
+
+    // The status: why sorting uses the model or the keyword rules.
+    auto* statusRow = new QWidget(page);
+    auto* statusLayout = new QHBoxLayout(statusRow);
+    statusLayout->setContentsMargins(Section::kRowInsetX, 9, Section::kRowInsetX, 9);
+    statusLayout->setSpacing(8);
+    m_statusIcon = new QLabel(statusRow);
+    m_statusIcon->setObjectName(QStringLiteral("statusIcon"));
+    const int iconSide = int(Symbols::boxSize(kStatusSymbolSize));
+    m_statusIcon->setFixedSize(iconSide, iconSide);
+    const int textWidth = kPlateWidth - 2 * Section::kRowInsetX - iconSide - statusLayout->spacing();
+    m_statusText = new WrappedLabel(QString(), textWidth, statusRow);
+    m_statusText->setObjectName(QStringLiteral("statusText"));
+    m_statusText->setFont(SettingsForm::smallFont(font()));
+    statusLayout->addWidget(m_statusIcon, 0, Qt::AlignTop);
+    statusLayout->addWidget(m_statusText, 0, Qt::AlignTop);
+    first->addCustomRow(statusRow);
+    connect(&intelligence, &FolderIntelligence::statusChanged, this, &SettingsView::showIntelligenceStatus);
+    first->setFooter(tr("Everything runs on this computer. On-device AI reads only folder and file names, never their "
+                        "content."));
+    layout->addWidget(first);
+
+    auto* second = new Section(kPlateWidth, page);
+    m_sortAgain = new QPushButton(tr("Sort All Folders Again"), page);
+    m_sortAgain->setObjectName(QStringLiteral("sortAgain"));
+    second->addRow(m_sortAgain);
+    connect(m_sortAgain, &QPushButton::clicked, this, &SettingsView::sortAllAgain);
+    connect(&m_model.store(), &FolderStore::foldersChanged, this, &SettingsView::updateSortButton);
+    connect(&m_model, &AppModel::isSortingChanged, this, &SettingsView::updateSortButton);
+    second->setFooter(tr("Locked themes 🔒 keep their name and their folders, and folders you moved yourself stay "
+                         "where they are. You can undo a sort right after it."));
+    layout->addWidget(second);
+
+    showIntelligenceStatus();
+    updateSortButton();
+    return page;
+}
+
+void SettingsView::showTab(Tab tab)
+{
+    m_tab = tab;
+    const bool general = tab == Tab::general;
+    m_tabButtons[0]->setChecked(general);
+    m_tabButtons[1]->setChecked(!general);
+    // Only the tab shown counts in the window's size.
+    m_generalPage->setVisible(general);
+    m_intelligencePage->setVisible(!general);
+    setWindowTitle(general ? tr("General") : tr("Intelligence"));
+    if (general && isVisible())
+        refreshLaunchAtLogin();
+}
+
+void SettingsView::refreshLaunchAtLogin()
+{
+    // Set from the desktop's state, never acted upon.
+    m_launchAtLogin->setChecked(AppSettings::launchAtLogin());
+}
+
+void SettingsView::askStartOver()
+{
+    if (m_confirmReset) {
+        m_confirmReset->raise();
+        return;
+    }
+    auto* question = new QMessageBox(this);
+    question->setObjectName(QStringLiteral("startOverQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setIcon(QMessageBox::Warning);
+    question->setWindowModality(Qt::WindowModal);
+    question->setText(tr("Remove all folders and themes from Cubbyhold?"));
+    question->setInformativeText(tr("Your real folders on disk are not touched."));
+    QPushButton* confirm = question->addButton(tr("Start Over"), QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirmStartOver"));
+    QPushButton* cancel = question->addButton(QMessageBox::Cancel);
+    question->setDefaultButton(cancel);
+    question->setEscapeButton(cancel);
+    connect(question, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton* button) {
+        if (button == confirm)
+            startOver();
+    });
+    m_confirmReset = question;
+    question->open();
+}
+
+void SettingsView::startOver()
+{
+    // The library only: settings, insights, the hot key and login stay as they are.
+    m_model.store().resetLibrary();
+    m_model.setLastSort(std::nullopt);
+    m_model.setFreshFolderIDs({});
+}
+
+void SettingsView::sortAllAgain()
+{
+    // Not waited for: the sort belongs to the model, and the panel shows it running.
+    m_model.sortAll();
+    m_model.showPanel();
+}
+
+void SettingsView::showIntelligenceStatus()
+{
+    const FolderIntelligence::Status status = m_model.intelligence().status();
+    const bool ready = status == FolderIntelligence::Status::Ready;
+    const QPalette& pal = palette();
+    const QColor tint = ready ? systemGreen(SettingsForm::isDark(pal)) : SettingsForm::secondaryTextColor(pal);
+    m_statusIcon->setPixmap(
+        Symbols::pixmap(ready ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("info.circle"), tint,
+            kStatusSymbolSize, devicePixelRatioF()));
+    m_statusIcon->setProperty("symbol", ready ? "checkmark.circle.fill" : "info.circle");
+    m_statusText->setText(FolderIntelligence::statusMessage(status));
+    m_statusText->updateGeometry();
+}
+
+void SettingsView::updateSortButton()
+{
+    m_sortAgain->setEnabled(!m_model.store().folders().isEmpty() && !m_model.isSorting());
+}
+
+void SettingsView::updateSymbols()
+{
+    const QPalette& pal = palette();
+    const bool dark = SettingsForm::isDark(pal);
+    QPalette red = m_startOver->palette();
+    red.setColor(QPalette::ButtonText, systemRed(dark));
+    m_startOver->setPalette(red);
+    m_sortAgain->setIcon(symbolIcon(QStringLiteral("sparkles"), pal.color(QPalette::ButtonText), kButtonSymbolSize));
+    showIntelligenceStatus();
+}
+
+bool SettingsView::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        // Each time the window comes on screen the switch shows the desktop's state.
+        if (m_tab == Tab::general)
+            refreshLaunchAtLogin();
+        break;
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::ScreenChangeInternal: updateSymbols(); break;
+    default: break;
+    }
+    return QWidget::event(event);
+}

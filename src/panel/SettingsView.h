@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+class AppModel;
+class AppPicker;
+class HotKeyCenter;
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class ShortcutRecorder;
+class ToggleSwitch;
+
+// The settings window: the tabs General (shortcut, open at login, panel position, the
+// alternate application, sounds, folder contents, updates, Start Over) and Intelligence
+// (on-device AI and sorting again). Every control writes its setting the moment the
+// person changes it, and only then: showing the window or a setting changing elsewhere
+// only moves the controls. The content is 520 pixels wide and exactly as tall as the
+// tab shown; nothing scrolls.
+class SettingsView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kContentWidth = 520;
+
+    // What the window may be given besides the model.
+    struct Options {
+        // The hot key that the shortcut recorder suspends; none: HotKeyCenter::shared().
+        HotKeyCenter* hotKeys = nullptr;
+        // The version row's text after "Version "; empty: AppUpdater::versionString().
+        QString versionString;
+    };
+
+    enum class Tab { general, intelligence };
+
+    // Reads and changes the model's settings, updater, intelligence, insights and library;
+    // the model outlives the window.
+    explicit SettingsView(AppModel& model, QWidget* parent = nullptr);
+    SettingsView(AppModel& model, const Options& options, QWidget* parent = nullptr);
+    ~SettingsView() override;
+
+    Tab currentTab() const { return m_tab; }
+    void showTab(Tab tab);
+
+    // The window's controls, for the shell and the tests.
+    ShortcutRecorder* shortcutRecorder() const { return m_recorder; }
+    AppPicker* appPicker() const { return m_appPicker; }
+    // The Start Over question while it is on screen.
+    QMessageBox* startOverQuestion() const { return m_confirmReset; }
+
+    // Shows the autostart entry's state in the "Open at login" switch.
+    void refreshLaunchAtLogin();
+    // Empties the library (after the person confirmed).
+    void startOver();
+    // Starts sorting and shows the panel at once, while the sort runs.
+    void sortAllAgain();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    QWidget* buildGeneral();
+    QWidget* buildIntelligence();
+    QWidget* buildTabBar();
+    void askStartOver();
+    void showIntelligenceStatus();
+    void updateSortButton();
+    void updateSymbols();
+
+    AppModel& m_model;
+    HotKeyCenter& m_hotKeys;
+    QString m_versionString;
+    Tab m_tab = Tab::general;
+
+    QList<QAbstractButton*> m_tabButtons;
+    QWidget* m_generalPage = nullptr;
+    QWidget* m_intelligencePage = nullptr;
+
+    ShortcutRecorder* m_recorder = nullptr;
+    ToggleSwitch* m_launchAtLogin = nullptr;
+    QComboBox* m_placement = nullptr;
+    AppPicker* m_appPicker = nullptr;
+    ToggleSwitch* m_sounds = nullptr;
+    ToggleSwitch* m_contents = nullptr;
+    ToggleSwitch* m_checksAutomatically = nullptr;
+    QLabel* m_version = nullptr;
+    QPushButton* m_checkNow = nullptr;
+    QPushButton* m_startOver = nullptr;
+    QPointer<QMessageBox> m_confirmReset;
+
+    ToggleSwitch* m_intelligenceEnabled = nullptr;
+    QLabel* m_statusIcon = nullptr;
+    QLabel* m_statusText = nullptr;
+    QPushButton* m_sortAgain = nullptr;
+};

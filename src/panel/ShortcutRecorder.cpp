@@ -1,0 +1,299 @@
+#include "panel/ShortcutRecorder.h"
+
+#include "model/HotKeyCenter.h"
+#include "model/Spring.h"
+#include "platform/HotKeyCodes.h"
+#include "platform/KeyEventCodes.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+constexpr int kBezelHeight = 26;
+constexpr double kBezelRadius = 6;
+constexpr int kTextPadding = 14;
+
+// The shake's spring: a quick, lightly damped swing.
+constexpr Spring kShakeSpring { 0.15, 0.2 };
+constexpr int kShakeFrameMs = 16;
+
+constexpr quint32 kBackspace = 51;
+constexpr quint32 kForwardDelete = 117;
+constexpr quint32 kEscape = 53;
+
+// Ctrl, Alt or Super: a key with one of these is a hot key.
+constexpr quint64 kCommandKeys = HotKeyCodes::ControlFlag | HotKeyCodes::OptionFlag | HotKeyCodes::CommandFlag;
+
+} // namespace
+
+ShortcutRecorder::ShortcutRecorder(HotKeyCenter& hotKeys, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_hotKeys(hotKeys)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QFont font = this->font();
+    font.setWeight(QFont::Medium);
+    setFont(font);
+    setText(title());
+    connect(this, &QAbstractButton::clicked, this, &ShortcutRecorder::toggleRecording);
+
+    m_shakeTicker.setInterval(kShakeFrameMs);
+    m_shakeTicker.setTimerType(Qt::PreciseTimer);
+    connect(&m_shakeTicker, &QTimer::timeout, this, &ShortcutRecorder::stepShake);
+}
+
+ShortcutRecorder::~ShortcutRecorder()
+{
+    stopRecording();
+}
+
+void ShortcutRecorder::setCombo(const std::optional<KeyCombo>& combo)
+{
+    if (m_combo == combo)
+        return;
+    m_combo = combo;
+    setText(title());
+    updateGeometry();
+    update();
+}
+
+QString ShortcutRecorder::title() const
+{
+    if (m_isRecording)
+        return tr("Type the shortcut…");
+    if (!m_combo)
+        return tr("None");
+    return m_combo->displayString();
+}
+
+QSize ShortcutRecorder::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    // Wide enough for the prompt too, so the row does not jump when recording starts.
+    const int text = qMax(metrics.horizontalAdvance(title()), metrics.horizontalAdvance(tr("Type the shortcut…")));
+    const int bezel = qMax(kMinimumWidth, text + 2 * kTextPadding);
+    return { bezel + 2 * kShakeRoom, qMax(kBezelHeight, metrics.height() + 8) + 2 };
+}
+
+void ShortcutRecorder::toggleRecording()
+{
+    if (m_isRecording)
+        stopRecording();
+    else
+        startRecording();
+}
+
+void ShortcutRecorder::startRecording()
+{
+    if (m_isRecording)
+        return;
+    m_isRecording = true;
+    m_hotKeys.setSuspended(true);
+    // Every key press of the program comes here first, and shortcuts are held back.
+    qApp->installEventFilter(this);
+    setText(title());
+    update();
+    emit recordingChanged(true);
+}
+
+void ShortcutRecorder::stopRecording()
+{
+    // Also when nothing is being recorded: then it only clears the state again.
+    if (qApp)
+        qApp->removeEventFilter(this);
+    const bool wasRecording = std::exchange(m_isRecording, false);
+    m_hotKeys.setSuspended(false);
+    if (!wasRecording)
+        return;
+    setText(title());
+    update();
+    emit recordingChanged(false);
+}
+
+bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_isRecording)
+        return false;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Claimed for the recorder, so no shortcut of the program fires.
+        event->accept();
+        return true;
+    case QEvent::KeyPress: handle(*static_cast<QKeyEvent*>(event)); return true;
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+    case QEvent::Close:
+        // The person went elsewhere: the hot key must work again.
+        if (watched == window())
+            stopRecording();
+        return false;
+    default: return false;
+    }
+}
+
+void ShortcutRecorder::handle(const QKeyEvent& event)
+{
+    // Shift, Ctrl, Alt, Super and the lock keys alone are no keys to record.
+    if (KeyEventCodes::isModifierOnly(event))
+        return;
+    const quint64 flags = HotKeyCodes::modifierFlags(event.modifiers()) & HotKeyCodes::allModifierFlags;
+    const std::optional<quint32> code = KeyEventCodes::keyCode(event);
+
+    if (code == kBackspace || code == kForwardDelete) {
+        m_combo.reset();
+        setText(title());
+        emit comboChanged(m_combo);
+        stopRecording();
+        return;
+    }
+    if (code == kEscape) {
+        stopRecording();
+        return;
+    }
+    if (code && ((flags & kCommandKeys) != 0 || KeyCombo::isFunctionKey(*code))) {
+        m_combo = KeyCombo { *code, flags };
+        emit comboChanged(m_combo);
+        stopRecording();
+        updateGeometry();
+        return;
+    }
+    // Recording goes on.
+    refuse();
+}
+
+void ShortcutRecorder::refuse()
+{
+    setRejected(true);
+    QApplication::beep();
+    // Each refused key clears the flag after its own time, as the shake asks.
+    QTimer::singleShot(kRejectedDuration, this, [this] { setRejected(false); });
+    emit refused();
+}
+
+void ShortcutRecorder::setRejected(bool rejected)
+{
+    if (m_rejected == rejected)
+        return;
+    m_rejected = rejected;
+    // The spring starts again from where the button is, keeping its speed.
+    double velocity = 0;
+    if (m_shakeTicker.isActive())
+        m_offset = shakeAt(m_shakeClock.nsecsElapsed() / 1e9, &velocity);
+    m_shakeFrom = m_offset;
+    m_shakeVelocity = velocity;
+    m_shakeTarget = rejected ? kShakeOffset : 0;
+    m_shakeClock.start();
+    m_shakeTicker.start();
+}
+
+double ShortcutRecorder::shakeAt(double seconds, double* velocity) const
+{
+    const double distance = m_shakeTarget - m_shakeFrom;
+    if (distance == 0) {
+        if (velocity)
+            *velocity = 0;
+        return m_shakeTarget;
+    }
+    // The spring runs from 0 to 1; speeds in its units are pixels per second over the distance.
+    const double initialVelocity = m_shakeVelocity / distance;
+    if (velocity)
+        *velocity = kShakeSpring.velocity(seconds, initialVelocity) * distance;
+    return m_shakeFrom + distance * kShakeSpring.value(seconds, initialVelocity);
+}
+
+void ShortcutRecorder::stepShake()
+{
+    const double t = m_shakeClock.nsecsElapsed() / 1e9;
+    const double distance = m_shakeTarget - m_shakeFrom;
+    const double settled = distance == 0 ? 0 : kShakeSpring.settlingDuration(m_shakeVelocity / distance);
+    if (t >= settled) {
+        m_offset = m_shakeTarget;
+        m_shakeTicker.stop();
+    } else {
+        m_offset = shakeAt(t);
+    }
+    update();
+}
+
+QRectF ShortcutRecorder::bezelRect() const
+{
+    const double height = qMin<double>(this->height() - 2, qMax(kBezelHeight, fontMetrics().height() + 8));
+    return { kShakeRoom + 0.5, (this->height() - height) / 2.0 + 0.5, width() - 2.0 * kShakeRoom - 1, height - 1 };
+}
+
+void ShortcutRecorder::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Whole device pixels, so the text stays sharp while it swings.
+    const double ratio = devicePixelRatioF();
+    painter.translate(std::round(m_offset * ratio) / ratio, 0);
+
+    const QPalette& pal = palette();
+    const bool dark = pal.color(QPalette::Window).lightness() < 128;
+    const QRectF bezel = bezelRect();
+
+    QColor fill;
+    QColor border;
+    QColor text;
+    if (m_isRecording) {
+        fill = pal.color(QPalette::Highlight);
+        border = fill.darker(dark ? 100 : 112);
+        text = pal.color(QPalette::HighlightedText);
+    } else {
+        fill = dark ? pal.color(QPalette::Window).lighter(165) : pal.color(QPalette::Base);
+        border = pal.color(QPalette::WindowText);
+        border.setAlphaF(dark ? 0.16 : 0.2);
+        text = pal.color(QPalette::ButtonText);
+        if (!m_combo)
+            text = pal.color(QPalette::PlaceholderText);
+    }
+    if (isDown())
+        fill = fill.darker(dark ? 85 : 108);
+    if (!isEnabled()) {
+        fill.setAlphaF(fill.alphaF() * 0.5);
+        text.setAlphaF(text.alphaF() * 0.45);
+    }
+
+    if (!dark && !m_isRecording) {
+        // A hairline of shade under the bezel, as raised buttons have.
+        QColor shade(0, 0, 0, 22);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shade);
+        painter.drawRoundedRect(bezel.translated(0, 1), kBezelRadius, kBezelRadius);
+    }
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(bezel, kBezelRadius, kBezelRadius);
+
+    if (hasFocus() && !m_isRecording && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        QColor ring = pal.color(QPalette::Highlight);
+        ring.setAlphaF(0.55);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(ring, 2));
+        painter.drawRoundedRect(bezel.adjusted(-1.5, -1.5, 1.5, 1.5), kBezelRadius + 1.5, kBezelRadius + 1.5);
+    }
+
+    painter.setPen(text);
+    painter.setFont(font());
+    const QString shown = fontMetrics().elidedText(title(), Qt::ElideMiddle, int(bezel.width()) - 2 * 6);
+    painter.drawText(bezel, Qt::AlignCenter, shown);
+}
+
+void ShortcutRecorder::hideEvent(QHideEvent* event)
+{
+    // Leaving the screen ends recording.
+    stopRecording();
+    QAbstractButton::hideEvent(event);
+}
+
+void ShortcutRecorder::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
+    QAbstractButton::changeEvent(event);
+}

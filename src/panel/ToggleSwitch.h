@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QVariantAnimation>
+
+// An on/off switch, drawn as a track with a sliding knob. It is a checkable button: a
+// click or Space toggles it and emits clicked(bool); setChecked() only moves the knob,
+// so a form that loads values into its switches never acts on them.
+class ToggleSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ToggleSwitch(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void checkStateSet() override;
+    void nextCheckState() override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    void animateTo(bool checked);
+
+    QVariantAnimation m_knob; // 0 off … 1 on
+    double m_position = 0;
+};

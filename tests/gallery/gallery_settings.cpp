@@ -1,0 +1,285 @@
+// The settings window: both tabs, the shortcut recorder recording, the picker of the
+// alternate application open, the Start Over question.
+#include "Gallery.h"
+
+#include "insights/FolderInsights.h"
+#include "intelligence/FolderIntelligence.h"
+#include "library/FolderStore.h"
+#include "model/AppModel.h"
+#include "model/AppSettings.h"
+#include "model/AppUpdater.h"
+#include "model/HotKeyCenter.h"
+#include "panel/AppPicker.h"
+#include "panel/SettingsView.h"
+#include "panel/ShortcutRecorder.h"
+#include "platform/HotKeyBackend.h"
+#include "platform/JsonSettingsFormat.h"
+#include "platform/LanguageModel.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+namespace {
+
+// Everything the pictures read lives here: desktop entries, the settings file, the library.
+QTemporaryDir& scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// An application icon of our own, so the pictures do not depend on the machine's icon theme.
+QString makeIcon(const QString& name, QColor top, QColor bottom, const QString& glyph)
+{
+    const QString path = scratch().filePath("icons/" + name + ".png");
+    if (QFile::exists(path))
+        return path;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(0, 0, 0, 64);
+    fill.setColorAt(0, top);
+    fill.setColorAt(1, bottom);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 13, 13);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(26);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(4, 4, 56, 56), Qt::AlignCenter, glyph);
+    painter.end();
+    image.save(path);
+    return path;
+}
+
+// A few installed applications, as desktop entries of the pictures' own data folder.
+void installApplications()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Only the pictures' own entries and data, never the person's.
+    qputenv("XDG_DATA_HOME", scratch().filePath("data").toUtf8());
+    const QString folder = scratch().filePath("data/applications");
+    QDir().mkpath(folder);
+    struct Entry {
+        const char* id;
+        const char* name;
+        QString icon;
+    };
+    const Entry entries[] = {
+        { "org.gnome.Terminal.desktop", "Terminal",
+            makeIcon("terminal", QColor(70, 74, 82), QColor(36, 38, 44), ">_") },
+        { "kitty.desktop", "kitty", makeIcon("kitty", QColor(255, 167, 38), QColor(230, 110, 20), "k") },
+        { "code.desktop", "Visual Studio Code", makeIcon("code", QColor(41, 171, 245), QColor(0, 102, 184), "{}") },
+        { "org.gnome.gitg.desktop", "gitg", makeIcon("gitg", QColor(244, 99, 79), QColor(196, 52, 40), "g") },
+        { "org.gnome.Nautilus.desktop", "Files", makeIcon("files", QColor(98, 160, 234), QColor(53, 110, 190), "▤") },
+    };
+    for (const Entry& entry : entries) {
+        QFile file(folder + "/" + entry.id);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nIcon=%2\nExec=/bin/true %f\n")
+                           .arg(QString::fromUtf8(entry.name), entry.icon)
+                           .toUtf8());
+        }
+    }
+}
+
+// A model server on this computer that lists one model, so the status reads "ready".
+class ReadyModelServer : public QTcpServer {
+public:
+    ReadyModelServer()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    const QByteArray body = R"({"models":[{"name":"gallery:latest","model":"gallery:latest"}]})";
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                                  "Content-Length: "
+                        + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+};
+
+struct Options {
+    bool intelligenceReady = true;
+    bool intelligenceOn = true;
+    bool withFolders = true;
+};
+
+// The settings window on services of its own, which it owns.
+std::unique_ptr<SettingsView> makeSettings(const Options& options = {})
+{
+    installApplications();
+    static int count = 0;
+    const QString folder = scratch().filePath(QStringLiteral("window%1").arg(++count));
+    QDir().mkpath(folder + "/Projects");
+
+    auto* settings = new AppSettings(JsonSettingsFormat::open(folder + "/settings.json"));
+    settings->setTerminalBundleID(QStringLiteral("org.gnome.Terminal.desktop"));
+    settings->setIntelligenceEnabled(options.intelligenceOn);
+    auto* updater = new AppUpdater(false);
+    ReadyModelServer* server = options.intelligenceReady ? new ReadyModelServer : nullptr;
+    LanguageModel::Settings modelSettings;
+    modelSettings.baseUrl = server ? QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort()))
+                                   : QUrl(QStringLiteral("http://127.0.0.1:9"));
+    auto* languageModel = new LanguageModel(modelSettings);
+    auto* intelligence = new FolderIntelligence(languageModel);
+    intelligence->setIsEnabled(options.intelligenceOn);
+    auto* insights = new FolderInsights(std::nullopt, std::nullopt, folder + "/Covers");
+    auto* store = new FolderStore(folder + "/library.json");
+    if (options.withFolders)
+        store->addFolders({ folder + "/Projects" });
+    auto* hotKeys = new HotKeyCenter(HotKeyBackend::createNone());
+
+    auto* model = new AppModel(store, settings, intelligence, updater, insights);
+
+    SettingsView::Options viewOptions;
+    viewOptions.hotKeys = hotKeys;
+    viewOptions.versionString = AppUpdater::versionString(QStringLiteral("1.0"), QStringLiteral("12"));
+    auto view = std::make_unique<SettingsView>(*model, viewOptions);
+    // Deleted after the window's own controls, which were made first; the model before its services.
+    for (QObject* owned : std::initializer_list<QObject*> {
+             model, settings, updater, intelligence, languageModel, insights, store, hotKeys, server }) {
+        if (owned)
+            owned->setParent(view.get());
+    }
+    if (options.intelligenceReady && options.intelligenceOn) {
+        // The first answer of the model server.
+        for (int i = 0; i < 200 && intelligence->status() != FolderIntelligence::Status::Ready; ++i)
+            gallery::settle(10);
+    }
+    return view;
+}
+
+// What the person sees: the window and, over it, a pop-up of its own at its place.
+std::unique_ptr<QWidget> withPopup(std::unique_ptr<SettingsView> view, QWidget* popup)
+{
+    const QPixmap window = view->grab();
+    const QPixmap menu = popup->grab();
+    const QPoint at = view->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0)));
+    QRect bounds = QRect(QPoint(0, 0), view->size()).united(QRect(at, popup->size()));
+    QPixmap picture(bounds.size() * window.devicePixelRatio());
+    picture.setDevicePixelRatio(window.devicePixelRatio());
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.drawPixmap(-bounds.topLeft(), window);
+    // The pop-up's shadow, as the desktop draws one under menus.
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 6; i > 0; --i) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 7));
+        painter.drawRoundedRect(
+            QRectF(at - bounds.topLeft(), popup->size()).adjusted(-i, -i + 3, i, i + 3), 6 + i, 6 + i);
+    }
+    painter.drawPixmap(at - bounds.topLeft(), menu);
+    painter.end();
+    auto label = std::make_unique<QLabel>();
+    label->setPixmap(picture);
+    label->setFixedSize(bounds.size());
+    return label;
+}
+
+void showOffScreen(QWidget* widget)
+{
+    widget->setAttribute(Qt::WA_DontShowOnScreen);
+    widget->show();
+    gallery::settle(50);
+}
+
+} // namespace
+
+GALLERY_STATE("settings-general")
+{
+    return makeSettings();
+}
+
+GALLERY_STATE("settings-intelligence")
+{
+    auto view = makeSettings();
+    view->showTab(SettingsView::Tab::intelligence);
+    return view;
+}
+
+GALLERY_STATE("settings-intelligence-off")
+{
+    Options options;
+    options.intelligenceOn = false;
+    options.withFolders = false;
+    auto view = makeSettings(options);
+    view->showTab(SettingsView::Tab::intelligence);
+    return view;
+}
+
+GALLERY_STATE("settings-intelligence-no-server")
+{
+    Options options;
+    options.intelligenceReady = false;
+    auto view = makeSettings(options);
+    view->showTab(SettingsView::Tab::intelligence);
+    gallery::settle(300);
+    return view;
+}
+
+GALLERY_STATE("settings-recorder-recording")
+{
+    auto view = makeSettings();
+    view->shortcutRecorder()->startRecording();
+    return view;
+}
+
+GALLERY_STATE("settings-recorder-none")
+{
+    auto view = makeSettings();
+    view->shortcutRecorder()->setCombo(std::nullopt);
+    return view;
+}
+
+GALLERY_STATE("settings-picker-open")
+{
+    auto view = makeSettings();
+    showOffScreen(view.get());
+    AppPicker* picker = view->appPicker();
+    picker->showPopup();
+    gallery::settle(100);
+    QWidget* popup = picker->view()->window();
+    auto picture = withPopup(std::move(view), popup);
+    return picture;
+}
+
+GALLERY_STATE("settings-start-over-question")
+{
+    auto view = makeSettings();
+    showOffScreen(view.get());
+    view->findChild<QAbstractButton*>(QStringLiteral("startOver"))->click();
+    gallery::settle(100);
+    QMessageBox* question = view->startOverQuestion();
+    question->adjustSize();
+    auto picture = std::make_unique<QLabel>();
+    picture->setPixmap(question->grab());
+    picture->setFixedSize(question->size());
+    question->close();
+    return picture;
+}
