@@ -559,6 +559,8 @@ private:
     FolderFinder::CancelFlag m_diskCancel;
     // The index of the kept folders' subfolders, built on the first disk search of an opening.
     std::optional<QFuture<QList<QUrl>>> m_subfolderIndex;
+    // The kept folders prepared for the name search, made again after the library changes.
+    std::optional<FolderSearch::Index> m_searchIndex;
     FolderFinder::CancelFlag m_subfolderIndexCancel;
     bool m_hasHiddenSinceOnboarding = false;
 

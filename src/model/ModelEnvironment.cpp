@@ -87,7 +87,9 @@ void DialogChoosers::chooseFolders(
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
         done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
     });
-    dialog->open();
+    // Non-modal: the rest of the program (the panel comes back meanwhile) keeps working.
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->show();
 }
 
 void DialogChoosers::choosePicture(const QString& directory, const QString& prompt, const QString& message,
@@ -114,5 +116,6 @@ void DialogChoosers::choosePicture(const QString& directory, const QString& prom
         else
             done(std::nullopt);
     });
-    dialog->open();
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->show();
 }

@@ -402,6 +402,41 @@ private slots:
         QVERIFY(columns[2].last().isInbox());
     }
 
+    // A theme whose stored column is negative stays on the board with its folders.
+    void aNegativeColumnIsTheFirst()
+    {
+        ModelFixture f;
+        Theme stray;
+        stray.id = QUuid::createUuid();
+        stray.name = QStringLiteral("Stray");
+        stray.symbol = QStringLiteral("star.fill");
+        stray.column = -2;
+        f.store->setThemes({ stray });
+        const FolderItem inside = f.keep(QStringLiteral("Inside"), stray.id);
+        const QList<QList<Theme>> columns = f.model->themeColumns();
+        QCOMPARE(columns.first().size(), 1);
+        QCOMPARE(columns.first().first().id, stray.id);
+        QCOMPARE(f.model->navigableIDs(), QList<QUuid> { inside.id });
+    }
+
+    // Kept results follow the library as it is when the text changes.
+    void resultsFollowTheLibrary()
+    {
+        ModelFixture f;
+        const FolderItem plans = f.keep(QStringLiteral("Plans"));
+        f.model->setQuery(QStringLiteral("pla"));
+        QCOMPARE(ids(f.model->searchResults()), QList<QUuid> { plans.id });
+        const FolderItem planets = f.keep(QStringLiteral("Planets"));
+        f.model->setQuery(QStringLiteral("plan"));
+        QCOMPARE(f.model->searchResults().size(), 2);
+        f.store->removeFolder(plans.id);
+        f.model->setQuery(QStringLiteral("pla"));
+        QCOMPARE(ids(f.model->searchResults()), QList<QUuid> { planets.id });
+        f.model->setQuery(QStringLiteral("  "));
+        QVERIFY(f.model->searchResults().isEmpty());
+        QCOMPARE(f.model->isSearching(), false);
+    }
+
     void namesAndLocations()
     {
         ModelFixture f;
