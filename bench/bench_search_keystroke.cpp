@@ -58,8 +58,8 @@ struct Board {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (int f = 0; f < folderCount; ++f) {
             auto word = [&] { return words.at(random.bounded(words.size())); };
-            FolderItem item = FolderItem::make(
-                QStringLiteral("/home/ann/%1/%2/%3 %4").arg(word(), word(), word()).arg(f), now);
+            FolderItem item
+                = FolderItem::make(QStringLiteral("/home/ann/%1/%2/%3 %4").arg(word(), word(), word()).arg(f), now);
             item.themeID = themes.at(f % themes.size()).id;
             folders.append(item);
         }

@@ -86,8 +86,8 @@ void AppModel::startDiskSearch(const QString& query)
         for (const FolderItem& folder : m_store->folders())
             roots.append(QUrl::fromLocalFile(folder.path));
         m_subfolderIndexCancel = std::make_shared<std::atomic_bool>(false);
-        m_subfolderIndex = m_environment.finder->subfolders(
-            roots, subfolderIndexDepth, subfolderIndexLimit, m_subfolderIndexCancel);
+        m_subfolderIndex
+            = m_environment.finder->subfolders(roots, subfolderIndexDepth, subfolderIndexLimit, m_subfolderIndexCancel);
     }
     QFuture<QList<QUrl>> index = *m_subfolderIndex;
     const auto cancelled = std::make_shared<std::atomic_bool>(false);
@@ -137,31 +137,31 @@ void AppModel::startIntelligenceSearch(const QString& query)
     raise(m_searchCancel);
     const auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_searchCancel = cancelled;
-    m_searchTask = m_environment.scheduler->after(intelligenceSearchDelay, this,
-        [this, query, folders, names, cancelled] {
-            setIsIntelligenceSearching(true);
-            m_intelligence->findFolders(query, folders, names)
-                .then(this, [this, query, cancelled](const QList<QUuid>& ids) {
-                    // A newer text leaves the busy state to its own search.
-                    if (*cancelled || FolderSearch::trimmedQuery(m_query) != query)
-                        return;
-                    QSet<QUuid> leading;
-                    for (qsizetype i = 0; i < m_searchResults.size() && i < intelligenceResultFilter; ++i)
-                        leading.insert(m_searchResults[i].id);
-                    QList<QUuid> results;
-                    for (const QUuid& id : ids) {
-                        if (!leading.contains(id))
-                            results.append(id);
-                    }
-                    {
-                        AnimationContext animation(intelligenceResultsSpring);
-                        setIntelligenceResults(results);
-                        setIsIntelligenceSearching(false);
-                    }
-                    if (!m_selection)
-                        selectFirstNavigable();
-                });
-        });
+    m_searchTask
+        = m_environment.scheduler->after(intelligenceSearchDelay, this, [this, query, folders, names, cancelled] {
+              setIsIntelligenceSearching(true);
+              m_intelligence->findFolders(query, folders, names)
+                  .then(this, [this, query, cancelled](const QList<QUuid>& ids) {
+                      // A newer text leaves the busy state to its own search.
+                      if (*cancelled || FolderSearch::trimmedQuery(m_query) != query)
+                          return;
+                      QSet<QUuid> leading;
+                      for (qsizetype i = 0; i < m_searchResults.size() && i < intelligenceResultFilter; ++i)
+                          leading.insert(m_searchResults[i].id);
+                      QList<QUuid> results;
+                      for (const QUuid& id : ids) {
+                          if (!leading.contains(id))
+                              results.append(id);
+                      }
+                      {
+                          AnimationContext animation(intelligenceResultsSpring);
+                          setIntelligenceResults(results);
+                          setIsIntelligenceSearching(false);
+                      }
+                      if (!m_selection)
+                          selectFirstNavigable();
+                  });
+          });
 }
 
 void AppModel::selectFirstNavigable()

@@ -55,15 +55,16 @@ QFuture<QList<FolderDiscovery::Candidate>> DiskFolderFinder::discoverCandidates(
     return QtConcurrent::run([excluding, limit] { return FolderDiscovery::discoverCandidates(excluding, limit); });
 }
 
-QFuture<QList<QUrl>> DiskFolderFinder::subfolders(const QList<QUrl>& roots, int maxDepth, int limit, CancelFlag cancelled)
+QFuture<QList<QUrl>> DiskFolderFinder::subfolders(
+    const QList<QUrl>& roots, int maxDepth, int limit, CancelFlag cancelled)
 {
     return QtConcurrent::run([roots, maxDepth, limit, cancelled] {
         return FolderDiscovery::subfolders(roots, maxDepth, limit, cancelled.get());
     });
 }
 
-QFuture<QList<QUrl>> DiskFolderFinder::searchFolders(const QString& query, const QList<QUrl>& known,
-    const QSet<QString>& excluding, int limit, CancelFlag cancelled)
+QFuture<QList<QUrl>> DiskFolderFinder::searchFolders(
+    const QString& query, const QList<QUrl>& known, const QSet<QString>& excluding, int limit, CancelFlag cancelled)
 {
     return QtConcurrent::run([query, known, excluding, limit, cancelled] {
         return FolderDiscovery::searchFolders(query, known, excluding, limit, cancelled.get());
@@ -108,7 +109,8 @@ void DialogChoosers::choosePicture(const QString& directory, const QString& prom
                 patterns.append(pattern);
         }
     }
-    dialog->setNameFilter(QCoreApplication::translate("DialogChoosers", "Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
+    dialog->setNameFilter(
+        QCoreApplication::translate("DialogChoosers", "Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
         const QStringList chosen = dialog->selectedFiles();
         if (result == QDialog::Accepted && !chosen.isEmpty())

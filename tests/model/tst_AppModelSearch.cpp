@@ -197,6 +197,27 @@ private slots:
         QCOMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
     }
 
+    // The answer to an older text is dropped, even when it arrives after the new text.
+    void aStaleModelAnswerIsDropped()
+    {
+        ModelFixture f(true);
+        QVERIFY(f.waitUntilModelIsReady());
+        const FolderItem taxes = f.keep(QStringLiteral("Taxes"));
+        FakeModelServer::Answer slow = FakeModelServer::chatJson(QJsonArray { QStringLiteral("Taxes") });
+        slow.delay = std::chrono::milliseconds(300);
+        f.modelServer.enqueueChat(slow);
+        f.model->setQuery(QStringLiteral("tax papers"));
+        f.scheduler->advance(0.46);
+        QCOMPARE(f.model->isIntelligenceSearching(), true);
+        QTRY_COMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
+        f.model->setQuery(QStringLiteral("tax paper"));
+        QCOMPARE(f.model->isIntelligenceSearching(), false);
+        QTest::qWait(600);
+        QVERIFY(f.model->intelligenceResults().isEmpty());
+        QCOMPARE(f.model->isIntelligenceSearching(), false);
+        Q_UNUSED(taxes);
+    }
+
     void noModelSearchWhenTheModelIsOff()
     {
         ModelFixture f(true);
@@ -263,8 +284,10 @@ private slots:
     {
         ModelFixture f;
         f.store->setColumnCount(2);
-        const Theme right = f.store->addTheme(QStringLiteral("Right"), QStringLiteral("star.fill"), ThemeTint::Blue, false, 1);
-        const Theme left = f.store->addTheme(QStringLiteral("Left"), QStringLiteral("star.fill"), ThemeTint::Red, false, 0);
+        const Theme right
+            = f.store->addTheme(QStringLiteral("Right"), QStringLiteral("star.fill"), ThemeTint::Blue, false, 1);
+        const Theme left
+            = f.store->addTheme(QStringLiteral("Left"), QStringLiteral("star.fill"), ThemeTint::Red, false, 0);
         const FolderItem inRight = f.keep(QStringLiteral("B"), right.id);
         const FolderItem unsorted = f.keep(QStringLiteral("C"));
         const FolderItem inLeft = f.keep(QStringLiteral("A"), left.id);
@@ -296,8 +319,8 @@ private slots:
         QTest::newRow("plain") << int(Qt::NoModifier) << true << int(Call::Kind::open);
         QTest::newRow("ctrl reveals") << int(Qt::ControlModifier) << true << int(Call::Kind::reveal);
         QTest::newRow("alt") << int(Qt::AltModifier) << true << int(Call::Kind::openWithApplication);
-        QTest::newRow("ctrl+alt: alt wins") << int(Qt::AltModifier | Qt::ControlModifier) << true
-                                           << int(Call::Kind::openWithApplication);
+        QTest::newRow("ctrl+alt: alt wins")
+            << int(Qt::AltModifier | Qt::ControlModifier) << true << int(Call::Kind::openWithApplication);
         QTest::newRow("alt, no such application") << int(Qt::AltModifier) << false << int(Call::Kind::open);
     }
     void openModesFollowTheModifiers()
@@ -380,7 +403,8 @@ private slots:
         f.store->setColumnCount(3);
         const Theme b = f.store->addTheme(QStringLiteral("B"), QStringLiteral("star.fill"), ThemeTint::Blue, false, 5);
         const Theme a = f.store->addTheme(QStringLiteral("A"), QStringLiteral("star.fill"), ThemeTint::Red, false, 5);
-        const Theme first = f.store->addTheme(QStringLiteral("First"), QStringLiteral("star.fill"), ThemeTint::Red, false, 0);
+        const Theme first
+            = f.store->addTheme(QStringLiteral("First"), QStringLiteral("star.fill"), ThemeTint::Red, false, 0);
         f.keep(QStringLiteral("In B"), b.id);
         auto names = [](const QList<Theme>& column) {
             QStringList out;

@@ -134,8 +134,8 @@ public:
         std::function<void(const std::optional<QString>&)> done;
     };
 
-    void chooseFolders(const QString& prompt, const QString& message,
-        std::function<void(const QStringList& paths)> done) override
+    void chooseFolders(
+        const QString& prompt, const QString& message, std::function<void(const QStringList& paths)> done) override
     {
         folderRequests.append({ prompt, message, std::move(done) });
     }
@@ -160,8 +160,7 @@ public:
 // results arrive.
 class FakeFolderFinder : public FolderFinder {
 public:
-    template <typename T>
-    struct Request {
+    template <typename T> struct Request {
         std::shared_ptr<QPromise<T>> promise;
         void finish(const T& value)
         {
@@ -210,8 +209,8 @@ public:
         subfolderRequests.append(request);
         return request.promise->future();
     }
-    QFuture<QList<QUrl>> searchFolders(const QString& query, const QList<QUrl>& known,
-        const QSet<QString>& excluding, int limit, CancelFlag cancelled) override
+    QFuture<QList<QUrl>> searchFolders(const QString& query, const QList<QUrl>& known, const QSet<QString>& excluding,
+        int limit, CancelFlag cancelled) override
     {
         SearchRequest request;
         request.promise = std::make_shared<QPromise<QList<QUrl>>>();
