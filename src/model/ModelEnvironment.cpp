@@ -11,6 +11,13 @@
 #include <QTreeView>
 #include <QtConcurrent>
 
+// The spread's contents come from the insights library; until that part is in the tree
+// no loader is installed and Space spreads nothing.
+#if __has_include("insights/SpreadContents.h")
+#include "insights/SpreadContents.h"
+#define CUBBYHOLD_HAS_SPREAD_CONTENTS 1
+#endif
+
 ModelEnvironment ModelEnvironment::completed() const
 {
     ModelEnvironment environment = *this;
@@ -30,6 +37,16 @@ ModelEnvironment ModelEnvironment::completed() const
         environment.finder = std::make_shared<DiskFolderFinder>();
     if (!environment.mountWatcher)
         environment.mountWatcher = std::make_shared<MountWatcher>();
+#ifdef CUBBYHOLD_HAS_SPREAD_CONTENTS
+    if (!environment.loadSpread) {
+        environment.loadSpread = [](const QString& folderPath) {
+            return QtConcurrent::run([folderPath] {
+                return std::shared_ptr<const SpreadContents>(
+                    std::make_shared<SpreadContents>(SpreadContents::load(QUrl::fromLocalFile(folderPath))));
+            });
+        };
+    }
+#endif
     return environment;
 }
 
