@@ -28,7 +28,8 @@ public:
     ScheduledTask after(Duration delay, QObject* context, std::function<void()> action) override
     {
         auto state = std::make_shared<ScheduledTask::State>();
-        m_tasks.push_back({ m_now + delay, m_sequence++, state, QPointer<QObject>(context), std::move(action) });
+        m_tasks.push_back(
+            { m_now + delay, m_sequence++, state, QPointer<QObject>(context), context != nullptr, std::move(action) });
         return ScheduledTask(state);
     }
 
@@ -46,7 +47,7 @@ public:
             Task task = std::move(*due);
             m_tasks.erase(due);
             m_now = task.time;
-            if (task.state->cancelled || !task.context)
+            if (task.state->cancelled || (task.hasContext && !task.context))
                 continue;
             task.state->finished = true;
             task.action();
@@ -58,8 +59,8 @@ public:
     // Tasks neither run nor cancelled yet.
     int pendingCount() const
     {
-        return int(std::count_if(
-            m_tasks.begin(), m_tasks.end(), [](const Task& t) { return !t.state->cancelled && t.context; }));
+        return int(std::count_if(m_tasks.begin(), m_tasks.end(),
+            [](const Task& t) { return !t.state->cancelled && (t.context || !t.hasContext); }));
     }
 
 private:
@@ -68,6 +69,7 @@ private:
         quint64 sequence = 0;
         std::shared_ptr<ScheduledTask::State> state;
         QPointer<QObject> context;
+        bool hasContext = false;
         std::function<void()> action;
     };
 
