@@ -66,7 +66,7 @@ void AppModel::refreshSearch()
 
     startDiskSearch(trimmed);
 
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     if (trimmed.split(whitespace, Qt::SkipEmptyParts).size() > 1)
         startIntelligenceSearch(trimmed);
 }

@@ -180,15 +180,23 @@ private slots:
         QVERIFY(f.modelServer.requests(QStringLiteral("/api/chat")).isEmpty());
     }
 
+    void twoWordsAskTheModelWhateverTheDiskFinds_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("space") << QStringLiteral("tax papers");
+        QTest::newRow("tab") << QStringLiteral("tax\tpapers");
+        QTest::newRow("no-break space") << QStringLiteral("tax\u00A0papers");
+    }
     void twoWordsAskTheModelWhateverTheDiskFinds()
     {
+        QFETCH(QString, query);
         ModelFixture f(true);
         QVERIFY(f.waitUntilModelIsReady());
         f.keep(QStringLiteral("Projects"));
         f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray {}));
         f.model->setQuery(QStringLiteral("tax"));
         f.scheduler->advance(0.3);
-        f.model->setQuery(QStringLiteral("tax papers"));
+        f.model->setQuery(query);
         f.scheduler->advance(0.449);
         QCOMPARE(f.model->isIntelligenceSearching(), false);
         f.scheduler->advance(0.002);
