@@ -20,6 +20,14 @@
     </message>
 </context>
 <context>
+    <name>DialogChoosers</name>
+    <message>
+        <location filename="../../src/model/ModelEnvironment.cpp" line="113"/>
+        <source>Pictures (%1)</source>
+        <translation>Images (%1)</translation>
+    </message>
+</context>
+<context>
     <name>Files</name>
     <message>
         <location filename="../../src/platform/Files.cpp" line="54"/>

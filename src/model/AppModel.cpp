@@ -69,6 +69,10 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
     // Mounts, unmounts and renames of volumes: reachability only, for the life of the model.
     connect(m_environment.mountWatcher.get(), &MountWatcher::mountsChanged, this, &AppModel::volumesChanged);
 
+    // The name search prepares the library once per change of it, not once per keystroke.
+    connect(m_store, &FolderStore::foldersChanged, this, [this] { m_searchIndex.reset(); });
+    connect(m_store, &FolderStore::themesChanged, this, [this] { m_searchIndex.reset(); });
+
     // The derived values follow the services they read.
     connect(m_store, &FolderStore::foldersChanged, this, &AppModel::updateDerived);
     connect(m_store, &FolderStore::hasCompletedOnboardingChanged, this, &AppModel::updateDerived);

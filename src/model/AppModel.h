@@ -65,8 +65,7 @@ struct SortReport {
 
 // A closure the shell installs on the model. Until one is installed, calling it does
 // nothing, so the model works without any window.
-template <typename... Args>
-class ShellClosure {
+template <typename... Args> class ShellClosure {
 public:
     ShellClosure& operator=(std::function<void(Args...)> action)
     {
@@ -111,37 +110,36 @@ class AppModel : public QObject {
             draggingFolderIDChanged)
     Q_PROPERTY(std::optional<QUuid> draggingThemeID READ draggingThemeID WRITE setDraggingThemeID NOTIFY
             draggingThemeIDChanged)
-    Q_PROPERTY(std::optional<QUrl> draggingDiskURL READ draggingDiskURL WRITE setDraggingDiskURL NOTIFY
-            draggingDiskURLChanged)
+    Q_PROPERTY(
+        std::optional<QUrl> draggingDiskURL READ draggingDiskURL WRITE setDraggingDiskURL NOTIFY draggingDiskURLChanged)
     Q_PROPERTY(std::optional<qint64> columnDropTarget READ columnDropTarget WRITE setColumnDropTarget NOTIFY
             columnDropTargetChanged)
-    Q_PROPERTY(bool isReceivingFolders READ isReceivingFolders WRITE setIsReceivingFolders NOTIFY
-            isReceivingFoldersChanged)
+    Q_PROPERTY(
+        bool isReceivingFolders READ isReceivingFolders WRITE setIsReceivingFolders NOTIFY isReceivingFoldersChanged)
     Q_PROPERTY(std::optional<AppModel::Spread> spread READ spread NOTIFY spreadChanged)
     Q_PROPERTY(bool isSpreadOut READ isSpreadOut NOTIFY isSpreadOutChanged)
-    Q_PROPERTY(bool isPointerOnSpread READ isPointerOnSpread WRITE setIsPointerOnSpread NOTIFY
-            isPointerOnSpreadChanged)
+    Q_PROPERTY(bool isPointerOnSpread READ isPointerOnSpread WRITE setIsPointerOnSpread NOTIFY isPointerOnSpreadChanged)
     Q_PROPERTY(bool isDraggingFromSpread READ isDraggingFromSpread WRITE setIsDraggingFromSpread NOTIFY
             isDraggingFromSpreadChanged)
     Q_PROPERTY(std::optional<QUrl> spreadFocus READ spreadFocus WRITE setSpreadFocus NOTIFY spreadFocusChanged)
     Q_PROPERTY(QSet<QUuid> freshFolderIDs READ freshFolderIDs WRITE setFreshFolderIDs NOTIFY freshFolderIDsChanged)
-    Q_PROPERTY(QList<FolderDiscovery::Candidate> suggestions READ suggestions WRITE setSuggestions NOTIFY
-            suggestionsChanged)
+    Q_PROPERTY(
+        QList<FolderDiscovery::Candidate> suggestions READ suggestions WRITE setSuggestions NOTIFY suggestionsChanged)
     Q_PROPERTY(QList<FolderDiscovery::Candidate> onboardingCandidates READ onboardingCandidates WRITE
             setOnboardingCandidates NOTIFY onboardingCandidatesChanged)
     Q_PROPERTY(QSet<QString> onboardingSelection READ onboardingSelection WRITE setOnboardingSelection NOTIFY
             onboardingSelectionChanged)
     Q_PROPERTY(bool isDiscovering READ isDiscovering WRITE setIsDiscovering NOTIFY isDiscoveringChanged)
-    Q_PROPERTY(std::optional<AppModel::AliasSuggestion> aliasSuggestion READ aliasSuggestion WRITE
-            setAliasSuggestion NOTIFY aliasSuggestionChanged)
+    Q_PROPERTY(std::optional<AppModel::AliasSuggestion> aliasSuggestion READ aliasSuggestion WRITE setAliasSuggestion
+            NOTIFY aliasSuggestionChanged)
     Q_PROPERTY(std::optional<QUuid> renamingFolderID READ renamingFolderID WRITE setRenamingFolderID NOTIFY
             renamingFolderIDChanged)
-    Q_PROPERTY(std::optional<QUuid> editingThemeID READ editingThemeID WRITE setEditingThemeID NOTIFY
-            editingThemeIDChanged)
+    Q_PROPERTY(
+        std::optional<QUuid> editingThemeID READ editingThemeID WRITE setEditingThemeID NOTIFY editingThemeIDChanged)
     Q_PROPERTY(std::optional<QUuid> swallowingFolderID READ swallowingFolderID WRITE setSwallowingFolderID NOTIFY
             swallowingFolderIDChanged)
-    Q_PROPERTY(qint64 searchFocusRequest READ searchFocusRequest WRITE setSearchFocusRequest NOTIFY
-            searchFocusRequestChanged)
+    Q_PROPERTY(
+        qint64 searchFocusRequest READ searchFocusRequest WRITE setSearchFocusRequest NOTIFY searchFocusRequestChanged)
     Q_PROPERTY(bool hasHiddenSinceOnboarding READ hasHiddenSinceOnboarding NOTIFY hasHiddenSinceOnboardingChanged)
 
     // Derived values; each signal fires when the value it stands for changes.
@@ -472,8 +470,7 @@ signals:
 
 private:
     // Stores `value` and announces it when it differs from what was there.
-    template <typename T>
-    bool assign(T& field, const T& value, void (AppModel::*changed)())
+    template <typename T> bool assign(T& field, const T& value, void (AppModel::*changed)())
     {
         if (field == value)
             return false;
@@ -559,6 +556,8 @@ private:
     FolderFinder::CancelFlag m_diskCancel;
     // The index of the kept folders' subfolders, built on the first disk search of an opening.
     std::optional<QFuture<QList<QUrl>>> m_subfolderIndex;
+    // The kept folders prepared for the name search, made again after the library changes.
+    std::optional<FolderSearch::Index> m_searchIndex;
     FolderFinder::CancelFlag m_subfolderIndexCancel;
     bool m_hasHiddenSinceOnboarding = false;
 

@@ -23,8 +23,8 @@ QFuture<void> AppModel::sortAllFolders(const QList<FolderItem>& folders, bool in
     return QtFuture::makeReadyFuture();
 }
 
-void AppModel::applySort(const ThemePlanResult& plan, bool includeLockedThemes, bool recordsUndo,
-    bool changedMeanwhile, const FolderStore::Arrangement& before)
+void AppModel::applySort(const ThemePlanResult& plan, bool includeLockedThemes, bool recordsUndo, bool changedMeanwhile,
+    const FolderStore::Arrangement& before)
 {
     Q_UNUSED(plan);
     Q_UNUSED(includeLockedThemes);

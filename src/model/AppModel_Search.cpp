@@ -50,8 +50,13 @@ bool AppModel::isSearching() const
 void AppModel::refreshSearch()
 {
     const QString trimmed = FolderSearch::trimmedQuery(m_query);
-    setSearchResults(FolderSearch::search(
-        m_query, m_store->folders(), themeNames(*m_store), QDateTime::currentDateTimeUtc()));
+    if (trimmed.isEmpty()) {
+        setSearchResults({});
+    } else {
+        if (!m_searchIndex)
+            m_searchIndex = FolderSearch::Index(m_store->folders(), themeNames(*m_store));
+        setSearchResults(m_searchIndex->search(m_query, QDateTime::currentDateTimeUtc()));
+    }
     setSelection(m_searchResults.isEmpty() ? std::nullopt : std::optional<QUuid>(m_searchResults.first().id));
 
     setIntelligenceResults({});
@@ -61,7 +66,7 @@ void AppModel::refreshSearch()
 
     startDiskSearch(trimmed);
 
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     if (trimmed.split(whitespace, Qt::SkipEmptyParts).size() > 1)
         startIntelligenceSearch(trimmed);
 }
@@ -75,23 +80,24 @@ void AppModel::startDiskSearch(const QString& query)
         return;
     }
 
-    QList<QUrl> roots;
-    QSet<QString> known;
-    for (const FolderItem& folder : m_store->folders()) {
-        roots.append(QUrl::fromLocalFile(folder.path));
-        known.insert(folder.path);
-    }
     // One index per opening of the panel, of the library as it was then.
     if (!m_subfolderIndex) {
+        QList<QUrl> roots;
+        for (const FolderItem& folder : m_store->folders())
+            roots.append(QUrl::fromLocalFile(folder.path));
         m_subfolderIndexCancel = std::make_shared<std::atomic_bool>(false);
-        m_subfolderIndex = m_environment.finder->subfolders(
-            roots, subfolderIndexDepth, subfolderIndexLimit, m_subfolderIndexCancel);
+        m_subfolderIndex
+            = m_environment.finder->subfolders(roots, subfolderIndexDepth, subfolderIndexLimit, m_subfolderIndexCancel);
     }
     QFuture<QList<QUrl>> index = *m_subfolderIndex;
     const auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_diskCancel = cancelled;
 
-    m_diskTask = m_environment.scheduler->after(diskSearchDelay, this, [this, index, query, known, cancelled] {
+    m_diskTask = m_environment.scheduler->after(diskSearchDelay, this, [this, index, query, cancelled] {
+        // Folders kept by now are no disk results, however recently they were added.
+        QSet<QString> known;
+        for (const FolderItem& folder : m_store->folders())
+            known.insert(folder.path);
         QFuture<QList<QUrl>>(index).then(this, [this, query, known, cancelled](const QList<QUrl>& folders) {
             if (*cancelled)
                 return;
@@ -131,31 +137,31 @@ void AppModel::startIntelligenceSearch(const QString& query)
     raise(m_searchCancel);
     const auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_searchCancel = cancelled;
-    m_searchTask = m_environment.scheduler->after(intelligenceSearchDelay, this,
-        [this, query, folders, names, cancelled] {
-            setIsIntelligenceSearching(true);
-            m_intelligence->findFolders(query, folders, names)
-                .then(this, [this, query, cancelled](const QList<QUuid>& ids) {
-                    // A newer text leaves the busy state to its own search.
-                    if (*cancelled || FolderSearch::trimmedQuery(m_query) != query)
-                        return;
-                    QSet<QUuid> leading;
-                    for (qsizetype i = 0; i < m_searchResults.size() && i < intelligenceResultFilter; ++i)
-                        leading.insert(m_searchResults[i].id);
-                    QList<QUuid> results;
-                    for (const QUuid& id : ids) {
-                        if (!leading.contains(id))
-                            results.append(id);
-                    }
-                    {
-                        AnimationContext animation(intelligenceResultsSpring);
-                        setIntelligenceResults(results);
-                        setIsIntelligenceSearching(false);
-                    }
-                    if (!m_selection)
-                        selectFirstNavigable();
-                });
-        });
+    m_searchTask
+        = m_environment.scheduler->after(intelligenceSearchDelay, this, [this, query, folders, names, cancelled] {
+              setIsIntelligenceSearching(true);
+              m_intelligence->findFolders(query, folders, names)
+                  .then(this, [this, query, cancelled](const QList<QUuid>& ids) {
+                      // A newer text leaves the busy state to its own search.
+                      if (*cancelled || FolderSearch::trimmedQuery(m_query) != query)
+                          return;
+                      QSet<QUuid> leading;
+                      for (qsizetype i = 0; i < m_searchResults.size() && i < intelligenceResultFilter; ++i)
+                          leading.insert(m_searchResults[i].id);
+                      QList<QUuid> results;
+                      for (const QUuid& id : ids) {
+                          if (!leading.contains(id))
+                              results.append(id);
+                      }
+                      {
+                          AnimationContext animation(intelligenceResultsSpring);
+                          setIntelligenceResults(results);
+                          setIsIntelligenceSearching(false);
+                      }
+                      if (!m_selection)
+                          selectFirstNavigable();
+                  });
+          });
 }
 
 void AppModel::selectFirstNavigable()
@@ -181,11 +187,19 @@ QList<QUuid> AppModel::navigableIDs() const
             ids.append(folder.id);
         return ids;
     }
+    // The folders of each theme in library order, gathered in one pass; those of no
+    // stored theme are the inbox's.
+    QSet<QUuid> stored;
+    for (const Theme& theme : m_store->themes())
+        stored.insert(theme.id);
+    QHash<QUuid, QList<QUuid>> byTheme;
+    for (const FolderItem& folder : m_store->folders()) {
+        const QUuid theme = folder.themeID && stored.contains(*folder.themeID) ? *folder.themeID : Theme::inboxID();
+        byTheme[theme].append(folder.id);
+    }
     for (const QList<Theme>& column : themeColumns()) {
-        for (const Theme& theme : column) {
-            for (const FolderItem& folder : m_store->folders(theme.id))
-                ids.append(folder.id);
-        }
+        for (const Theme& theme : column)
+            ids.append(byTheme.value(theme.id));
     }
     return ids;
 }

@@ -32,10 +32,22 @@ std::optional<qsizetype> targetInDirection(
         double forward = 0;
         double side = 0;
         switch (move) {
-        case AppModel::SpreadMove::up: forward = -delta.y(); side = delta.x(); break;
-        case AppModel::SpreadMove::down: forward = delta.y(); side = delta.x(); break;
-        case AppModel::SpreadMove::left: forward = -delta.x(); side = delta.y(); break;
-        case AppModel::SpreadMove::right: forward = delta.x(); side = delta.y(); break;
+        case AppModel::SpreadMove::up:
+            forward = -delta.y();
+            side = delta.x();
+            break;
+        case AppModel::SpreadMove::down:
+            forward = delta.y();
+            side = delta.x();
+            break;
+        case AppModel::SpreadMove::left:
+            forward = -delta.x();
+            side = delta.y();
+            break;
+        case AppModel::SpreadMove::right:
+            forward = delta.x();
+            side = delta.y();
+            break;
         default: return std::nullopt;
         }
         if (forward <= AppModel::spreadFocusMinimumDistance)

@@ -11,6 +11,13 @@
 #include <QTreeView>
 #include <QtConcurrent>
 
+// The spread's contents come from the insights library; until that part is in the tree
+// no loader is installed and Space spreads nothing.
+#if __has_include("insights/SpreadContents.h")
+#include "insights/SpreadContents.h"
+#define CUBBYHOLD_HAS_SPREAD_CONTENTS 1
+#endif
+
 ModelEnvironment ModelEnvironment::completed() const
 {
     ModelEnvironment environment = *this;
@@ -30,6 +37,16 @@ ModelEnvironment ModelEnvironment::completed() const
         environment.finder = std::make_shared<DiskFolderFinder>();
     if (!environment.mountWatcher)
         environment.mountWatcher = std::make_shared<MountWatcher>();
+#ifdef CUBBYHOLD_HAS_SPREAD_CONTENTS
+    if (!environment.loadSpread) {
+        environment.loadSpread = [](const QString& folderPath) {
+            return QtConcurrent::run([folderPath] {
+                return std::shared_ptr<const SpreadContents>(
+                    std::make_shared<SpreadContents>(SpreadContents::load(QUrl::fromLocalFile(folderPath))));
+            });
+        };
+    }
+#endif
     return environment;
 }
 
@@ -55,15 +72,16 @@ QFuture<QList<FolderDiscovery::Candidate>> DiskFolderFinder::discoverCandidates(
     return QtConcurrent::run([excluding, limit] { return FolderDiscovery::discoverCandidates(excluding, limit); });
 }
 
-QFuture<QList<QUrl>> DiskFolderFinder::subfolders(const QList<QUrl>& roots, int maxDepth, int limit, CancelFlag cancelled)
+QFuture<QList<QUrl>> DiskFolderFinder::subfolders(
+    const QList<QUrl>& roots, int maxDepth, int limit, CancelFlag cancelled)
 {
     return QtConcurrent::run([roots, maxDepth, limit, cancelled] {
         return FolderDiscovery::subfolders(roots, maxDepth, limit, cancelled.get());
     });
 }
 
-QFuture<QList<QUrl>> DiskFolderFinder::searchFolders(const QString& query, const QList<QUrl>& known,
-    const QSet<QString>& excluding, int limit, CancelFlag cancelled)
+QFuture<QList<QUrl>> DiskFolderFinder::searchFolders(
+    const QString& query, const QList<QUrl>& known, const QSet<QString>& excluding, int limit, CancelFlag cancelled)
 {
     return QtConcurrent::run([query, known, excluding, limit, cancelled] {
         return FolderDiscovery::searchFolders(query, known, excluding, limit, cancelled.get());
@@ -87,7 +105,9 @@ void DialogChoosers::chooseFolders(
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
         done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
     });
-    dialog->open();
+    // Non-modal: the rest of the program (the panel comes back meanwhile) keeps working.
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->show();
 }
 
 void DialogChoosers::choosePicture(const QString& directory, const QString& prompt, const QString& message,
@@ -106,7 +126,8 @@ void DialogChoosers::choosePicture(const QString& directory, const QString& prom
                 patterns.append(pattern);
         }
     }
-    dialog->setNameFilter(QCoreApplication::translate("DialogChoosers", "Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
+    dialog->setNameFilter(
+        QCoreApplication::translate("DialogChoosers", "Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
         const QStringList chosen = dialog->selectedFiles();
         if (result == QDialog::Accepted && !chosen.isEmpty())
@@ -114,5 +135,6 @@ void DialogChoosers::choosePicture(const QString& directory, const QString& prom
         else
             done(std::nullopt);
     });
-    dialog->open();
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->show();
 }

@@ -42,8 +42,8 @@ public:
     virtual QFuture<QList<QUrl>> subfolders(const QList<QUrl>& roots, int maxDepth, int limit, CancelFlag cancelled)
         = 0;
     // Folders whose names contain the query: first from `known`, then from the desktop's index.
-    virtual QFuture<QList<QUrl>> searchFolders(const QString& query, const QList<QUrl>& known,
-        const QSet<QString>& excluding, int limit, CancelFlag cancelled)
+    virtual QFuture<QList<QUrl>> searchFolders(
+        const QString& query, const QList<QUrl>& known, const QSet<QString>& excluding, int limit, CancelFlag cancelled)
         = 0;
 };
 
@@ -87,15 +87,15 @@ class DiskFolderFinder : public FolderFinder {
 public:
     QFuture<QList<FolderDiscovery::Candidate>> discoverCandidates(const QSet<QString>& excluding, int limit) override;
     QFuture<QList<QUrl>> subfolders(const QList<QUrl>& roots, int maxDepth, int limit, CancelFlag cancelled) override;
-    QFuture<QList<QUrl>> searchFolders(const QString& query, const QList<QUrl>& known,
-        const QSet<QString>& excluding, int limit, CancelFlag cancelled) override;
+    QFuture<QList<QUrl>> searchFolders(const QString& query, const QList<QUrl>& known, const QSet<QString>& excluding,
+        int limit, CancelFlag cancelled) override;
 };
 
 // Non-modal file dialogs.
 class DialogChoosers : public Choosers {
 public:
-    void chooseFolders(const QString& prompt, const QString& message,
-        std::function<void(const QStringList& paths)> done) override;
+    void chooseFolders(
+        const QString& prompt, const QString& message, std::function<void(const QStringList& paths)> done) override;
     void choosePicture(const QString& directory, const QString& prompt, const QString& message,
         std::function<void(const std::optional<QString>& path)> done) override;
 };

@@ -12,8 +12,8 @@ public:
     virtual ~Choosers() = default;
 
     // Several folders, no files. `prompt` names the accept button.
-    virtual void chooseFolders(const QString& prompt, const QString& message,
-        std::function<void(const QStringList& paths)> done)
+    virtual void chooseFolders(
+        const QString& prompt, const QString& message, std::function<void(const QStringList& paths)> done)
         = 0;
 
     // One picture, starting in `directory`.

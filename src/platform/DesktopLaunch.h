@@ -14,10 +14,10 @@ namespace DesktopEntries {
 
 // What fills an entry's field codes.
 struct LaunchContext {
-    QStringList paths;   // the files or folders handed over (%f %F %u %U)
-    QString icon;        // the entry's Icon key (%i)
-    QString name;        // the entry's translated Name (%c)
-    QString entryPath;   // the entry's file (%k)
+    QStringList paths; // the files or folders handed over (%f %F %u %U)
+    QString icon; // the entry's Icon key (%i)
+    QString name; // the entry's translated Name (%c)
+    QString entryPath; // the entry's file (%k)
 };
 
 // The Exec value (already unescaped as a string value) split into arguments; none when

@@ -54,8 +54,9 @@ void DesktopWorkspace::reveal(const QStringList& paths)
     QStringList uris;
     for (const QString& path : paths)
         uris.append(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(fileManagerService),
-        QString::fromLatin1(fileManagerPath), QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(QString::fromLatin1(fileManagerService), QString::fromLatin1(fileManagerPath),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << uris << QString();
     // The file manager may be started for the call (D-Bus activation), so nothing waits
     // here; an error answer, "no one owns the name" included, falls back.

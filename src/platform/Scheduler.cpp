@@ -1,5 +1,6 @@
 #include "platform/Scheduler.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 void ScheduledTask::cancel()
@@ -26,7 +27,8 @@ Scheduler::TimePoint TimerScheduler::now() const
 ScheduledTask TimerScheduler::after(Duration delay, QObject* context, std::function<void()> action)
 {
     auto state = std::make_shared<ScheduledTask::State>();
-    QTimer::singleShot(delay, Qt::PreciseTimer, context, [state, action = std::move(action)] {
+    QObject* owner = context ? context : QCoreApplication::instance();
+    QTimer::singleShot(delay, Qt::PreciseTimer, owner, [state, action = std::move(action)] {
         if (state->cancelled || state->finished)
             return;
         state->finished = true;

@@ -50,7 +50,7 @@ public:
     virtual TimePoint now() const = 0;
 
     // Runs `action` on the GUI thread once `delay` has passed, unless the task is
-    // cancelled first or `context` has been destroyed by then.
+    // cancelled first or `context` (when one is given) has been destroyed by then.
     virtual ScheduledTask after(Duration delay, QObject* context, std::function<void()> action) = 0;
 };
 

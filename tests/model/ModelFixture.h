@@ -72,7 +72,8 @@ struct ModelFixture {
         store = std::make_unique<FolderStore>(dir.filePath(QStringLiteral("library.json")));
         openSettings();
         LanguageModel::Settings modelSettings;
-        modelSettings.baseUrl = withModelServer && modelServer.listen() ? modelServer.url() : FakeModelServer::unusedUrl();
+        modelSettings.baseUrl
+            = withModelServer && modelServer.listen() ? modelServer.url() : FakeModelServer::unusedUrl();
         languageModel = std::make_unique<LanguageModel>(modelSettings);
         intelligence = std::make_unique<FolderIntelligence>(languageModel.get());
         updater = std::make_unique<AppUpdater>(false);
@@ -96,8 +97,7 @@ struct ModelFixture {
 
     bool waitUntilModelIsReady()
     {
-        return QTest::qWaitFor(
-            [this] { return intelligence->status() == FolderIntelligence::Status::Ready; }, 10000);
+        return QTest::qWaitFor([this] { return intelligence->status() == FolderIntelligence::Status::Ready; }, 10000);
     }
 
     QString foldersRoot() const { return dir.filePath(QStringLiteral("Folders")); }
@@ -113,7 +113,8 @@ struct ModelFixture {
     void openSettings()
     {
         settings.reset();
-        settings = std::make_unique<AppSettings>(JsonSettingsFormat::open(dir.filePath(QStringLiteral("settings.json"))));
+        settings
+            = std::make_unique<AppSettings>(JsonSettingsFormat::open(dir.filePath(QStringLiteral("settings.json"))));
     }
 
     // A new model on the same services, as after a relaunch.

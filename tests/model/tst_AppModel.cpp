@@ -438,8 +438,8 @@ private slots:
         ModelFixture f;
         f.onboard();
         std::optional<Spring> spring;
-        connect(f.settings.get(), &AppSettings::tourDoneChanged, this,
-            [&spring] { spring = AnimationContext::current(); });
+        connect(
+            f.settings.get(), &AppSettings::tourDoneChanged, this, [&spring] { spring = AnimationContext::current(); });
         f.model->completeTourStep(TourStep::peek);
         f.model->completeTourStep(TourStep::peek);
         QCOMPARE(f.settings->tourDone(), QSet<QString> { QStringLiteral("peek") });

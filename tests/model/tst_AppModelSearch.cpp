@@ -180,21 +180,50 @@ private slots:
         QVERIFY(f.modelServer.requests(QStringLiteral("/api/chat")).isEmpty());
     }
 
+    void twoWordsAskTheModelWhateverTheDiskFinds_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("space") << QStringLiteral("tax papers");
+        QTest::newRow("tab") << QStringLiteral("tax\tpapers");
+        QTest::newRow("no-break space") << QStringLiteral("tax\u00A0papers");
+    }
     void twoWordsAskTheModelWhateverTheDiskFinds()
     {
+        QFETCH(QString, query);
         ModelFixture f(true);
         QVERIFY(f.waitUntilModelIsReady());
         f.keep(QStringLiteral("Projects"));
         f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray {}));
         f.model->setQuery(QStringLiteral("tax"));
         f.scheduler->advance(0.3);
-        f.model->setQuery(QStringLiteral("tax papers"));
+        f.model->setQuery(query);
         f.scheduler->advance(0.449);
         QCOMPARE(f.model->isIntelligenceSearching(), false);
         f.scheduler->advance(0.002);
         QCOMPARE(f.model->isIntelligenceSearching(), true);
         QTRY_COMPARE(f.model->isIntelligenceSearching(), false);
         QCOMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
+    }
+
+    // The answer to an older text is dropped, even when it arrives after the new text.
+    void aStaleModelAnswerIsDropped()
+    {
+        ModelFixture f(true);
+        QVERIFY(f.waitUntilModelIsReady());
+        const FolderItem taxes = f.keep(QStringLiteral("Taxes"));
+        FakeModelServer::Answer slow = FakeModelServer::chatJson(QJsonArray { QStringLiteral("Taxes") });
+        slow.delay = std::chrono::milliseconds(300);
+        f.modelServer.enqueueChat(slow);
+        f.model->setQuery(QStringLiteral("tax papers"));
+        f.scheduler->advance(0.46);
+        QCOMPARE(f.model->isIntelligenceSearching(), true);
+        QTRY_COMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
+        f.model->setQuery(QStringLiteral("tax paper"));
+        QCOMPARE(f.model->isIntelligenceSearching(), false);
+        QTest::qWait(600);
+        QVERIFY(f.model->intelligenceResults().isEmpty());
+        QCOMPARE(f.model->isIntelligenceSearching(), false);
+        Q_UNUSED(taxes);
     }
 
     void noModelSearchWhenTheModelIsOff()
@@ -263,8 +292,10 @@ private slots:
     {
         ModelFixture f;
         f.store->setColumnCount(2);
-        const Theme right = f.store->addTheme(QStringLiteral("Right"), QStringLiteral("star.fill"), ThemeTint::Blue, false, 1);
-        const Theme left = f.store->addTheme(QStringLiteral("Left"), QStringLiteral("star.fill"), ThemeTint::Red, false, 0);
+        const Theme right
+            = f.store->addTheme(QStringLiteral("Right"), QStringLiteral("star.fill"), ThemeTint::Blue, false, 1);
+        const Theme left
+            = f.store->addTheme(QStringLiteral("Left"), QStringLiteral("star.fill"), ThemeTint::Red, false, 0);
         const FolderItem inRight = f.keep(QStringLiteral("B"), right.id);
         const FolderItem unsorted = f.keep(QStringLiteral("C"));
         const FolderItem inLeft = f.keep(QStringLiteral("A"), left.id);
@@ -296,8 +327,8 @@ private slots:
         QTest::newRow("plain") << int(Qt::NoModifier) << true << int(Call::Kind::open);
         QTest::newRow("ctrl reveals") << int(Qt::ControlModifier) << true << int(Call::Kind::reveal);
         QTest::newRow("alt") << int(Qt::AltModifier) << true << int(Call::Kind::openWithApplication);
-        QTest::newRow("ctrl+alt: alt wins") << int(Qt::AltModifier | Qt::ControlModifier) << true
-                                           << int(Call::Kind::openWithApplication);
+        QTest::newRow("ctrl+alt: alt wins")
+            << int(Qt::AltModifier | Qt::ControlModifier) << true << int(Call::Kind::openWithApplication);
         QTest::newRow("alt, no such application") << int(Qt::AltModifier) << false << int(Call::Kind::open);
     }
     void openModesFollowTheModifiers()
@@ -380,7 +411,8 @@ private slots:
         f.store->setColumnCount(3);
         const Theme b = f.store->addTheme(QStringLiteral("B"), QStringLiteral("star.fill"), ThemeTint::Blue, false, 5);
         const Theme a = f.store->addTheme(QStringLiteral("A"), QStringLiteral("star.fill"), ThemeTint::Red, false, 5);
-        const Theme first = f.store->addTheme(QStringLiteral("First"), QStringLiteral("star.fill"), ThemeTint::Red, false, 0);
+        const Theme first
+            = f.store->addTheme(QStringLiteral("First"), QStringLiteral("star.fill"), ThemeTint::Red, false, 0);
         f.keep(QStringLiteral("In B"), b.id);
         auto names = [](const QList<Theme>& column) {
             QStringList out;
@@ -400,6 +432,41 @@ private slots:
         columns = f.model->themeColumns();
         QCOMPARE(columns[2].size(), 3);
         QVERIFY(columns[2].last().isInbox());
+    }
+
+    // A theme whose stored column is negative stays on the board with its folders.
+    void aNegativeColumnIsTheFirst()
+    {
+        ModelFixture f;
+        Theme stray;
+        stray.id = QUuid::createUuid();
+        stray.name = QStringLiteral("Stray");
+        stray.symbol = QStringLiteral("star.fill");
+        stray.column = -2;
+        f.store->setThemes({ stray });
+        const FolderItem inside = f.keep(QStringLiteral("Inside"), stray.id);
+        const QList<QList<Theme>> columns = f.model->themeColumns();
+        QCOMPARE(columns.first().size(), 1);
+        QCOMPARE(columns.first().first().id, stray.id);
+        QCOMPARE(f.model->navigableIDs(), QList<QUuid> { inside.id });
+    }
+
+    // Kept results follow the library as it is when the text changes.
+    void resultsFollowTheLibrary()
+    {
+        ModelFixture f;
+        const FolderItem plans = f.keep(QStringLiteral("Plans"));
+        f.model->setQuery(QStringLiteral("pla"));
+        QCOMPARE(ids(f.model->searchResults()), QList<QUuid> { plans.id });
+        const FolderItem planets = f.keep(QStringLiteral("Planets"));
+        f.model->setQuery(QStringLiteral("plan"));
+        QCOMPARE(f.model->searchResults().size(), 2);
+        f.store->removeFolder(plans.id);
+        f.model->setQuery(QStringLiteral("pla"));
+        QCOMPARE(ids(f.model->searchResults()), QList<QUuid> { planets.id });
+        f.model->setQuery(QStringLiteral("  "));
+        QVERIFY(f.model->searchResults().isEmpty());
+        QCOMPARE(f.model->isSearching(), false);
     }
 
     void namesAndLocations()

@@ -45,7 +45,8 @@ class TestAppModelSpread : public QObject {
     Q_OBJECT
 
     // A kept folder under the pointer with its spread out.
-    static FolderItem spreadOut(ModelFixture& f, bool held = false, const std::optional<QUuid>& tile = QUuid::createUuid())
+    static FolderItem spreadOut(
+        ModelFixture& f, bool held = false, const std::optional<QUuid>& tile = QUuid::createUuid())
     {
         f.onboard();
         const FolderItem folder = f.store->folders().first();
@@ -232,6 +233,9 @@ private slots:
         // A sideways offset counts double: 10 ahead and 20 aside loses to 45 ahead.
         const QList<Target> aside { target("a", 0, 0), target("b", 10, 20), target("c", 45, 0) };
         QTest::newRow("side counts double") << aside << "a" << int(Move::right) << "c";
+        // 16 straight ahead beats 10 ahead and 5 aside (10 + 2 × 5 = 20).
+        const QList<Target> score { target("a", 0, 0), target("b", 10, 5), target("c", 16, 0) };
+        QTest::newRow("score 16 beats 20") << score << "a" << int(Move::right) << "c";
         // Equal scores: the earlier target.
         const QList<Target> tie { target("a", 50, 50), target("b", 100, 40), target("c", 100, 60) };
         QTest::newRow("ties go to the earlier") << tie << "a" << int(Move::right) << "b";
@@ -269,8 +273,8 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::newRow("file") << int(Qt::NoModifier) << false << int(Call::Kind::open);
         QTest::newRow("ctrl reveals") << int(Qt::ControlModifier) << false << int(Call::Kind::reveal);
-        QTest::newRow("ctrl+alt reveals") << int(Qt::ControlModifier | Qt::AltModifier) << true
-                                          << int(Call::Kind::reveal);
+        QTest::newRow("ctrl+alt reveals")
+            << int(Qt::ControlModifier | Qt::AltModifier) << true << int(Call::Kind::reveal);
         QTest::newRow("alt on a subfolder") << int(Qt::AltModifier) << true << int(Call::Kind::openWithApplication);
         QTest::newRow("alt on a file") << int(Qt::AltModifier) << false << int(Call::Kind::open);
     }
@@ -313,7 +317,8 @@ private slots:
     {
         ModelFixture f;
         spreadOut(f);
-        f.model->openSpreadItem(QUrl::fromLocalFile(f.foldersRoot() + QStringLiteral("/nothing")), false, Qt::NoModifier);
+        f.model->openSpreadItem(
+            QUrl::fromLocalFile(f.foldersRoot() + QStringLiteral("/nothing")), false, Qt::NoModifier);
         QCOMPARE(f.feedback->beeps, 1);
         QVERIFY(f.workspace->calls.isEmpty());
         QCOMPARE(f.model->isSpreadOut(), true);

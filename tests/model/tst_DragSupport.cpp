@@ -122,9 +122,8 @@ private slots:
         const QString b = QStringLiteral("/tmp/c");
         QTest::newRow("two files") << QList<QUrl> { QUrl::fromLocalFile(a), QUrl::fromLocalFile(b) }
                                    << QStringList { a, b };
-        QTest::newRow("web address ignored")
-            << QList<QUrl> { QUrl(QStringLiteral("https://example.org/x")), QUrl::fromLocalFile(b) }
-            << QStringList { b };
+        QTest::newRow("web address ignored") << QList<QUrl> { QUrl(QStringLiteral("https://example.org/x")),
+            QUrl::fromLocalFile(b) } << QStringList { b };
         QTest::newRow("localhost made plain")
             << QList<QUrl> { QUrl(QStringLiteral("file://localhost/tmp/c")) } << QStringList { b };
         QTest::newRow("only foreign") << QList<QUrl> { QUrl(QStringLiteral("file://nas/tmp/c")) } << QStringList {};

@@ -59,8 +59,10 @@ private slots:
         const Spring spring { response, damping };
         for (double t : { 0.05, 0.1, 0.2, 0.35, 0.6, 1.0 }) {
             const Integrated expected = integrate(spring, t, initialVelocity);
-            QVERIFY2(std::abs(spring.value(t, initialVelocity) - expected.position) < 1e-6, qPrintable(QString::number(t)));
-            QVERIFY2(std::abs(spring.velocity(t, initialVelocity) - expected.velocity) < 1e-5, qPrintable(QString::number(t)));
+            QVERIFY2(
+                std::abs(spring.value(t, initialVelocity) - expected.position) < 1e-6, qPrintable(QString::number(t)));
+            QVERIFY2(std::abs(spring.velocity(t, initialVelocity) - expected.velocity) < 1e-5,
+                qPrintable(QString::number(t)));
         }
         QCOMPARE(spring.value(0, initialVelocity), 0.0);
     }

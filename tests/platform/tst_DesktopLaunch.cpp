@@ -48,15 +48,14 @@ private slots:
         QTest::newRow("%U") << "viewer %U" << two << L(QStringList { "viewer", uri, "file:///tmp/second" });
         QTest::newRow("%f without a path") << "viewer %f" << QStringList {} << L(QStringList { "viewer" });
         QTest::newRow("%F without a path") << "viewer %F --x" << QStringList {} << L(QStringList { "viewer", "--x" });
-        QTest::newRow("%f inside an argument") << "viewer --file=%f" << one
-                                               << L(QStringList { "viewer", "--file=" + folder });
+        QTest::newRow("%f inside an argument")
+            << "viewer --file=%f" << one << L(QStringList { "viewer", "--file=" + folder });
         QTest::newRow("%%") << "viewer 100%% %f" << one << L(QStringList { "viewer", "100%", folder });
-        QTest::newRow("quoted argument") << "\"/opt/My Viewer/bin/viewer\" \"a \\\"b\\\" \\$c \\\\ \\`d\\`\" %f"
-                                         << one
+        QTest::newRow("quoted argument") << "\"/opt/My Viewer/bin/viewer\" \"a \\\"b\\\" \\$c \\\\ \\`d\\`\" %f" << one
                                          << L(QStringList { "/opt/My Viewer/bin/viewer", "a \"b\" $c \\ `d`", folder });
         QTest::newRow("%% in quotes") << "viewer \"50%%\"" << one << L(QStringList { "viewer", "50%" });
-        QTest::newRow("deprecated codes dropped") << "viewer %d %D %n %N %v %m %f" << one
-                                                  << L(QStringList { "viewer", folder });
+        QTest::newRow("deprecated codes dropped")
+            << "viewer %d %D %n %N %v %m %f" << one << L(QStringList { "viewer", folder });
         QTest::newRow("%i %c %k") << "viewer %i --caption %c --entry %k" << one
                                   << L(QStringList { "viewer", "--icon", "viewer-icon", "--caption", "My Viewer",
                                          "--entry", "/usr/share/applications/viewer.desktop" });
@@ -115,7 +114,8 @@ private slots:
         QVERIFY(DesktopEntries::launch(QStringLiteral("standin-viewer.desktop"), folder));
         QTRY_COMPARE(viewer.calls().size(), 1);
         QCOMPARE(viewer.calls().first(),
-            (QStringList { QStringLiteral("--open"), folder, QStringLiteral("--title"), QStringLiteral("Stand-in Viewer") }));
+            (QStringList {
+                QStringLiteral("--open"), folder, QStringLiteral("--title"), QStringLiteral("Stand-in Viewer") }));
         for (const QString& place : { parent, folder, QDir::currentPath(), QDir::homePath() })
             QVERIFY2(!QFile::exists(place + QStringLiteral("/x")), qPrintable(place));
     }

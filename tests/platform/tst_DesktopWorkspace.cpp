@@ -39,11 +39,12 @@ private slots:
 
     void revealAsksTheFileManager()
     {
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("file-manager"));
+        QDBusConnection bus
+            = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("file-manager"));
         QVERIFY(bus.isConnected());
         StandInFileManager manager;
-        QVERIFY(bus.registerObject(QString::fromLatin1(DesktopWorkspace::fileManagerPath), &manager,
-            QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerObject(
+            QString::fromLatin1(DesktopWorkspace::fileManagerPath), &manager, QDBusConnection::ExportAllSlots));
         QVERIFY(bus.registerService(QString::fromLatin1(DesktopWorkspace::fileManagerService)));
 
         const QString item = QDir::homePath() + QStringLiteral("/a b; $(touch x) \"c\"");

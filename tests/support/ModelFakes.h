@@ -28,7 +28,8 @@ public:
     ScheduledTask after(Duration delay, QObject* context, std::function<void()> action) override
     {
         auto state = std::make_shared<ScheduledTask::State>();
-        m_tasks.push_back({ m_now + delay, m_sequence++, state, QPointer<QObject>(context), std::move(action) });
+        m_tasks.push_back(
+            { m_now + delay, m_sequence++, state, QPointer<QObject>(context), context != nullptr, std::move(action) });
         return ScheduledTask(state);
     }
 
@@ -46,7 +47,7 @@ public:
             Task task = std::move(*due);
             m_tasks.erase(due);
             m_now = task.time;
-            if (task.state->cancelled || !task.context)
+            if (task.state->cancelled || (task.hasContext && !task.context))
                 continue;
             task.state->finished = true;
             task.action();
@@ -58,8 +59,8 @@ public:
     // Tasks neither run nor cancelled yet.
     int pendingCount() const
     {
-        return int(std::count_if(
-            m_tasks.begin(), m_tasks.end(), [](const Task& t) { return !t.state->cancelled && t.context; }));
+        return int(std::count_if(m_tasks.begin(), m_tasks.end(),
+            [](const Task& t) { return !t.state->cancelled && (t.context || !t.hasContext); }));
     }
 
 private:
@@ -68,6 +69,7 @@ private:
         quint64 sequence = 0;
         std::shared_ptr<ScheduledTask::State> state;
         QPointer<QObject> context;
+        bool hasContext = false;
         std::function<void()> action;
     };
 
@@ -134,8 +136,8 @@ public:
         std::function<void(const std::optional<QString>&)> done;
     };
 
-    void chooseFolders(const QString& prompt, const QString& message,
-        std::function<void(const QStringList& paths)> done) override
+    void chooseFolders(
+        const QString& prompt, const QString& message, std::function<void(const QStringList& paths)> done) override
     {
         folderRequests.append({ prompt, message, std::move(done) });
     }
@@ -160,8 +162,7 @@ public:
 // results arrive.
 class FakeFolderFinder : public FolderFinder {
 public:
-    template <typename T>
-    struct Request {
+    template <typename T> struct Request {
         std::shared_ptr<QPromise<T>> promise;
         void finish(const T& value)
         {
@@ -210,8 +211,8 @@ public:
         subfolderRequests.append(request);
         return request.promise->future();
     }
-    QFuture<QList<QUrl>> searchFolders(const QString& query, const QList<QUrl>& known,
-        const QSet<QString>& excluding, int limit, CancelFlag cancelled) override
+    QFuture<QList<QUrl>> searchFolders(const QString& query, const QList<QUrl>& known, const QSet<QString>& excluding,
+        int limit, CancelFlag cancelled) override
     {
         SearchRequest request;
         request.promise = std::make_shared<QPromise<QList<QUrl>>>();
