@@ -43,12 +43,19 @@ void SpreadContentsLoader::load(const QUrl& folder, QObject* context, Done done)
     auto isCancelled = [shared, generation] { return shared->generation.load() != generation; };
     QtConcurrent::run(m_pool, [folder, isCancelled] {
         return SpreadContents::load(folder, isCancelled);
-    }).then(context, [shared, generation, folder, done = std::move(done)](const SpreadContents& contents) {
-        // A newer request (or a cancel) came in meanwhile: this result is stale.
-        if (shared->generation.load() != generation)
-            return;
-        shared->delivered = generation;
-        done(folder, contents);
+    }).then(context, [context, shared, generation, folder, done = std::move(done)](const SpreadContents& contents) {
+        // A load that ended before this continuation was attached runs it at once, inside
+        // load(): post the result all the same, so that it never comes back re-entrantly.
+        QMetaObject::invokeMethod(
+            context,
+            [shared, generation, folder, done, contents] {
+                // A newer request (or a cancel) came in meanwhile: this result is stale.
+                if (shared->generation.load() != generation)
+                    return;
+                shared->delivered = generation;
+                done(folder, contents);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -68,7 +68,12 @@ void SpreadThumbnails::thumbnail(const SpreadContents::File& file, QObject* cont
     const QString path = file.url.toLocalFile();
     QtConcurrent::run(&m_pool, [decoder = m_decoder, path] {
         return decoder(path, pixelSide);
-    }).then(this, [this, k](const std::optional<Decoded>& decoded) { finish(k, decoded); });
+    }).then(this, [this, k](const std::optional<Decoded>& decoded) {
+        // Posted even when the decode ended before this continuation was attached (which runs
+        // it inside thumbnail()): callers are answered from the event loop, never re-entrantly.
+        QMetaObject::invokeMethod(
+            this, [this, k, decoded] { finish(k, decoded); }, Qt::QueuedConnection);
+    });
 }
 
 void SpreadThumbnails::finish(const QString& key, const std::optional<Decoded>& decoded)

@@ -6,6 +6,7 @@
 #include "platform/RecentlyUsed.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -381,6 +382,31 @@ private slots:
         pool.waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(delivered, QList<QUrl> { urlOf(second.path()) });
+    }
+
+    void neverAnswersInsideTheRequest()
+    {
+        // Loads that end at once (nothing to list) race the caller: the answer must still come
+        // from the event loop, after load() has returned.
+        SpreadContentsLoader loader;
+        QObject context;
+        bool inside = false;
+        bool answeredInside = false;
+        int answers = 0;
+        for (int i = 0; i < 1000; ++i) {
+            inside = true;
+            loader.load(QUrl(QStringLiteral("https://example.org/%1").arg(i)), &context,
+                [&](const QUrl&, const SpreadContents&) {
+                    answeredInside = answeredInside || inside;
+                    ++answers;
+                });
+            inside = false;
+            QDeadlineTimer deadline(5000);
+            while (answers <= i && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        QCOMPARE(answers, 1000);
+        QVERIFY(!answeredInside);
     }
 
     void cancelledOrOrphanedRequestsDeliverNothing()

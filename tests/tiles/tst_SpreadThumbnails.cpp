@@ -1,6 +1,7 @@
 #include "tiles/SpreadThumbnails.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QIcon>
 #include <QMutex>
 #include <QPointer>
@@ -219,6 +220,31 @@ private slots:
         for (int i = 0; i < count; ++i)
             held += thumbnails.cached(fileAt(QStringLiteral("/nowhere/%1.jpg").arg(i))) ? 1 : 0;
         QCOMPARE(held, SpreadThumbnails::countLimit);
+    }
+
+    void neverAnswersInsideTheRequest()
+    {
+        // Decodes that end at once race the caller: the answer must still come from the event
+        // loop, after thumbnail() has returned.
+        SpreadThumbnails thumbnails(
+            [](const QString&, int) -> std::optional<SpreadThumbnails::Decoded> { return std::nullopt; });
+        bool inside = false;
+        bool answeredInside = false;
+        int answers = 0;
+        for (int i = 0; i < 1000; ++i) {
+            inside = true;
+            thumbnails.thumbnail(
+                fileAt(QStringLiteral("/nowhere/%1.jpg").arg(i)), this, [&](SpreadThumbnails::EntryPtr) {
+                    answeredInside = answeredInside || inside;
+                    ++answers;
+                });
+            inside = false;
+            QDeadlineTimer deadline(5000);
+            while (answers <= i && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        QCOMPARE(answers, 1000);
+        QVERIFY(!answeredInside);
     }
 
     void keyIsPathAndDate()
