@@ -5,10 +5,12 @@
 // each. Targets: under 10 ms for 200, 60 ms for 5,000, 600 ms for 50,000 entries.
 // The loader's round trip (request → result on the GUI thread) for 1,000 entries.
 // Thumbnails of a 4000 × 3000 JPEG: cold (decoded on a worker and handed back to the GUI
-// thread) under 40 ms, cached under 0.1 ms.
+// thread) under 40 ms, cached under 0.1 ms; with the thumbnails layer's decode and the scaled
+// JPEG decode alone beside it, to show where the cold time goes.
 
 #include "insights/SpreadContents.h"
 #include "insights/SpreadContentsLoader.h"
+#include "platform/Thumbnails.h"
 #include "tiles/SpreadThumbnails.h"
 
 #include <QBuffer>
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -237,6 +240,42 @@ void BM_SpreadThumbnailCold(benchmark::State& state)
     addPercentiles(state, times);
 }
 BENCHMARK(BM_SpreadThumbnailCold)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Where the cold time goes: the thumbnails layer's whole decode (cache look-up, scaled JPEG
+// decode, PNG bytes), and the scaled JPEG decode alone.
+void BM_ThumbnailLayerDecode(benchmark::State& state)
+{
+    const QString path = bigJpeg();
+    QList<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto png = Thumbnails::contentThumbnail(path, SpreadThumbnails::pixelSide);
+        times.append(timer.nsecsElapsed() / 1e6);
+        if (!png)
+            state.SkipWithError("no picture");
+    }
+    addPercentiles(state, times);
+}
+BENCHMARK(BM_ThumbnailLayerDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_JpegScaledDecodeOnly(benchmark::State& state)
+{
+    const QString path = bigJpeg();
+    QList<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QImageReader reader(path);
+        reader.setScaledSize(QSize(320, 240));
+        const QImage image = reader.read();
+        times.append(timer.nsecsElapsed() / 1e6);
+        if (image.isNull())
+            state.SkipWithError("no picture");
+    }
+    addPercentiles(state, times);
+}
+BENCHMARK(BM_JpegScaledDecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_SpreadThumbnailCached(benchmark::State& state)
 {
