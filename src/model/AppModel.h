@@ -2,6 +2,7 @@
 
 #include "insights/FolderDiscovery.h"
 #include "insights/FolderSearch.h"
+#include "insights/SpreadContents.h"
 #include "library/FolderItem.h"
 #include "library/FolderLocation.h"
 #include "library/FolderStore.h"
@@ -33,7 +34,6 @@ class AppUpdater;
 class FolderInsights;
 class FolderIntelligence;
 class MountWatcher;
-struct SpreadContents;
 
 // A folder found on disk by a search and not kept. Its identifier is made afresh each
 // time the disk results are built.
@@ -179,13 +179,7 @@ public:
 
     // One item of the spread that can take the keyboard focus, with its frame in the
     // spread plate's coordinates (y down).
-    struct SpreadTarget {
-        QUrl url;
-        bool isFolder = false;
-        QRectF frame;
-
-        bool operator==(const SpreadTarget&) const = default;
-    };
+    using SpreadTarget = ::SpreadTarget;
 
     // A clearer name offered for one folder.
     struct AliasSuggestion {

@@ -1,15 +1,10 @@
 #include "model/AppModel.h"
 
 #include "model/AppSettings.h"
+#include "insights/SpreadContents.h"
 
 #include <cmath>
 
-// The spread's contents come from the insights library; until that part is in the tree
-// every loaded spread counts as having items.
-#if __has_include("insights/SpreadContents.h")
-#include "insights/SpreadContents.h"
-#define CUBBYHOLD_HAS_SPREAD_CONTENTS 1
-#endif
 
 // The hover spread and its keyboard focus. One spread exists at a time; its one pending
 // timer (the grace before an unheld spread closes, or the clearing after it was put
@@ -65,12 +60,7 @@ std::optional<qsizetype> targetInDirection(
 
 bool AppModel::spreadHasItems(const SpreadContents& contents)
 {
-#ifdef CUBBYHOLD_HAS_SPREAD_CONTENTS
     return contents.folderCount != 0 || contents.fileCount != 0;
-#else
-    Q_UNUSED(contents);
-    return true;
-#endif
 }
 
 bool AppModel::canSpread() const

@@ -1,5 +1,6 @@
 #include "model/ModelEnvironment.h"
 
+#include "insights/SpreadContents.h"
 #include "platform/DesktopWorkspace.h"
 #include "platform/MountWatcher.h"
 
@@ -10,13 +11,6 @@
 #include <QMimeDatabase>
 #include <QTreeView>
 #include <QtConcurrent>
-
-// The spread's contents come from the insights library; until that part is in the tree
-// no loader is installed and Space spreads nothing.
-#if __has_include("insights/SpreadContents.h")
-#include "insights/SpreadContents.h"
-#define CUBBYHOLD_HAS_SPREAD_CONTENTS 1
-#endif
 
 ModelEnvironment ModelEnvironment::completed() const
 {
@@ -37,7 +31,6 @@ ModelEnvironment ModelEnvironment::completed() const
         environment.finder = std::make_shared<DiskFolderFinder>();
     if (!environment.mountWatcher)
         environment.mountWatcher = std::make_shared<MountWatcher>();
-#ifdef CUBBYHOLD_HAS_SPREAD_CONTENTS
     if (!environment.loadSpread) {
         environment.loadSpread = [](const QString& folderPath) {
             return QtConcurrent::run([folderPath] {
@@ -46,7 +39,6 @@ ModelEnvironment ModelEnvironment::completed() const
             });
         };
     }
-#endif
     return environment;
 }
 

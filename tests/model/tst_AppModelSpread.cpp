@@ -1,13 +1,11 @@
 #include "ModelFixture.h"
 
+#include "insights/SpreadContents.h"
+
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTest>
 
-#if __has_include("insights/SpreadContents.h")
-#include "insights/SpreadContents.h"
-#define HAS_SPREAD_CONTENTS 1
-#endif
 
 using Call = RecordingWorkspace::Call;
 using Move = AppModel::SpreadMove;
@@ -17,16 +15,9 @@ namespace {
 
 std::shared_ptr<const SpreadContents> loaded(int files = 1)
 {
-#ifdef HAS_SPREAD_CONTENTS
     auto contents = std::make_shared<SpreadContents>();
     contents->fileCount = files;
     return contents;
-#else
-    // Until the contents type is in the tree, a token stands for what was loaded.
-    static int token = 0;
-    return std::shared_ptr<const SpreadContents>(
-        std::make_shared<int>(files), reinterpret_cast<const SpreadContents*>(&token));
-#endif
 }
 
 Target target(const QString& name, double x, double y, bool isFolder = false)
@@ -76,9 +67,7 @@ private slots:
         QTest::newRow("sorting") << "sorting";
         QTest::newRow("missing folder") << "missing";
         QTest::newRow("nothing loaded") << "nothing";
-#ifdef HAS_SPREAD_CONTENTS
         QTest::newRow("empty folder") << "empty";
-#endif
     }
     void noSpreadWhenItMayNotShow()
     {

@@ -1,0 +1,77 @@
+#include "insights/SpreadContentsLoader.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+QThreadPool* sharedPool()
+{
+    // Two threads: a hover and a key press may overlap, and a slow disk must not hold up
+    // the other pools of the program. Never destroyed, like the loads it may still run at exit.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return pool;
+}
+
+} // namespace
+
+SpreadContentsLoader::SpreadContentsLoader(QThreadPool* pool)
+    : m_pool(pool ? pool : sharedPool())
+    , m_shared(std::make_shared<Shared>())
+{
+}
+
+SpreadContentsLoader::~SpreadContentsLoader()
+{
+    cancel();
+}
+
+void SpreadContentsLoader::load(const QUrl& folder, QObject* context, Done done)
+{
+    if (!context)
+        context = QCoreApplication::instance();
+    const quint64 generation = ++m_shared->generation;
+    m_pendingFolder = folder;
+    std::shared_ptr<Shared> shared = m_shared;
+    auto isCancelled = [shared, generation] { return shared->generation.load() != generation; };
+    QtConcurrent::run(m_pool, [folder, isCancelled] {
+        return SpreadContents::load(folder, isCancelled);
+    }).then(context, [context, shared, generation, folder, done = std::move(done)](const SpreadContents& contents) {
+        // A load that ended before this continuation was attached runs it at once, inside
+        // load(): post the result all the same, so that it never comes back re-entrantly.
+        QMetaObject::invokeMethod(
+            context,
+            [shared, generation, folder, done, contents] {
+                // A newer request (or a cancel) came in meanwhile: this result is stale.
+                if (shared->generation.load() != generation)
+                    return;
+                shared->delivered = generation;
+                done(folder, contents);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SpreadContentsLoader::cancel()
+{
+    if (isLoading())
+        ++m_shared->generation;
+    m_pendingFolder.clear();
+}
+
+bool SpreadContentsLoader::isLoading() const
+{
+    return m_shared->generation.load() != m_shared->delivered && !m_pendingFolder.isEmpty();
+}
+
+QUrl SpreadContentsLoader::pendingFolder() const
+{
+    return isLoading() ? m_pendingFolder : QUrl();
+}
