@@ -1,5 +1,8 @@
 #include "platform/ImageScore.h"
 
+#include "platform/RegularFile.h"
+
+#include <QFile>
 #include <QImageReader>
 #include <QSet>
 #include <algorithm>
@@ -123,7 +126,10 @@ Observation score(const QImage& source, QSize originalSize)
 
 std::optional<Observation> score(const QString& path)
 {
-    QImageReader reader(path);
+    QFile file;
+    if (!RegularFile::openForReading(file, path))
+        return std::nullopt;
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(allocationLimitMB);
     const QSize original = reader.size();

@@ -1,6 +1,7 @@
 #include "platform/RecentlyUsed.h"
 
 #include "platform/Files.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QHash>
@@ -174,10 +175,9 @@ QList<Entry> parse(const QByteArray& xml)
 
 QList<Entry> read(const QString& file)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return parse(f.readAll());
+    // Desktops keep this list to a few hundred entries; a file far larger is not read.
+    const auto bytes = RegularFile::read(file, 64 * 1024 * 1024);
+    return bytes ? parse(*bytes) : QList<Entry> {};
 }
 
 QStringList recentFolders(const QList<Entry>& entries, int max)
