@@ -1,9 +1,7 @@
 #include "platform/ImageScore.h"
 
-#include "platform/RegularFile.h"
+#include "platform/PictureReader.h"
 
-#include <QFile>
-#include <QImageReader>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -126,19 +124,10 @@ Observation score(const QImage& source, QSize originalSize)
 
 std::optional<Observation> score(const QString& path)
 {
-    QFile file;
-    if (!RegularFile::openForReading(file, path))
+    const auto picture = PictureReader::readFile(path, analysisSide, allocationLimitMB);
+    if (!picture)
         return std::nullopt;
-    QImageReader reader(&file);
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(allocationLimitMB);
-    const QSize original = reader.size();
-    if (original.isValid() && (original.width() > analysisSide || original.height() > analysisSide))
-        reader.setScaledSize(original.scaled(analysisSide, analysisSide, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return score(image, original.isValid() ? original : image.size());
+    return score(picture->image, picture->originalSize);
 }
 
 } // namespace ImageScore

@@ -60,7 +60,7 @@ bool hasScreenshotSoftwareTag(const QString& path)
             return false;
         const quint32 length = qFromBigEndian<quint32>(head.constData());
         const QByteArray type = head.mid(4, 4);
-        if (type == "IDAT" || type == "IEND")
+        if (type == "IDAT" || type == "IEND" || qint64(length) + 4 > file.size() - file.pos())
             return false;
         if ((type == "tEXt" || type == "iTXt") && length <= textChunkLimit) {
             const QByteArray data = file.read(length);

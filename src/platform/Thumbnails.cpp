@@ -1,5 +1,6 @@
 #include "platform/Thumbnails.h"
 
+#include "platform/PictureReader.h"
 #include "platform/RegularFile.h"
 
 #include <QBuffer>
@@ -11,7 +12,6 @@
 #include <QHash>
 #include <QIcon>
 #include <QImage>
-#include <QImageReader>
 #include <QMimeDatabase>
 #include <QPixmap>
 #include <QProcess>
@@ -44,20 +44,11 @@ std::optional<QByteArray> encodePng(const QImage& image)
     return png;
 }
 
-std::optional<QByteArray> readScaled(QImageReader& reader, int pixelSide, int allocationLimitMB)
+std::optional<QByteArray> encodeReduced(const std::optional<PictureReader::Picture>& picture)
 {
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(allocationLimitMB);
-    // With the orientation applied, size() is the size as the picture is seen.
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > pixelSide || size.height() > pixelSide))
-        reader.setScaledSize(size.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    QImage image = reader.read();
-    if (image.isNull())
+    if (!picture)
         return std::nullopt;
-    if (image.width() > pixelSide || image.height() > pixelSide)
-        image = image.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return encodePng(image);
+    return encodePng(picture->image);
 }
 
 std::optional<qint64> modificationSeconds(const QString& path)
@@ -132,10 +123,7 @@ std::optional<QByteArray> decodedInProcess(QFile& file, int pixelSide, const Opt
 {
     if (!file.seek(0))
         return std::nullopt;
-    QImageReader reader(&file);
-    if (!reader.canRead())
-        return std::nullopt;
-    return readScaled(reader, pixelSide, options.allocationLimitMB);
+    return encodeReduced(PictureReader::read(file, pixelSide, options.allocationLimitMB));
 }
 
 struct Thumbnailer {
@@ -308,20 +296,12 @@ std::optional<QByteArray> renderIcon(const QStringList& iconNames, int pixelSide
 
 std::optional<QByteArray> scaledPng(const QByteArray& bytes, int pixelSide, int allocationLimitMB)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return readScaled(reader, pixelSide, allocationLimitMB);
+    return encodeReduced(PictureReader::readBytes(bytes, pixelSide, allocationLimitMB));
 }
 
 std::optional<QByteArray> scaledPngOfFile(const QString& path, int pixelSide, int allocationLimitMB)
 {
-    QFile file;
-    if (!RegularFile::openForReading(file, path))
-        return std::nullopt;
-    QImageReader reader(&file);
-    return readScaled(reader, pixelSide, allocationLimitMB);
+    return encodeReduced(PictureReader::readFile(path, pixelSide, allocationLimitMB));
 }
 
 std::optional<QStringList> expandExec(

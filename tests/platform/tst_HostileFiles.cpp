@@ -131,6 +131,27 @@ private slots:
         QCOMPARE(QImage::fromData(*thumbnail).size(), QSize(64, 48));
     }
 
+    // Every reader of pictures refuses the 42-byte file at once, without taking its 2 GB.
+    void declaredLengthsBeyondTheFile()
+    {
+        const QByteArray bomb = hugeTextPng();
+        QCOMPARE(bomb.size(), 42);
+        const QString path = write(m_dir.filePath(QStringLiteral("download.png")), bomb);
+        const qint64 memoryBefore = peakMemoryMB();
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!Thumbnails::scaledPng(bomb, 64, 128));
+        QVERIFY(!Thumbnails::scaledPngOfFile(path, 64, 128));
+        QVERIFY(!Thumbnails::contentThumbnail(path, 64, options()));
+        QVERIFY(!ImageScore::score(path));
+        QVERIFY(!Screenshots::hasScreenshotSoftwareTag(path));
+        const qint64 elapsed = timer.elapsed();
+        const qint64 grown = peakMemoryMB() - memoryBefore;
+        qInfo("42-byte PNG, five readers: %lld ms, peak memory +%lld MB", elapsed, grown);
+        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(grown < 64, qPrintable(QString::number(grown)));
+    }
+
     void honestPicturesStillDecode()
     {
         const QByteArray good = png(busy(QSize(300, 200)));
