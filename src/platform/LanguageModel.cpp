@@ -14,6 +14,45 @@
 namespace {
 
 const char* const kKeepAlive = "10m";
+// One JSON value as compact text.
+QByteArray leafJson(const QJsonValue& value)
+{
+    QByteArray text = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+// Compact JSON whose objects under "properties" keep the order of their "required" list.
+QByteArray orderedJson(const QJsonValue& value, const QJsonArray& order = {})
+{
+    if (value.isArray()) {
+        QByteArray text = "[";
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            text += (i ? "," : "") + orderedJson(array.at(i));
+        return text + ']';
+    }
+    if (!value.isObject())
+        return leafJson(value);
+    const QJsonObject object = value.toObject();
+    QStringList keys;
+    for (const QJsonValue& name : order) {
+        if (name.isString() && object.contains(name.toString()) && !keys.contains(name.toString()))
+            keys.append(name.toString());
+    }
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!keys.contains(it.key()))
+            keys.append(it.key());
+    }
+    const QJsonArray required = object.value(QLatin1String("required")).toArray();
+    QByteArray text = "{";
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString& key = keys.at(i);
+        const QJsonValue member = object.value(key);
+        text += (i ? "," : "") + leafJson(key) + ':'
+            + (key == QLatin1String("properties") ? orderedJson(member, required) : orderedJson(member));
+    }
+    return text + '}';
+}
 
 bool isConnectionFailure(QNetworkReply::NetworkError error)
 {
@@ -117,9 +156,19 @@ QUrl LanguageModel::endpoint(const QString& path) const
 
 QNetworkReply* LanguageModel::post(const QString& path, const QJsonObject& body)
 {
+    return post(path, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+QNetworkReply* LanguageModel::post(const QString& path, const QByteArray& body)
+{
     QNetworkRequest request(endpoint(path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    return m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    return m_network->post(request, body);
+}
+
+QByteArray LanguageModel::schemaText(const QJsonObject& schema)
+{
+    return orderedJson(schema);
 }
 
 void LanguageModel::setAvailability(Availability availability)
@@ -250,12 +299,16 @@ LanguageModelReply* LanguageModel::chat(const QString& instructions, const QStri
         { QStringLiteral("model"), m_modelName },
         { QStringLiteral("messages"), messages },
         { QStringLiteral("stream"), false },
-        { QStringLiteral("format"), schema },
     };
+    const QByteArray format = schemaText(schema);
     if (options.temperature)
         body.insert(QStringLiteral("options"), QJsonObject { { QStringLiteral("temperature"), *options.temperature } });
+    // The schema goes in as written, its properties in their order.
+    QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    text.chop(1);
+    text += ",\"format\":" + format + '}';
 
-    return new LanguageModelReply(this, post(QStringLiteral("api/chat"), body), m_settings.maxResponseBytes, timeout);
+    return new LanguageModelReply(this, post(QStringLiteral("api/chat"), text), m_settings.maxResponseBytes, timeout);
 }
 
 void LanguageModel::prewarm()
@@ -411,7 +464,7 @@ void LanguageModelSession::prewarm()
 QString LanguageModelSession::promptWithSchema(const QString& prompt, const QJsonObject& schema)
 {
     return prompt + QLatin1String("\n\nAnswer with JSON that matches this schema:\n")
-        + QString::fromUtf8(QJsonDocument(schema).toJson(QJsonDocument::Compact));
+        + QString::fromUtf8(LanguageModel::schemaText(schema));
 }
 
 LanguageModelReply* LanguageModelSession::respond(const QString& prompt, const QJsonObject& schema,
