@@ -14,6 +14,11 @@
 namespace {
 
 const char* const kKeepAlive = "10m";
+// The context asked of the server: room for the answer, and the bounds.
+constexpr qint64 kAnswerTokens = 2048;
+constexpr qint64 kSmallestContext = 4096;
+constexpr qint64 kLargestContext = 32768;
+
 // One JSON value as compact text.
 QByteArray leafJson(const QJsonValue& value)
 {
@@ -171,6 +176,15 @@ QByteArray LanguageModel::schemaText(const QJsonObject& schema)
     return orderedJson(schema);
 }
 
+int LanguageModel::contextLength(qsizetype requestBytes)
+{
+    const qint64 tokens = qint64(requestBytes) / 3 + kAnswerTokens;
+    qint64 context = kSmallestContext;
+    while (context < tokens && context < kLargestContext)
+        context *= 2;
+    return int(std::min<qint64>(context, kLargestContext));
+}
+
 void LanguageModel::setAvailability(Availability availability)
 {
     if (m_availability == availability)
@@ -301,8 +315,13 @@ LanguageModelReply* LanguageModel::chat(const QString& instructions, const QStri
         { QStringLiteral("stream"), false },
     };
     const QByteArray format = schemaText(schema);
+    // A server's default context may be smaller than the request: it would then drop
+    // the start of the prompt without a word.
+    const qsizetype requestBytes = instructions.toUtf8().size() + prompt.toUtf8().size() + format.size();
+    QJsonObject generation { { QStringLiteral("num_ctx"), contextLength(requestBytes) } };
     if (options.temperature)
-        body.insert(QStringLiteral("options"), QJsonObject { { QStringLiteral("temperature"), *options.temperature } });
+        generation.insert(QStringLiteral("temperature"), *options.temperature);
+    body.insert(QStringLiteral("options"), generation);
     // The schema goes in as written, its properties in their order.
     QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
     text.chop(1);

@@ -98,6 +98,11 @@ public:
     // the model answers.
     static QByteArray schemaText(const QJsonObject& schema);
 
+    // The context, in tokens, asked of the server for a request of this many bytes: room
+    // for the request (about three bytes a token at worst) and for the answer, in powers
+    // of two so that the server rarely reloads the model, within a ceiling.
+    static int contextLength(qsizetype requestBytes);
+
 signals:
     void availabilityChanged();
 
