@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <cstring>
 
 namespace {
 
@@ -18,6 +19,36 @@ const char* const kKeepAlive = "10m";
 constexpr qint64 kAnswerTokens = 2048;
 constexpr qint64 kSmallestContext = 4096;
 constexpr qint64 kLargestContext = 32768;
+
+// A request body that can be read once only (see LanguageModel::post).
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = std::min<qint64>(maxSize, m_bytes.size() - m_read);
+        if (count <= 0)
+            return m_read >= m_bytes.size() ? -1 : 0;
+        std::memcpy(data, m_bytes.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
 
 // One JSON value as compact text.
 QByteArray leafJson(const QJsonValue& value)
@@ -168,7 +199,15 @@ QNetworkReply* LanguageModel::post(const QString& path, const QByteArray& body)
 {
     QNetworkRequest request(endpoint(path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    return m_network->post(request, body);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    // Sent once: Qt's network layer sends a request again when the server closes the
+    // connection without answering, and the model would do the whole work twice. A body
+    // that cannot be read a second time makes that attempt fail instead.
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* device = new OneShotBody(body);
+    QNetworkReply* reply = m_network->post(request, device);
+    device->setParent(reply);
+    return reply;
 }
 
 QByteArray LanguageModel::schemaText(const QJsonObject& schema)

@@ -319,9 +319,6 @@ void tst_LanguageModel::failuresOfAChat()
     QTRY_COMPARE(model.availability(), Availability::Available);
 
     server.enqueueChat(answer);
-    // Qt's network layer sends a request once more when the connection closes unanswered.
-    if (answer.closeWithoutAnswer)
-        server.enqueueChat(answer);
     std::unique_ptr<LanguageModelReply> reply(model.chat("i", "p", kSchema, {}, 10s));
     QSignalSpy finished(reply.get(), &LanguageModelReply::finished);
     QVERIFY(waitFor(reply.get()));
@@ -332,9 +329,10 @@ void tst_LanguageModel::failuresOfAChat()
         QCOMPARE(reply->errorString(), description);
     QVERIFY(!reply->errorString().isEmpty());
     QCOMPARE(reply->content(), QString());
-    // Nothing but the model server was asked.
+    // Nothing but the model server was asked, and the request went once.
     for (const FakeModelServer::Request& request : server.requests())
         QVERIFY(request.path.startsWith("/api/"));
+    QCOMPARE(server.requests("/api/chat").size(), 1);
 }
 
 // The context asked of the server holds the whole request and room for the answer, so
