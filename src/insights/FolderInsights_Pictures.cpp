@@ -5,6 +5,7 @@
 
 #include "insights/InsightDate.h"
 #include "platform/Json.h"
+#include "platform/PictureReader.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
@@ -25,6 +26,7 @@ constexpr int coverAllocationLimitMB = 512;
 
 // Thumbnails are small; a cache file larger than this is not one of ours.
 constexpr qint64 maxCacheFileBytes = 16 * 1024 * 1024;
+constexpr int cacheAllocationLimitMB = 128;
 
 } // namespace
 
@@ -122,7 +124,11 @@ void FolderInsights::loadPictureThen(bool isCover, const QString& path, Done don
     QtConcurrent::run(m_pool, [path, cacheFile, side, allowsIcon = !isCover] {
         auto thumbnail = makeThumbnail(path, cacheFile, side, allowsIcon);
         // Bytes that are no picture store nothing; find out here, not on the GUI thread.
-        if (thumbnail && thumbnail->iconNames.isEmpty() && QImage::fromData(thumbnail->png, "PNG").isNull())
+        // A cache file is checked like any picture before it is decoded (here and later,
+        // when it is drawn).
+        if (thumbnail && thumbnail->iconNames.isEmpty()
+            && (PictureReader::checkedFormat(thumbnail->png, cacheAllocationLimitMB) != QByteArray("png")
+                || QImage::fromData(thumbnail->png, "PNG").isNull()))
             thumbnail.reset();
         return thumbnail;
     }).then(this, [this, key, cacheFile, generation, pixelSide, done](std::optional<Thumbnail> thumbnail) {
