@@ -145,7 +145,10 @@ bool checkJpeg(Walker& file, qint64 limit)
             const qint64 height = be16(frame, 1);
             const qint64 width = be16(frame, 3);
             const qint64 components = quint8(frame.at(5));
-            if (components < 1 || components > 4 || !fitsLimit(width, height, 4, limit * 64))
+            // A decoder scaling by 1/8 still goes over every block, data or not: the
+            // picture may hold at most eight times the limit's pixels (268 million
+            // for 128 MB), which it covers in well under a second.
+            if (components < 1 || components > 4 || !fitsLimit(width, height, 4, limit * 8))
                 return false;
             const bool progressive = code == 0xc2 || code == 0xc6 || code == 0xca || code == 0xce;
             const qint64 paddedWidth = (width + 15) / 16 * 16;

@@ -82,6 +82,17 @@ QByteArray jpegFrame(quint8 frameMarker, quint16 width, quint16 height)
 }
 
 // A GIF of one pixel, its screen declared as width × height.
+// A real JPEG whose frame header claims width × height: the decoder reads what data
+// there is and fills the rest.
+QByteArray jpegClaiming(quint16 width, quint16 height)
+{
+    QByteArray bytes = encoded(picture(QSize(16, 16)), "JPEG", 90);
+    const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
+    qToBigEndian(height, bytes.data() + frame + 5);
+    qToBigEndian(width, bytes.data() + frame + 7);
+    return bytes;
+}
+
 QByteArray gifScreen(quint16 width, quint16 height)
 {
     QByteArray bytes("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00\x21\xf9\x04\x01\x00\x00\x00\x00"
@@ -158,6 +169,8 @@ private slots:
         QTest::newRow("baseline jpeg, 65535 x 65535") << jpegFrame(0xc0, 65535, 65535) << QByteArray() << false;
         QTest::newRow("progressive jpeg, 8000 x 8000") << jpegFrame(0xc2, 8000, 8000) << QByteArray() << false;
         QTest::newRow("baseline jpeg, 8000 x 8000") << jpegFrame(0xc0, 8000, 8000) << QByteArray("jpeg") << false;
+        QTest::newRow("16 x 16 jpeg claiming 16000 x 16000") << jpegClaiming(16000, 16000) << QByteArray("jpeg") << true;
+        QTest::newRow("16 x 16 jpeg claiming 40000 x 40000") << jpegClaiming(40000, 40000) << QByteArray() << false;
         QTest::newRow("jpeg without a size") << jpegFrame(0xc0, 0, 100) << QByteArray() << false;
         QTest::newRow("jpeg segment past the end") << QByteArray("\xff\xd8\xff\xe1\xff\xf0xx", 8) << QByteArray() << false;
 
