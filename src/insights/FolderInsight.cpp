@@ -21,12 +21,14 @@ QList<GlyphContents::StripPart> FolderInsight::stripParts() const
         QString raw;
     };
     QList<Entry> entries;
-    qint64 total = 0;
+    // The counts may come from the insights file: summed as doubles they never wrap, and
+    // a negative one counts nothing.
+    double total = 0;
     for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) {
-        if (it.key() == ContentKind::Folders)
+        if (it.key() == ContentKind::Folders || it.value() <= 0)
             continue;
         entries.append(Entry { it.key(), it.value(), ContentKinds::toString(it.key()) });
-        total += it.value();
+        total += double(it.value());
     }
     QList<GlyphContents::StripPart> parts;
     if (total <= 0)
@@ -38,7 +40,7 @@ QList<GlyphContents::StripPart> FolderInsight::stripParts() const
     });
     double folded = 0;
     for (const Entry& entry : std::as_const(entries)) {
-        const double share = double(entry.count) / double(total);
+        const double share = double(entry.count) / total;
         if (entry.kind == ContentKind::Other || share < smallestPartShare || parts.size() >= mostKindParts)
             folded += share;
         else

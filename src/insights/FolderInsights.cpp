@@ -2,6 +2,8 @@
 
 #include "insights/InsightDate.h"
 #include "platform/Json.h"
+#include "platform/Logging.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 #include "platform/StandardLocations.h"
 
@@ -9,6 +11,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// Far more than thousands of records take; a larger file is not ours to read.
+constexpr qint64 maxFileBytes = 512 * 1024 * 1024;
+// How long destruction waits for work under way to end.
+constexpr std::chrono::milliseconds quitWait { 1000 };
+
+} // namespace
 
 // One refresh run: its request, the generation it began under, whether it stored or
 // dropped anything, and the next folder to handle.
@@ -41,15 +52,16 @@ FolderInsights::FolderInsights(const std::optional<QString>& fileURL, const std:
     , m_thumbnailsDirectory(thumbnailsDirectory)
     , m_coversDirectory(coversDirectory)
     , m_scanner(scanner ? std::move(scanner) : Scanner([](const QString& path) { return FolderInsight::scan(path); }))
+    , m_pool(new QThreadPool)
 {
-    m_pool.setMaxThreadCount(4);
+    m_pool->setMaxThreadCount(4);
     if (!m_fileURL)
         return;
-    QFile file(*m_fileURL);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto bytes = RegularFile::read(*m_fileURL, maxFileBytes);
+    if (!bytes)
         return;
     try {
-        m_byPath = decodeFile(file.readAll());
+        m_byPath = decodeFile(*bytes);
     } catch (const Json::Error&) {
         // A file that does not decode is left alone until the next save replaces it.
     }
@@ -58,7 +70,15 @@ FolderInsights::FolderInsights(const std::optional<QString>& fileURL, const std:
 FolderInsights::~FolderInsights()
 {
     // Work still on the pool only touches files; its results find no store to go to.
-    m_pool.waitForDone();
+    // Work not yet begun is dropped; work that does not end soon is stuck in the file
+    // system (a dead network disk), and quitting must not wait for it: its threads are
+    // left to end whenever the call returns.
+    m_pool->clear();
+    if (m_pool->waitForDone(int(std::chrono::milliseconds(quitWait).count()))) {
+        delete m_pool;
+        return;
+    }
+    qCWarning(lcStore, "Folder insights: background work is stuck in the file system and is left behind");
 }
 
 QByteArray FolderInsights::encodeFile(const QHash<QString, FolderInsight>& records)
@@ -139,7 +159,7 @@ void FolderInsights::nextFolder(const std::shared_ptr<Run>& run)
         return;
     }
     const FolderItem folder = folders.at(run->index);
-    QtConcurrent::run(&m_pool, [path = folder.path] {
+    QtConcurrent::run(m_pool, [path = folder.path] {
         return InsightDate::modificationDate(path);
     }).then(this, [this, run, folder](std::optional<double> date) { handleDate(run, folder, date); });
 }
@@ -153,7 +173,7 @@ void FolderInsights::handleDate(const std::shared_ptr<Run>& run, const FolderIte
         loadPicturesThen(folder, [this, run] { afterPictures(run); });
         return;
     }
-    QtConcurrent::run(&m_pool, [scanner = m_scanner, path = folder.path] {
+    QtConcurrent::run(m_pool, [scanner = m_scanner, path = folder.path] {
         return scanner(path);
     }).then(this, [this, run, folder](std::optional<FolderInsight> record) { handleScan(run, folder, record); });
 }

@@ -166,8 +166,9 @@ private:
 
     Scanner m_scanner;
     // File-system work gets threads of its own: a scan or a thumbnailer blocked on a slow
-    // disk must not hold up the rest of the program's background work.
-    QThreadPool m_pool;
+    // disk must not hold up the rest of the program's background work. Owned; left to
+    // finish on its own when work is still stuck at destruction.
+    QThreadPool* m_pool;
 };
 
 Q_DECLARE_METATYPE(FolderInsight)

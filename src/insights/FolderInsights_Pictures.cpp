@@ -5,6 +5,8 @@
 
 #include "insights/InsightDate.h"
 #include "platform/Json.h"
+#include "platform/PictureReader.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 #include <QCryptographicHash>
@@ -22,12 +24,9 @@ const QString paperPrefix = QStringLiteral("paper:");
 // thumbnails of downloads are allowed (MB).
 constexpr int coverAllocationLimitMB = 512;
 
-QByteArray readWhole(const QString& path, bool* ok)
-{
-    QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly);
-    return *ok ? file.readAll() : QByteArray();
-}
+// Thumbnails are small; a cache file larger than this is not one of ours.
+constexpr qint64 maxCacheFileBytes = 16 * 1024 * 1024;
+constexpr int cacheAllocationLimitMB = 128;
 
 } // namespace
 
@@ -122,10 +121,14 @@ void FolderInsights::loadPictureThen(bool isCover, const QString& path, Done don
     const qint64 generation = m_generation;
     const double side = double(isCover ? coverSide : paperSide);
     const int pixelSide = int(side * thumbnailScale);
-    QtConcurrent::run(&m_pool, [path, cacheFile, side, allowsIcon = !isCover] {
+    QtConcurrent::run(m_pool, [path, cacheFile, side, allowsIcon = !isCover] {
         auto thumbnail = makeThumbnail(path, cacheFile, side, allowsIcon);
         // Bytes that are no picture store nothing; find out here, not on the GUI thread.
-        if (thumbnail && thumbnail->iconNames.isEmpty() && QImage::fromData(thumbnail->png, "PNG").isNull())
+        // A cache file is checked like any picture before it is decoded (here and later,
+        // when it is drawn).
+        if (thumbnail && thumbnail->iconNames.isEmpty()
+            && (PictureReader::checkedFormat(thumbnail->png, cacheAllocationLimitMB) != QByteArray("png")
+                || QImage::fromData(thumbnail->png, "PNG").isNull()))
             thumbnail.reset();
         return thumbnail;
     }).then(this, [this, key, cacheFile, generation, pixelSide, done](std::optional<Thumbnail> thumbnail) {
@@ -147,7 +150,7 @@ void FolderInsights::loadPictureThen(bool isCover, const QString& path, Done don
             finishLoad(key, cacheFile, generation, picture, done);
             return;
         }
-        QtConcurrent::run(&m_pool, [target = iconCacheFile(*cacheFile), png = *png] {
+        QtConcurrent::run(m_pool, [target = iconCacheFile(*cacheFile), png = *png] {
             SafeFile::writeAtomically(target, png);
         }).then(this, [this, key, cacheFile, generation, picture, done] {
             finishLoad(key, cacheFile, generation, picture, done);
@@ -184,10 +187,8 @@ std::optional<FolderInsights::Thumbnail> FolderInsights::makeThumbnail(const QSt
                 continue;
             if (sourceDate && *cacheDate < *sourceDate)
                 continue;
-            bool ok = false;
-            const QByteArray data = readWhole(candidate, &ok);
-            if (ok)
-                return Thumbnail { data, isIcon, {} };
+            if (const auto data = RegularFile::read(candidate, maxCacheFileBytes))
+                return Thumbnail { *data, isIcon, {} };
         }
     }
     if (!sourceDate)
@@ -230,7 +231,7 @@ QFuture<bool> FolderInsights::setCover(const QUuid& folderID, const QString& sou
     promise->start();
     QFuture<bool> future = promise->future();
     const QString destination = customCoverPath(folderID);
-    QtConcurrent::run(&m_pool, [sourcePath, destination] {
+    QtConcurrent::run(m_pool, [sourcePath, destination] {
         return writeCoverImage(sourcePath, destination, customCoverPixelSize);
     }).then(this, [this, promise, destination](bool written) {
         if (!written) {

@@ -418,12 +418,31 @@ ThemePlanResult classify(
     return plan;
 }
 
-bool isWellKnownLocation(const QString& path)
+WellKnownLocations::WellKnownLocations()
+    : m_home(QDir::homePath())
+{
+    // The user folders as the desktop names them (~/Téléchargements, ~/Vidéos …).
+    static constexpr QStandardPaths::StandardLocation userFolders[] = {
+        QStandardPaths::DesktopLocation,
+        QStandardPaths::DocumentsLocation,
+        QStandardPaths::DownloadLocation,
+        QStandardPaths::MusicLocation,
+        QStandardPaths::PicturesLocation,
+        QStandardPaths::MoviesLocation,
+        QStandardPaths::PublicShareLocation,
+    };
+    for (const auto location : userFolders) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        // Where the desktop has no folder of this kind it answers with the home folder.
+        if (!folder.isEmpty() && Files::standardizedPath(folder) != m_home)
+            m_userFolders.append(Files::standardizedPath(folder));
+    }
+}
+
+bool WellKnownLocations::contains(const QString& path) const
 {
     const QString p = Files::standardizedPath(path);
-    const QString home = QDir::homePath();
-    if (p == home)
-        return true;
+    const QString& home = m_home;
 
     static const QStringList names = {
         QStringLiteral("Desktop"),
@@ -446,27 +465,19 @@ bool isWellKnownLocation(const QString& path)
         }
     }
 
-    // The user folders as the desktop names them (~/Téléchargements, ~/Vidéos …).
-    static constexpr QStandardPaths::StandardLocation userFolders[] = {
-        QStandardPaths::DesktopLocation,
-        QStandardPaths::DocumentsLocation,
-        QStandardPaths::DownloadLocation,
-        QStandardPaths::MusicLocation,
-        QStandardPaths::PicturesLocation,
-        QStandardPaths::MoviesLocation,
-        QStandardPaths::PublicShareLocation,
-    };
-    for (const auto location : userFolders) {
-        const QString folder = QStandardPaths::writableLocation(location);
-        if (!folder.isEmpty() && Files::standardizedPath(folder) == p)
-            return true;
-    }
+    if (m_userFolders.contains(p))
+        return true;
 
     const QString cloudStorage = home + QStringLiteral("/Library/CloudStorage/");
     if (p.startsWith(cloudStorage) && !QStringView(p).mid(cloudStorage.size()).contains(QLatin1Char('/')))
         return true;
 
     return Volumes::isVolumeRoot(p);
+}
+
+bool isWellKnownLocation(const QString& path)
+{
+    return WellKnownLocations().contains(path);
 }
 
 ThemePlanResult::Proposal essentials(const QList<FolderItem>& folders)

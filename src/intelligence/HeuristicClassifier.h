@@ -60,9 +60,24 @@ std::optional<Rule> ruleForContents(const QStringList& entries);
 ThemePlanResult classify(
     const QList<FolderItem>& folders, const QList<Theme>& themes, const QHash<QString, QStringList>& contents);
 
-// The person's standard folders: the home folder, its Desktop, Documents, Downloads and
-// other user folders (by their English names and by the XDG user-dirs settings), cloud
-// folders, and the roots of external volumes.
+// The person's standard folders: the Desktop, Documents, Downloads and other user folders
+// of the home folder (by their English names and by the XDG user-dirs settings), cloud
+// folders, and the roots of external volumes. The home folder itself is not one: a kept
+// home folder is sorted by the rules like any other.
+//
+// The desktop's user folders are read once, when the object is made: make one for a sort
+// and test every folder with it.
+class WellKnownLocations {
+public:
+    WellKnownLocations();
+    bool contains(const QString& path) const;
+
+private:
+    QString m_home;
+    QStringList m_userFolders;
+};
+
+// One folder alone (reads the user folders settings each time).
 bool isWellKnownLocation(const QString& path);
 
 // The "Essentials" proposal holding the given folders, in order.

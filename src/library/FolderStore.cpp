@@ -3,11 +3,13 @@
 #include "platform/Json.h"
 #include "platform/JsonWriter.h"
 #include "platform/Logging.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 #include "platform/StandardLocations.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 
 QString FolderStore::defaultFileURL()
@@ -30,15 +32,17 @@ FolderStore::~FolderStore() = default;
 
 void FolderStore::load()
 {
-    QFile file(m_fileURL);
-    if (!file.exists())
+    QFile file;
+    if (!QFileInfo::exists(m_fileURL))
         return; // a first start: an empty library, silently
 
     QByteArray bytes;
-    if (!file.open(QIODevice::ReadOnly) || (bytes = file.readAll(), file.error() != QFileDevice::NoError)) {
-        // The file is there but unreadable (permissions, I/O): start empty, and keep it
-        // from being overwritten by an empty library for the rest of this run.
-        const QString reason = file.errorString();
+    QString openError;
+    if (!RegularFile::openForReading(file, m_fileURL, &openError)
+        || (bytes = file.readAll(), file.error() != QFileDevice::NoError)) {
+        // The file is there but unreadable (permissions, I/O, not a file at all): start
+        // empty, and keep it from being overwritten by an empty library for the rest of this run.
+        const QString reason = file.isOpen() ? file.errorString() : openError;
         qCCritical(lcStore, "Could not read library: %s", qUtf8Printable(reason));
         m_loadedCleanly = false;
         m_saveBlocked = true;

@@ -175,6 +175,9 @@ template <typename T> T read(QSettings& defaults, const Setting<T>& setting)
 
 template <typename T> void write(QSettings& defaults, const Setting<T>& setting, const T& value)
 {
+    // The key replaces whatever it held: an object under it (hand-edited, or from another
+    // version) would otherwise be written back over the value.
+    defaults.remove(QLatin1String(setting.key));
     defaults.setValue(QLatin1String(setting.key), setting.store(value));
 }
 

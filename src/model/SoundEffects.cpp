@@ -94,8 +94,11 @@ bool SoundEffects::systemSoundsEnabled()
 
 void SoundEffects::play(Effect effect)
 {
-    if (!m_isEnabled || !systemSoundsEnabled())
+    // The desktop's setting as last heard: asking it here would make every sound wait
+    // for a subprocess on the GUI thread. It is asked again for the next sound.
+    if (!m_isEnabled || !m_desktopSounds.eventSoundsEnabled().value_or(true))
         return;
+    m_desktopSounds.refresh();
     AudioPlayer* player = preparePlayer();
     if (!player)
         return;

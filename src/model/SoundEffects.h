@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AudioEngine.h"
+#include "platform/DesktopSounds.h"
 
 #include <QHash>
 #include <QObject>
@@ -39,8 +40,11 @@ public:
     // person's sound setting themselves.
     void play(Effect effect);
 
-    // The desktop's event-sound setting (on when it cannot be read).
+    // The desktop's event-sound setting (on when it cannot be read), asked now: blocking.
     static bool systemSoundsEnabled();
+    // The same setting as last heard, read in the background and followed while this
+    // object lives; none until the first answer (sounds play meanwhile).
+    std::optional<bool> desktopSoundsEnabled() const { return m_desktopSounds.eventSoundsEnabled(); }
 
     // The effect's samples at the given rate: whole frames of its length, stereo.
     static AudioBuffer render(Effect effect, int sampleRate);
@@ -61,6 +65,7 @@ private:
     void stopEngine();
 
     bool m_isEnabled = true;
+    DesktopSoundSetting m_desktopSounds;
     std::unique_ptr<AudioEngine> m_engine;
     QHash<Effect, AudioBuffer> m_buffers;
     QTimer m_stopTimer;

@@ -103,8 +103,18 @@ QString execValue(const QString& program)
 bool setEnabled(bool enabled, const QString& program, QString* error)
 {
     const QString path = entryPath();
-    if (enabled)
+    if (enabled) {
+        // The desktop-entry rules allow no "%" inside a quoted argument, and desktops
+        // refuse such an entry: written, it would read as on and never start anything.
+        if (program.contains(QLatin1Char('%'))) {
+            if (error)
+                *error = QStringLiteral("the program's path \u201C%1\u201D holds a \u201C%\u201D, which desktops refuse "
+                                        "in an autostart entry")
+                             .arg(program);
+            return false;
+        }
         return SafeFile::writeAtomically(path, entryText(execValue(program), false), error);
+    }
 
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         QFile file(path);

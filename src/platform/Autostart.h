@@ -15,7 +15,8 @@ QString entryPath();
 bool isEnabled();
 
 // Writes the entry starting `program`, or removes it (hiding a system-wide entry of the
-// same name). False with `error` when the file system refused.
+// same name). False with `error` when the file system refused, or when the program's
+// path holds a "%" (desktops refuse such an entry; nothing is written).
 bool setEnabled(bool enabled, const QString& program, QString* error = nullptr);
 
 // The Exec value that starts exactly `program`: quoted and escaped, so that spaces,

@@ -1,5 +1,7 @@
 #include "platform/DesktopEntries.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -167,10 +169,10 @@ QString escapeValue(const QString& value)
 QHash<QString, QString> readMainGroup(const QString& path)
 {
     QHash<QString, QString> keys;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > 1024 * 1024)
+    auto bytes = RegularFile::read(path, 1024 * 1024);
+    if (!bytes)
         return keys;
-    QTextStream stream(&file);
+    QTextStream stream(&*bytes, QIODevice::ReadOnly);
     bool inMain = false;
     bool seenGroup = false;
     while (!stream.atEnd()) {

@@ -1,6 +1,7 @@
 #include "platform/ImageScore.h"
 
-#include <QImageReader>
+#include "platform/PictureReader.h"
+
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -123,16 +124,10 @@ Observation score(const QImage& source, QSize originalSize)
 
 std::optional<Observation> score(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(allocationLimitMB);
-    const QSize original = reader.size();
-    if (original.isValid() && (original.width() > analysisSide || original.height() > analysisSide))
-        reader.setScaledSize(original.scaled(analysisSide, analysisSide, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
-    if (image.isNull())
+    const auto picture = PictureReader::readFile(path, analysisSide, allocationLimitMB);
+    if (!picture)
         return std::nullopt;
-    return score(image, original.isValid() ? original : image.size());
+    return score(picture->image, picture->originalSize);
 }
 
 } // namespace ImageScore

@@ -1,9 +1,11 @@
 #include "platform/Json.h"
+
 #include "platform/JsonWriter.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -126,13 +128,19 @@ int digits(const QChar* c, int count)
     return value;
 }
 
+// 0001-01-01T00:00:00Z and 9999-12-31T23:59:59Z.
+constexpr qint64 firstWritableSecond = -62135596800;
+constexpr qint64 lastWritableSecond = 253402300799;
+
 } // namespace
 
 QString dateText(const QDateTime& date)
 {
     // Written by hand: the library file holds tens of thousands of dates.
     const qint64 ms = date.toMSecsSinceEpoch();
-    qint64 secs = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+    // Only the years 1 to 9999 have a text the reader takes back: later and earlier
+    // instants are written as the nearest of those.
+    const qint64 secs = std::clamp(ms / 1000 - (ms % 1000 < 0 ? 1 : 0), firstWritableSecond, lastWritableSecond);
     qint64 days = secs / 86400;
     qint64 rest = secs % 86400;
     if (rest < 0) {
@@ -142,8 +150,6 @@ QString dateText(const QDateTime& date)
     qint64 y;
     unsigned m, d;
     civilFromDays(days, y, m, d);
-    if (y < 0 || y > 9999)
-        return date.toUTC().toString(Qt::ISODate);
     QString text(20, Qt::Uninitialized);
     QChar* c = text.data();
     auto put = [&c](int value, int width) {
@@ -197,6 +203,10 @@ std::optional<QDateTime> parseDate(const QString& text)
     }
     const qint64 secs = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60
         + second - offset;
+    // An offset can carry the instant out of the years 1 to 9999, which no text of the
+    // writer holds.
+    if (secs < firstWritableSecond || secs > lastWritableSecond)
+        return std::nullopt;
     return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
 }
 

@@ -1,9 +1,11 @@
 #include "platform/JsonSettingsFormat.h"
 
 #include "platform/Logging.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,17 +71,46 @@ bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
     return device.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0;
 }
 
+bool writeNothing(QIODevice&, const QSettings::SettingsMap&)
+{
+    return false;
+}
+
+// Settings whose file is never written: QSettings then leaves the file as it is.
+QSettings::Format unwrittenFormat()
+{
+    static const QSettings::Format registered
+        = QSettings::registerFormat(QStringLiteral("json"), &readJson, &writeNothing, Qt::CaseSensitive);
+    return registered;
+}
+
+// Where the settings of an unopenable file are kept instead: a path below /dev/null,
+// which can be neither read nor made, one for each file.
+QString unopenedPath(const QString& fileName)
+{
+    return QStringLiteral("/dev/null") + QFileInfo(fileName).absoluteFilePath();
+}
+
+enum class FileState { readable, unopenable };
+
 // QSettings reads an unreadable file as empty and replaces it at the next write, with
 // only the keys written since: the person's other settings would be gone for good.
-// Such a file is set aside first, as the library file is.
-void setAsideIfUnreadable(const QString& fileName)
+// Such a file is set aside first, as the library file is. A file that exists but
+// cannot be opened at all (permissions, a folder, a pipe) is left as it is.
+FileState setAsideIfUnreadable(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return;
+    if (!QFileInfo::exists(fileName))
+        return FileState::readable;
+    QFile file;
+    QString openError;
+    if (!RegularFile::openForReading(file, fileName, &openError)) {
+        qCWarning(lcApp).noquote() << "Could not open the settings file" << fileName << "(" + openError + ");"
+                                   << "the defaults apply and changes made now are not saved";
+        return FileState::unopenable;
+    }
     QSettings::SettingsMap ignored;
     if (readJson(file, ignored))
-        return;
+        return FileState::readable;
     file.close();
     QString error;
     const auto aside = SafeFile::renameWithoutReplacing(fileName, fileName + QStringLiteral(".unreadable"), &error);
@@ -87,6 +118,7 @@ void setAsideIfUnreadable(const QString& fileName)
         qCWarning(lcApp).noquote() << "Could not read the settings file; it was set aside as" << *aside;
     else
         qCWarning(lcApp).noquote() << "Could not read the settings file, nor set it aside:" << error;
+    return FileState::readable;
 }
 
 } // namespace
@@ -109,7 +141,11 @@ std::unique_ptr<QSettings> openStandard()
 
 std::unique_ptr<QSettings> open(const QString& fileName)
 {
-    setAsideIfUnreadable(fileName);
+    if (setAsideIfUnreadable(fileName) == FileState::unopenable) {
+        // Nothing is read from the file (a pipe would never answer) and nothing is written
+        // over it: the settings of this run live in memory only.
+        return std::make_unique<QSettings>(unopenedPath(fileName), unwrittenFormat());
+    }
     return std::make_unique<QSettings>(fileName, format());
 }
 

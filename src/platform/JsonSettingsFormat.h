@@ -16,7 +16,9 @@ QSettings::Format format();
 
 // The program's own settings: ~/.config/vantorel/Cubbyhold.json (XDG_CONFIG_HOME holds).
 // A file that is not a JSON object is first set aside as "<name>.unreadable", so that
-// the next write does not replace it with only the keys written since.
+// the next write does not replace it with only the keys written since. A file that exists
+// but cannot be opened (permissions, a folder, a pipe) is said once in the log and left
+// untouched: the defaults apply, and what changes during the run is not saved.
 std::unique_ptr<QSettings> openStandard();
 
 // Settings kept in the given file (tests, and any second store), with the same care.

@@ -10,10 +10,85 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <cstring>
 
 namespace {
 
 const char* const kKeepAlive = "10m";
+// The context asked of the server: room for the answer, and the bounds.
+constexpr qint64 kAnswerTokens = 2048;
+constexpr qint64 kSmallestContext = 4096;
+constexpr qint64 kLargestContext = 32768;
+
+// A request body that can be read once only (see LanguageModel::post).
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = std::min<qint64>(maxSize, m_bytes.size() - m_read);
+        if (count <= 0)
+            return m_read >= m_bytes.size() ? -1 : 0;
+        std::memcpy(data, m_bytes.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
+
+// One JSON value as compact text.
+QByteArray leafJson(const QJsonValue& value)
+{
+    QByteArray text = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+// Compact JSON whose objects under "properties" keep the order of their "required" list.
+QByteArray orderedJson(const QJsonValue& value, const QJsonArray& order = {})
+{
+    if (value.isArray()) {
+        QByteArray text = "[";
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            text += (i ? "," : "") + orderedJson(array.at(i));
+        return text + ']';
+    }
+    if (!value.isObject())
+        return leafJson(value);
+    const QJsonObject object = value.toObject();
+    QStringList keys;
+    for (const QJsonValue& name : order) {
+        if (name.isString() && object.contains(name.toString()) && !keys.contains(name.toString()))
+            keys.append(name.toString());
+    }
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!keys.contains(it.key()))
+            keys.append(it.key());
+    }
+    const QJsonArray required = object.value(QLatin1String("required")).toArray();
+    QByteArray text = "{";
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString& key = keys.at(i);
+        const QJsonValue member = object.value(key);
+        text += (i ? "," : "") + leafJson(key) + ':'
+            + (key == QLatin1String("properties") ? orderedJson(member, required) : orderedJson(member));
+    }
+    return text + '}';
+}
 
 bool isConnectionFailure(QNetworkReply::NetworkError error)
 {
@@ -117,9 +192,36 @@ QUrl LanguageModel::endpoint(const QString& path) const
 
 QNetworkReply* LanguageModel::post(const QString& path, const QJsonObject& body)
 {
+    return post(path, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+QNetworkReply* LanguageModel::post(const QString& path, const QByteArray& body)
+{
     QNetworkRequest request(endpoint(path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    return m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    // Sent once: Qt's network layer sends a request again when the server closes the
+    // connection without answering, and the model would do the whole work twice. A body
+    // that cannot be read a second time makes that attempt fail instead.
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* device = new OneShotBody(body);
+    QNetworkReply* reply = m_network->post(request, device);
+    device->setParent(reply);
+    return reply;
+}
+
+QByteArray LanguageModel::schemaText(const QJsonObject& schema)
+{
+    return orderedJson(schema);
+}
+
+int LanguageModel::contextLength(qsizetype requestBytes)
+{
+    const qint64 tokens = qint64(requestBytes) / 3 + kAnswerTokens;
+    qint64 context = kSmallestContext;
+    while (context < tokens && context < kLargestContext)
+        context *= 2;
+    return int(std::min<qint64>(context, kLargestContext));
 }
 
 void LanguageModel::setAvailability(Availability availability)
@@ -250,12 +352,21 @@ LanguageModelReply* LanguageModel::chat(const QString& instructions, const QStri
         { QStringLiteral("model"), m_modelName },
         { QStringLiteral("messages"), messages },
         { QStringLiteral("stream"), false },
-        { QStringLiteral("format"), schema },
     };
+    const QByteArray format = schemaText(schema);
+    // A server's default context may be smaller than the request: it would then drop
+    // the start of the prompt without a word.
+    const qsizetype requestBytes = instructions.toUtf8().size() + prompt.toUtf8().size() + format.size();
+    QJsonObject generation { { QStringLiteral("num_ctx"), contextLength(requestBytes) } };
     if (options.temperature)
-        body.insert(QStringLiteral("options"), QJsonObject { { QStringLiteral("temperature"), *options.temperature } });
+        generation.insert(QStringLiteral("temperature"), *options.temperature);
+    body.insert(QStringLiteral("options"), generation);
+    // The schema goes in as written, its properties in their order.
+    QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    text.chop(1);
+    text += ",\"format\":" + format + '}';
 
-    return new LanguageModelReply(this, post(QStringLiteral("api/chat"), body), m_settings.maxResponseBytes, timeout);
+    return new LanguageModelReply(this, post(QStringLiteral("api/chat"), text), m_settings.maxResponseBytes, timeout);
 }
 
 void LanguageModel::prewarm()
@@ -411,7 +522,7 @@ void LanguageModelSession::prewarm()
 QString LanguageModelSession::promptWithSchema(const QString& prompt, const QJsonObject& schema)
 {
     return prompt + QLatin1String("\n\nAnswer with JSON that matches this schema:\n")
-        + QString::fromUtf8(QJsonDocument(schema).toJson(QJsonDocument::Compact));
+        + QString::fromUtf8(LanguageModel::schemaText(schema));
 }
 
 LanguageModelReply* LanguageModelSession::respond(const QString& prompt, const QJsonObject& schema,

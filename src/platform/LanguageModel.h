@@ -92,6 +92,17 @@ public:
     // of no interest.
     void prewarm();
 
+    // A schema as compact JSON, with the properties of each object in the order its
+    // "required" list names them (the rest after them, sorted): servers turn the schema
+    // into a grammar in the order of its properties, so that order is the order in which
+    // the model answers.
+    static QByteArray schemaText(const QJsonObject& schema);
+
+    // The context, in tokens, asked of the server for a request of this many bytes: room
+    // for the request (about three bytes a token at worst) and for the answer, in powers
+    // of two so that the server rarely reloads the model, within a ceiling.
+    static int contextLength(qsizetype requestBytes);
+
 signals:
     void availabilityChanged();
 
@@ -100,6 +111,7 @@ private:
 
     QUrl endpoint(const QString& path) const;
     QNetworkReply* post(const QString& path, const QJsonObject& body);
+    QNetworkReply* post(const QString& path, const QByteArray& body);
     void setAvailability(Availability availability);
     void applyModelList(const QByteArray& body);
     void replyFailedToConnect();

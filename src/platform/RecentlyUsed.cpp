@@ -1,6 +1,7 @@
 #include "platform/RecentlyUsed.h"
 
 #include "platform/Files.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QHash>
@@ -8,10 +9,21 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <limits>
 
 namespace RecentlyUsed {
 
 namespace {
+
+// Counts come from other programs' files: a sum stops at the largest int instead of
+// wrapping to a negative number.
+int saturatingSum(int a, int b)
+{
+    int sum = 0;
+    if (qAddOverflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+    return sum;
+}
 
 // Reads "2024-05-01T10:00:00.123456Z", the form the desktop writes, without the cost of
 // the general parser; other forms go through it.
@@ -159,7 +171,7 @@ QList<Entry> parse(const QByteArray& xml)
                 bool ok = false;
                 const int count = attributes.value(QLatin1String("count")).toInt(&ok);
                 if (ok && count > 0)
-                    current->count += count;
+                    current->count = saturatingSum(current->count, count);
             }
         } else if (token == QXmlStreamReader::EndElement && reader.name() == QLatin1String("bookmark")) {
             if (current && currentIsFile)
@@ -174,10 +186,9 @@ QList<Entry> parse(const QByteArray& xml)
 
 QList<Entry> read(const QString& file)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return parse(f.readAll());
+    // Desktops keep this list to a few hundred entries; a file far larger is not read.
+    const auto bytes = RegularFile::read(file, 64 * 1024 * 1024);
+    return bytes ? parse(*bytes) : QList<Entry> {};
 }
 
 QStringList recentFolders(const QList<Entry>& entries, int max)
@@ -222,7 +233,7 @@ QList<FolderUse> folderUses(const QList<Entry>& entries, const QDateTime& now, i
             uses.append(Use { folder, {}, 0, 0 });
         }
         Use& use = uses[*found];
-        use.useCount += entry.count;
+        use.useCount = saturatingSum(use.useCount, entry.count);
         for (const QDateTime& stamp : entry.stamps) {
             const qint64 ms = stamp.toMSecsSinceEpoch();
             if (ms < windowStart)

@@ -1,5 +1,7 @@
 #include "platform/Screenshots.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
 #include <QStringList>
 #include <QtEndian>
@@ -46,8 +48,8 @@ bool hasScreenCaptureAttribute(const QString& path)
 
 bool hasScreenshotSoftwareTag(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::openForReading(file, path))
         return false;
     static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
     if (file.read(8) != signature)
@@ -58,7 +60,7 @@ bool hasScreenshotSoftwareTag(const QString& path)
             return false;
         const quint32 length = qFromBigEndian<quint32>(head.constData());
         const QByteArray type = head.mid(4, 4);
-        if (type == "IDAT" || type == "IEND")
+        if (type == "IDAT" || type == "IEND" || qint64(length) + 4 > file.size() - file.pos())
             return false;
         if ((type == "tEXt" || type == "iTXt") && length <= textChunkLimit) {
             const QByteArray data = file.read(length);

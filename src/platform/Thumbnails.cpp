@@ -1,5 +1,8 @@
 #include "platform/Thumbnails.h"
 
+#include "platform/PictureReader.h"
+#include "platform/RegularFile.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -9,7 +12,6 @@
 #include <QHash>
 #include <QIcon>
 #include <QImage>
-#include <QImageReader>
 #include <QMimeDatabase>
 #include <QPixmap>
 #include <QProcess>
@@ -42,20 +44,11 @@ std::optional<QByteArray> encodePng(const QImage& image)
     return png;
 }
 
-std::optional<QByteArray> readScaled(QImageReader& reader, int pixelSide, int allocationLimitMB)
+std::optional<QByteArray> encodeReduced(const std::optional<PictureReader::Picture>& picture)
 {
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(allocationLimitMB);
-    // With the orientation applied, size() is the size as the picture is seen.
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > pixelSide || size.height() > pixelSide))
-        reader.setScaledSize(size.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    QImage image = reader.read();
-    if (image.isNull())
+    if (!picture)
         return std::nullopt;
-    if (image.width() > pixelSide || image.height() > pixelSide)
-        image = image.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return encodePng(image);
+    return encodePng(picture->image);
 }
 
 std::optional<qint64> modificationSeconds(const QString& path)
@@ -108,10 +101,12 @@ std::optional<QByteArray> fromFreedesktopCache(const QString& path, int pixelSid
     for (const auto& [folder, side] : sizes) {
         if (side < pixelSide)
             continue;
-        QFile file(cache + QLatin1Char('/') + QLatin1String(folder) + QLatin1Char('/') + name);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > options.maxOutputBytes)
+        const auto read
+            = RegularFile::read(cache + QLatin1Char('/') + QLatin1String(folder) + QLatin1Char('/') + name,
+                options.maxOutputBytes);
+        if (!read)
             continue;
-        const QByteArray bytes = file.readAll();
+        const QByteArray& bytes = *read;
         const auto texts = pngTexts(bytes);
         bool ok = false;
         const qint64 thumbTime = texts.value("Thumb::MTime").toLongLong(&ok);
@@ -124,12 +119,11 @@ std::optional<QByteArray> fromFreedesktopCache(const QString& path, int pixelSid
     return std::nullopt;
 }
 
-std::optional<QByteArray> decodedInProcess(const QString& path, int pixelSide, const Options& options)
+std::optional<QByteArray> decodedInProcess(QFile& file, int pixelSide, const Options& options)
 {
-    QImageReader reader(path);
-    if (!reader.canRead())
+    if (!file.seek(0))
         return std::nullopt;
-    return readScaled(reader, pixelSide, options.allocationLimitMB);
+    return encodeReduced(PictureReader::read(file, pixelSide, options.allocationLimitMB));
 }
 
 struct Thumbnailer {
@@ -140,13 +134,13 @@ struct Thumbnailer {
 
 std::optional<Thumbnailer> readThumbnailer(const QString& file)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text) || f.size() > 64 * 1024)
+    const auto text = RegularFile::read(file, 64 * 1024);
+    if (!text)
         return std::nullopt;
     Thumbnailer entry;
     bool inGroup = false;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+    for (const QByteArray& rawLine : text->split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
@@ -227,20 +221,21 @@ std::optional<QByteArray> runThumbnailer(
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
-    QFile result(output);
-    if (!result.open(QIODevice::ReadOnly) || result.size() <= 0 || result.size() > options.maxOutputBytes)
+    const auto result = RegularFile::read(output, options.maxOutputBytes);
+    if (!result || result->isEmpty())
         return std::nullopt;
-    return scaledPng(result.readAll(), pixelSide, options.allocationLimitMB);
+    return scaledPng(*result, pixelSide, options.allocationLimitMB);
 }
 
-std::optional<QByteArray> fromThumbnailers(const QString& path, int pixelSide, const Options& options)
+std::optional<QByteArray> fromThumbnailers(QFile& file, const QString& path, int pixelSide, const Options& options)
 {
     QStringList directories = options.thumbnailerDirectories;
     if (directories.isEmpty())
         directories = QStandardPaths::locateAll(
             QStandardPaths::GenericDataLocation, QStringLiteral("thumbnailers"), QStandardPaths::LocateDirectory);
     QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(path);
+    file.seek(0);
+    const QMimeType type = db.mimeTypeForFileNameAndData(path, &file);
     for (const QString& directory : std::as_const(directories)) {
         const QStringList entries
             = QDir(directory).entryList({ QStringLiteral("*.thumbnailer") }, QDir::Files, QDir::Name);
@@ -263,13 +258,16 @@ std::optional<QByteArray> fromThumbnailers(const QString& path, int pixelSide, c
 
 std::optional<QByteArray> contentThumbnail(const QString& path, int pixelSide, const Options& options)
 {
-    if (!QFileInfo(path).isFile())
+    // Only a regular file, checked on what was opened: a pipe or a device under a
+    // picture's name would leave a decoder or a thumbnailer waiting for ever.
+    QFile file;
+    if (!RegularFile::openForReading(file, path))
         return std::nullopt;
     if (auto png = fromFreedesktopCache(path, pixelSide, options))
         return png;
-    if (auto png = decodedInProcess(path, pixelSide, options))
+    if (auto png = decodedInProcess(file, pixelSide, options))
         return png;
-    return fromThumbnailers(path, pixelSide, options);
+    return fromThumbnailers(file, path, pixelSide, options);
 }
 
 QStringList iconNames(const QString& path)
@@ -298,17 +296,12 @@ std::optional<QByteArray> renderIcon(const QStringList& iconNames, int pixelSide
 
 std::optional<QByteArray> scaledPng(const QByteArray& bytes, int pixelSide, int allocationLimitMB)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return readScaled(reader, pixelSide, allocationLimitMB);
+    return encodeReduced(PictureReader::readBytes(bytes, pixelSide, allocationLimitMB));
 }
 
 std::optional<QByteArray> scaledPngOfFile(const QString& path, int pixelSide, int allocationLimitMB)
 {
-    QImageReader reader(path);
-    return readScaled(reader, pixelSide, allocationLimitMB);
+    return encodeReduced(PictureReader::readFile(path, pixelSide, allocationLimitMB));
 }
 
 std::optional<QStringList> expandExec(

@@ -11,9 +11,9 @@
 //
 // Content thumbnails come, in this order, from the freedesktop thumbnail cache
 // (~/.cache/thumbnails, checked against the file's modification time), from decoding
-// the file in the process when it is a picture Qt can read (scaled while decoding, with
-// an allocation limit), and from a thumbnailer installed under …/share/thumbnailers
-// whose MIME types match. A thumbnailer is run with an argument list, never through a
+// the file in the process when it is a picture whose headers pass PictureReader's checks
+// (scaled while decoding, with an allocation limit), and from a thumbnailer installed under …/share/thumbnailers
+// whose MIME types match. Only regular files are read (see RegularFile). A thumbnailer is run with an argument list, never through a
 // shell, within a time limit and an output-size limit: the files are often downloads
 // and nothing in them may decide what runs or how long.
 namespace Thumbnails {

@@ -4,7 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTextDocumentFragment>
+#include <QHash>
 #include <QXmlStreamReader>
 #include <memory>
 #include <openssl/evp.h>
@@ -21,14 +21,136 @@ QUrl allowedOrEmpty(const QString& text)
     return url.isValid() && isAllowedURL(url) ? url : QUrl();
 }
 
-// Notes may be given as HTML; only their text is kept, so nothing in them can load or run.
-QString plainNotes(const QString& text)
+bool isSpace(QChar c)
 {
-    if (!text.contains(u'<') && !text.contains(u'&'))
-        return text.trimmed();
-    // Pictures become object-replacement characters; they are dropped with the rest.
-    return QTextDocumentFragment::fromHtml(text).toPlainText().remove(QChar::ObjectReplacementCharacter).trimmed();
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
+
+// The character an entity stands for ("amp", "#233", "#xE9"), or none.
+std::optional<QString> entity(QStringView name)
+{
+    static const QHash<QString, QString> named = {
+        { QStringLiteral("amp"), QStringLiteral("&") },
+        { QStringLiteral("lt"), QStringLiteral("<") },
+        { QStringLiteral("gt"), QStringLiteral(">") },
+        { QStringLiteral("quot"), QStringLiteral("\"") },
+        { QStringLiteral("apos"), QStringLiteral("'") },
+        { QStringLiteral("nbsp"), QString(QChar(0x00A0)) },
+    };
+    if (name.startsWith(u'#')) {
+        bool ok = false;
+        const uint code = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X') ? name.mid(2).toUInt(&ok, 16)
+                                                                                          : name.mid(1).toUInt(&ok, 10);
+        if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return std::nullopt;
+        const char32_t character = code;
+        return QString::fromUcs4(&character, 1);
+    }
+    const auto found = named.constFind(name.toString());
+    return found == named.constEnd() ? std::nullopt : std::optional(*found);
+}
+
+// Tags that end a line of text.
+bool breaksLine(QStringView tag)
+{
+    static const QStringList tags = { QStringLiteral("br"), QStringLiteral("p"), QStringLiteral("div"),
+        QStringLiteral("li"), QStringLiteral("ul"), QStringLiteral("ol"), QStringLiteral("tr"),
+        QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"), QStringLiteral("h4"),
+        QStringLiteral("h5"), QStringLiteral("h6"), QStringLiteral("pre"), QStringLiteral("blockquote"),
+        QStringLiteral("table"), QStringLiteral("hr") };
+    for (const QString& name : tags) {
+        if (tag.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString plainNotes(const QString& html)
+{
+    if (!html.contains(u'<') && !html.contains(u'&'))
+        return html.trimmed(); // plain text keeps its lines
+    // One pass over the text, so that no markup costs more than its length: tags are
+    // dropped (block tags end a line), the contents of scripts and styles with them,
+    // comments too, entities are read, and runs of spaces fold into one.
+    QString text;
+    text.reserve(html.size());
+    bool pendingSpace = false;
+    auto newline = [&] {
+        while (text.endsWith(u' '))
+            text.chop(1);
+        if (!text.isEmpty() && !text.endsWith(u'\n'))
+            text += u'\n';
+        pendingSpace = false;
+    };
+    const qsizetype n = html.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = html.at(i);
+        if (c == u'<') {
+            if (QStringView(html).mid(i, 4) == u"<!--") {
+                const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
+                i = end < 0 ? n : end + 3;
+                continue;
+            }
+            const qsizetype close = html.indexOf(u'>', i + 1);
+            if (close < 0)
+                break; // an unclosed tag: the rest is markup
+            QStringView tag = QStringView(html).mid(i + 1, close - i - 1).trimmed();
+            const bool closing = tag.startsWith(u'/');
+            if (closing)
+                tag = tag.mid(1);
+            qsizetype nameEnd = 0;
+            while (nameEnd < tag.size() && tag.at(nameEnd).isLetterOrNumber())
+                ++nameEnd;
+            const QStringView name = tag.left(nameEnd);
+            i = close + 1;
+            if (!closing
+                && (name.compare(u"script", Qt::CaseInsensitive) == 0
+                    || name.compare(u"style", Qt::CaseInsensitive) == 0)) {
+                const QString end = QStringLiteral("</") + name.toString();
+                const qsizetype found = html.indexOf(end, i, Qt::CaseInsensitive);
+                const qsizetype after = found < 0 ? -1 : html.indexOf(u'>', found);
+                i = after < 0 ? n : after + 1;
+                continue;
+            }
+            if (breaksLine(name))
+                newline();
+            continue;
+        }
+        QString piece;
+        if (c == u'&') {
+            const qsizetype semicolon = html.indexOf(u';', i + 1);
+            if (semicolon > i + 1 && semicolon - i <= 12) {
+                if (const auto decoded = entity(QStringView(html).mid(i + 1, semicolon - i - 1))) {
+                    piece = *decoded;
+                    i = semicolon + 1;
+                }
+            }
+            if (piece.isEmpty()) {
+                piece = c;
+                ++i;
+            }
+        } else if (isSpace(c)) {
+            pendingSpace = true;
+            ++i;
+            continue;
+        } else {
+            piece = c;
+            ++i;
+        }
+        if (pendingSpace && !text.isEmpty() && !text.endsWith(u'\n'))
+            text += u' ';
+        pendingSpace = false;
+        text += piece;
+    }
+    while (text.endsWith(u' ') || text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
+}
+
+namespace {
 
 Item readItem(QXmlStreamReader& xml)
 {
@@ -49,7 +171,7 @@ Item readItem(QXmlStreamReader& xml)
         } else if (xml.namespaceUri().isEmpty() && name == u"link") {
             item.pageURL = allowedOrEmpty(xml.readElementText());
         } else if (xml.namespaceUri().isEmpty() && name == u"description") {
-            item.notes = plainNotes(xml.readElementText());
+            item.notes = UpdateFeed::plainNotes(xml.readElementText());
         } else if (xml.namespaceUri().isEmpty() && name == u"enclosure") {
             const QXmlStreamAttributes attributes = xml.attributes();
             item.downloadURL = allowedOrEmpty(attributes.value(QStringLiteral("url")).toString());
@@ -92,6 +214,10 @@ QList<Token> tokens(const QString& version)
         result.append({ number, QStringView(version).mid(i, end - i) });
         i = end;
     }
+    // "v1.10" is version 1.10: a leading "v" is no pre-release mark.
+    if (result.size() > 1 && !result.at(0).isNumber && result.at(1).isNumber
+        && result.at(0).text.compare(u"v", Qt::CaseInsensitive) == 0)
+        result.removeFirst();
     return result;
 }
 

@@ -47,9 +47,14 @@ struct Item {
 // reason) when the feed is not a well-formed RSS document; documents with a DTD are refused.
 std::optional<QList<Item>> parse(const QByteArray& xml, QString* error = nullptr);
 
+// The text of release notes given as HTML (or as text): tags, scripts, styles and
+// comments dropped, block tags ending lines, entities read, spaces folded. Nothing in the
+// notes can load or run, and the work grows with their length only.
+QString plainNotes(const QString& html);
+
 // < 0 when a is older than b, 0 when the same, > 0 when newer. Numbers compare by value
 // ("1.10" > "1.9"), a letter part marks a pre-release ("1.0b1" < "1.0"), and missing
-// trailing zeros do not count ("1.0" == "1.0.0").
+// trailing zeros do not count ("1.0" == "1.0.0"); a leading "v" is ignored ("v1.10" > "1.9").
 int compareVersions(const QString& a, const QString& b);
 
 // Whether the Ed25519 signature (64 bytes) of data verifies with the public key (32 raw bytes).

@@ -5,10 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QStringList>
 
 #include <algorithm>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -16,6 +21,28 @@
 namespace Volumes {
 
 namespace {
+
+// Whether a user of this machine has this name: the current user, or a name in the
+// password database. Answers are kept: the database does not change under a running program.
+bool isUserName(const QString& name)
+{
+    static QMutex mutex;
+    static QHash<QString, bool> known;
+    QMutexLocker lock(&mutex);
+    const auto found = known.constFind(name);
+    if (found != known.constEnd())
+        return *found;
+    const QByteArray encoded = name.toLocal8Bit();
+    passwd entry { };
+    passwd* result = nullptr;
+    std::vector<char> buffer(16384);
+    bool isUser = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result
+        && encoded == entry.pw_name;
+    if (!isUser)
+        isUser = ::getpwnam_r(encoded.constData(), &entry, buffer.data(), buffer.size(), &result) == 0 && result;
+    known.insert(name, isUser);
+    return isUser;
+}
 
 // How many leading components make the root for each kind of volume path, or 0.
 int rootDepth(const QStringList& pieces)
@@ -25,8 +52,10 @@ int rootDepth(const QStringList& pieces)
     const QString& first = pieces.at(0);
     if (first == QLatin1String("Volumes") || first == QLatin1String("mnt"))
         return 2;
+    // Disks are mounted at /media/USER/NAME by udisks, and at /media/NAME by hand or by
+    // older systems: the second level is a user's only when a user has that name.
     if (first == QLatin1String("media"))
-        return 3;
+        return pieces.size() >= 2 && !isUserName(pieces.at(1)) ? 2 : 3;
     if (first == QLatin1String("run") && pieces.size() > 1 && pieces.at(1) == QLatin1String("media"))
         return 4;
     return 0;

@@ -7,6 +7,7 @@
 // External volumes, decided by string rules alone so that they hold while the disk is
 // absent. A path lies on an external volume when it is below one of:
 //   /Volumes/NAME, /media/USER/NAME, /run/media/USER/NAME, /mnt/NAME
+// and /media/NAME when NAME is not the name of a user of this machine.
 namespace Volumes {
 
 // The mount root of the external volume holding `path`, or none.

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 #include <memory>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -208,8 +209,10 @@ void TestFolderDiscovery::eligibility_data()
     QTest::newRow("/run/media disk") << "/run/media/ann/Disk" << true;
     QTest::newRow("/run/media folder") << "/run/media/ann/Disk/Photos" << true;
     QTest::newRow("/media") << "/media" << false;
-    QTest::newRow("/media/ann") << "/media/ann" << false;
-    QTest::newRow("/media disk") << "/media/ann/USB" << true;
+    QTest::newRow("/media/ME") << "/media/ME" << false;
+    QTest::newRow("/media disk") << "/media/ME/USB" << true;
+    QTest::newRow("/media disk without user") << "/media/data" << true;
+    QTest::newRow("/media folder without user") << "/media/data/Photos" << true;
     QTest::newRow("/mnt") << "/mnt" << false;
     QTest::newRow("/mnt disk") << "/mnt/Data" << true;
 }
@@ -220,6 +223,9 @@ void TestFolderDiscovery::eligibility()
     QFETCH(bool, eligible);
     if (path.startsWith(QLatin1Char('~')))
         path.replace(0, 1, QDir::homePath());
+    // "ME" stands for the user running the test.
+    if (const passwd* me = ::getpwuid(::getuid()))
+        path.replace(QLatin1String("/media/ME"), QLatin1String("/media/") + QString::fromLocal8Bit(me->pw_name));
     QCOMPARE(FolderDiscovery::isEligible(path), eligible);
 }
 

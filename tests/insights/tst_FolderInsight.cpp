@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <limits>
 
 using Part = GlyphContents::StripPart;
 using Kinds = QMap<ContentKind, qint64>;
@@ -58,6 +59,12 @@ private slots:
             << Kinds { { K::Images, 5 }, { K::Audio, 5 } } << QList<Part> { { K::Audio, 0.5 }, { K::Images, 0.5 } };
         QTest::newRow("larger count first whatever the name") << Kinds { { K::Archives, 2 },
             { K::Videos, 8 } } << QList<Part> { { K::Videos, 0.8 }, { K::Archives, 0.2 } };
+        // Counts read from the insights file: their sum never wraps, and a negative one counts nothing.
+        const qint64 most = std::numeric_limits<qint64>::max();
+        QTest::newRow("largest counts") << Kinds { { K::Images, most }, { K::Code, most } }
+                                        << QList<Part> { { K::Code, 0.5 }, { K::Images, 0.5 } };
+        QTest::newRow("negative count") << Kinds { { K::Images, -5 }, { K::Code, 5 } }
+                                        << QList<Part> { { K::Code, 1.0 } };
     }
 
     void stripParts()

@@ -1,6 +1,7 @@
 // The insights store: refresh runs, freshness, the insights file, clearing and pruning.
 
 #include "FolderFixtures.h"
+#include "support/StuckFiles.h"
 #include "insights/FolderInsights.h"
 #include "insights/InsightDate.h"
 #include "platform/Json.h"
@@ -10,7 +11,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
 #include <atomic>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -145,6 +148,79 @@ private slots:
         // A new store reads the file back exactly.
         FolderInsights again(m_file, m_thumbs, m_covers);
         QCOMPARE(again.byPath(), store.byPath());
+    }
+
+    // Named pipes under pictures' names (the cover by name, and enough pictures to be
+    // judged by looks) are never opened: the refresh ends, and the store goes at once.
+    void namedPipesDoNotStopTheRefresh()
+    {
+        const QString path = newFolder(QStringLiteral("Trip"), 1);
+        QStringList pipes;
+        for (const char* name : { "a.png", "b.jpg", "c.png", "d.jpeg" })
+            pipes.append(StuckFiles::makeFifo(path + QLatin1Char('/') + QLatin1String(name)));
+        const QString other = newFolder(QStringLiteral("Albums"), 0);
+        pipes.append(StuckFiles::makeFifo(other + QStringLiteral("/cover.jpg")));
+
+        auto store = std::make_unique<FolderInsights>(m_file, m_thumbs, m_covers);
+        const FolderItem trip = folderAt(path);
+        const FolderItem albums = folderAt(other);
+        store->refresh({ trip, albums }, {}, true);
+        const bool ended = QTest::qWaitFor([&] { return !store->isRefreshing(); }, 5000);
+        // Frees whatever is stuck on a pipe, so that a failure ends instead of hanging.
+        std::atomic<bool> done { false };
+        std::thread freeing;
+        if (!ended) {
+            freeing = std::thread([&] {
+                while (!done) {
+                    for (const QString& pipe : std::as_const(pipes))
+                        StuckFiles::release(pipe);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            });
+        } else {
+            QCOMPARE(store->insight(trip)->itemCount, 5);
+            QCOMPARE(store->insight(trip)->suggestedCover, std::nullopt);
+            QCOMPARE(store->insight(albums)->itemCount, 1);
+            // The cover by name is the pipe; loading it gives no picture and does not wait.
+            QFuture<void> loading = store->loadPictures(albums);
+            QVERIFY(QTest::qWaitFor([&] { return loading.isFinished(); }, 5000));
+            QVERIFY(store->picture(albums).isNull());
+        }
+        QElapsedTimer clock;
+        clock.start();
+        store.reset();
+        const qint64 destroying = clock.elapsed();
+        done = true;
+        if (freeing.joinable())
+            freeing.join();
+        QVERIFY(ended);
+        QVERIFY2(destroying < 1000, qPrintable(QString::number(destroying)));
+    }
+
+    // A scan stuck in the file system (a dead network mount) does not hold up the end.
+    void destroyingDoesNotWaitForAStuckScan()
+    {
+        auto gate = std::make_shared<QSemaphore>();
+        auto entered = std::make_shared<QSemaphore>();
+        auto store = std::make_unique<FolderInsights>(m_file, m_thumbs, m_covers, nullptr,
+            [gate, entered](const QString& path) {
+                entered->release();
+                gate->acquire();
+                return FolderInsight::scan(path);
+            });
+        store->refresh({ folderAt(newFolder(QStringLiteral("Stuck"))) }, {}, true);
+        QVERIFY(QTest::qWaitFor([&] { return entered->available() > 0; }, 10000));
+        // The file system comes back after five seconds.
+        std::thread back([gate] {
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            gate->release();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        store.reset();
+        const qint64 destroying = clock.elapsed();
+        back.join();
+        QVERIFY2(destroying < 2000, qPrintable(QString::number(destroying)));
     }
 
     void threeRequestsDuringRun()

@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <unistd.h>
@@ -195,6 +196,29 @@ private slots:
             QVERIFY(store.images().isEmpty());
             QVERIFY(!QFile::exists(cacheFile));
         }
+    }
+
+    // A cache file is checked like any picture before it is decoded: one declaring a
+    // 2 GB chunk in 42 bytes gives no picture, at once.
+    void hostileCacheFileIsRefused()
+    {
+        const QString source = picture(m_folder, QStringLiteral("photo.png"), QSize(300, 300));
+        const QString key = QStringLiteral("paper:") + source;
+        const QString cacheFile = m_thumbs + QLatin1Char('/') + sha256Name(key) + QStringLiteral(".png");
+        QByteArray bomb = pngOf(QImage(16, 16, QImage::Format_RGB32)).left(33);
+        bomb += QByteArray("\x7f\xff\xff\xf0tEXtS", 9);
+        QDir().mkpath(m_thumbs);
+        QFile out(cacheFile);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bomb);
+        out.close();
+        setModifiedLike(cacheFile, source);
+        FolderInsights store(std::nullopt, m_thumbs, m_covers);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(waitFor(store.loadPicture(false, source)));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!store.images().contains(key));
     }
 
     void iconStandsInForPapersOnly()

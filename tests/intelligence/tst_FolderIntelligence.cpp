@@ -482,8 +482,8 @@ void tst_FolderIntelligence::aliasRequestIsExact()
         chats[0].message("user"), LanguageModelSession::promptWithSchema(prompt, GeneratedAlias::generationSchema()));
     QCOMPARE(chats[0].json().value("format").toObject(), GeneratedAlias::generationSchema());
     QCOMPARE(chats[0].json().value("stream"), QJsonValue(false));
-    // The clearer-name request leaves every option to the server.
-    QVERIFY(!chats[0].json().contains("options"));
+    // The clearer-name request leaves every option to the server but the context.
+    QCOMPARE(chats[0].json().value("options").toObject(), (QJsonObject { { "num_ctx", 4096 } }));
 
     // Labels stay when nothing follows them: a folder at the top that cannot be read.
     const QString empty = QStringLiteral("/Empty");
@@ -685,7 +685,7 @@ void tst_FolderIntelligence::searchRequestIsExact()
     QCOMPARE(chat.message("system"), kSearchInstructions);
     QCOMPARE(chat.message("user"), LanguageModelSession::promptWithSchema(prompt, schema));
     QCOMPARE(chat.json().value("format").toObject(), schema);
-    QCOMPARE(chat.json().value("options").toObject(), (QJsonObject { { "temperature", 0 } }));
+    QCOMPARE(chat.json().value("options").toObject(), (QJsonObject { { "temperature", 0 }, { "num_ctx", 4096 } }));
 }
 
 void tst_FolderIntelligence::searchAnswersAreMapped_data()

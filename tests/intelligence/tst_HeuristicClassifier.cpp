@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <latch>
@@ -94,6 +95,7 @@ private slots:
     void wellKnown_data();
     void wellKnown();
     void wellKnownWithoutUserDirsSettings();
+    void wellKnownLocationsAreReadOnce();
     void essentials();
 
 private:
@@ -559,13 +561,14 @@ void tst_HeuristicClassifier::wellKnown_data()
     QTest::newRow("cloud storage itself") << "~/Library/CloudStorage" << false;
     QTest::newRow("Volumes root") << "/Volumes/Backup" << true;
     QTest::newRow("inside Volumes root") << "/Volumes/Backup/Photos" << false;
-    QTest::newRow("media root") << "/media/ann/Backup" << true;
+    QTest::newRow("media root") << "/media/Backup" << true;
     QTest::newRow("run media root") << "/run/media/ann/Backup" << true;
     QTest::newRow("mnt root") << "/mnt/data" << true;
-    QTest::newRow("inside media root") << "/media/ann/Backup/Photos" << false;
-    QTest::newRow("mount container") << "/media/ann" << false;
+    QTest::newRow("inside media root") << "/media/Backup/Photos" << false;
+    QTest::newRow("mount container") << "/media" << false;
     QTest::newRow("mnt itself") << "/mnt" << false;
-    QTest::newRow("home folder") << "~" << true;
+    // A kept home folder is sorted by the rules like any other folder.
+    QTest::newRow("home folder") << "~" << false;
     QTest::newRow("spelled loosely") << "~/Work/../Documents/" << true;
     QTest::newRow("XDG desktop") << "~/Bureau" << true;
     QTest::newRow("XDG downloads") << "~/Téléchargements" << true;
@@ -600,6 +603,29 @@ void tst_HeuristicClassifier::wellKnownWithoutUserDirsSettings()
     QVERIFY(videos);
     QVERIFY(!frenchVideos);
     QVERIFY(downloads);
+}
+
+// A sort reads the desktop's user folders once, not once for every folder it tests.
+void tst_HeuristicClassifier::wellKnownLocationsAreReadOnce()
+{
+    const HC::WellKnownLocations locations;
+    QVERIFY(QFile::rename(m_userDirsFile, m_userDirsFile + QStringLiteral(".off")));
+    const bool frenchVideos = locations.contains(inHome(QStringLiteral("~/Vidéos")));
+    const bool videos = locations.contains(inHome(QStringLiteral("~/Videos")));
+    const bool documents = locations.contains(inHome(QStringLiteral("~/Documents")));
+    QElapsedTimer timer;
+    timer.start();
+    int found = 0;
+    for (int i = 0; i < 1000; ++i)
+        found += locations.contains(inHome(QStringLiteral("~/Projects/%1").arg(i))) ? 1 : 0;
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY(QFile::rename(m_userDirsFile + QStringLiteral(".off"), m_userDirsFile));
+    QVERIFY(frenchVideos);
+    QVERIFY(!videos);
+    QVERIFY(documents);
+    QCOMPARE(found, 0);
+    qInfo("1,000 folders tested in %lld ms", elapsed);
+    QVERIFY2(elapsed < 20, qPrintable(QString::number(elapsed)));
 }
 
 void tst_HeuristicClassifier::essentials()

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -175,6 +176,16 @@ QStringList propertiesOf(const Request& request)
     QStringList names;
     for (const QJsonValue& name : formatOf(request).value(QLatin1String("required")).toArray())
         names.append(name.toString());
+    return names;
+}
+
+// The names matching `pattern` (one capture) in the order they appear in `text`.
+QStringList propertyOrder(const QByteArray& text, const char* pattern)
+{
+    QStringList names;
+    auto matches = QRegularExpression(QString::fromUtf8(pattern)).globalMatch(QString::fromUtf8(text));
+    while (matches.hasNext())
+        names.append(matches.next().captured(1));
     return names;
 }
 
@@ -656,6 +667,10 @@ void tst_ThemeSorting::filingGoesTwentyFoldersAtATime()
             examplesBlock + QStringLiteral("Themes:\n- Work\nFolders:\n")
                 + folderLinesOf(*f.intelligence, folders.mid(start, sizes[batch]), QStringLiteral("folder%1: ")));
         QCOMPARE(temperatureOf(request), 0.0);
+        // The schema, sent and in the prompt, lists the folders in batch order: servers
+        // build their grammar in the order of the properties.
+        QCOMPARE(propertyOrder(request.body, R"re((?<!\\)"(folder\d+)":\{)re"), expectedProperties);
+        QCOMPARE(propertyOrder(request.message("user").toUtf8(), R"re("(folder\d+)":\{)re"), expectedProperties);
         start += sizes[batch];
     }
     // The last batch names its five folders folder1 to folder5.

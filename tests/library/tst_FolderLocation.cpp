@@ -65,10 +65,11 @@ void tst_FolderLocation::location_data()
     QTest::newRow("Volumes root") << "/Volumes/Backup" << Place::Disk << "" << "Backup" << true << disk << disk;
     QTest::newRow("Volumes inside") << "/Volumes/Backup/Photos/2019" << Place::Disk << "Backup|Photos" << "2019"
                                     << false << "Backup › Photos" << "Photos";
-    QTest::newRow("media root") << "/media/ann/Backup" << Place::Disk << "" << "Backup" << true << disk << disk;
-    QTest::newRow("media inside") << "/media/ann/Backup/Photos/2019" << Place::Disk << "Backup|Photos" << "2019"
+    // A disk mounted by hand at /media/NAME (no user of this machine is called "Backup").
+    QTest::newRow("media root") << "/media/Backup" << Place::Disk << "" << "Backup" << true << disk << disk;
+    QTest::newRow("media inside") << "/media/Backup/Photos/2019" << Place::Disk << "Backup|Photos" << "2019"
                                   << false << "Backup › Photos" << "Photos";
-    QTest::newRow("media one level") << "/media/ann/Backup/Photos" << Place::Disk << "Backup" << "Photos" << false
+    QTest::newRow("media one level") << "/media/Backup/Photos" << Place::Disk << "Backup" << "Photos" << false
                                      << "Backup" << "Backup";
     QTest::newRow("run media root") << "/run/media/ann/USB STICK" << Place::Disk << "" << "USB STICK" << true
                                     << disk << disk;
@@ -78,7 +79,7 @@ void tst_FolderLocation::location_data()
     QTest::newRow("mnt inside") << "/mnt/data/Archive" << Place::Disk << "data" << "Archive" << false << "data"
                                 << "data";
     QTest::newRow("mount container is not a disk")
-        << "/media/ann" << Place::Computer << "media" << "ann" << false << "media" << "media";
+        << "/media" << Place::Computer << "" << "media" << false << "" << "";
     QTest::newRow("root") << "/" << Place::Computer << "" << "Computer" << false << "" << "";
     QTest::newRow("top folder") << "/srv" << Place::Computer << "" << "srv" << false << "" << "";
     QTest::newRow("computer two") << "/usr/share/doc" << Place::Computer << "usr|share" << "doc" << false
@@ -154,7 +155,7 @@ void tst_FolderLocation::labelsFollowTheTranslation()
             { QStringLiteral("External disk"), QStringLiteral("Disque externe") } });
     QVERIFY(QCoreApplication::installTranslator(&french));
     const FolderLocation inHomeFolder(inHome(QStringLiteral("~/Translated")));
-    const FolderLocation diskRoot(QStringLiteral("/media/ann/Backup"));
+    const FolderLocation diskRoot(QStringLiteral("/media/Backup"));
     const QString diskLine = diskRoot.pathLabel();
     const QString diskParent = diskRoot.parentLabel();
     QCoreApplication::removeTranslator(&french);
@@ -199,7 +200,7 @@ void tst_FolderLocation::homonyms_data()
     QTest::newRow("home folder and disk root") << Pairs { { work, "Work" }, { "/Volumes/Work", "Work" } }
                                                << Homonyms { { work, { "Home", "" } } };
     QTest::newRow("home folder and mounted disk root")
-        << Pairs { { work, "Work" }, { "/media/ann/Work", "Work" } }
+        << Pairs { { work, "Work" }, { "/media/Work", "Work" } }
         << Homonyms { { work, { "Home", "" } } };
     QTest::newRow("same parent name") << Pairs { { "/A/Projects/Site", "Site" }, { "/B/Projects/Site", "Site" } }
                                       << Homonyms { { "/A/Projects/Site", { "A", "Projects" } },
@@ -216,8 +217,8 @@ void tst_FolderLocation::homonyms_data()
     QTest::newRow("different names") << Pairs { { "/A/Site", "Site" }, { "/B/Sites", "Sites" } }
                                      << Homonyms {};
     QTest::newRow("disk against home")
-        << Pairs { { "/media/ann/Backup/Work", "Work" }, { work, "Work" } }
-        << Homonyms { { "/media/ann/Backup/Work", { "Backup", "" } }, { work, { "Home", "" } } };
+        << Pairs { { "/media/Backup/Work", "Work" }, { work, "Work" } }
+        << Homonyms { { "/media/Backup/Work", { "Backup", "" } }, { work, { "Home", "" } } };
     QTest::newRow("identical ancestors") << Pairs { { "/x/Photos", "Photos" }, { "/x/photos", "photos" } }
                                          << Homonyms {};
     QTest::newRow("one folder spelled twice") << Pairs { { "/x/Photos", "Photos" }, { "/x/Photos/", "Photos" } }
@@ -267,7 +268,7 @@ void tst_FolderLocation::cacheFromManyThreads()
     for (int i = 0; i < 300; ++i) {
         switch (i % 4) {
         case 0: paths.append(inHome(QStringLiteral("~/Threads/Area %1/Client %2/Site").arg(i % 7).arg(i))); break;
-        case 1: paths.append(QStringLiteral("/media/ann/Threads %1/Photos/%2").arg(i % 5).arg(i)); break;
+        case 1: paths.append(QStringLiteral("/media/Threads %1/Photos/%2").arg(i % 5).arg(i)); break;
         case 2: paths.append(QStringLiteral("/srv/threads/%1/a/b/Site").arg(i)); break;
         default: paths.append(QStringLiteral("/Volumes/Threads %1").arg(i)); break;
         }

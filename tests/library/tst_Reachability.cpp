@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
 bool move(const QString& from, const QString& to)
@@ -227,7 +230,8 @@ void tst_Reachability::folderOnAnAbsentDiskWaitsForTheDisk_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("disk");
-    const QString user = qEnvironmentVariable("USER", QStringLiteral("ann"));
+    const passwd* me = ::getpwuid(::getuid());
+    const QString user = me ? QString::fromLocal8Bit(me->pw_name) : QString();
     QTest::newRow("/Volumes") << "/Volumes/Backup/Photos" << "/Volumes/Backup";
     QTest::newRow("/media/USER") << "/media/" + user + "/Backup/Photos" << "/media/" + user + "/Backup";
     QTest::newRow("/run/media/USER") << "/run/media/" + user + "/Backup/Photos/2024"

@@ -50,7 +50,7 @@ private slots:
         QTest::newRow("volume itself") << "/Volumes/Backup" << "/Volumes/Backup";
         QTest::newRow("bare Volumes") << "/Volumes" << "";
         QTest::newRow("Volumes in home") << "/Users/me/Volumes/x" << "";
-        QTest::newRow("udisks") << "/media/ann/Backup/Photos" << "/media/ann/Backup";
+        QTest::newRow("media disk") << "/media/Backup/Photos" << "/media/Backup";
         QTest::newRow("run media") << "/run/media/ann/Backup/Photos" << "/run/media/ann/Backup";
         QTest::newRow("mnt") << "/mnt/Backup/Photos" << "/mnt/Backup";
         QTest::newRow("home") << "/home/ann/Photos" << "";

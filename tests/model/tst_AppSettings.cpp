@@ -279,6 +279,28 @@ private slots:
         QCOMPARE(readFile(path).value("hotKey").toString(), R"({"keyCode":49,"modifiers":1179648})");
     }
 
+    // A key that holds an object (hand-edited, or from another version) is replaced whole
+    // by the value assigned to it, which then reads back in the next run.
+    void objectUnderAKeyIsReplaced()
+    {
+        const QString path = writeSettingsFile(
+            R"({"panelSize": {"width": 900, "height": 500}, "hotKey": {"keyCode": 49}, "placement": {"x": 1}})");
+        {
+            AppSettings settings(JsonSettingsFormat::open(path));
+            settings.setPanelSize(QSizeF(820, 560));
+            settings.setHotKey(std::nullopt);
+            settings.setPlacement(AppSettings::PanelPlacement::center);
+        }
+        const QJsonObject stored = readFile(path);
+        QCOMPARE(stored.value("panelSize"), QJsonValue("{820, 560}"));
+        QCOMPARE(stored.value("hotKey"), QJsonValue(""));
+        QCOMPARE(stored.value("placement"), QJsonValue("center"));
+        AppSettings again(JsonSettingsFormat::open(path));
+        QCOMPARE(again.panelSize(), QSizeF(820, 560));
+        QCOMPARE(again.hotKey(), std::nullopt);
+        QCOMPARE(again.placement(), AppSettings::PanelPlacement::center);
+    }
+
     void storedForms_data()
     {
         QTest::addColumn<QString>("key");

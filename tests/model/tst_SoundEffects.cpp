@@ -1,5 +1,6 @@
 #include "model/SoundEffects.h"
 #include "support/LogCapture.h"
+#include "support/StandInProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -197,6 +198,7 @@ private slots:
         EventSoundSetting setting(eventSounds);
         LogCapture log;
         SoundEffects sounds;
+        QTRY_VERIFY(sounds.desktopSoundsEnabled().has_value());
         sounds.setEnabled(enabled);
         sounds.play(Effect::chime);
         sounds.play(Effect::shimmer);
@@ -204,6 +206,36 @@ private slots:
         QVERIFY(!sounds.hasRenderedBuffer(Effect::chime));
         QVERIFY(!sounds.isStopPending());
         QCOMPARE(log.messages(soundCategory), QStringList());
+    }
+
+    // The desktop setting is read in the background and kept: a play never waits for it,
+    // and a change of the setting reaches the next play.
+    void desktopSettingIsKeptAndFollowed()
+    {
+        {
+            // A desktop that takes its time to answer.
+            StandInProgram slow(QStringLiteral("gsettings"));
+            QVERIFY(slow.isValid());
+            slow.setOutput("false\n");
+            slow.setDelay(1.0);
+            SoundEffects sounds;
+            QElapsedTimer clock;
+            clock.start();
+            sounds.play(Effect::chime);
+            sounds.play(Effect::shimmer);
+            QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+            QTRY_COMPARE_WITH_TIMEOUT(sounds.desktopSoundsEnabled(), std::optional<bool>(false), 10000);
+        }
+        if (QStandardPaths::findExecutable("gsettings").isEmpty())
+            QFAIL("gsettings is needed (package libglib2.0-bin)");
+        auto setting = std::make_unique<EventSoundSetting>(QStringLiteral("true"));
+        SoundEffects sounds;
+        QTRY_COMPARE_WITH_TIMEOUT(sounds.desktopSoundsEnabled(), std::optional<bool>(true), 10000);
+        setting.reset();
+        EventSoundSetting off(QStringLiteral("false"));
+        // Heard from the desktop, or at the latest asked again by the next sound.
+        sounds.play(Effect::chime);
+        QTRY_COMPARE_WITH_TIMEOUT(sounds.desktopSoundsEnabled(), std::optional<bool>(false), 10000);
     }
 
     // main() points the sound server address at a socket that does not exist.

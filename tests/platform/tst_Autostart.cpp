@@ -161,6 +161,19 @@ private slots:
         QVERIFY(Autostart::isEnabled());
     }
 
+    // Desktops refuse an autostart entry whose Exec holds a "%" in a quoted argument, so
+    // such an entry would read as on and never start anything: it is not written.
+    void programPathWithPercentIsRefused()
+    {
+        QString error;
+        QVERIFY(!Autostart::setEnabled(true, "/opt/100%/cubbyhold", &error));
+        QVERIFY2(error.contains('%'), qPrintable(error));
+        QVERIFY(!QFile::exists(Autostart::entryPath()));
+        QVERIFY(!Autostart::isEnabled());
+        // Switching off still works.
+        QVERIFY(Autostart::setEnabled(false, "/opt/100%/cubbyhold"));
+    }
+
     void failureIsReported()
     {
         const QString folder = QFileInfo(Autostart::entryPath()).absolutePath();

@@ -32,13 +32,20 @@ private slots:
         QTest::newRow("bad month") << "2024-13-01T08:30:00Z" << qint64(-1);
         QTest::newRow("date only") << "2024-05-01" << qint64(-1);
         QTest::newRow("garbage") << "yesterday" << qint64(-1);
+        // Only instants of the years 1 to 9999 in UTC, which is all the writer can write.
+        QTest::newRow("first instant") << "0001-01-01T00:00:00Z" << qint64(-62135596800);
+        QTest::newRow("last instant") << "9999-12-31T23:59:59Z" << qint64(253402300799);
+        QTest::newRow("first day, west") << "0001-01-01T00:30:00-01:00" << qint64(-62135596800 + 5400);
+        QTest::newRow("before year 1 in UTC") << "0001-01-01T00:30:00+01:00" << qint64(-1);
+        QTest::newRow("after year 9999 in UTC") << "9999-12-31T23:30:00-01:00" << qint64(-1);
+        QTest::newRow("year 0") << "0000-06-01T00:00:00Z" << qint64(-1);
     }
     void dates()
     {
         QFETCH(QString, text);
         QFETCH(qint64, seconds);
         const auto date = Json::parseDate(text);
-        if (seconds < 0) {
+        if (seconds == -1) {
             QVERIFY(!date);
             return;
         }
@@ -50,6 +57,27 @@ private slots:
     {
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(1714552200999, Qt::OffsetFromUTC, 7200);
         QCOMPARE(Json::dateText(local), QString("2024-05-01T08:30:00Z"));
+    }
+
+    // Whatever date the writer is given, what it writes reads back.
+    void writtenDatesReadBack_data()
+    {
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ordinary") << QDateTime::fromSecsSinceEpoch(1714552200, Qt::UTC) << "2024-05-01T08:30:00Z";
+        QTest::newRow("before year 1")
+            << QDateTime::fromSecsSinceEpoch(-62135596800 - 1800, Qt::UTC) << "0001-01-01T00:00:00Z";
+        QTest::newRow("long before") << QDateTime(QDate(-4000, 3, 1), QTime(12, 0), Qt::UTC) << "0001-01-01T00:00:00Z";
+        QTest::newRow("after year 9999")
+            << QDateTime::fromSecsSinceEpoch(253402300799 + 1800, Qt::UTC) << "9999-12-31T23:59:59Z";
+        QTest::newRow("far after") << QDateTime(QDate(20000, 1, 1), QTime(0, 0), Qt::UTC) << "9999-12-31T23:59:59Z";
+    }
+    void writtenDatesReadBack()
+    {
+        QFETCH(QDateTime, date);
+        QFETCH(QString, text);
+        QCOMPARE(Json::dateText(date), text);
+        QVERIFY(Json::parseDate(Json::dateText(date)));
     }
 
     void uuids()

@@ -1,12 +1,44 @@
 #include "platform/JsonSettingsFormat.h"
 #include "support/LogCapture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// While it lives, this thread reads and writes files as their permissions say, even as
+// root (which otherwise overrides them).
+class PermissionsApply {
+public:
+    PermissionsApply()
+    {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            qFatal("cannot read the capabilities");
+        __user_cap_data_struct reduced[2] = { m_saved[0], m_saved[1] };
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        if (::syscall(SYS_capset, &m_header, reduced) != 0)
+            qFatal("cannot drop the capabilities");
+    }
+    ~PermissionsApply() { ::syscall(SYS_capset, &m_header, m_saved); }
+
+private:
+    __user_cap_header_struct m_header { };
+    __user_cap_data_struct m_saved[2] { };
+};
+
+} // namespace
 
 class TestJsonSettingsFormat : public QObject {
     Q_OBJECT
@@ -95,6 +127,46 @@ private slots:
         QFile kept(path);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(kept.readAll()).object(), QJsonObject({ { "placement", "center" } }));
+    }
+
+    // A file that exists but cannot be opened is said once in the log and kept as it is:
+    // the run goes on with the defaults and writes nothing over it.
+    void unopenableFileIsLoggedAndKept_data()
+    {
+        QTest::addColumn<bool>("isFolder");
+        QTest::newRow("no permission") << false;
+        QTest::newRow("a folder") << true;
+    }
+
+    void unopenableFileIsLoggedAndKept()
+    {
+        QFETCH(bool, isFolder);
+        const QByteArray content = R"({"soundsEnabled": false, "placement": "center"})";
+        const QString path = isFolder ? m_dir.filePath(QStringLiteral("s%1.json").arg(++m_counter)) : file(content);
+        if (isFolder)
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        LogCapture log;
+        {
+            PermissionsApply permissions;
+            const auto settings = JsonSettingsFormat::open(path);
+            QVERIFY(!settings->contains("soundsEnabled"));
+            settings->setValue("placement", QStringLiteral("menuBar"));
+            settings->sync();
+            settings->setValue("soundsEnabled", true);
+        }
+        QCOMPARE(log.messages("com.vantorel.Cubbyhold.app").size(), 1);
+        QVERIFY(log.messages("com.vantorel.Cubbyhold.app").first().contains(path));
+        QVERIFY(!QFile::exists(path + ".unreadable"));
+        if (isFolder) {
+            QVERIFY(QFileInfo(path).isDir());
+        } else {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), content);
+        }
     }
 
     void emptyFileIsNoSettingsYet()

@@ -56,6 +56,8 @@ private slots:
 
     void failuresOfAChat_data();
     void failuresOfAChat();
+    void contextFitsTheRequest_data();
+    void contextFitsTheRequest();
     void slowAnswerTimesOut();
     void abortStopsTheRequest();
     void missingModelAndLostServerRefreshTheAvailability();
@@ -231,11 +233,11 @@ void tst_LanguageModel::chatRequestIsBuiltAsOllamaExpects()
                 QJsonObject { { "role", "user" }, { "content", prompt } } } },
         { "stream", false },
         { "format", kSchema },
-        { "options", QJsonObject { { "temperature", 0.0 } } },
+        { "options", QJsonObject { { "temperature", 0.0 }, { "num_ctx", 4096 } } },
     };
     QCOMPARE(body, expected);
-    // Without a temperature the server's own options hold.
-    QVERIFY(!chats[1].json().contains("options"));
+    // Without a temperature the server's own temperature holds; the context is always sent.
+    QCOMPARE(chats[1].json().value("options").toObject(), (QJsonObject { { "num_ctx", 4096 } }));
 }
 
 void tst_LanguageModel::prewarmLoadsTheModel()
@@ -317,9 +319,6 @@ void tst_LanguageModel::failuresOfAChat()
     QTRY_COMPARE(model.availability(), Availability::Available);
 
     server.enqueueChat(answer);
-    // Qt's network layer sends a request once more when the connection closes unanswered.
-    if (answer.closeWithoutAnswer)
-        server.enqueueChat(answer);
     std::unique_ptr<LanguageModelReply> reply(model.chat("i", "p", kSchema, {}, 10s));
     QSignalSpy finished(reply.get(), &LanguageModelReply::finished);
     QVERIFY(waitFor(reply.get()));
@@ -330,9 +329,42 @@ void tst_LanguageModel::failuresOfAChat()
         QCOMPARE(reply->errorString(), description);
     QVERIFY(!reply->errorString().isEmpty());
     QCOMPARE(reply->content(), QString());
-    // Nothing but the model server was asked.
+    // Nothing but the model server was asked, and the request went once.
     for (const FakeModelServer::Request& request : server.requests())
         QVERIFY(request.path.startsWith("/api/"));
+    QCOMPARE(server.requests("/api/chat").size(), 1);
+}
+
+// The context asked of the server holds the whole request and room for the answer, so
+// the server never drops the start of a long prompt; it grows in steps, up to a ceiling.
+void tst_LanguageModel::contextFitsTheRequest_data()
+{
+    QTest::addColumn<int>("promptLength");
+    QTest::addColumn<QChar>("character");
+    QTest::addColumn<int>("context");
+    QTest::newRow("short") << 10 << QChar(u'a') << 4096;
+    QTest::newRow("filing batch") << 9000 << QChar(u'a') << 8192;
+    QTest::newRow("long") << 30000 << QChar(u'a') << 16384;
+    QTest::newRow("one token a character") << 9000 << QChar(u'\u6587') << 16384;
+    QTest::newRow("beyond the ceiling") << 200000 << QChar(u'a') << 32768;
+}
+
+void tst_LanguageModel::contextFitsTheRequest()
+{
+    QFETCH(int, promptLength);
+    QFETCH(QChar, character);
+    QFETCH(int, context);
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    LanguageModel::Settings settings = settingsFor(server.url());
+    settings.maxResponseBytes = 1 << 20;
+    LanguageModel model(settings);
+    QTRY_COMPARE(model.availability(), Availability::Available);
+    server.enqueueChat(FakeModelServer::chatAnswer("{}"));
+    std::unique_ptr<LanguageModelReply> reply(model.chat("i", QString(promptLength, character), kSchema, {}, 10s));
+    QVERIFY(waitFor(reply.get()));
+    const QJsonObject options = server.requests("/api/chat").first().json().value("options").toObject();
+    QCOMPARE(options.value("num_ctx").toInt(), context);
 }
 
 void tst_LanguageModel::slowAnswerTimesOut()

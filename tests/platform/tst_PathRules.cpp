@@ -6,6 +6,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+QString currentUserName()
+{
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+} // namespace
+
 class TestPathRules : public QObject {
     Q_OBJECT
 private slots:
@@ -126,9 +139,16 @@ private slots:
         QTest::newRow("macOS root") << "/Volumes/Backup" << "/Volumes/Backup" << true << false;
         QTest::newRow("bare /Volumes") << "/Volumes" << "" << false << true;
         QTest::newRow("Volumes inside home") << "/Users/me/Volumes/x" << "" << false << false;
-        QTest::newRow("udisks") << "/media/ann/Backup/Photos" << "/media/ann/Backup" << false << false;
-        QTest::newRow("udisks root") << "/media/ann/Backup" << "/media/ann/Backup" << true << false;
-        QTest::newRow("udisks user level") << "/media/ann" << "" << false << true;
+        // "/media/USER/NAME" when USER is a user of this machine ("ME" stands for the
+        // one running the test), "/media/NAME" otherwise.
+        QTest::newRow("udisks") << "/media/ME/Backup/Photos" << "/media/ME/Backup" << false << false;
+        QTest::newRow("udisks root") << "/media/ME/Backup" << "/media/ME/Backup" << true << false;
+        QTest::newRow("udisks user level") << "/media/ME" << "" << false << true;
+        QTest::newRow("udisks, user in the password database")
+            << "/media/root/Backup/x" << "/media/root/Backup" << false << false;
+        QTest::newRow("media disk") << "/media/data/Photos" << "/media/data" << false << false;
+        QTest::newRow("media disk root") << "/media/data" << "/media/data" << true << false;
+        QTest::newRow("media disk, two levels") << "/media/Backup Disk/a/b" << "/media/Backup Disk" << false << false;
         QTest::newRow("bare /media") << "/media" << "" << false << true;
         QTest::newRow("run media") << "/run/media/ann/USB/a/b" << "/run/media/ann/USB" << false << false;
         QTest::newRow("run media user") << "/run/media/ann" << "" << false << true;
@@ -143,6 +163,11 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QString, root);
+        const QString me = currentUserName();
+        QVERIFY(!me.isEmpty());
+        QVERIFY(!::getpwnam("data") && !::getpwnam("Backup Disk"));
+        path.replace(QLatin1String("/ME"), QLatin1Char('/') + me);
+        root.replace(QLatin1String("/ME"), QLatin1Char('/') + me);
         QFETCH(bool, isRoot);
         QFETCH(bool, isContainer);
         const auto found = Volumes::volumeRoot(path);

@@ -66,6 +66,7 @@ private slots:
     void recentFoldersNewestFirst();
     void folderUsesAggregateParents();
     void oldStampsAreLeftOut();
+    void countsSaturate();
 };
 
 void TestRecentlyUsed::localPath_data()
@@ -252,4 +253,24 @@ void TestRecentlyUsed::oldStampsAreLeftOut()
 }
 
 QTEST_GUILESS_MAIN(TestRecentlyUsed)
+
+// Counts come from other programs' files: their sums stop at the largest count, never
+// wrapping to a negative one.
+void TestRecentlyUsed::countsSaturate()
+{
+    const int most = std::numeric_limits<int>::max();
+    QString twice = bookmark("file:///home/ann/Docs/a.txt", now.addDays(-1), "text/plain", most);
+    const QString application = QStringLiteral("<bookmark:application name=\"app\"");
+    twice.replace(QStringLiteral("</bookmark:applications>"),
+        application + QStringLiteral(" exec=\"x\" modified=\"%1\" count=\"%2\"/>\n</bookmark:applications>")
+                          .arg(stamp(now.addDays(-1)))
+                          .arg(most));
+    const QString bookmarks = twice + bookmark("file:///home/ann/Docs/b.txt", now.addDays(-2), "text/plain", most);
+    const auto entries = RecentlyUsed::parse(xbel(bookmarks).toUtf8());
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(0).count, most);
+    const auto uses = RecentlyUsed::folderUses(entries, now);
+    QCOMPARE(uses.size(), 1);
+    QCOMPARE(uses.at(0).useCount, most);
+}
 #include "tst_RecentlyUsed.moc"

@@ -70,6 +70,13 @@ private slots:
                                       << "99999999999999999998.9" << 1;
         QTest::newRow("dashes as dots") << "1-3"
                                         << "1.2" << 1;
+        // A leading "v" is no part of the version.
+        QTest::newRow("leading v") << "v1.10"
+                                   << "1.9" << 1;
+        QTest::newRow("leading V on both") << "V2.0"
+                                           << "v2.0.0" << 0;
+        QTest::newRow("leading v, older") << "v1.2"
+                                          << "1.3" << -1;
     }
     void compareVersions()
     {
@@ -78,6 +85,49 @@ private slots:
         QFETCH(int, order);
         QCOMPARE(UpdateFeed::compareVersions(a, b), order);
         QCOMPARE(UpdateFeed::compareVersions(b, a), -order);
+    }
+
+    // Notes given as HTML keep their text and their breaks, whatever their markup.
+    void notesAsText_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "Faster search." << "Faster search.";
+        QTest::newRow("entities") << "Fish &amp; chips &lt;3 &#233;t&#xE9; &nbsp;&quot;x&quot; &bogus;"
+                                  << "Fish & chips <3 \u00E9t\u00E9 \u00A0\"x\" &bogus;";
+        QTest::newRow("paragraphs and lists") << "<h2>New</h2><p>Faster <b>search</b>.</p><ul><li>One</li><li>Two</li></ul>"
+                                              << "New\nFaster search.\nOne\nTwo";
+        QTest::newRow("line breaks") << "a<br>b<br/>c" << "a\nb\nc";
+        QTest::newRow("spaces fold") << "<p>  a \n\t b  </p>" << "a b";
+        QTest::newRow("plain text keeps its lines") << "  First.\nSecond.\n" << "First.\nSecond.";
+        QTest::newRow("scripts and styles dropped") << "<style>p{}</style><script>alert(1)</script>Text"
+                                                    << "Text";
+        QTest::newRow("pictures dropped") << "<img src=x>Text" << "Text";
+        QTest::newRow("comment") << "a<!-- <p>hidden</p> -->b" << "ab";
+        QTest::newRow("unclosed tag") << "a <b" << "a";
+    }
+    void notesAsText()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, text);
+        QCOMPARE(UpdateFeed::plainNotes(html), text);
+    }
+
+    // Deeply nested markup costs no more than its length.
+    void deeplyNestedNotesAreQuick()
+    {
+        const QString html = QString("<div>").repeated(10000) + "Deep" + QString("</div>").repeated(10000);
+        const QByteArray feed = "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+                                "<channel><item><sparkle:version>9</sparkle:version>"
+                                "<link>https://example.org/d</link><description><![CDATA["
+            + html.toUtf8() + "]]></description></item></channel></rss>";
+        QElapsedTimer timer;
+        timer.start();
+        const auto items = UpdateFeed::parse(feed);
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY(items);
+        QCOMPARE(items->first().notes, "Deep");
+        QVERIFY2(elapsed < 300, qPrintable(QString::number(elapsed)));
     }
 
     void parsesItems()

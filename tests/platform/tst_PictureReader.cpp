@@ -1,0 +1,225 @@
+// The checks made before a picture reaches its decoder: what each format declares must
+// fit the file and the allocation limit, and no file may make a decode slow.
+
+#include "platform/PictureReader.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTest>
+#include <QtEndian>
+
+namespace {
+
+constexpr int limitMB = 128;
+
+QByteArray encoded(const QImage& image, const char* format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format, quality))
+        qFatal("cannot write a %s picture", format);
+    return bytes;
+}
+
+QImage picture(QSize size = QSize(120, 80))
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x + y) % 256));
+    return image;
+}
+
+quint32 crc32(const QByteArray& data)
+{
+    quint32 crc = 0xffffffffu;
+    for (char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray chunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(quint32(data.size()), bytes.data());
+    QByteArray crc(4, '\0');
+    qToBigEndian(crc32(type + data), crc.data());
+    return bytes + type + data + crc;
+}
+
+// A PNG of the test picture with `extra` inserted after its header chunk.
+QByteArray pngWith(const QByteArray& extra)
+{
+    QByteArray bytes = encoded(picture(), "PNG");
+    bytes.insert(33, extra);
+    return bytes;
+}
+
+QByteArray withLength(QByteArray bytes, qsizetype at, quint32 length)
+{
+    qToBigEndian(length, bytes.data() + at);
+    return bytes;
+}
+
+// A JPEG header (start of image, then a frame header of this kind) declaring a size.
+QByteArray jpegFrame(quint8 frameMarker, quint16 width, quint16 height)
+{
+    QByteArray bytes("\xff\xd8", 2);
+    QByteArray frame("\xff", 1);
+    frame += char(frameMarker);
+    frame += QByteArray("\x00\x11\x08", 3); // length 17, 8 bits
+    frame += char(height >> 8);
+    frame += char(height & 0xff);
+    frame += char(width >> 8);
+    frame += char(width & 0xff);
+    frame += QByteArray("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
+    return bytes + frame + QByteArray(200, '\0');
+}
+
+// A GIF of one pixel, its screen declared as width × height.
+// A real JPEG whose frame header claims width × height: the decoder reads what data
+// there is and fills the rest.
+QByteArray jpegClaiming(quint16 width, quint16 height)
+{
+    QByteArray bytes = encoded(picture(QSize(16, 16)), "JPEG", 90);
+    const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
+    qToBigEndian(height, bytes.data() + frame + 5);
+    qToBigEndian(width, bytes.data() + frame + 7);
+    return bytes;
+}
+
+QByteArray gifScreen(quint16 width, quint16 height)
+{
+    QByteArray bytes("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00\x21\xf9\x04\x01\x00\x00\x00\x00"
+                     "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+        43);
+    qToLittleEndian(width, bytes.data() + 6);
+    qToLittleEndian(height, bytes.data() + 8);
+    return bytes;
+}
+
+QByteArray bmpOf(qint32 width, qint32 height)
+{
+    QByteArray bytes = encoded(picture(QSize(4, 4)), "BMP");
+    qToLittleEndian(width, bytes.data() + 18);
+    qToLittleEndian(height, bytes.data() + 22);
+    return bytes;
+}
+
+QByteArray webpCanvas(quint32 width, quint32 height)
+{
+    QByteArray bytes("RIFF\x00\x00\x00\x00WEBPVP8X", 16);
+    QByteArray body(4, '\0');
+    qToLittleEndian(quint32(10), body.data());
+    body += QByteArray(4, '\0');
+    QByteArray canvas(6, '\0');
+    canvas[0] = char((width - 1) & 0xff);
+    canvas[1] = char(((width - 1) >> 8) & 0xff);
+    canvas[2] = char(((width - 1) >> 16) & 0xff);
+    canvas[3] = char((height - 1) & 0xff);
+    canvas[4] = char(((height - 1) >> 8) & 0xff);
+    canvas[5] = char(((height - 1) >> 16) & 0xff);
+    bytes += body + canvas;
+    qToLittleEndian(quint32(bytes.size() - 8), bytes.data() + 4);
+    return bytes;
+}
+
+} // namespace
+
+class TestPictureReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void formats_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("format"); // empty: refused before any decoder
+        QTest::addColumn<bool>("decodes");
+        const QImage image = picture();
+        QTest::newRow("png") << encoded(image, "PNG") << QByteArray("png") << true;
+        QTest::newRow("jpeg") << encoded(image, "JPEG", 90) << QByteArray("jpeg") << true;
+        QTest::newRow("bmp") << encoded(image, "BMP") << QByteArray("bmp") << true;
+        QTest::newRow("png with text") << pngWith(chunk("tEXt", "Software\0grim")) << QByteArray("png") << true;
+        QTest::newRow("png with a small compressed text") << pngWith(chunk("zTXt", QByteArray(1000, 'x')))
+                                                          << QByteArray("png") << true;
+
+        // PNG: every chunk inside the file, and an end.
+        QByteArray bomb = pngWith(QByteArray());
+        bomb = bomb.left(33) + withLength(chunk("tEXt", "S"), 0, 0x7ffffff0u).left(9);
+        QTest::newRow("png, 2 GB text in 42 bytes") << bomb << QByteArray() << false;
+        QTest::newRow("png, text past the end") << withLength(pngWith(chunk("tEXt", "Comment\0hi")), 33, 5000)
+                                                << QByteArray() << false;
+        QTest::newRow("png, length over 2^31") << withLength(pngWith(chunk("tEXt", "Comment\0hi")), 33, 0x80000005u)
+                                               << QByteArray() << false;
+        QTest::newRow("png, cut short") << encoded(image, "PNG").chopped(20) << QByteArray() << false;
+        QTest::newRow("png, compressed text beyond the limit")
+            << pngWith(chunk("zTXt", QByteArray(200 * 1024, 'x'))) << QByteArray() << false;
+        QByteArray wide = encoded(image, "PNG");
+        qToBigEndian(quint32(60000), wide.data() + 16);
+        qToBigEndian(quint32(60000), wide.data() + 20);
+        QTest::newRow("png, 60000 x 60000") << wide << QByteArray() << false;
+
+        // JPEG: the frame must fit.
+        QTest::newRow("progressive jpeg, 60000 x 60000") << jpegFrame(0xc2, 60000, 60000) << QByteArray() << false;
+        QTest::newRow("baseline jpeg, 65535 x 65535") << jpegFrame(0xc0, 65535, 65535) << QByteArray() << false;
+        QTest::newRow("progressive jpeg, 8000 x 8000") << jpegFrame(0xc2, 8000, 8000) << QByteArray() << false;
+        QTest::newRow("baseline jpeg, 8000 x 8000") << jpegFrame(0xc0, 8000, 8000) << QByteArray("jpeg") << false;
+        QTest::newRow("16 x 16 jpeg claiming 16000 x 16000") << jpegClaiming(16000, 16000) << QByteArray("jpeg") << true;
+        QTest::newRow("16 x 16 jpeg claiming 40000 x 40000") << jpegClaiming(40000, 40000) << QByteArray() << false;
+        QTest::newRow("jpeg without a size") << jpegFrame(0xc0, 0, 100) << QByteArray() << false;
+        QTest::newRow("jpeg segment past the end") << QByteArray("\xff\xd8\xff\xe1\xff\xf0xx", 8) << QByteArray() << false;
+
+        // Others.
+        QTest::newRow("gif screen 65535 x 65535") << gifScreen(65535, 65535) << QByteArray() << false;
+        QTest::newRow("gif") << gifScreen(1, 1) << QByteArray("gif") << true;
+        QTest::newRow("bmp 100000 x 100000") << bmpOf(100000, -100000) << QByteArray() << false;
+        QTest::newRow("webp canvas 16383 x 16383") << webpCanvas(16383, 16383) << QByteArray() << false;
+        QTest::newRow("webp canvas 64 x 64") << webpCanvas(64, 64) << QByteArray("webp") << false;
+        QTest::newRow("svg is not decoded here") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>")
+                                                 << QByteArray() << false;
+        QTest::newRow("empty") << QByteArray() << QByteArray() << false;
+    }
+
+    void formats()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, format);
+        QFETCH(bool, decodes);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(PictureReader::checkedFormat(bytes, limitMB).value_or(QByteArray()), format);
+        const auto decoded = PictureReader::readBytes(bytes, 64, limitMB);
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(decoded.has_value(), decodes);
+        if (format.isEmpty())
+            QVERIFY(!decoded);
+    }
+
+    void readingLeavesTheDevicePosition()
+    {
+        QByteArray bytes = encoded(picture(), "PNG");
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QCOMPARE(PictureReader::checkedFormat(buffer, limitMB), std::optional<QByteArray>("png"));
+        QCOMPARE(buffer.pos(), 0);
+    }
+
+    void reducedWithTheWholeSizeKept()
+    {
+        const auto decoded = PictureReader::readBytes(encoded(picture(QSize(400, 100)), "PNG"), 100, limitMB);
+        QVERIFY(decoded);
+        QCOMPARE(decoded->image.size(), QSize(100, 25));
+        QCOMPARE(decoded->originalSize, QSize(400, 100));
+        const auto whole = PictureReader::readBytes(encoded(picture(QSize(40, 10)), "PNG"), 0, limitMB);
+        QVERIFY(whole);
+        QCOMPARE(whole->image.size(), QSize(40, 10));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPictureReader)
+#include "tst_PictureReader.moc"
