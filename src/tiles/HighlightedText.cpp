@@ -221,25 +221,63 @@ HighlightedText::Fitted HighlightedText::fit(
         }
     }
 
-    // Truncate: the fewest characters removed that make it fit, found by bisection.
+    // Truncate. On several lines the first ones stay as wrapped and only the last line is cut,
+    // as text views do; the break before it is kept with a line separator.
     const qreal scale = style.minimumScaleFactor < 1 ? style.minimumScaleFactor : 1;
     const qreal room = width / scale;
     const QStringList characters = FolderSearch::characters(text);
+    int headCount = 0;
+    if (maxLines > 1) {
+        QTextLayout layout(text, style.font);
+        layout.setTextOption(wrapping(maxLines));
+        layout.beginLayout();
+        int headEnd = 0;
+        for (int i = 0; i < maxLines - 1; ++i) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(room);
+            headEnd = line.textStart() + line.textLength();
+        }
+        layout.endLayout();
+        for (int units = 0; headCount < characters.size() && units + characters[headCount].size() <= headEnd;)
+            units += int(characters[headCount++].size());
+    }
+    const QStringList head = characters.mid(0, headCount);
+    const QStringList rest = characters.mid(headCount);
     const Qt::TextElideMode mode = style.elide == Qt::ElideNone ? Qt::ElideRight : style.elide;
+    const QFontMetricsF metrics(style.font);
     QList<int> kept;
-    int low = 1, high = int(characters.size());
+    int low = 1, high = int(rest.size());
     while (low < high) {
         const int mid = (low + high) / 2;
-        if (fits(measure(truncated(characters, mid, mode, &kept), style.font, room, maxLines), room, maxLines))
+        if (metrics.horizontalAdvance(truncated(rest, mid, mode, &kept)) <= room + 0.01)
             high = mid;
         else
             low = mid + 1;
     }
-    result.shown = truncated(characters, high, mode, &kept);
+    QString shown = truncated(rest, high, mode, &kept);
+    QList<int> origin; // original character number of each shown character, -1 for added ones
+    if (headCount > 0) {
+        QString headText = head.join(QString());
+        // The wrapped line's trailing spaces would otherwise start the next line.
+        while (headText.endsWith(QLatin1Char(' ')) && headCount > 0) {
+            headText.chop(1);
+            --headCount;
+        }
+        for (int i = 0; i < headCount; ++i)
+            origin.append(i);
+        origin.append(-1);
+        shown = headText + QChar(QChar::LineSeparator) + shown;
+    }
+    const int restStart = int(head.size());
+    for (const int k : kept)
+        origin.append(k < 0 ? -1 : restStart + k);
+    result.shown = shown;
     const QSet<int> wanted(indices.cbegin(), indices.cend());
     QList<int> shownIndices;
-    for (int i = 0; i < kept.size(); ++i)
-        if (kept[i] >= 0 && wanted.contains(kept[i]))
+    for (int i = 0; i < origin.size(); ++i)
+        if (origin[i] >= 0 && wanted.contains(origin[i]))
             shownIndices.append(i);
     result.ranges = formatRanges(result.shown, shownIndices, style.tint);
     lines = measure(result.shown, style.font, room, maxLines);
