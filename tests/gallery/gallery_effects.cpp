@@ -3,6 +3,7 @@
 
 #include "Gallery.h"
 
+#include "platform/MotionPreference.h"
 #include "tiles/Appearance.h"
 #include "tiles/AuroraBackground.h"
 #include "tiles/Drawing.h"
@@ -183,7 +184,7 @@ GALLERY_STATE("sparkle-burst")
     return row;
 }
 
-GALLERY_STATE("reveal-entrance")
+static std::unique_ptr<QWidget> revealRow()
 {
     // Five cards of one opening, 0.3 s after the panel became visible, 0.07 s apart: the first
     // one nearly in, the last one just starting.
@@ -204,6 +205,18 @@ GALLERY_STATE("reveal-entrance")
         reveal->setPresented(true);
     gallery::setTime(0.3);
     return row;
+}
+
+GALLERY_STATE("reveal-entrance")
+{
+    return revealRow();
+}
+
+GALLERY_STATE("reveal-entrance-reduced-motion")
+{
+    // With reduced motion the cards only fade in: no drop, no squash, no blur.
+    MotionPreference::instance()->setOverride(true);
+    return revealRow();
 }
 
 GALLERY_STATE("levitate-poses")
