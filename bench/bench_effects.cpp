@@ -38,6 +38,19 @@ void report(benchmark::State& state, std::vector<double>& ms)
 }
 
 // The panel's content as it paints with its caches: one pixmap blit of translucent plates.
+// Shows the panel and waits until it is on screen. A window mapped while the window manager of
+// a fresh test display is still starting may never be exposed: it is shown once more then.
+bool expose(QWidget& panel)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        panel.show();
+        if (QTest::qWaitForWindowExposed(&panel, 5000))
+            return true;
+        panel.hide();
+    }
+    return false;
+}
+
 class CachedContent : public QWidget {
 public:
     explicit CachedContent(QWidget* parent)
@@ -96,8 +109,7 @@ void BM_GlowFrame(benchmark::State& state)
     glow->setCornerRadius(16);
     glow->setActive(true);
     glow->finishFade();
-    panel.show();
-    if (!QTest::qWaitForWindowExposed(&panel, 30000))
+    if (!expose(panel))
         state.SkipWithError("the panel was never exposed");
     double t = 1000;
     MotionClock::pin(t);
@@ -130,8 +142,7 @@ void BM_AuroraFrame(benchmark::State& state)
     aurora->setActive(true);
     auto* content = new CachedContent(&panel);
     content->setGeometry(panel.rect());
-    panel.show();
-    if (!QTest::qWaitForWindowExposed(&panel, 30000))
+    if (!expose(panel))
         state.SkipWithError("the panel was never exposed");
     double t = 1000;
     MotionClock::pin(t);

@@ -201,11 +201,22 @@ void AuroraBackground::paintEvent(QPaintEvent*)
     }
     if (m_renderedAt != t || m_renderedDark != dark) {
         renderMesh(m_mesh, meshColors(m_tints, dark), meshPoints(t));
+        // The wash's opacity goes into the small image, so the large scaled draw blends at full
+        // opacity (a cheaper path than a constant-alpha blend).
+        const uint opacity = uint(std::lround(washOpacity(dark) * 256));
+        for (int y = 0; y < m_mesh.height(); ++y) {
+            auto* line = reinterpret_cast<quint32*>(m_mesh.scanLine(y));
+            for (int x = 0; x < m_mesh.width(); ++x) {
+                const quint32 p = line[x];
+                const quint32 rb = (((p & 0x00ff00ff) * opacity) >> 8) & 0x00ff00ff;
+                const quint32 ag = (((p >> 8) & 0x00ff00ff) * opacity) & 0xff00ff00;
+                line[x] = rb | ag;
+            }
+        }
         m_renderedAt = t;
         m_renderedDark = dark;
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(washOpacity(dark));
     painter.drawImage(rect(), m_mesh);
 }
