@@ -133,6 +133,29 @@ void BM_GlowFrame(benchmark::State& state)
 }
 BENCHMARK(BM_GlowFrame)->Name("BM_GlowFrame/960x640")->Iterations(300)->Unit(benchmark::kMillisecond);
 
+// The glow's one-off cost when its size changes: the three strokes masked and blurred, and the
+// angle of every pixel of the edge band.
+void BM_GlowResize(benchmark::State& state)
+{
+    IntelligenceGlow glow;
+    glow.setCornerRadius(16);
+    glow.setActive(true);
+    glow.finishFade();
+    QImage canvas(kPanel * 2, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> ms;
+    QElapsedTimer timer;
+    int step = 0;
+    for (auto _ : state) {
+        glow.resize(kPanel.width(), kPanel.height() + (++step % 2)); // a new size every time
+        canvas.setDevicePixelRatio(1);
+        timer.start();
+        glow.render(&canvas);
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    report(state, ms);
+}
+BENCHMARK(BM_GlowResize)->Name("BM_GlowResize/960x640")->Iterations(20)->Unit(benchmark::kMillisecond);
+
 void BM_AuroraFrame(benchmark::State& state)
 {
     MotionPreference::instance()->setOverride(false);
