@@ -38,6 +38,19 @@ void report(benchmark::State& state, std::vector<double>& ms)
 }
 
 // The panel's content as it paints with its caches: one pixmap blit of translucent plates.
+// Shows the panel and waits until it is on screen. A window mapped while the window manager of
+// a fresh test display is still starting may never be exposed: it is shown once more then.
+bool expose(QWidget& panel)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        panel.show();
+        if (QTest::qWaitForWindowExposed(&panel, 5000))
+            return true;
+        panel.hide();
+    }
+    return false;
+}
+
 class CachedContent : public QWidget {
 public:
     explicit CachedContent(QWidget* parent)
@@ -96,8 +109,7 @@ void BM_GlowFrame(benchmark::State& state)
     glow->setCornerRadius(16);
     glow->setActive(true);
     glow->finishFade();
-    panel.show();
-    if (!QTest::qWaitForWindowExposed(&panel))
+    if (!expose(panel))
         state.SkipWithError("the panel was never exposed");
     double t = 1000;
     MotionClock::pin(t);
@@ -121,6 +133,29 @@ void BM_GlowFrame(benchmark::State& state)
 }
 BENCHMARK(BM_GlowFrame)->Name("BM_GlowFrame/960x640")->Iterations(300)->Unit(benchmark::kMillisecond);
 
+// The glow's one-off cost when its size changes: the three strokes masked and blurred, and the
+// angle of every pixel of the edge band.
+void BM_GlowResize(benchmark::State& state)
+{
+    IntelligenceGlow glow;
+    glow.setCornerRadius(16);
+    glow.setActive(true);
+    glow.finishFade();
+    QImage canvas(kPanel * 2, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> ms;
+    QElapsedTimer timer;
+    int step = 0;
+    for (auto _ : state) {
+        glow.resize(kPanel.width(), kPanel.height() + (++step % 2)); // a new size every time
+        canvas.setDevicePixelRatio(1);
+        timer.start();
+        glow.render(&canvas);
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    report(state, ms);
+}
+BENCHMARK(BM_GlowResize)->Name("BM_GlowResize/960x640")->Iterations(20)->Unit(benchmark::kMillisecond);
+
 void BM_AuroraFrame(benchmark::State& state)
 {
     MotionPreference::instance()->setOverride(false);
@@ -130,8 +165,7 @@ void BM_AuroraFrame(benchmark::State& state)
     aurora->setActive(true);
     auto* content = new CachedContent(&panel);
     content->setGeometry(panel.rect());
-    panel.show();
-    if (!QTest::qWaitForWindowExposed(&panel))
+    if (!expose(panel))
         state.SkipWithError("the panel was never exposed");
     double t = 1000;
     MotionClock::pin(t);
@@ -151,41 +185,99 @@ void BM_AuroraFrame(benchmark::State& state)
 }
 BENCHMARK(BM_AuroraFrame)->Name("BM_AuroraFrame/960x640")->Iterations(300)->Unit(benchmark::kMillisecond);
 
-// The names of 200 tiles laid out and drawn as a tile does: 12 px semibold, two lines at most,
-// cut in the middle, one-word names shrinking to 0.8, with a search's highlights.
-void BM_HighlightedNames(benchmark::State& state)
+// The names of 200 tiles as a tile shows them: 12 px semibold, two lines at most, cut in the
+// middle, one-word names on one line shrinking to 0.8, with a search's highlights. "Layout" is
+// what a tile computes for its size and cache (fitting, truncation, colour runs); "Paint" also
+// shapes and draws each name into the tile's cache image.
+const QStringList kNames = { "Invoices", "Clients", "Projects", "Photos", "Archive", "Reports", "Résumés",
+    "Taxes 2024", "Designs", "Quarterly statements and reports", "Contracts", "Music", "Scans", "Receipts", "Notes",
+    QString::fromUtf8("Été à Paris 🇫🇷"), "Acme Corporation Limited", "my-project", "backend_api_service",
+    "Extraordinarilylongfoldername" };
+
+HighlightedText::Style nameStyle(bool oneWord)
 {
-    const QStringList words = { "Invoices", "Clients", "Projects", "Photos", "Archive", "Reports", "Résumés",
-        "Taxes 2024", "Designs", "Quarterly statements", "Contracts", "Music", "Scans", "Receipts", "Notes",
-        QString::fromUtf8("Été à Paris 🇫🇷"), "Acme Corporation Limited", "my-project", "backend_api_service",
-        "Extraordinarilylongfoldername" };
     HighlightedText::Style style;
     style.font = QApplication::font();
     style.font.setPixelSize(12);
     style.font.setWeight(QFont::DemiBold);
     style.color = Qt::black;
     style.tint = QColor(0, 122, 255);
-    style.maxLines = 2;
+    style.maxLines = oneWord ? 1 : 2;
     style.elide = Qt::ElideMiddle;
     style.alignment = Qt::AlignHCenter | Qt::AlignTop;
-    style.minimumScaleFactor = 0.8;
+    style.minimumScaleFactor = oneWord ? 0.8 : 1;
+    return style;
+}
+
+// A search keystroke: the same 200 names as before, with new highlights.
+void BM_HighlightedNamesLayout(benchmark::State& state)
+{
+    std::vector<double> ms;
+    QElapsedTimer timer;
+    qsizetype shown = 0;
+    int keystroke = 0;
+    for (auto _ : state) {
+        ++keystroke;
+        timer.start();
+        for (int i = 0; i < 200; ++i) {
+            const QString name = kNames[i % kNames.size()] + QStringLiteral(" %1").arg(i);
+            const QList<int> indices { 0, keystroke % 5, 2 + keystroke % 3, i % 7 };
+            const auto fitted = HighlightedText::fit(name, indices, nameStyle(false), 92);
+            shown += fitted.ranges.size();
+        }
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    benchmark::DoNotOptimize(shown);
+    report(state, ms);
+}
+BENCHMARK(BM_HighlightedNamesLayout)->Name("BM_HighlightedNamesLayout/200")->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// 200 names never laid out before (the first showing of a panel).
+void BM_HighlightedNamesFirstLayout(benchmark::State& state)
+{
+    std::vector<double> ms;
+    QElapsedTimer timer;
+    qsizetype shown = 0;
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        timer.start();
+        for (int i = 0; i < 200; ++i) {
+            const QString& base = kNames[i % kNames.size()];
+            const QString name = base + QStringLiteral(" %1").arg(round * 1000 + i);
+            const auto fitted = HighlightedText::fit(name, { 0, 2, 3, i % 7 }, nameStyle(false), 92);
+            shown += fitted.shown.size();
+        }
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    benchmark::DoNotOptimize(shown);
+    report(state, ms);
+}
+BENCHMARK(BM_HighlightedNamesFirstLayout)
+    ->Name("BM_HighlightedNamesFirstLayout/200")
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_HighlightedNamesPaint(benchmark::State& state)
+{
     QImage canvas(QSize(100, 40) * 2, QImage::Format_ARGB32_Premultiplied);
     canvas.setDevicePixelRatio(2);
+    canvas.fill(Qt::transparent);
     std::vector<double> ms;
     QElapsedTimer timer;
     for (auto _ : state) {
         timer.start();
+        QPainter p(&canvas);
         for (int i = 0; i < 200; ++i) {
-            const QString& name = words[i % words.size()];
-            canvas.fill(Qt::transparent);
-            QPainter p(&canvas);
-            HighlightedText::paint(p, QRectF(4, 2, 92, 36), name, { 0, 2, 3, i % 7 }, style);
+            const QString& name = kNames[i % kNames.size()];
+            HighlightedText::paint(p, QRectF(4, 2, 92, 36), name, { 0, 2, 3, i % 7 }, nameStyle(!name.contains(' ')));
         }
+        p.end();
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
     report(state, ms);
 }
-BENCHMARK(BM_HighlightedNames)->Name("BM_HighlightedNames/200")->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HighlightedNamesPaint)->Name("BM_HighlightedNamesPaint/200")->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -69,6 +70,7 @@ const QHash<QString, QString>& table()
         { QStringLiteral("questionmark.folder"), QStringLiteral("folder_off") },
         { QStringLiteral("folder.badge.questionmark"), QStringLiteral("search_off") },
         // Interface.
+        // Drawn as a path (see drawSparkle); the cluster is its stand-in wherever a glyph is needed.
         { QStringLiteral("sparkle"), QStringLiteral("auto_awesome") },
         { QStringLiteral("sparkle.magnifyingglass"), QStringLiteral("saved_search") },
         { QStringLiteral("magnifyingglass"), QStringLiteral("search") },
@@ -178,9 +180,45 @@ QFont font(qreal pointSize)
     return f;
 }
 
+namespace {
+
+// The font has no single four-pointed sparkle (only a cluster of them); it is drawn instead.
+void drawSparkle(QPainter& painter, const QRectF& box, const QColor& tint, qreal pointSize, Qt::Alignment alignment)
+{
+    const qreal side = boxSize(pointSize);
+    QRectF glyph(0, 0, side, side);
+    glyph.moveCenter(box.center());
+    if (alignment & Qt::AlignLeft)
+        glyph.moveLeft(box.left());
+    else if (alignment & Qt::AlignRight)
+        glyph.moveRight(box.right());
+    if (alignment & Qt::AlignTop)
+        glyph.moveTop(box.top());
+    else if (alignment & Qt::AlignBottom)
+        glyph.moveBottom(box.bottom());
+    const QPointF c = glyph.center();
+    const qreal r = side * 0.42, k = r * 0.14;
+    QPainterPath star;
+    star.moveTo(c.x(), c.y() - r);
+    star.quadTo(c.x() + k, c.y() - k, c.x() + r, c.y());
+    star.quadTo(c.x() + k, c.y() + k, c.x(), c.y() + r);
+    star.quadTo(c.x() - k, c.y() + k, c.x() - r, c.y());
+    star.quadTo(c.x() - k, c.y() - k, c.x(), c.y() - r);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(star, tint);
+    painter.restore();
+}
+
+} // namespace
+
 void draw(QPainter& painter, const QRectF& box, const QString& name, const QColor& tint, qreal pointSize,
     Qt::Alignment alignment)
 {
+    if (name == QLatin1String("sparkle")) {
+        drawSparkle(painter, box, tint, pointSize, alignment);
+        return;
+    }
     painter.save();
     painter.setFont(font(pointSize));
     painter.setPen(tint);

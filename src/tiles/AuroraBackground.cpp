@@ -22,9 +22,20 @@ Premul premul(const QColor& c)
     return { c.redF() * a, c.greenF() * a, c.blueF() * a, a };
 }
 
-inline float smooth(float x)
+// Cubic Hermite through values at 0, 1 and 2 with centred slopes (one-sided at the ends).
+inline float hermite3(float c0, float c1, float c2, float x)
 {
-    return x * x * (3 - 2 * x);
+    const float m0 = c1 - c0, m1 = (c2 - c0) / 2, m2 = c2 - c1;
+    float p0 = c0, p1 = c1, t0 = m0, t1 = m1, f = x;
+    if (x > 1) {
+        p0 = c1;
+        p1 = c2;
+        t0 = m1;
+        t1 = m2;
+        f = x - 1;
+    }
+    const float f2 = f * f, f3 = f2 * f;
+    return (2 * f3 - 3 * f2 + 1) * p0 + (f3 - 2 * f2 + f) * t0 + (-2 * f3 + 3 * f2) * p1 + (f3 - f2) * t1;
 }
 
 // Finds (s, t) in [0,1]² with bilinear(p00, p10, p01, p11; s, t) = p; false when outside.
@@ -154,17 +165,23 @@ void AuroraBackground::renderMesh(QImage& image, const std::array<QColor, 9>& co
                 continue;
             }
             lastCell = cell;
-            const int i = (cell / 2) * 3 + (cell % 2);
-            const float u = smooth(float(std::clamp(s, 0.0, 1.0))), v = smooth(float(std::clamp(t, 0.0, 1.0)));
-            const float w00 = (1 - u) * (1 - v), w10 = u * (1 - v), w01 = (1 - u) * v, w11 = u * v;
-            const Premul& a = c[i];
-            const Premul& b = c[i + 1];
-            const Premul& d = c[i + 3];
-            const Premul& e = c[i + 4];
-            const auto mix = [&](float Premul::*channel) {
-                return int(std::lround(255 * (a.*channel * w00 + b.*channel * w10 + d.*channel * w01 + e.*channel * w11)));
+            // Across the whole mesh: column + s and row + t in 0…2, the colours joined smoothly
+            // (a cubic Hermite per axis through the three points), so no seam shows at the
+            // patch borders and no plateau at the points.
+            const float u = float((cell % 2) + std::clamp(s, 0.0, 1.0));
+            const float v = float((cell / 2) + std::clamp(t, 0.0, 1.0));
+            const auto channel = [&](float Premul::*field) {
+                float rows[3];
+                for (int row = 0; row < 3; ++row)
+                    rows[row] = hermite3(c[row * 3].*field, c[row * 3 + 1].*field, c[row * 3 + 2].*field, u);
+                return std::clamp(hermite3(rows[0], rows[1], rows[2], v), 0.0f, 1.0f);
             };
-            line[x] = qRgba(mix(&Premul::r), mix(&Premul::g), mix(&Premul::b), mix(&Premul::a));
+            const float alpha = channel(&Premul::a);
+            const auto mix = [&](float Premul::*field) {
+                return int(std::lround(255 * std::min(channel(field), alpha)));
+            };
+            const int a8 = int(std::lround(255 * alpha));
+            line[x] = qRgba(mix(&Premul::r), mix(&Premul::g), mix(&Premul::b), a8);
         }
     }
 }
@@ -184,11 +201,22 @@ void AuroraBackground::paintEvent(QPaintEvent*)
     }
     if (m_renderedAt != t || m_renderedDark != dark) {
         renderMesh(m_mesh, meshColors(m_tints, dark), meshPoints(t));
+        // The wash's opacity goes into the small image, so the large scaled draw blends at full
+        // opacity (a cheaper path than a constant-alpha blend).
+        const uint opacity = uint(std::lround(washOpacity(dark) * 256));
+        for (int y = 0; y < m_mesh.height(); ++y) {
+            auto* line = reinterpret_cast<quint32*>(m_mesh.scanLine(y));
+            for (int x = 0; x < m_mesh.width(); ++x) {
+                const quint32 p = line[x];
+                const quint32 rb = (((p & 0x00ff00ff) * opacity) >> 8) & 0x00ff00ff;
+                const quint32 ag = (((p >> 8) & 0x00ff00ff) * opacity) & 0xff00ff00;
+                line[x] = rb | ag;
+            }
+        }
         m_renderedAt = t;
         m_renderedDark = dark;
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(washOpacity(dark));
     painter.drawImage(rect(), m_mesh);
 }

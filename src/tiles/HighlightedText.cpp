@@ -2,6 +2,7 @@
 
 #include "insights/FolderSearch.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QPainter>
 #include <QSet>
@@ -25,33 +26,6 @@ QTextOption wrapping(int maxLines)
     option.setWrapMode(maxLines == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
     return option;
-}
-
-Lines measure(const QString& text, const QFont& font, qreal width, int maxLines)
-{
-    Lines lines;
-    if (maxLines == 1) {
-        const QFontMetricsF metrics(font);
-        lines.count = 1;
-        lines.width = metrics.horizontalAdvance(text);
-        lines.height = metrics.height();
-        return lines;
-    }
-    QTextLayout layout(text, font);
-    layout.setTextOption(wrapping(maxLines));
-    layout.beginLayout();
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, lines.height));
-        lines.height += line.height();
-        lines.width = std::max(lines.width, line.naturalTextWidth());
-        ++lines.count;
-    }
-    layout.endLayout();
-    return lines;
 }
 
 bool fits(const Lines& lines, qreal width, int maxLines)
@@ -191,62 +165,198 @@ QList<QTextLayout::FormatRange> HighlightedText::formatRanges(
     return ranges;
 }
 
-HighlightedText::Fitted HighlightedText::fit(
-    const QString& text, const QList<int>& indices, const Style& style, qreal width)
-{
-    Fitted result;
-    const int maxLines = std::max(1, style.maxLines);
-    width = std::isfinite(width) ? std::max<qreal>(0, width) : 1e9;
+namespace {
 
-    Lines lines = measure(text, style.font, width, maxLines);
-    if (fits(lines, width, maxLines) || text.isEmpty()) {
+// How a text is shown at a width, whatever is highlighted: computed once per text, font and
+// width and kept, since a search only changes the highlights of names already laid out.
+struct Shape {
+    QString shown;
+    QList<int> origin; // original character of each shown one (-1: added); empty: shown as is
+    qreal scale = 1;
+    int lines = 0;
+    QSizeF size;
+    bool truncated = false;
+};
+
+Shape computeShape(const QString& text, const HighlightedText::Style& style, qreal width)
+{
+    Shape result;
+    const int maxLines = std::max(1, style.maxLines);
+    const QFontMetricsF metrics(style.font);
+
+    // Most names fit on one line: no layout needed to know it.
+    const qreal singleWidth = metrics.horizontalAdvance(text);
+    if (singleWidth <= width + 0.01 || text.isEmpty()) {
         result.shown = text;
-        result.ranges = formatRanges(text, indices, style.tint);
-        result.lines = lines.count;
-        result.size = QSizeF(lines.width, lines.height);
+        result.lines = 1;
+        result.size = QSizeF(singleWidth, metrics.height());
         return result;
     }
-
-    // Shrink before truncating, on one line, as far as allowed.
-    if (style.minimumScaleFactor < 1) {
-        const Lines single = measure(text, style.font, 1e9, 1);
-        const qreal scale = single.width > 0 ? width / single.width : 1;
-        if (scale >= style.minimumScaleFactor) {
+    // Several lines: one wrapped layout tells whether it fits and, if not, where the last line
+    // starts.
+    int headEnd = 0; // UTF-16 end of the lines kept whole
+    qreal headWidth = 0;
+    qreal lineHeight = metrics.height();
+    if (maxLines > 1) {
+        QTextLayout layout(text, style.font);
+        layout.setTextOption(wrapping(maxLines));
+        layout.beginLayout();
+        Lines lines;
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            if (lines.count < maxLines - 1) {
+                headEnd = line.textStart() + line.textLength();
+                headWidth = std::max(headWidth, line.naturalTextWidth());
+            }
+            lineHeight = line.height();
+            lines.height += line.height();
+            lines.width = std::max(lines.width, line.naturalTextWidth());
+            ++lines.count;
+        }
+        layout.endLayout();
+        if (fits(lines, width, maxLines)) {
             result.shown = text;
-            result.ranges = formatRanges(text, indices, style.tint);
-            result.scale = scale;
-            result.lines = 1;
-            result.size = QSizeF(single.width * scale, single.height * scale);
+            result.lines = lines.count;
+            result.size = QSizeF(lines.width, lines.height);
             return result;
         }
     }
 
-    // Truncate: the fewest characters removed that make it fit, found by bisection.
+    // Shrink before truncating, on one line, as far as allowed.
+    if (style.minimumScaleFactor < 1) {
+        const qreal scale = singleWidth > 0 ? width / singleWidth : 1;
+        if (scale >= style.minimumScaleFactor) {
+            result.shown = text;
+            result.scale = scale;
+            result.lines = 1;
+            result.size = QSizeF(singleWidth * scale, metrics.height() * scale);
+            return result;
+        }
+    }
+
+    // Truncate. On several lines the first ones stay as wrapped and only the last line is cut,
+    // as text views do; the break before it is kept with a line separator.
     const qreal scale = style.minimumScaleFactor < 1 ? style.minimumScaleFactor : 1;
     const qreal room = width / scale;
     const QStringList characters = FolderSearch::characters(text);
+    int headCount = 0;
+    if (maxLines > 1 && scale == 1) {
+        for (int units = 0; headCount < characters.size() && units + characters[headCount].size() <= headEnd;)
+            units += int(characters[headCount++].size());
+    } else {
+        headWidth = 0;
+    }
+    const QStringList head = characters.mid(0, headCount);
+    const QStringList rest = characters.mid(headCount);
     const Qt::TextElideMode mode = style.elide == Qt::ElideNone ? Qt::ElideRight : style.elide;
-    QList<int> kept;
-    int low = 1, high = int(characters.size());
+
+    // The rest shaped once; the width of any cut is read from the positions of its characters
+    // (the join's kerning aside), so the search for the cut shapes nothing more.
+    const QString restText = rest.join(QString());
+    std::vector<qreal> xs(rest.size() + 1, 0);
+    {
+        QTextLayout single(restText, style.font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        single.setTextOption(option);
+        single.beginLayout();
+        QTextLine line = single.createLine();
+        single.endLayout();
+        int offset = 0;
+        for (qsizetype i = 0; i < rest.size(); ++i) {
+            offset += int(rest[i].size());
+            xs[i + 1] = line.isValid() ? line.cursorToX(offset) : 0;
+        }
+    }
+    const qreal ellipsis = metrics.horizontalAdvance(kEllipsis);
+    const int n = int(rest.size());
+    const auto cutWidth = [&](int removed) {
+        int keptHead = 0;
+        switch (mode) {
+        case Qt::ElideLeft: keptHead = 0; break;
+        case Qt::ElideRight: keptHead = n - removed; break;
+        default: keptHead = (n - removed + 1) / 2; break;
+        }
+        return xs[keptHead] + ellipsis + (xs[n] - xs[keptHead + removed]);
+    };
+    int low = 1, high = n;
     while (low < high) {
         const int mid = (low + high) / 2;
-        if (fits(measure(truncated(characters, mid, mode, &kept), style.font, room, maxLines), room, maxLines))
+        if (cutWidth(mid) <= room + 0.01)
             high = mid;
         else
             low = mid + 1;
     }
-    result.shown = truncated(characters, high, mode, &kept);
+    QList<int> kept;
+    QString shown = truncated(rest, high, mode, &kept);
+    const qreal lastLine = std::min(cutWidth(high), room);
+    if (headCount > 0) {
+        QString headText = head.join(QString());
+        // The wrapped line's trailing spaces would otherwise start the next line.
+        while (headText.endsWith(QLatin1Char(' ')) && headCount > 0) {
+            headText.chop(1);
+            --headCount;
+        }
+        for (int i = 0; i < headCount; ++i)
+            result.origin.append(i);
+        result.origin.append(-1);
+        shown = headText + QChar(QChar::LineSeparator) + shown;
+    }
+    const int restStart = int(head.size());
+    for (const int k : kept)
+        result.origin.append(k < 0 ? -1 : restStart + k);
+    result.shown = shown;
+    result.scale = scale;
+    result.lines = headCount > 0 ? maxLines : 1;
+    const qreal height = headCount > 0 ? lineHeight * maxLines : metrics.height();
+    result.size = QSizeF(std::max(headWidth, lastLine) * scale, height * scale);
+    result.truncated = true;
+    return result;
+}
+
+const Shape& shapeFor(const QString& text, const HighlightedText::Style& style, qreal width)
+{
+    thread_local QCache<QString, Shape> cache(4096);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                            .arg(style.font.key())
+                            .arg(width, 0, 'f', 2)
+                            .arg(style.maxLines)
+                            .arg(int(style.elide))
+                            .arg(style.minimumScaleFactor, 0, 'f', 3)
+                            .arg(text);
+    if (const Shape* hit = cache.object(key))
+        return *hit;
+    auto* shape = new Shape(computeShape(text, style, width));
+    cache.insert(key, shape);
+    return *shape;
+}
+
+} // namespace
+
+HighlightedText::Fitted HighlightedText::fit(
+    const QString& text, const QList<int>& indices, const Style& style, qreal width)
+{
+    width = std::isfinite(width) ? std::max<qreal>(0, width) : 1e9;
+    const Shape& shape = shapeFor(text, style, width);
+    Fitted result;
+    result.shown = shape.shown;
+    result.scale = shape.scale;
+    result.lines = shape.lines;
+    result.size = shape.size;
+    result.truncated = shape.truncated;
+    if (shape.origin.isEmpty()) {
+        result.ranges = formatRanges(text, indices, style.tint);
+        return result;
+    }
     const QSet<int> wanted(indices.cbegin(), indices.cend());
     QList<int> shownIndices;
-    for (int i = 0; i < kept.size(); ++i)
-        if (kept[i] >= 0 && wanted.contains(kept[i]))
+    for (int i = 0; i < shape.origin.size(); ++i)
+        if (shape.origin[i] >= 0 && wanted.contains(shape.origin[i]))
             shownIndices.append(i);
     result.ranges = formatRanges(result.shown, shownIndices, style.tint);
-    lines = measure(result.shown, style.font, room, maxLines);
-    result.scale = scale;
-    result.lines = std::min(lines.count, maxLines);
-    result.size = QSizeF(std::min(lines.width, room) * scale, lines.height * scale);
-    result.truncated = true;
     return result;
 }
 

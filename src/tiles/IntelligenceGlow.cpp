@@ -21,6 +21,21 @@ struct Stroke {
 };
 constexpr Stroke kStrokes[] = { { 26, 28, 0.55 }, { 9, 9, 1.0 }, { 2, 0, 1.0 } };
 
+// atan2 to within a thousandth of a radian (a 1024-step turn needs six thousandths), several
+// times faster than the library's.
+inline double fastAtan2(double y, double x)
+{
+    const double ax = std::abs(x), ay = std::abs(y);
+    const double a = std::min(ax, ay) / (std::max(ax, ay) + 1e-12);
+    const double s = a * a;
+    double r = ((-0.0464964749 * s + 0.15931422) * s - 0.327622764) * s * a + a;
+    if (ay > ax)
+        r = M_PI_2 - r;
+    if (x < 0)
+        r = M_PI - r;
+    return y < 0 ? -r : r;
+}
+
 inline quint32 byteMul(quint32 x, quint32 a)
 {
     quint32 t = (x & 0xff00ff) * a;
@@ -163,11 +178,20 @@ void IntelligenceGlow::ensureField(qreal dpr)
     if (pixels.isEmpty())
         return;
 
-    // One mask per stroke, each blurred on its own, then laid over one another.
-    const QRectF bounds(0, 0, width(), height());
+    const int w = pixels.width(), h = pixels.height();
+    // The widest stroke and its blur set how far in from the edge any glow reaches.
+    m_field.band = int(std::ceil((kStrokes[0].width + 3 * Drawing::sigmaForRadius(kStrokes[0].blurRadius)) * dpr)) + 1;
+    const int band = m_field.band;
+
+    // Along the straight edges every row (or column) of the glow is the same, so the strokes are
+    // drawn and blurred once on a small rectangle holding the corners, and the full size reads
+    // its middle row and column for the edges: a resize costs little however large the panel.
+    const int edge = band + int(std::ceil(m_cornerRadius * 1.53 * dpr));
+    const int sw = std::min(w, 2 * edge + 2), sh = std::min(h, 2 * edge + 2);
+    const QRectF small(0, 0, sw / dpr, sh / dpr);
     std::vector<QImage> layers;
     for (const Stroke& stroke : kStrokes) {
-        QImage layer(pixels, QImage::Format_Alpha8);
+        QImage layer(QSize(sw, sh), QImage::Format_Alpha8);
         layer.fill(0);
         QPainter p(&layer);
         p.setRenderHint(QPainter::Antialiasing);
@@ -176,33 +200,43 @@ void IntelligenceGlow::ensureField(qreal dpr)
         p.setPen(QPen(QColor(0, 0, 0, 255), stroke.width));
         p.setBrush(Qt::NoBrush);
         p.drawPath(Drawing::continuousRoundedRect(
-            bounds.adjusted(inset, inset, -inset, -inset), std::max<qreal>(0, m_cornerRadius - inset)));
+            small.adjusted(inset, inset, -inset, -inset), std::max<qreal>(0, m_cornerRadius - inset)));
         p.end();
         Drawing::blur(layer, Drawing::sigmaForRadius(stroke.blurRadius) * dpr);
         layers.push_back(std::move(layer));
     }
+    QImage combined(QSize(sw, sh), QImage::Format_Alpha8);
+    for (int y = 0; y < sh; ++y) {
+        const uchar* a0 = layers[0].constScanLine(y);
+        const uchar* a1 = layers[1].constScanLine(y);
+        const uchar* a2 = layers[2].constScanLine(y);
+        uchar* out = combined.scanLine(y);
+        for (int x = 0; x < sw; ++x) {
+            const double l0 = a0[x] / 255.0 * kStrokes[0].opacity, l1 = a1[x] / 255.0, l2 = a2[x] / 255.0;
+            out[x] = uchar(std::lround((1 - (1 - l0) * (1 - l1) * (1 - l2)) * 255));
+        }
+    }
+    const auto mapped = [](int v, int full, int smallSize, int keep) {
+        if (full == smallSize || v < keep)
+            return v;
+        if (v >= full - keep)
+            return smallSize - (full - v);
+        return keep;
+    };
 
-    const int w = pixels.width(), h = pixels.height();
     const double cx = w / 2.0, cy = h / 2.0;
-    // The widest stroke and its blur set how far in from the edge any glow reaches.
-    m_field.band = int(std::ceil((kStrokes[0].width + 3 * Drawing::sigmaForRadius(kStrokes[0].blurRadius)) * dpr)) + 1;
-    const int band = m_field.band;
     const bool allRows = 2 * band >= h, allColumns = 2 * band >= w;
     m_field.offsets.reserve(size_t(2 * band) * (w + h));
     for (int y = 0; y < h; ++y) {
         const bool rowInBand = allRows || y < band || y >= h - band;
-        const uchar* a0 = layers[0].constScanLine(y);
-        const uchar* a1 = layers[1].constScanLine(y);
-        const uchar* a2 = layers[2].constScanLine(y);
+        const uchar* row = combined.constScanLine(mapped(y, h, sh, edge));
         for (int x = 0; x < w; ++x) {
             if (!rowInBand && !allColumns && x >= band && x < w - band)
                 x = w - band;
-            const double l0 = a0[x] / 255.0 * kStrokes[0].opacity, l1 = a1[x] / 255.0, l2 = a2[x] / 255.0;
-            const double alpha = 1 - (1 - l0) * (1 - l1) * (1 - l2);
-            const int value = int(std::lround(alpha * 255));
+            const int value = row[mapped(x, w, sw, edge)];
             if (value <= 0)
                 continue;
-            double angle = std::atan2(y + 0.5 - cy, x + 0.5 - cx) / (2 * M_PI);
+            double angle = fastAtan2(y + 0.5 - cy, x + 0.5 - cx) / (2 * M_PI);
             if (angle < 0)
                 angle += 1;
             m_field.offsets.push_back(quint32(y * w + x));

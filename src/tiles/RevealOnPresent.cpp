@@ -47,8 +47,16 @@ protected:
             return;
         if (m_sharp.isNull()) {
             m_sharp = sourcePixmap(Qt::LogicalCoordinates, &m_offset, QGraphicsEffect::NoPad);
+            // The snapshot is made at the screen's pixel ratio but may come untagged.
+            const qreal logicalWidth = sourceBoundingRect(Qt::LogicalCoordinates).width();
+            if (!m_sharp.isNull() && logicalWidth > 0 && m_sharp.devicePixelRatio() == 1.0) {
+                const qreal ratio = m_sharp.width() / logicalWidth;
+                if (ratio > 1.01)
+                    m_sharp.setDevicePixelRatio(ratio);
+            }
             if (m_owner->m_blur && !m_sharp.isNull()) {
                 QImage image = m_sharp.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(1); // copied pixel for pixel into the padded image
                 // Room for the blur to spread beyond the view's edge.
                 const int pad = int(std::ceil(3 * Drawing::sigmaForRadius(kBlurRadius) * m_sharp.devicePixelRatio()));
                 QImage padded(image.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);

@@ -19,7 +19,8 @@
 //     }
 //
 // The state function runs once per appearance and scale: the application palette, the
-// Appearance, the font and MotionClock (at gallery::kTime) are already set when it runs, and
+// Appearance, the font and MotionClock (at gallery::kTime) are already set when it runs, motion
+// is not reduced (a state may set MotionPreference's override; the next state starts afresh), and
 // `context.dark` / `context.scale` say which picture is being made; gallery::setTime() pins
 // another moment. The widget is shown off screen (it gets its show and layout events), events
 // are processed, and it is painted over the window colour into

@@ -3,6 +3,7 @@
 
 #include "Gallery.h"
 
+#include "platform/MotionPreference.h"
 #include "tiles/Appearance.h"
 #include "tiles/AuroraBackground.h"
 #include "tiles/Drawing.h"
@@ -183,10 +184,10 @@ GALLERY_STATE("sparkle-burst")
     return row;
 }
 
-GALLERY_STATE("reveal-entrance")
+static std::unique_ptr<QWidget> revealRow()
 {
-    // Five cards of one opening, 0.12 s after the panel became visible, stagger 0.035 s: the
-    // first ones are nearly in, the last ones just starting.
+    // Five cards of one opening, 0.3 s after the panel became visible, 0.07 s apart: the first
+    // one nearly in, the last one just starting.
     gallery::setTime(0);
     auto row = std::make_unique<QWidget>();
     auto* layout = new QHBoxLayout(row.get());
@@ -198,12 +199,24 @@ GALLERY_STATE("reveal-entrance")
     for (int i = 0; i < 5; ++i) {
         auto* card = new Card(QStringLiteral("Theme %1").arg(i + 1), Appearance::instance()->color(tints[i]));
         layout->addWidget(card);
-        reveals.push_back(new RevealOnPresent(card, i * 3, 0.035, true));
+        reveals.push_back(new RevealOnPresent(card, i * 2, 0.035, true));
     }
     for (RevealOnPresent* reveal : reveals)
         reveal->setPresented(true);
-    gallery::setTime(0.12);
+    gallery::setTime(0.3);
     return row;
+}
+
+GALLERY_STATE("reveal-entrance")
+{
+    return revealRow();
+}
+
+GALLERY_STATE("reveal-entrance-reduced-motion")
+{
+    // With reduced motion the cards only fade in: no drop, no squash, no blur.
+    MotionPreference::instance()->setOverride(true);
+    return revealRow();
 }
 
 GALLERY_STATE("levitate-poses")

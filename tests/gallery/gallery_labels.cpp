@@ -76,7 +76,8 @@ GALLERY_STATE("labels-highlighted-names")
         { QString::fromUtf8("📁 Projets 🇫🇷"), { 0, 2, 11 }, 2, 1, "emoji and flag" },
         { "<b>Reports</b>", { 0, 1, 2 }, 1, 1, "markup stays text" },
         { "Quarterly reports and statements", { 0, 10, 11 }, 2, 1, "two lines, middle cut" },
-        { "Extraordinarilylongname", { 0, 1 }, 2, 0.8, "one word shrinks" },
+        { "Photographers", { 0, 1 }, 1, 0.8, "one word shrinks" },
+        { "Extraordinarilylongname", { 0, 1, 22 }, 1, 0.8, "shrinks, then is cut" },
         { "Photographs", {}, 1, 1, "no match" },
     };
     int row = 0;

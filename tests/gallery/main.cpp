@@ -137,6 +137,7 @@ int renderAll(const Options& options, int scale, int argc, char** argv)
             if (!options.only.isEmpty() && !only.match(entry.name).hasMatch())
                 continue;
             MotionClock::pin(gallery::kTime);
+            MotionPreference::instance()->setOverride(false);
             const gallery::Context context { dark, qreal(scale) };
             std::unique_ptr<QWidget> widget = entry.build(context);
             const QString file = QStringLiteral("%1-%2@%3x.png")

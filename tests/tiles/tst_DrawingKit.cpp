@@ -12,12 +12,6 @@
 
 namespace {
 
-double chroma(const QColor& c)
-{
-    // Distance from grey in RGB: enough to tell a muddy mix from a clean one.
-    const double mean = (c.redF() + c.greenF() + c.blueF()) / 3;
-    return std::abs(c.redF() - mean) + std::abs(c.greenF() - mean) + std::abs(c.blueF() - mean);
-}
 
 } // namespace
 

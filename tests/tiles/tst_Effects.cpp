@@ -169,6 +169,32 @@ private slots:
         QCOMPARE(sample(100, QPoint(150, 150)).alpha(), 0);
     }
 
+    // The glow's depth profile is the same all along the straight edges, on every side, and it
+    // fades to nothing towards the middle.
+    void glowProfileIsEvenAlongTheEdges()
+    {
+        IntelligenceGlow glow;
+        glow.resize(700, 300);
+        glow.setCornerRadius(20);
+        glow.setActive(true);
+        glow.finishFade();
+        MotionClock::pin(5);
+        QImage image(glow.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        glow.render(&image);
+        for (const int depth : { 0, 1, 5, 13, 30, 50 }) {
+            const int top = qAlpha(image.pixel(200, depth));
+            QVERIFY2(top > 0, qPrintable(QString::number(depth)));
+            QVERIFY(qAbs(top - qAlpha(image.pixel(500, depth))) <= 1);
+            QVERIFY(qAbs(top - qAlpha(image.pixel(350, 299 - depth))) <= 1);
+            QVERIFY(qAbs(top - qAlpha(image.pixel(depth, 150))) <= 1);
+            QVERIFY(qAbs(top - qAlpha(image.pixel(699 - depth, 120))) <= 1);
+        }
+        QVERIFY(qAlpha(image.pixel(200, 1)) > qAlpha(image.pixel(200, 30)));
+        QCOMPARE(qAlpha(image.pixel(350, 100)), 0);
+        MotionClock::pin(std::nullopt);
+    }
+
     void auroraMesh()
     {
         const QColor orange(255, 149, 0);

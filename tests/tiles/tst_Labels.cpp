@@ -93,6 +93,29 @@ private slots:
         QCOMPARE(whole.shown, name);
     }
 
+    // On two lines the first stays as wrapped and the second is cut in its middle.
+    void twoLinesCutTheLastLine()
+    {
+        HighlightedText::Style style;
+        style.font = pinnedFont(12);
+        style.maxLines = 2;
+        style.elide = Qt::ElideMiddle;
+        style.tint = Qt::red;
+        const QString name = QStringLiteral("Quarterly reports and statements of accounts");
+        const int s = int(name.indexOf(QStringLiteral("statements")));
+        const auto fitted = HighlightedText::fit(name, { 0, int(name.size()) - 1, s }, style, 92);
+        QVERIFY(fitted.truncated);
+        QCOMPARE(fitted.lines, 2);
+        const QStringList lines = fitted.shown.split(QChar(QChar::LineSeparator));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("Quarterly"));
+        QVERIFY(lines[1].contains(QChar(0x2026)));
+        QVERIFY(lines[1].endsWith(QStringLiteral("ts")));
+        QVERIFY(QFontMetricsF(style.font).horizontalAdvance(lines[1]) <= 92);
+        // The first letter and the last stay highlighted; "statements" fell into the cut.
+        QCOMPARE(spans(fitted.ranges), (Ranges { { 0, 1 }, { int(fitted.shown.size()) - 1, 1 } }));
+    }
+
     void twoLinesAndShrinking()
     {
         HighlightedText::Style style;
