@@ -2,9 +2,17 @@
 
 BUILD_DIR ?= build
 BENCH_DIR ?= build-release
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 4
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps test-deps bench clean shots
+# Compiler caches keyed on paths relative to the checkout, so that every clone of the
+# repository on a machine shares one cache.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
+.PHONY: run test build deps test-deps bench fuzz fuzz-build clean shots
 
 deps:
 	bash scripts/install-deps
@@ -21,9 +29,22 @@ build: deps $(BUILD_DIR)/build.ninja
 run: build
 	$(BUILD_DIR)/src/shell/cubbyhold
 
-test: test-deps $(BUILD_DIR)/build.ninja
+$(FUZZ_DIR)/build.ninja:
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBBYHOLD_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14
+
+# The tests, then the fuzz targets (a clang build of their own) replaying their seeds.
+test: test-deps $(BUILD_DIR)/build.ninja $(FUZZ_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	bash scripts/test-env ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	ctest --test-dir $(FUZZ_DIR) -L fuzz --output-on-failure -j $(JOBS)
+
+fuzz-build: test-deps $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+# Fuzzes every target for FUZZ_SECONDS, FUZZ_PARALLEL at once, and prints what each found.
+fuzz: fuzz-build
+	bash fuzz/run $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCUBBYHOLD_BUILD_TESTS=OFF
@@ -31,7 +52,7 @@ bench: deps
 	bash scripts/run-benchmarks $(BENCH_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR)
 
 # Pictures of every view state (light and dark, scale 1 and 2) in $(BUILD_DIR)/shots/.
 shots: test-deps $(BUILD_DIR)/build.ninja

@@ -43,16 +43,6 @@ QStringList lastAncestors(const QStringList& ancestors)
     return ancestors.mid(std::max<qsizetype>(0, ancestors.size() - kAncestorsInLine));
 }
 
-// Any JSON value, also a bare text or number at the top; undefined when it is none.
-QJsonValue parseAnswer(const QString& content)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson("[" + content.toUtf8() + "]", &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
-        return QJsonValue(QJsonValue::Undefined);
-    return document.array().first();
-}
-
 // Whether a suggested name can be offered: not empty, not too long for a tile, and free
 // of characters that break a line or hide text (controls, format characters).
 bool isUsableName(const QString& name)
@@ -183,7 +173,7 @@ QPointer<LanguageModelReply> FolderIntelligence::respond(LanguageModelSession& s
         if (reply->error() != LanguageModelReply::Error::None) {
             answer.error = LanguageModelError(reply->errorString());
         } else {
-            answer.value = parseAnswer(reply->content());
+            answer.value = AnswerSchema::parse(reply->content());
             if (reading == Reading::Strict) {
                 try {
                     if (answer.value.isUndefined())

@@ -4,6 +4,7 @@
 #include "platform/LanguageModel.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <limits>
 #include <utility>
 
@@ -143,6 +144,15 @@ QJsonArray themesContent(const QList<ThemeIdea>& themes)
 }
 
 } // namespace
+
+QJsonValue AnswerSchema::parse(const QString& content)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson("[" + content.toUtf8() + "]", &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
+        return QJsonValue(QJsonValue::Undefined);
+    return document.array().first();
+}
 
 void AnswerSchema::check(const QJsonValue& answer, const QJsonObject& schema)
 {

@@ -18,6 +18,9 @@
 // word outside its list fails with "Unexpected rawValue "<word>" for <title>"; other
 // properties than the required ones are ignored.
 namespace AnswerSchema {
+// The answer's text read as any JSON value, also a bare text or number at the top;
+// undefined when it is none.
+QJsonValue parse(const QString& content);
 void check(const QJsonValue& answer, const QJsonObject& schema); // throws LanguageModelError
 } // namespace AnswerSchema
 
