@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+struct xcb_connection_t;
+
+// Notices mouse-button presses in other programs while it runs: X11 raw button events
+// (XInput 2.2) selected on the root window through a connection of its own. It never
+// grabs the pointer, so every click still reaches the program it was meant for; it keeps
+// no positions; and it holds no connection at all while stopped. A press counts when it
+// is a left, right, middle or extra button (not a scroll) and the pointer is over none of
+// this program's visible windows. Does nothing off X11 or without XInput 2.2. GUI thread.
+class ClickMonitor : public QObject {
+    Q_OBJECT
+public:
+    explicit ClickMonitor(QObject* parent = nullptr);
+    ~ClickMonitor() override;
+
+    // True when presses are now being watched.
+    bool start();
+    void stop();
+    bool isRunning() const { return m_connection != nullptr; }
+
+signals:
+    void pressedElsewhere();
+
+private:
+    void readEvents();
+    static bool isOverOwnWindow();
+
+    xcb_connection_t* m_connection = nullptr;
+    QSocketNotifier* m_notifier = nullptr;
+    uint8_t m_xinputOpcode = 0;
+};

@@ -1,0 +1,374 @@
+#include "shell/FloatingPanel.h"
+
+#include "platform/X11Windows.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+// Stands in for the live panel while it animates: a picture of it, moved, scaled and
+// faded. It covers the whole panel and paints every pixel, so nothing under it is
+// painted meanwhile.
+class PanelAnimationLayer : public QWidget {
+public:
+    explicit PanelAnimationLayer(FloatingPanel* panel)
+        : QWidget(panel)
+        , m_panel(panel)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+    QPixmap picture;
+    PanelMotion::Frame frame;
+    QPointF anchor;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(event->rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (!picture.isNull() && frame.opacity > 0) {
+            painter.setOpacity(std::clamp(frame.opacity, 0.0, 1.0));
+            if (frame.scale != 1 || frame.translationY != 0) {
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                QTransform transform;
+                transform.translate(anchor.x(), anchor.y() + frame.translationY);
+                transform.scale(frame.scale, frame.scale);
+                transform.translate(-anchor.x(), -anchor.y());
+                painter.setTransform(transform);
+            }
+            painter.drawPixmap(QPointF(0, 0), picture);
+        }
+        painter.end();
+        emit m_panel->framePainted();
+    }
+
+private:
+    FloatingPanel* m_panel;
+};
+
+// One of the zones along the panel's edges and corners that resize it when dragged.
+class PanelEdgeGrip : public QWidget {
+public:
+    PanelEdgeGrip(FloatingPanel* panel, PanelGeometry::Edges edges)
+        : QWidget(panel)
+        , m_panel(panel)
+        , m_edges(edges)
+    {
+        using namespace PanelGeometry;
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        const bool horizontal = edges & (LeftEdge | RightEdge);
+        const bool vertical = edges & (TopEdge | BottomEdge);
+        if (horizontal && vertical) {
+            const bool falling = (edges & LeftEdge) == bool(edges & TopEdge);
+            setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+        } else {
+            setCursor(horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+        }
+    }
+
+    PanelGeometry::Edges edges() const { return m_edges; }
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_panel->beginLiveResize(m_edges, event->globalPosition());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (event->buttons() & Qt::LeftButton)
+            m_panel->moveLiveResize(event->globalPosition());
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_panel->endLiveResize();
+    }
+
+private:
+    FloatingPanel* m_panel;
+    PanelGeometry::Edges m_edges;
+};
+
+FloatingPanel::FloatingPanel(QSize size, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    using namespace PanelGeometry;
+    // An ARGB window from the start: the visual cannot change once the window exists.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMinimumSize(PanelGeometry::minimumSize.toSize());
+    resize(size.expandedTo(minimumSize()));
+
+    for (const Edges edges : { Edges(LeftEdge), Edges(RightEdge), Edges(TopEdge), Edges(BottomEdge),
+             LeftEdge | TopEdge, RightEdge | TopEdge, LeftEdge | BottomEdge, RightEdge | BottomEdge })
+        m_grips << new PanelEdgeGrip(this, edges);
+    m_animationLayer = new PanelAnimationLayer(this);
+
+    // The native window exists from now on (unmapped), so the first show costs no creation,
+    // and key presses can be seen at the window before any widget.
+    winId();
+    windowHandle()->installEventFilter(this);
+    m_composited = X11Windows::isCompositing();
+    layoutChildren();
+    updateMask();
+}
+
+FloatingPanel::~FloatingPanel() = default;
+
+void FloatingPanel::setLevel(int level)
+{
+    if (m_level == level)
+        return;
+    m_level = level;
+    emit levelChanged();
+}
+
+void FloatingPanel::setContent(QWidget* content)
+{
+    if (m_content == content)
+        return;
+    delete m_content;
+    m_content = content;
+    if (content) {
+        content->setParent(this);
+        content->setGeometry(rect());
+        content->show();
+    }
+    layoutChildren();
+}
+
+void FloatingPanel::prepareToShow()
+{
+    const bool composited = X11Windows::isCompositing();
+    if (composited != m_composited) {
+        m_composited = composited;
+        m_background = QPixmap();
+        updateMask();
+        update();
+    }
+    X11Windows::setSkipTaskbarAndPager(windowHandle());
+}
+
+void FloatingPanel::beginAnimation()
+{
+    m_animationLayer->hide();
+    m_animationLayer->picture = grab();
+    m_animationLayer->frame = {};
+    m_animationLayer->raise();
+    m_animationLayer->show();
+}
+
+void FloatingPanel::setAnimationFrame(const PanelMotion::Frame& frame, QPointF anchor)
+{
+    m_animationLayer->frame = frame;
+    m_animationLayer->anchor = anchor;
+    m_animationLayer->update();
+}
+
+void FloatingPanel::endAnimation()
+{
+    if (!m_animationLayer->isVisible())
+        return;
+    m_animationLayer->hide();
+    m_animationLayer->picture = QPixmap();
+    m_animationLayer->frame = {};
+}
+
+bool FloatingPanel::isAnimating() const
+{
+    return m_animationLayer->isVisible();
+}
+
+QPixmap FloatingPanel::background() const
+{
+    return backgroundCache();
+}
+
+bool FloatingPanel::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowDeactivate && onResignKey)
+        onResignKey();
+    return handled;
+}
+
+bool FloatingPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window sees a key before the focused widget does: Ctrl+Return and Alt+Return are
+    // the panel's, never the search field's.
+    if (watched == windowHandle() && event->type() == QEvent::KeyPress && onModifiedReturn) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const Qt::KeyboardModifiers modifiers = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+            if (modifiers && onModifiedReturn(modifiers))
+                return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FloatingPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (m_liveResize.active)
+            return;
+        event->accept();
+        if (onCancel)
+            onCancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FloatingPanel::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(event->rect(), backgroundCache(), QRectF(event->rect().topLeft() * devicePixelRatioF(),
+        event->rect().size() * devicePixelRatioF()));
+    painter.end();
+    if (!m_animationLayer->isVisible())
+        emit framePainted();
+}
+
+void FloatingPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_background = QPixmap();
+    layoutChildren();
+    updateMask();
+}
+
+const QPixmap& FloatingPanel::backgroundCache() const
+{
+    const qreal ratio = devicePixelRatioF();
+    if (!m_background.isNull() && m_background.deviceIndependentSize() == QSizeF(size())
+        && m_background.devicePixelRatio() == ratio && m_backgroundComposited == m_composited)
+        return m_background;
+
+    m_background = QPixmap((QSizeF(size()) * ratio).toSize());
+    m_background.setDevicePixelRatio(ratio);
+    m_background.fill(Qt::transparent);
+    m_backgroundComposited = m_composited;
+
+    const QPalette& colours = palette();
+    const QColor window = colours.color(QPalette::Window);
+    const bool dark = window.lightnessF() < 0.5;
+    QPainter painter(&m_background);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = QRectF(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
+
+    // The glass: the window colour, a little lighter at the top; see-through where windows
+    // blend, solid (and cut to its shape by the mask) where they don't.
+    QColor top = window.lighter(dark ? 118 : 103);
+    QColor bottom = window.darker(dark ? 104 : 102);
+    const qreal alpha = m_composited ? 0.82 : 1.0;
+    top.setAlphaF(alpha);
+    bottom.setAlphaF(alpha);
+    QLinearGradient fill(bounds.topLeft(), bounds.bottomLeft());
+    fill.setColorAt(0, top);
+    fill.setColorAt(1, bottom);
+    painter.fillPath(shape, fill);
+
+    // A hairline round the edge, and a brighter one just inside along the top, as light on
+    // the rim of a pane.
+    QColor rim = dark ? QColor(255, 255, 255, 36) : QColor(0, 0, 0, 34);
+    painter.setPen(QPen(rim, 1));
+    QPainterPath outline;
+    outline.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+    painter.drawPath(outline);
+    QPainterPath inner;
+    inner.addRoundedRect(bounds.adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1.5, cornerRadius - 1.5);
+    QLinearGradient highlight(bounds.topLeft(), bounds.bottomLeft());
+    highlight.setColorAt(0, QColor(255, 255, 255, dark ? 46 : 150));
+    highlight.setColorAt(0.12, QColor(255, 255, 255, 0));
+    painter.setPen(QPen(QBrush(highlight), 1));
+    painter.drawPath(inner);
+    return m_background;
+}
+
+void FloatingPanel::layoutChildren()
+{
+    using namespace PanelGeometry;
+    const int w = width();
+    const int h = height();
+    const int z = edgeZone;
+    const int corner = 2 * edgeZone + 4;
+    if (m_content)
+        m_content->setGeometry(rect());
+    for (PanelEdgeGrip* grip : std::as_const(m_grips)) {
+        const Edges e = grip->edges();
+        QRect area;
+        if (e == LeftEdge)
+            area = QRect(0, corner, z, h - 2 * corner);
+        else if (e == RightEdge)
+            area = QRect(w - z, corner, z, h - 2 * corner);
+        else if (e == TopEdge)
+            area = QRect(corner, 0, w - 2 * corner, z);
+        else if (e == BottomEdge)
+            area = QRect(corner, h - z, w - 2 * corner, z);
+        else
+            area = QRect(e & LeftEdge ? 0 : w - corner, e & TopEdge ? 0 : h - corner, corner, corner);
+        grip->setGeometry(area);
+        grip->raise();
+    }
+    m_animationLayer->setGeometry(rect());
+    if (m_animationLayer->isVisible())
+        m_animationLayer->raise();
+}
+
+void FloatingPanel::updateMask()
+{
+    if (m_composited) {
+        clearMask();
+        return;
+    }
+    // Without blending the corners cannot be see-through: cut them away.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+void FloatingPanel::beginLiveResize(PanelGeometry::Edges edges, QPointF globalPosition)
+{
+    if (m_liveResize.active)
+        return;
+    const QScreen* screen = this->screen();
+    m_liveResize = { true, edges, globalPosition, QRectF(geometry()),
+        screen ? QRectF(screen->availableGeometry()) : QRectF(geometry()) };
+    emit liveResizeStarted();
+}
+
+void FloatingPanel::moveLiveResize(QPointF globalPosition)
+{
+    if (!m_liveResize.active)
+        return;
+    const QRectF frame = PanelGeometry::resizedFrame(m_liveResize.startFrame, m_liveResize.edges,
+        globalPosition - m_liveResize.startPosition, m_liveResize.bounds);
+    setGeometry(frame.toRect());
+}
+
+void FloatingPanel::endLiveResize()
+{
+    if (!m_liveResize.active)
+        return;
+    m_liveResize.active = false;
+    emit liveResizeEnded();
+}
