@@ -1,0 +1,429 @@
+#include "model/AppModel.h"
+
+#include "insights/FolderInsights.h"
+#include "intelligence/FolderIntelligence.h"
+#include "model/AnimationContext.h"
+#include "model/AppSettings.h"
+#include "model/AppUpdater.h"
+#include "platform/Logging.h"
+#include "platform/MountWatcher.h"
+
+#include <QSet>
+
+namespace {
+
+const Spring appearSpring { 0.5, 1.0 };
+const Spring tourStepSpring { 0.5, 0.85 };
+
+} // namespace
+
+size_t qHash(const DiskFolder& folder, size_t seed)
+{
+    return qHashMulti(seed, folder.id, folder.url, folder.location);
+}
+
+bool SortReport::operator==(const SortReport& other) const
+{
+    return before.folders() == other.before.folders() && before.themes() == other.before.themes()
+        && version == other.version && movedFrom == other.movedFrom && newThemeIDs == other.newThemeIDs
+        && removedThemeNames == other.removedThemeNames;
+}
+
+QString AppModel::toString(TourStep step)
+{
+    switch (step) {
+    case TourStep::open: return QStringLiteral("open");
+    case TourStep::peek: return QStringLiteral("peek");
+    case TourStep::drop: return QStringLiteral("drop");
+    case TourStep::recall: return QStringLiteral("recall");
+    }
+    return {};
+}
+
+std::optional<AppModel::TourStep> AppModel::tourStepFromString(const QString& raw)
+{
+    for (const TourStep step : allTourSteps()) {
+        if (toString(step) == raw)
+            return step;
+    }
+    return std::nullopt;
+}
+
+QList<AppModel::TourStep> AppModel::allTourSteps()
+{
+    return { TourStep::open, TourStep::peek, TourStep::drop, TourStep::recall };
+}
+
+AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence* intelligence, AppUpdater* updater,
+    FolderInsights* insights, ModelEnvironment environment, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_settings(settings)
+    , m_intelligence(intelligence)
+    , m_updater(updater)
+    , m_insights(insights)
+    , m_environment(environment.completed())
+{
+    m_intelligence->setIsEnabled(m_settings->intelligenceEnabled());
+
+    // Mounts, unmounts and renames of volumes: reachability only, for the life of the model.
+    connect(m_environment.mountWatcher.get(), &MountWatcher::mountsChanged, this, &AppModel::volumesChanged);
+
+    // The derived values follow the services they read.
+    connect(m_store, &FolderStore::foldersChanged, this, &AppModel::updateDerived);
+    connect(m_store, &FolderStore::hasCompletedOnboardingChanged, this, &AppModel::updateDerived);
+    connect(m_store, &FolderStore::arrangementVersionChanged, this, &AppModel::updateDerived);
+    connect(m_settings, &AppSettings::tourDismissedChanged, this, &AppModel::updateDerived);
+    connect(m_settings, &AppSettings::showsFolderContentsChanged, this, &AppModel::updateDerived);
+
+    m_announcedIsSearching = isSearching();
+    m_announcedCanSpread = canSpread();
+    m_announcedIsTourActive = isTourActive();
+    m_announcedUndoableSort = undoableSort();
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::volumesChanged()
+{
+    m_store->refreshDiskStatus();
+}
+
+// ---- Derived values ----
+
+void AppModel::updateDerived()
+{
+    if (const bool searching = isSearching(); searching != m_announcedIsSearching) {
+        m_announcedIsSearching = searching;
+        emit isSearchingChanged();
+    }
+    if (const bool spreadable = canSpread(); spreadable != m_announcedCanSpread) {
+        m_announcedCanSpread = spreadable;
+        emit canSpreadChanged();
+    }
+    if (const bool active = isTourActive(); active != m_announcedIsTourActive) {
+        m_announcedIsTourActive = active;
+        emit isTourActiveChanged();
+    }
+    if (auto undoable = undoableSort(); undoable != m_announcedUndoableSort) {
+        m_announcedUndoableSort = std::move(undoable);
+        emit undoableSortChanged();
+    }
+}
+
+// ---- Setters ----
+
+void AppModel::setQuery(const QString& query)
+{
+    if (assign(m_query, query, &AppModel::queryChanged))
+        refreshSearch();
+}
+
+void AppModel::setSelection(const std::optional<QUuid>& selection)
+{
+    assign(m_selection, selection, &AppModel::selectionChanged);
+}
+
+void AppModel::setHoveredFolderID(const std::optional<QUuid>& id)
+{
+    if (assign(m_hoveredFolderID, id, &AppModel::hoveredFolderIDChanged))
+        hoverChanged();
+}
+
+void AppModel::setIsPanelVisible(bool visible)
+{
+    assign(m_isPanelVisible, visible, &AppModel::isPanelVisibleChanged);
+}
+
+void AppModel::setSearchResults(const QList<FolderSearch::Result>& results)
+{
+    assign(m_searchResults, results, &AppModel::searchResultsChanged);
+}
+
+void AppModel::setIntelligenceResults(const QList<QUuid>& results)
+{
+    assign(m_intelligenceResults, results, &AppModel::intelligenceResultsChanged);
+}
+
+void AppModel::setIsIntelligenceSearching(bool searching)
+{
+    assign(m_isIntelligenceSearching, searching, &AppModel::isIntelligenceSearchingChanged);
+}
+
+void AppModel::setDiskResults(const QList<DiskFolder>& results)
+{
+    assign(m_diskResults, results, &AppModel::diskResultsChanged);
+}
+
+// The panel is held while a sort runs or it is pinned; every real change of either half
+// tells the shell, even when the other half keeps it held.
+void AppModel::reportHold()
+{
+    holdChanged(m_isSorting || m_isPinnedOpen);
+}
+
+void AppModel::setIsSorting(bool sorting)
+{
+    if (assign(m_isSorting, sorting, &AppModel::isSortingChanged))
+        reportHold();
+}
+
+void AppModel::setIsPinnedOpen(bool pinned)
+{
+    if (assign(m_isPinnedOpen, pinned, &AppModel::isPinnedOpenChanged))
+        reportHold();
+}
+
+void AppModel::setLastSort(const std::optional<SortReport>& report)
+{
+    assign(m_lastSort, report, &AppModel::lastSortChanged);
+}
+
+void AppModel::setDraggingFolderID(const std::optional<QUuid>& id)
+{
+    assign(m_draggingFolderID, id, &AppModel::draggingFolderIDChanged);
+}
+
+void AppModel::setDraggingThemeID(const std::optional<QUuid>& id)
+{
+    assign(m_draggingThemeID, id, &AppModel::draggingThemeIDChanged);
+}
+
+void AppModel::setDraggingDiskURL(const std::optional<QUrl>& url)
+{
+    assign(m_draggingDiskURL, url, &AppModel::draggingDiskURLChanged);
+}
+
+void AppModel::setColumnDropTarget(const std::optional<qint64>& column)
+{
+    assign(m_columnDropTarget, column, &AppModel::columnDropTargetChanged);
+}
+
+void AppModel::setIsReceivingFolders(bool receiving)
+{
+    assign(m_isReceivingFolders, receiving, &AppModel::isReceivingFoldersChanged);
+}
+
+void AppModel::setSpread(const std::optional<Spread>& spread)
+{
+    assign(m_spread, spread, &AppModel::spreadChanged);
+}
+
+void AppModel::setIsSpreadOut(bool out)
+{
+    assign(m_isSpreadOut, out, &AppModel::isSpreadOutChanged);
+}
+
+void AppModel::setIsPointerOnSpread(bool onSpread)
+{
+    if (assign(m_isPointerOnSpread, onSpread, &AppModel::isPointerOnSpreadChanged))
+        hoverChanged();
+}
+
+void AppModel::setIsDraggingFromSpread(bool dragging)
+{
+    assign(m_isDraggingFromSpread, dragging, &AppModel::isDraggingFromSpreadChanged);
+}
+
+void AppModel::setSpreadFocus(const std::optional<QUrl>& url)
+{
+    assign(m_spreadFocus, url, &AppModel::spreadFocusChanged);
+}
+
+void AppModel::setFreshFolderIDs(const QSet<QUuid>& ids)
+{
+    assign(m_freshFolderIDs, ids, &AppModel::freshFolderIDsChanged);
+}
+
+void AppModel::setSuggestions(const QList<FolderDiscovery::Candidate>& suggestions)
+{
+    assign(m_suggestions, suggestions, &AppModel::suggestionsChanged);
+}
+
+void AppModel::setOnboardingCandidates(const QList<FolderDiscovery::Candidate>& candidates)
+{
+    assign(m_onboardingCandidates, candidates, &AppModel::onboardingCandidatesChanged);
+}
+
+void AppModel::setOnboardingSelection(const QSet<QString>& paths)
+{
+    assign(m_onboardingSelection, paths, &AppModel::onboardingSelectionChanged);
+}
+
+void AppModel::setIsDiscovering(bool discovering)
+{
+    assign(m_isDiscovering, discovering, &AppModel::isDiscoveringChanged);
+}
+
+void AppModel::setAliasSuggestion(const std::optional<AliasSuggestion>& suggestion)
+{
+    assign(m_aliasSuggestion, suggestion, &AppModel::aliasSuggestionChanged);
+}
+
+void AppModel::setRenamingFolderID(const std::optional<QUuid>& id)
+{
+    assign(m_renamingFolderID, id, &AppModel::renamingFolderIDChanged);
+}
+
+void AppModel::setEditingThemeID(const std::optional<QUuid>& id)
+{
+    assign(m_editingThemeID, id, &AppModel::editingThemeIDChanged);
+}
+
+void AppModel::setSwallowingFolderID(const std::optional<QUuid>& id)
+{
+    assign(m_swallowingFolderID, id, &AppModel::swallowingFolderIDChanged);
+}
+
+void AppModel::setSearchFocusRequest(qint64 request)
+{
+    assign(m_searchFocusRequest, request, &AppModel::searchFocusRequestChanged);
+}
+
+void AppModel::setHasHiddenSinceOnboarding(bool hidden)
+{
+    assign(m_hasHiddenSinceOnboarding, hidden, &AppModel::hasHiddenSinceOnboardingChanged);
+}
+
+// ---- Panel life ----
+
+void AppModel::panelDidOpen()
+{
+    setIsPanelVisible(true);
+    if (m_hasHiddenSinceOnboarding)
+        completeTourStep(TourStep::recall);
+
+    // Neither task is kept or cancelled: a later opening starts new ones, and whichever
+    // finishes last wins. Their results come back through this model as context, so a
+    // task that ends after the model is gone does nothing.
+    m_store->refreshDiskStatus().then(this, [this] { refreshInsights(); });
+
+    if (!m_store->hasCompletedOnboarding() && m_store->folders().isEmpty() && m_onboardingCandidates.isEmpty())
+        discoverFolders();
+    else
+        refreshSuggestions();
+}
+
+void AppModel::panelDidClose()
+{
+    setIsPanelVisible(false);
+
+    if (m_store->hasCompletedOnboarding() && !m_store->folders().isEmpty() && !m_hasHiddenSinceOnboarding) {
+        if (!m_settings->menuBarHintShown() && !m_settings->tourDone().contains(toString(TourStep::recall))) {
+            m_settings->setMenuBarHintShown(true);
+            showMenuBarHint();
+        }
+        setHasHiddenSinceOnboarding(true);
+    }
+
+    setIsPinnedOpen(false);
+
+    setRenamingFolderID(std::nullopt);
+    setEditingThemeID(std::nullopt);
+    setAliasSuggestion(std::nullopt);
+    setIsDraggingFromSpread(false);
+
+    closeSpread(false);
+
+    setHoveredFolderID(std::nullopt);
+
+    setDraggingFolderID(std::nullopt);
+    setDraggingThemeID(std::nullopt);
+    setDraggingDiskURL(std::nullopt);
+    setColumnDropTarget(std::nullopt);
+
+    // Emptying the query re-runs the search, which drops the results, the pending
+    // searches and the selection.
+    if (!m_query.isEmpty())
+        setQuery(QString());
+
+    setSelection(std::nullopt);
+
+    // The next disk search indexes the library as it will be then.
+    if (m_subfolderIndexCancel)
+        m_subfolderIndexCancel->store(true);
+    if (m_subfolderIndex)
+        m_subfolderIndex->cancel();
+    m_subfolderIndex.reset();
+    m_subfolderIndexCancel.reset();
+}
+
+void AppModel::refreshInsights()
+{
+    if (!m_settings->showsFolderContents())
+        return;
+    m_insights->refresh(m_store->folders(), m_store->missingFolderIDs(), m_store->loadedCleanly());
+}
+
+QFuture<void> AppModel::discoverFolders()
+{
+    setIsDiscovering(true);
+    return m_environment.finder->discoverCandidates({}, onboardingDiscoveryLimit)
+        .then(this, [this](const QList<FolderDiscovery::Candidate>& found) {
+            AnimationContext animation(appearSpring);
+            setOnboardingCandidates(found);
+            QSet<QString> selected;
+            for (qsizetype i = 0; i < found.size() && i < onboardingPreselectedCount; ++i)
+                selected.insert(found[i].url.toLocalFile());
+            setOnboardingSelection(selected);
+            setIsDiscovering(false);
+        });
+}
+
+QFuture<void> AppModel::refreshSuggestions()
+{
+    QSet<QString> excluding = m_store->dismissedSuggestionPaths();
+    for (const FolderItem& folder : m_store->folders())
+        excluding.insert(folder.path);
+    return m_environment.finder->discoverCandidates(excluding, suggestionLimit)
+        .then(this, [this](const QList<FolderDiscovery::Candidate>& found) {
+            QList<FolderDiscovery::Candidate> kept;
+            for (const auto& candidate : found) {
+                if (candidate.score >= suggestionMinimumScore)
+                    kept.append(candidate);
+            }
+            AnimationContext animation(appearSpring);
+            setSuggestions(kept);
+        });
+}
+
+void AppModel::checkForUpdates()
+{
+    hidePanel();
+    // The update window raises and activates itself when it appears.
+    if (UpdateController* controller = m_updater->controller())
+        controller->checkForUpdates();
+}
+
+// ---- The getting-started tour ----
+
+bool AppModel::isTourActive() const
+{
+    return m_store->hasCompletedOnboarding() && !m_store->folders().isEmpty() && !m_settings->tourDismissed();
+}
+
+void AppModel::completeTourStep(TourStep step)
+{
+    const QString raw = toString(step);
+    if (!isTourActive() || m_settings->tourDone().contains(raw))
+        return;
+    {
+        AnimationContext animation(tourStepSpring);
+        m_settings->tourDoneInPlace().insert(raw);
+        m_settings->persistTourDone();
+    }
+    m_environment.feedback->haptic(Feedback::HapticPattern::generic);
+
+    if (m_settings->tourDone().size() == allTourSteps().size()) {
+        // Not kept: nothing calls it off but the end of the model.
+        m_environment.scheduler->after(tourDismissalDelay, this, [this] {
+            AnimationContext animation(appearSpring);
+            m_settings->setTourDismissed(true);
+        });
+    }
+}
+
+void AppModel::dismissTour()
+{
+    m_settings->setTourDismissed(true);
+}

@@ -1,0 +1,576 @@
+#pragma once
+
+#include "insights/FolderDiscovery.h"
+#include "insights/FolderSearch.h"
+#include "library/FolderItem.h"
+#include "library/FolderLocation.h"
+#include "library/FolderStore.h"
+#include "library/Homonym.h"
+#include "library/Theme.h"
+#include "library/ThemePlanResult.h"
+#include "model/ModelEnvironment.h"
+#include "model/SoundEffects.h"
+#include "platform/Feedback.h"
+#include "platform/Scheduler.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class AppUpdater;
+class FolderInsights;
+class FolderIntelligence;
+class MountWatcher;
+struct SpreadContents;
+
+// A folder found on disk by a search and not kept. Its identifier is made afresh each
+// time the disk results are built.
+struct DiskFolder {
+    QUuid id;
+    QUrl url;
+    FolderLocation location;
+
+    bool operator==(const DiskFolder&) const = default;
+};
+
+size_t qHash(const DiskFolder& folder, size_t seed = 0);
+
+// What the last sort changed, for its banner and for undoing it.
+struct SortReport {
+    // The folders and themes as they stood before the sort.
+    FolderStore::Arrangement before { {}, {} };
+    // The store's arrangement version right after the sort; the sort can be undone while
+    // the store is still at it.
+    qint64 version = 0;
+    // For every folder that changed theme, the name of the theme it left ("To sort" for none).
+    QHash<QUuid, QString> movedFrom;
+    QSet<QUuid> newThemeIDs;
+    // Names of the themes the sort removed, in their old order.
+    QStringList removedThemeNames;
+
+    bool operator==(const SortReport& other) const;
+};
+
+// A closure the shell installs on the model. Until one is installed, calling it does
+// nothing, so the model works without any window.
+template <typename... Args>
+class ShellClosure {
+public:
+    ShellClosure& operator=(std::function<void(Args...)> action)
+    {
+        m_action = std::move(action);
+        return *this;
+    }
+    void operator()(Args... args) const
+    {
+        if (m_action)
+            m_action(args...);
+    }
+    bool isInstalled() const { return bool(m_action); }
+
+private:
+    std::function<void(Args...)> m_action;
+};
+
+// The one model behind every view of the panel. It holds the long-lived services, owns
+// the panel's transient state (search, selection, hover and spread, drags, the last sort,
+// suggestions, onboarding) and carries out the actions that span services. It never holds
+// a window: the shell installs closures for what only it can do.
+//
+// Every published field has a change signal that fires only when an assignment really
+// changes it. An operation that animates its changes makes them inside an
+// AnimationContext naming its spring; views read AnimationContext::current() in their
+// slots. GUI thread only.
+class AppModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(std::optional<QUuid> selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    Q_PROPERTY(std::optional<QUuid> hoveredFolderID READ hoveredFolderID WRITE setHoveredFolderID NOTIFY
+            hoveredFolderIDChanged)
+    Q_PROPERTY(bool isPanelVisible READ isPanelVisible NOTIFY isPanelVisibleChanged)
+    Q_PROPERTY(QList<FolderSearch::Result> searchResults READ searchResults NOTIFY searchResultsChanged)
+    Q_PROPERTY(QList<QUuid> intelligenceResults READ intelligenceResults NOTIFY intelligenceResultsChanged)
+    Q_PROPERTY(bool isIntelligenceSearching READ isIntelligenceSearching NOTIFY isIntelligenceSearchingChanged)
+    Q_PROPERTY(QList<DiskFolder> diskResults READ diskResults NOTIFY diskResultsChanged)
+    Q_PROPERTY(bool isSorting READ isSorting WRITE setIsSorting NOTIFY isSortingChanged)
+    Q_PROPERTY(bool isPinnedOpen READ isPinnedOpen WRITE setIsPinnedOpen NOTIFY isPinnedOpenChanged)
+    Q_PROPERTY(std::optional<SortReport> lastSort READ lastSort WRITE setLastSort NOTIFY lastSortChanged)
+    Q_PROPERTY(std::optional<QUuid> draggingFolderID READ draggingFolderID WRITE setDraggingFolderID NOTIFY
+            draggingFolderIDChanged)
+    Q_PROPERTY(std::optional<QUuid> draggingThemeID READ draggingThemeID WRITE setDraggingThemeID NOTIFY
+            draggingThemeIDChanged)
+    Q_PROPERTY(std::optional<QUrl> draggingDiskURL READ draggingDiskURL WRITE setDraggingDiskURL NOTIFY
+            draggingDiskURLChanged)
+    Q_PROPERTY(std::optional<qint64> columnDropTarget READ columnDropTarget WRITE setColumnDropTarget NOTIFY
+            columnDropTargetChanged)
+    Q_PROPERTY(bool isReceivingFolders READ isReceivingFolders WRITE setIsReceivingFolders NOTIFY
+            isReceivingFoldersChanged)
+    Q_PROPERTY(std::optional<AppModel::Spread> spread READ spread NOTIFY spreadChanged)
+    Q_PROPERTY(bool isSpreadOut READ isSpreadOut NOTIFY isSpreadOutChanged)
+    Q_PROPERTY(bool isPointerOnSpread READ isPointerOnSpread WRITE setIsPointerOnSpread NOTIFY
+            isPointerOnSpreadChanged)
+    Q_PROPERTY(bool isDraggingFromSpread READ isDraggingFromSpread WRITE setIsDraggingFromSpread NOTIFY
+            isDraggingFromSpreadChanged)
+    Q_PROPERTY(std::optional<QUrl> spreadFocus READ spreadFocus WRITE setSpreadFocus NOTIFY spreadFocusChanged)
+    Q_PROPERTY(QSet<QUuid> freshFolderIDs READ freshFolderIDs WRITE setFreshFolderIDs NOTIFY freshFolderIDsChanged)
+    Q_PROPERTY(QList<FolderDiscovery::Candidate> suggestions READ suggestions WRITE setSuggestions NOTIFY
+            suggestionsChanged)
+    Q_PROPERTY(QList<FolderDiscovery::Candidate> onboardingCandidates READ onboardingCandidates WRITE
+            setOnboardingCandidates NOTIFY onboardingCandidatesChanged)
+    Q_PROPERTY(QSet<QString> onboardingSelection READ onboardingSelection WRITE setOnboardingSelection NOTIFY
+            onboardingSelectionChanged)
+    Q_PROPERTY(bool isDiscovering READ isDiscovering WRITE setIsDiscovering NOTIFY isDiscoveringChanged)
+    Q_PROPERTY(std::optional<AppModel::AliasSuggestion> aliasSuggestion READ aliasSuggestion WRITE
+            setAliasSuggestion NOTIFY aliasSuggestionChanged)
+    Q_PROPERTY(std::optional<QUuid> renamingFolderID READ renamingFolderID WRITE setRenamingFolderID NOTIFY
+            renamingFolderIDChanged)
+    Q_PROPERTY(std::optional<QUuid> editingThemeID READ editingThemeID WRITE setEditingThemeID NOTIFY
+            editingThemeIDChanged)
+    Q_PROPERTY(std::optional<QUuid> swallowingFolderID READ swallowingFolderID WRITE setSwallowingFolderID NOTIFY
+            swallowingFolderIDChanged)
+    Q_PROPERTY(qint64 searchFocusRequest READ searchFocusRequest WRITE setSearchFocusRequest NOTIFY
+            searchFocusRequestChanged)
+    Q_PROPERTY(bool hasHiddenSinceOnboarding READ hasHiddenSinceOnboarding NOTIFY hasHiddenSinceOnboardingChanged)
+
+    // Derived values; each signal fires when the value it stands for changes.
+    Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
+    Q_PROPERTY(bool canSpread READ canSpread NOTIFY canSpreadChanged)
+    Q_PROPERTY(bool isTourActive READ isTourActive NOTIFY isTourActiveChanged)
+    Q_PROPERTY(std::optional<SortReport> undoableSort READ undoableSort NOTIFY undoableSortChanged)
+
+public:
+    // How a folder is opened.
+    enum class OpenMode { open = 0, reveal = 1, alternateApp = 2 };
+    Q_ENUM(OpenMode)
+
+    // The getting-started steps; stored by their names.
+    enum class TourStep { open, peek, drop, recall };
+    Q_ENUM(TourStep)
+    static QString toString(TourStep step);
+    static std::optional<TourStep> tourStepFromString(const QString& raw);
+    static QList<TourStep> allTourSteps();
+
+    // Moves of the keyboard focus inside a spread.
+    enum class SpreadMove { next, previous, up, down, left, right };
+    Q_ENUM(SpreadMove)
+
+    // The spread on screen (or being put back into its folder).
+    struct Spread {
+        QUuid folderID;
+        // The tile view that opened it; none when opened from the keyboard.
+        std::optional<QUuid> tile;
+        // Loaded once and shared; the same contents are the same load.
+        std::shared_ptr<const SpreadContents> contents;
+        // A held spread stays out until another folder is hovered or it is closed.
+        bool isHeld = false;
+
+        bool operator==(const Spread&) const = default;
+    };
+
+    // One item of the spread that can take the keyboard focus, with its frame in the
+    // spread plate's coordinates (y down).
+    struct SpreadTarget {
+        QUrl url;
+        bool isFolder = false;
+        QRectF frame;
+
+        bool operator==(const SpreadTarget&) const = default;
+    };
+
+    // A clearer name offered for one folder.
+    struct AliasSuggestion {
+        QUuid folderID;
+        QString name;
+
+        bool operator==(const AliasSuggestion&) const = default;
+    };
+
+    // A drop zone at the end of a theme column, in the panel's drop coordinates.
+    struct ColumnEnd {
+        qint64 column = 0;
+        QRectF frame;
+
+        bool operator==(const ColumnEnd&) const = default;
+    };
+
+    // Timings and limits.
+    static constexpr Scheduler::Duration tourDismissalDelay { 2500 };
+    static constexpr int onboardingDiscoveryLimit = 24;
+    static constexpr int onboardingPreselectedCount = 14;
+    static constexpr int suggestionLimit = 6;
+    static constexpr double suggestionMinimumScore = 40;
+    static constexpr Scheduler::Duration diskSearchDelay { 160 };
+    static constexpr Scheduler::Duration intelligenceSearchDelay { 450 };
+    static constexpr int minimumDiskQueryLength = 2;
+    static constexpr int singleWordFallbackLength = 4;
+    static constexpr int subfolderIndexDepth = 2;
+    static constexpr int subfolderIndexLimit = 6000;
+    static constexpr int diskResultLimit = 12;
+    static constexpr int intelligenceResultFilter = 6;
+    static constexpr int shownSearchResults = 40;
+    static constexpr Scheduler::Duration spreadGraceDelay { 180 };
+    static constexpr Scheduler::Duration spreadClearDelay { 320 };
+    static constexpr double spreadFocusMinimumDistance = 4;
+    static constexpr Scheduler::Duration receivingPollInterval { 120 };
+    static constexpr Scheduler::Duration receivingEndDelay { 600 };
+    static constexpr Scheduler::Duration swallowDuration { 380 };
+    static constexpr Scheduler::Duration freshDuration { 4000 };
+
+    // Builds the model from the services (owned by the caller, who keeps them alive at
+    // least as long as the model): copies the intelligence setting into the intelligence
+    // service and starts watching volumes.
+    AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence* intelligence, AppUpdater* updater,
+        FolderInsights* insights, ModelEnvironment environment = {}, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // ---- Services ----
+    FolderStore& store() const { return *m_store; }
+    AppSettings& settings() const { return *m_settings; }
+    FolderIntelligence& intelligence() const { return *m_intelligence; }
+    AppUpdater& updater() const { return *m_updater; }
+    FolderInsights& insights() const { return *m_insights; }
+    Sounds& sounds() const { return *m_environment.sounds; }
+    const ModelEnvironment& environment() const { return m_environment; }
+
+    // ---- Closures installed by the shell ----
+    // Starts hiding the panel as the person's own action; panelDidClose() follows.
+    ShellClosure<> hidePanel;
+    // Places and shows the panel; panelDidOpen() comes first.
+    ShellClosure<> showPanel;
+    // Registers settings().hotKey() again.
+    ShellClosure<> registerHotKey;
+    // Hides the panel and brings the settings window to the front.
+    ShellClosure<> openSettingsWindow;
+    // The panel is held (true) or free again (false).
+    ShellClosure<bool> holdChanged;
+    // The height of the cards that does not fit (negative when they are shorter).
+    ShellClosure<double> cardsOverflowChanged;
+    // Shows the first-hide hint under the tray icon.
+    ShellClosure<> showMenuBarHint;
+
+    // ---- Published state ----
+    const QString& query() const { return m_query; }
+    // Every real change re-runs the search.
+    void setQuery(const QString& query);
+    const std::optional<QUuid>& selection() const { return m_selection; }
+    void setSelection(const std::optional<QUuid>& selection);
+    const std::optional<QUuid>& hoveredFolderID() const { return m_hoveredFolderID; }
+    // Every real change re-evaluates the hover spread.
+    void setHoveredFolderID(const std::optional<QUuid>& id);
+    bool isPanelVisible() const { return m_isPanelVisible; }
+    const QList<FolderSearch::Result>& searchResults() const { return m_searchResults; }
+    const QList<QUuid>& intelligenceResults() const { return m_intelligenceResults; }
+    bool isIntelligenceSearching() const { return m_isIntelligenceSearching; }
+    const QList<DiskFolder>& diskResults() const { return m_diskResults; }
+    bool isSorting() const { return m_isSorting; }
+    // Each real change reports the hold.
+    void setIsSorting(bool sorting);
+    bool isPinnedOpen() const { return m_isPinnedOpen; }
+    // Each real change reports the hold.
+    void setIsPinnedOpen(bool pinned);
+    const std::optional<SortReport>& lastSort() const { return m_lastSort; }
+    void setLastSort(const std::optional<SortReport>& report);
+    const std::optional<QUuid>& draggingFolderID() const { return m_draggingFolderID; }
+    void setDraggingFolderID(const std::optional<QUuid>& id);
+    const std::optional<QUuid>& draggingThemeID() const { return m_draggingThemeID; }
+    void setDraggingThemeID(const std::optional<QUuid>& id);
+    const std::optional<QUrl>& draggingDiskURL() const { return m_draggingDiskURL; }
+    void setDraggingDiskURL(const std::optional<QUrl>& url);
+    const std::optional<qint64>& columnDropTarget() const { return m_columnDropTarget; }
+    void setColumnDropTarget(const std::optional<qint64>& column);
+    bool isReceivingFolders() const { return m_isReceivingFolders; }
+    void setIsReceivingFolders(bool receiving);
+    const std::optional<Spread>& spread() const { return m_spread; }
+    bool hasSpread() const { return m_spread.has_value(); }
+    bool isSpreadOut() const { return m_isSpreadOut; }
+    bool isPointerOnSpread() const { return m_isPointerOnSpread; }
+    // Every real change re-evaluates the hover spread.
+    void setIsPointerOnSpread(bool onSpread);
+    bool isDraggingFromSpread() const { return m_isDraggingFromSpread; }
+    void setIsDraggingFromSpread(bool dragging);
+    const std::optional<QUrl>& spreadFocus() const { return m_spreadFocus; }
+    void setSpreadFocus(const std::optional<QUrl>& url);
+    const QSet<QUuid>& freshFolderIDs() const { return m_freshFolderIDs; }
+    void setFreshFolderIDs(const QSet<QUuid>& ids);
+    const QList<FolderDiscovery::Candidate>& suggestions() const { return m_suggestions; }
+    void setSuggestions(const QList<FolderDiscovery::Candidate>& suggestions);
+    const QList<FolderDiscovery::Candidate>& onboardingCandidates() const { return m_onboardingCandidates; }
+    void setOnboardingCandidates(const QList<FolderDiscovery::Candidate>& candidates);
+    const QSet<QString>& onboardingSelection() const { return m_onboardingSelection; }
+    void setOnboardingSelection(const QSet<QString>& paths);
+    bool isDiscovering() const { return m_isDiscovering; }
+    void setIsDiscovering(bool discovering);
+    const std::optional<AliasSuggestion>& aliasSuggestion() const { return m_aliasSuggestion; }
+    void setAliasSuggestion(const std::optional<AliasSuggestion>& suggestion);
+    const std::optional<QUuid>& renamingFolderID() const { return m_renamingFolderID; }
+    void setRenamingFolderID(const std::optional<QUuid>& id);
+    const std::optional<QUuid>& editingThemeID() const { return m_editingThemeID; }
+    void setEditingThemeID(const std::optional<QUuid>& id);
+    const std::optional<QUuid>& swallowingFolderID() const { return m_swallowingFolderID; }
+    void setSwallowingFolderID(const std::optional<QUuid>& id);
+    qint64 searchFocusRequest() const { return m_searchFocusRequest; }
+    void setSearchFocusRequest(qint64 request);
+    // Asks the search field to take the keyboard focus again.
+    void requestSearchFocus() { setSearchFocusRequest(m_searchFocusRequest + 1); }
+    bool hasHiddenSinceOnboarding() const { return m_hasHiddenSinceOnboarding; }
+
+    // ---- Unpublished state (changes redraw nothing) ----
+    const QHash<QUuid, ColumnEnd>& columnEnds() const { return m_columnEnds; }
+    void setColumnEnd(const QUuid& zone, const ColumnEnd& end) { m_columnEnds.insert(zone, end); }
+    void removeColumnEnd(const QUuid& zone) { m_columnEnds.remove(zone); }
+    QRectF columnsViewport() const { return m_columnsViewport; }
+    void setColumnsViewport(const QRectF& viewport) { m_columnsViewport = viewport; }
+    const QList<SpreadTarget>& spreadTargets() const { return m_spreadTargets; }
+    void setSpreadTargets(const QList<SpreadTarget>& targets) { m_spreadTargets = targets; }
+    const ScheduledTask& spreadTask() const { return m_spreadTask; }
+    bool isSearchFocused() const { return m_isSearchFocused; }
+    void setIsSearchFocused(bool focused) { m_isSearchFocused = focused; }
+
+    // ---- Panel life, refreshes, updates and the tour ----
+    // The panel is about to appear: reachability, insights, and discovery or suggestions.
+    void panelDidOpen();
+    // The panel has finished hiding: the transient state is reset in a fixed order.
+    void panelDidClose();
+    // Asks the insights store to refresh every kept folder (not while folder contents are off).
+    void refreshInsights();
+    // Finds recently used folders to offer during onboarding.
+    QFuture<void> discoverFolders();
+    // Finds recently used folders to suggest under the theme columns.
+    QFuture<void> refreshSuggestions();
+    // Hides the panel and starts a check for updates the person asked for.
+    void checkForUpdates();
+    // Records a finished getting-started step (once each, only while the tour is shown).
+    void completeTourStep(TourStep step);
+    // Onboarding done, folders kept and the tour not dismissed.
+    bool isTourActive() const;
+    // Hides the tour for good.
+    void dismissTour();
+
+    // ---- Search and opening ----
+    // The query, trimmed of spaces and tabs, is not empty.
+    bool isSearching() const;
+    // The items the keyboard walks: the results while searching, else the folders column by column.
+    QList<QUuid> navigableIDs() const;
+    // Moves the selection by `step`, wrapping around at both ends.
+    void moveSelection(int step);
+    // Return, Ctrl+Return, Alt+Return: opens the focused spread item or the selected folder.
+    bool openSelection(Qt::KeyboardModifiers modifiers);
+    // Ctrl+1 … Ctrl+9: opens the n-th navigable item.
+    void openItem(int number);
+    // Opens a kept folder or a disk result.
+    void open(const QUuid& id, OpenMode mode);
+    // Alt gives alternateApp, else Ctrl gives reveal, else open.
+    static OpenMode openMode(Qt::KeyboardModifiers modifiers);
+    // One list of themes per column; the inbox last when it holds folders.
+    QList<QList<Theme>> themeColumns() const;
+    std::optional<FolderLocation> location(const QUuid& id) const;
+    std::optional<QString> name(const QUuid& id) const;
+    QHash<QString, Homonym> suggestionHomonyms() const;
+    QHash<QString, Homonym> searchHomonyms() const;
+    QHash<QString, Homonym> onboardingHomonyms() const;
+
+    // ---- The spread ----
+    // Whether a spread may be shown now.
+    bool canSpread() const;
+    void showSpread(const QUuid& folderID, const std::optional<QUuid>& tile,
+        std::shared_ptr<const SpreadContents> contents, bool held);
+    void closeSpread(bool deferred);
+    // Space: starts loading the selected folder's spread; true when it started.
+    bool spreadSelection();
+    void moveSpreadFocus(SpreadMove move);
+    bool openSpreadFocus(Qt::KeyboardModifiers modifiers);
+    void openSpreadItem(const QUrl& url, bool isFolder, Qt::KeyboardModifiers modifiers);
+
+    // ---- Drags and drops ----
+    // The column whose end zone holds the point, when the point is in sight.
+    std::optional<qint64> column(const QPointF& point) const;
+    // Folders from outside are being dragged over the panel.
+    void flashReceivingFolders();
+    // Our own drag has ended (QDrag::exec returned).
+    void endDrag();
+    // Folders found on disk dropped on a kept folder's tile: added next to it.
+    void dropFolders(const QList<QUrl>& urls, const QUuid& onto);
+    // Files dropped on a kept folder's tile: moved or copied into it. The future tells
+    // whether anything was moved or copied.
+    QFuture<bool> dropFiles(const QList<QUrl>& urls, const QUuid& onto);
+
+    // ---- Adding, sorting and undo ----
+    void addFolders(const QList<QUrl>& urls, const std::optional<QUuid>& toTheme = std::nullopt);
+    QFuture<void> sortAll();
+    QFuture<void> sortAllFolders(const QList<FolderItem>& folders, bool includeLockedThemes, bool recordsUndo);
+    void applySort(const ThemePlanResult& plan, bool includeLockedThemes, bool recordsUndo, bool changedMeanwhile,
+        const FolderStore::Arrangement& before);
+    static SortReport makeSortReport(const FolderStore::Arrangement& before, const FolderStore& after);
+    // lastSort while nothing has changed the arrangement since.
+    std::optional<SortReport> undoableSort() const;
+    void undoSort();
+    void dismissSortReport();
+
+    // ---- Themes, covers, names, suggestions, onboarding ----
+    std::optional<QString> contentsSummary(const FolderItem& folder) const;
+    void chooseCover(const QUuid& folderID);
+    void setCoverChoice(const std::optional<CoverChoice>& choice, const QUuid& folderID);
+    void createTheme(const std::optional<qint64>& column, const std::optional<QUuid>& moving);
+    void dropFoldersOnNewTheme(const QList<QUrl>& urls, qint64 column);
+    void chooseFoldersToAdd(const std::optional<QUuid>& toTheme);
+    void renameTheme(const QUuid& themeID, const QString& name);
+    QFuture<void> suggestAlias(const QUuid& folderID);
+    void acceptAliasSuggestion();
+    void removeSuggestion(const FolderDiscovery::Candidate& candidate);
+    QFuture<void> finishOnboarding();
+    void completeOnboarding();
+
+signals:
+    void queryChanged();
+    void selectionChanged();
+    void hoveredFolderIDChanged();
+    void isPanelVisibleChanged();
+    void searchResultsChanged();
+    void intelligenceResultsChanged();
+    void isIntelligenceSearchingChanged();
+    void diskResultsChanged();
+    void isSortingChanged();
+    void isPinnedOpenChanged();
+    void lastSortChanged();
+    void draggingFolderIDChanged();
+    void draggingThemeIDChanged();
+    void draggingDiskURLChanged();
+    void columnDropTargetChanged();
+    void isReceivingFoldersChanged();
+    void spreadChanged();
+    void isSpreadOutChanged();
+    void isPointerOnSpreadChanged();
+    void isDraggingFromSpreadChanged();
+    void spreadFocusChanged();
+    void freshFolderIDsChanged();
+    void suggestionsChanged();
+    void onboardingCandidatesChanged();
+    void onboardingSelectionChanged();
+    void isDiscoveringChanged();
+    void aliasSuggestionChanged();
+    void renamingFolderIDChanged();
+    void editingThemeIDChanged();
+    void swallowingFolderIDChanged();
+    void searchFocusRequestChanged();
+    void hasHiddenSinceOnboardingChanged();
+    void isSearchingChanged();
+    void canSpreadChanged();
+    void isTourActiveChanged();
+    void undoableSortChanged();
+
+private:
+    // Stores `value` and announces it when it differs from what was there.
+    template <typename T>
+    bool assign(T& field, const T& value, void (AppModel::*changed)())
+    {
+        if (field == value)
+            return false;
+        field = value;
+        emit(this->*changed)();
+        updateDerived();
+        return true;
+    }
+    // Announces the derived values whose value changed.
+    void updateDerived();
+    void setIsPanelVisible(bool visible);
+    void setSearchResults(const QList<FolderSearch::Result>& results);
+    void setIntelligenceResults(const QList<QUuid>& results);
+    void setIsIntelligenceSearching(bool searching);
+    void setDiskResults(const QList<DiskFolder>& results);
+    void setSpread(const std::optional<Spread>& spread);
+    void setIsSpreadOut(bool out);
+    void setHasHiddenSinceOnboarding(bool hidden);
+    void reportHold();
+
+    // Re-checks which folders are reachable; a volume came or went.
+    void volumesChanged();
+
+    // Search pipeline steps.
+    void refreshSearch();
+    void startDiskSearch(const QString& trimmedQuery);
+    void startIntelligenceSearch(const QString& trimmedQuery);
+    void selectFirstNavigable();
+    // Hover spread evaluation after the hovered folder or the pointer on the spread changed.
+    void hoverChanged();
+    // Drops the spread record and its keyboard targets.
+    void clearSpread();
+    static bool spreadHasItems(const SpreadContents& contents);
+
+    // Services (not owned).
+    FolderStore* m_store;
+    AppSettings* m_settings;
+    FolderIntelligence* m_intelligence;
+    AppUpdater* m_updater;
+    FolderInsights* m_insights;
+    ModelEnvironment m_environment;
+
+    QString m_query;
+    std::optional<QUuid> m_selection;
+    std::optional<QUuid> m_hoveredFolderID;
+    bool m_isPanelVisible = false;
+    QList<FolderSearch::Result> m_searchResults;
+    QList<QUuid> m_intelligenceResults;
+    bool m_isIntelligenceSearching = false;
+    QList<DiskFolder> m_diskResults;
+    bool m_isSorting = false;
+    bool m_isPinnedOpen = false;
+    std::optional<SortReport> m_lastSort;
+    std::optional<QUuid> m_draggingFolderID;
+    std::optional<QUuid> m_draggingThemeID;
+    std::optional<QUrl> m_draggingDiskURL;
+    QHash<QUuid, ColumnEnd> m_columnEnds;
+    QRectF m_columnsViewport;
+    std::optional<qint64> m_columnDropTarget;
+    bool m_isReceivingFolders = false;
+    std::optional<Spread> m_spread;
+    bool m_isSpreadOut = false;
+    bool m_isPointerOnSpread = false;
+    bool m_isDraggingFromSpread = false;
+    std::optional<QUrl> m_spreadFocus;
+    QList<SpreadTarget> m_spreadTargets;
+    ScheduledTask m_spreadTask;
+    QSet<QUuid> m_freshFolderIDs;
+    QList<FolderDiscovery::Candidate> m_suggestions;
+    QList<FolderDiscovery::Candidate> m_onboardingCandidates;
+    QSet<QString> m_onboardingSelection;
+    bool m_isDiscovering = false;
+    std::optional<AliasSuggestion> m_aliasSuggestion;
+    bool m_isSearchFocused = false;
+    std::optional<QUuid> m_renamingFolderID;
+    std::optional<QUuid> m_editingThemeID;
+    std::optional<QUuid> m_swallowingFolderID;
+    qint64 m_searchFocusRequest = 0;
+    // Pending language-model search and disk search; each new one cancels the one before.
+    ScheduledTask m_searchTask;
+    FolderFinder::CancelFlag m_searchCancel;
+    ScheduledTask m_diskTask;
+    FolderFinder::CancelFlag m_diskCancel;
+    // The index of the kept folders' subfolders, built on the first disk search of an opening.
+    std::optional<QFuture<QList<QUrl>>> m_subfolderIndex;
+    FolderFinder::CancelFlag m_subfolderIndexCancel;
+    bool m_hasHiddenSinceOnboarding = false;
+
+    // The derived values as last announced.
+    bool m_announcedIsSearching = false;
+    bool m_announcedCanSpread = false;
+    bool m_announcedIsTourActive = false;
+    std::optional<SortReport> m_announcedUndoableSort;
+};
+
+Q_DECLARE_METATYPE(DiskFolder)
+Q_DECLARE_METATYPE(SortReport)
+Q_DECLARE_METATYPE(AppModel::Spread)
+Q_DECLARE_METATYPE(AppModel::SpreadTarget)
+Q_DECLARE_METATYPE(AppModel::AliasSuggestion)

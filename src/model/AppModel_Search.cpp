@@ -1,0 +1,360 @@
+#include "model/AppModel.h"
+
+#include "intelligence/FolderIntelligence.h"
+#include "model/AnimationContext.h"
+#include "model/AppSettings.h"
+#include "platform/Files.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QRegularExpression>
+
+// The search pipeline and opening folders. Kept folders are searched at once on every
+// change of the text, folders on disk after a short pause, and the language model after
+// a longer one; each change calls off whatever is still pending, and a result that
+// arrives for an older text is dropped.
+
+namespace {
+
+const Spring diskResultsSpring { 0.3, 1.0 };
+const Spring intelligenceResultsSpring { 0.35, 1.0 };
+
+QHash<QUuid, QString> themeNames(const FolderStore& store)
+{
+    QHash<QUuid, QString> names;
+    for (const Theme& theme : store.themes()) {
+        if (!names.contains(theme.id))
+            names.insert(theme.id, theme.name);
+    }
+    return names;
+}
+
+qsizetype characterCount(const QString& text)
+{
+    return FolderSearch::characters(text).size();
+}
+
+void raise(const FolderFinder::CancelFlag& flag)
+{
+    if (flag)
+        flag->store(true);
+}
+
+} // namespace
+
+bool AppModel::isSearching() const
+{
+    return !FolderSearch::trimmedQuery(m_query).isEmpty();
+}
+
+void AppModel::refreshSearch()
+{
+    const QString trimmed = FolderSearch::trimmedQuery(m_query);
+    setSearchResults(FolderSearch::search(
+        m_query, m_store->folders(), themeNames(*m_store), QDateTime::currentDateTimeUtc()));
+    setSelection(m_searchResults.isEmpty() ? std::nullopt : std::optional<QUuid>(m_searchResults.first().id));
+
+    setIntelligenceResults({});
+    m_searchTask.cancel();
+    raise(m_searchCancel);
+    setIsIntelligenceSearching(false);
+
+    startDiskSearch(trimmed);
+
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    if (trimmed.split(whitespace, Qt::SkipEmptyParts).size() > 1)
+        startIntelligenceSearch(trimmed);
+}
+
+void AppModel::startDiskSearch(const QString& query)
+{
+    m_diskTask.cancel();
+    raise(m_diskCancel);
+    if (characterCount(query) < minimumDiskQueryLength) {
+        setDiskResults({});
+        return;
+    }
+
+    QList<QUrl> roots;
+    QSet<QString> known;
+    for (const FolderItem& folder : m_store->folders()) {
+        roots.append(QUrl::fromLocalFile(folder.path));
+        known.insert(folder.path);
+    }
+    // One index per opening of the panel, of the library as it was then.
+    if (!m_subfolderIndex) {
+        m_subfolderIndexCancel = std::make_shared<std::atomic_bool>(false);
+        m_subfolderIndex = m_environment.finder->subfolders(
+            roots, subfolderIndexDepth, subfolderIndexLimit, m_subfolderIndexCancel);
+    }
+    QFuture<QList<QUrl>> index = *m_subfolderIndex;
+    const auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_diskCancel = cancelled;
+
+    m_diskTask = m_environment.scheduler->after(diskSearchDelay, this, [this, index, query, known, cancelled] {
+        QFuture<QList<QUrl>>(index).then(this, [this, query, known, cancelled](const QList<QUrl>& folders) {
+            if (*cancelled)
+                return;
+            m_environment.finder->searchFolders(query, folders, known, diskResultLimit, cancelled)
+                .then(this, [this, query, cancelled](const QList<QUrl>& found) {
+                    if (*cancelled || FolderSearch::trimmedQuery(m_query) != query)
+                        return;
+                    QList<DiskFolder> results;
+                    for (const QUrl& url : found) {
+                        const QString path = Files::standardizedPath(url.toLocalFile());
+                        results.append({ QUuid::createUuid(), url, FolderLocation::cached(path) });
+                    }
+                    {
+                        AnimationContext animation(diskResultsSpring);
+                        setDiskResults(results);
+                    }
+                    if (!m_selection)
+                        selectFirstNavigable();
+                    // A single word that finds nothing anywhere may still be a description.
+                    if (m_searchResults.isEmpty() && m_diskResults.isEmpty()
+                        && characterCount(query) >= singleWordFallbackLength && !query.contains(QLatin1Char(' ')))
+                        startIntelligenceSearch(query);
+                });
+        });
+    });
+}
+
+void AppModel::startIntelligenceSearch(const QString& query)
+{
+    if (m_intelligence->status() != FolderIntelligence::Status::Ready)
+        return;
+    m_intelligence->prewarmSearch();
+    const QList<FolderItem> folders = m_store->folders();
+    const QHash<QUuid, QString> names = themeNames(*m_store);
+
+    m_searchTask.cancel();
+    raise(m_searchCancel);
+    const auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_searchCancel = cancelled;
+    m_searchTask = m_environment.scheduler->after(intelligenceSearchDelay, this,
+        [this, query, folders, names, cancelled] {
+            setIsIntelligenceSearching(true);
+            m_intelligence->findFolders(query, folders, names)
+                .then(this, [this, query, cancelled](const QList<QUuid>& ids) {
+                    // A newer text leaves the busy state to its own search.
+                    if (*cancelled || FolderSearch::trimmedQuery(m_query) != query)
+                        return;
+                    QSet<QUuid> leading;
+                    for (qsizetype i = 0; i < m_searchResults.size() && i < intelligenceResultFilter; ++i)
+                        leading.insert(m_searchResults[i].id);
+                    QList<QUuid> results;
+                    for (const QUuid& id : ids) {
+                        if (!leading.contains(id))
+                            results.append(id);
+                    }
+                    {
+                        AnimationContext animation(intelligenceResultsSpring);
+                        setIntelligenceResults(results);
+                        setIsIntelligenceSearching(false);
+                    }
+                    if (!m_selection)
+                        selectFirstNavigable();
+                });
+        });
+}
+
+void AppModel::selectFirstNavigable()
+{
+    const QList<QUuid> ids = navigableIDs();
+    setSelection(ids.isEmpty() ? std::nullopt : std::optional<QUuid>(ids.first()));
+}
+
+QList<QUuid> AppModel::navigableIDs() const
+{
+    QList<QUuid> ids;
+    if (isSearching()) {
+        QSet<QUuid> kept;
+        for (const FolderSearch::Result& result : m_searchResults) {
+            ids.append(result.id);
+            kept.insert(result.id);
+        }
+        for (const QUuid& id : m_intelligenceResults) {
+            if (!kept.contains(id))
+                ids.append(id);
+        }
+        for (const DiskFolder& folder : m_diskResults)
+            ids.append(folder.id);
+        return ids;
+    }
+    for (const QList<Theme>& column : themeColumns()) {
+        for (const Theme& theme : column) {
+            for (const FolderItem& folder : m_store->folders(theme.id))
+                ids.append(folder.id);
+        }
+    }
+    return ids;
+}
+
+void AppModel::moveSelection(int step)
+{
+    const QList<QUuid> ids = navigableIDs();
+    if (ids.isEmpty())
+        return;
+    const qsizetype index = m_selection ? ids.indexOf(*m_selection) : -1;
+    if (index < 0) {
+        setSelection(step < 0 ? ids.last() : ids.first());
+        return;
+    }
+    const qsizetype n = ids.size();
+    setSelection(ids[((index + step) % n + n) % n]);
+}
+
+bool AppModel::openSelection(Qt::KeyboardModifiers modifiers)
+{
+    if (m_spread && openSpreadFocus(modifiers))
+        return true;
+    std::optional<QUuid> id;
+    if (m_spread) {
+        id = m_spread->folderID;
+    } else if (m_selection) {
+        id = m_selection;
+    } else {
+        const QList<QUuid> ids = navigableIDs();
+        if (!ids.isEmpty())
+            id = ids.first();
+    }
+    if (!id)
+        return false;
+    open(*id, openMode(modifiers));
+    return true;
+}
+
+void AppModel::openItem(int number)
+{
+    const QList<QUuid> ids = navigableIDs();
+    if (number < 1 || number > ids.size())
+        return;
+    open(ids[number - 1], OpenMode::open);
+}
+
+void AppModel::open(const QUuid& id, OpenMode mode)
+{
+    if (m_store->missingFolderIDs().contains(id)) {
+        m_environment.feedback->beep();
+        return;
+    }
+    QString path;
+    const std::optional<FolderItem> folder = m_store->folder(id);
+    if (folder) {
+        path = folder->path;
+    } else {
+        const auto disk = std::find_if(
+            m_diskResults.begin(), m_diskResults.end(), [&id](const DiskFolder& result) { return result.id == id; });
+        if (disk == m_diskResults.end())
+            return;
+        path = disk->url.toLocalFile();
+    }
+    Workspace& workspace = *m_environment.workspace;
+    if (!workspace.fileExists(path)) {
+        m_environment.feedback->beep();
+        return;
+    }
+    if (folder)
+        m_store->recordVisit(id);
+    completeTourStep(TourStep::open);
+    switch (mode) {
+    case OpenMode::open: workspace.open(path); break;
+    case OpenMode::reveal: workspace.reveal({ path }); break;
+    case OpenMode::alternateApp:
+        if (!workspace.openWithApplication(m_settings->terminalBundleID(), path))
+            workspace.open(path);
+        break;
+    }
+    if (!m_isPinnedOpen)
+        hidePanel();
+}
+
+AppModel::OpenMode AppModel::openMode(Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::AltModifier)
+        return OpenMode::alternateApp;
+    if (modifiers & Qt::ControlModifier)
+        return OpenMode::reveal;
+    return OpenMode::open;
+}
+
+QList<QList<Theme>> AppModel::themeColumns() const
+{
+    // The store reads a missing or negative column as the first and one past the last
+    // as the last, so that no theme falls out of the board with its folders.
+    const qint64 count = std::max<qint64>(m_store->columnCount(), 1);
+    QList<QList<Theme>> columns;
+    for (qint64 column = 0; column < count; ++column)
+        columns.append(m_store->themes(column));
+    if (!m_store->unsortedFolders().isEmpty())
+        columns.last().append(Theme::inbox());
+    return columns;
+}
+
+std::optional<FolderLocation> AppModel::location(const QUuid& id) const
+{
+    if (const auto folder = m_store->folder(id))
+        return FolderLocation::cached(folder->path);
+    for (const DiskFolder& result : m_diskResults) {
+        if (result.id == id)
+            return result.location;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> AppModel::name(const QUuid& id) const
+{
+    if (const auto folder = m_store->folder(id))
+        return folder->displayName();
+    for (const DiskFolder& result : m_diskResults) {
+        if (result.id == id)
+            return result.location.name;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+using PathsAndNames = QList<std::pair<QString, QString>>;
+
+void appendCandidates(PathsAndNames& pairs, const QList<FolderDiscovery::Candidate>& candidates)
+{
+    for (const auto& candidate : candidates) {
+        const QString path = candidate.url.toLocalFile();
+        pairs.append({ path, FolderLocation::cached(Files::standardizedPath(path)).name });
+    }
+}
+
+} // namespace
+
+QHash<QString, Homonym> AppModel::suggestionHomonyms() const
+{
+    PathsAndNames pairs;
+    for (const FolderItem& folder : m_store->folders())
+        pairs.append({ folder.path, folder.displayName() });
+    appendCandidates(pairs, m_suggestions);
+    return Homonym::homonyms(pairs);
+}
+
+QHash<QString, Homonym> AppModel::searchHomonyms() const
+{
+    PathsAndNames pairs;
+    for (qsizetype i = 0; i < m_searchResults.size() && i < shownSearchResults; ++i) {
+        if (const auto folder = m_store->folder(m_searchResults[i].id))
+            pairs.append({ folder->path, folder->displayName() });
+    }
+    for (const QUuid& id : m_intelligenceResults) {
+        if (const auto folder = m_store->folder(id))
+            pairs.append({ folder->path, folder->displayName() });
+    }
+    for (const DiskFolder& result : m_diskResults)
+        pairs.append({ result.url.toLocalFile(), result.location.name });
+    return Homonym::homonyms(pairs);
+}
+
+QHash<QString, Homonym> AppModel::onboardingHomonyms() const
+{
+    PathsAndNames pairs;
+    appendCandidates(pairs, m_onboardingCandidates);
+    return Homonym::homonyms(pairs);
+}

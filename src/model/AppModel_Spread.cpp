@@ -1,0 +1,215 @@
+#include "model/AppModel.h"
+
+#include "model/AppSettings.h"
+
+#include <cmath>
+
+// The spread's contents come from the insights library; until that part is in the tree
+// every loaded spread counts as having items.
+#if __has_include("insights/SpreadContents.h")
+#include "insights/SpreadContents.h"
+#define CUBBYHOLD_HAS_SPREAD_CONTENTS 1
+#endif
+
+// The hover spread and its keyboard focus. One spread exists at a time; its one pending
+// timer (the grace before an unheld spread closes, or the clearing after it was put
+// back) lives in spreadTask and is called off by every newer decision.
+
+namespace {
+
+// The target that a focus move from target `from` lands on, by position: the nearest one
+// ahead in that direction, a sideways offset counting double; ties go to the earlier one.
+std::optional<qsizetype> targetInDirection(
+    const QList<AppModel::SpreadTarget>& targets, qsizetype from, AppModel::SpreadMove move)
+{
+    const QPointF origin = targets[from].frame.center();
+    std::optional<qsizetype> best;
+    double bestScore = 0;
+    for (qsizetype j = 0; j < targets.size(); ++j) {
+        if (j == from)
+            continue;
+        const QPointF delta = targets[j].frame.center() - origin;
+        double forward = 0;
+        double side = 0;
+        switch (move) {
+        case AppModel::SpreadMove::up: forward = -delta.y(); side = delta.x(); break;
+        case AppModel::SpreadMove::down: forward = delta.y(); side = delta.x(); break;
+        case AppModel::SpreadMove::left: forward = -delta.x(); side = delta.y(); break;
+        case AppModel::SpreadMove::right: forward = delta.x(); side = delta.y(); break;
+        default: return std::nullopt;
+        }
+        if (forward <= AppModel::spreadFocusMinimumDistance)
+            continue;
+        const double score = forward + 2 * std::abs(side);
+        if (!best || score < bestScore) {
+            best = j;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+bool AppModel::spreadHasItems(const SpreadContents& contents)
+{
+#ifdef CUBBYHOLD_HAS_SPREAD_CONTENTS
+    return contents.folderCount != 0 || contents.fileCount != 0;
+#else
+    Q_UNUSED(contents);
+    return true;
+#endif
+}
+
+bool AppModel::canSpread() const
+{
+    return m_settings->showsFolderContents() && !m_editingThemeID && !m_renamingFolderID && !m_draggingFolderID
+        && !m_draggingThemeID && !m_draggingDiskURL && !m_isSorting;
+}
+
+void AppModel::showSpread(
+    const QUuid& folderID, const std::optional<QUuid>& tile, std::shared_ptr<const SpreadContents> contents, bool held)
+{
+    if (!canSpread() || !contents || !spreadHasItems(*contents) || m_store->missingFolderIDs().contains(folderID))
+        return;
+    m_spreadTask.cancel();
+    const bool same = m_spread && m_spread->tile == tile && m_spread->folderID == folderID;
+    setSpread(Spread { folderID, tile, std::move(contents), held });
+    setIsSpreadOut(true);
+    completeTourStep(TourStep::peek);
+    if (!same) {
+        // The targets of another spread must never take the keyboard focus here.
+        m_spreadTargets.clear();
+        setSpreadFocus(std::nullopt);
+        setIsPointerOnSpread(false);
+    }
+}
+
+void AppModel::clearSpread()
+{
+    m_spreadTargets.clear();
+    setSpread(std::nullopt);
+    setIsPointerOnSpread(false);
+}
+
+void AppModel::closeSpread(bool deferred)
+{
+    m_spreadTask.cancel();
+    if (!m_spread)
+        return;
+    setIsSpreadOut(false);
+    setSpreadFocus(std::nullopt);
+    if (!deferred) {
+        clearSpread();
+        return;
+    }
+    // The record stays while the views put the items back; a spread shown again meanwhile
+    // is not cleared.
+    m_spreadTask = m_environment.scheduler->after(spreadClearDelay, this, [this] {
+        if (!m_isSpreadOut)
+            clearSpread();
+    });
+}
+
+void AppModel::hoverChanged()
+{
+    if (!m_spread || !m_isSpreadOut)
+        return;
+    m_spreadTask.cancel();
+    if (m_spread->isHeld) {
+        if (!m_hoveredFolderID || *m_hoveredFolderID == m_spread->folderID)
+            return;
+        closeSpread(true);
+        return;
+    }
+    if (m_hoveredFolderID == m_spread->folderID || m_isPointerOnSpread || m_isDraggingFromSpread)
+        return;
+    // Moving from the tile onto the spread, or back, within the grace keeps it out.
+    m_spreadTask = m_environment.scheduler->after(spreadGraceDelay, this, [this] { closeSpread(true); });
+}
+
+bool AppModel::spreadSelection()
+{
+    if (!m_selection)
+        return false;
+    const std::optional<FolderItem> folder = m_store->folder(*m_selection);
+    if (!folder || !canSpread() || m_store->missingFolderIDs().contains(folder->id) || !m_environment.loadSpread)
+        return false;
+    const QUuid folderID = folder->id;
+    m_environment.loadSpread(folder->path)
+        .then(this, [this, folderID](const std::shared_ptr<const SpreadContents>& contents) {
+            // The selection moved on while the folder was read.
+            if (m_selection == folderID)
+                showSpread(folderID, std::nullopt, contents, true);
+        });
+    return true;
+}
+
+void AppModel::moveSpreadFocus(SpreadMove move)
+{
+    if (!m_spread || !m_isSpreadOut || m_spreadTargets.isEmpty())
+        return;
+    if (!m_spread->isHeld) {
+        Spread held = *m_spread;
+        held.isHeld = true;
+        setSpread(held);
+    }
+    qsizetype focus = -1;
+    for (qsizetype i = 0; i < m_spreadTargets.size(); ++i) {
+        if (m_spreadFocus && m_spreadTargets[i].url == *m_spreadFocus) {
+            focus = i;
+            break;
+        }
+    }
+    const qsizetype n = m_spreadTargets.size();
+    std::optional<qsizetype> chosen;
+    if (focus < 0) {
+        const bool backwards = move == SpreadMove::previous || move == SpreadMove::up || move == SpreadMove::left;
+        chosen = backwards ? n - 1 : 0;
+    } else if (move == SpreadMove::next) {
+        chosen = (focus + 1) % n;
+    } else if (move == SpreadMove::previous) {
+        chosen = (focus - 1 + n) % n;
+    } else {
+        chosen = targetInDirection(m_spreadTargets, focus, move);
+    }
+    if (chosen)
+        setSpreadFocus(m_spreadTargets[*chosen].url);
+}
+
+bool AppModel::openSpreadFocus(Qt::KeyboardModifiers modifiers)
+{
+    if (!m_spreadFocus)
+        return false;
+    for (const SpreadTarget& target : m_spreadTargets) {
+        if (target.url == *m_spreadFocus) {
+            openSpreadItem(target.url, target.isFolder, modifiers);
+            return true;
+        }
+    }
+    return false;
+}
+
+void AppModel::openSpreadItem(const QUrl& url, bool isFolder, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_spread)
+        return;
+    const QString path = url.toLocalFile();
+    Workspace& workspace = *m_environment.workspace;
+    if (!workspace.fileExists(path)) {
+        m_environment.feedback->beep();
+        return;
+    }
+    // Ctrl before Alt here: Ctrl+Alt reveals; Alt opens only a subfolder in the chosen
+    // application, and a file always with its own.
+    if (modifiers & Qt::ControlModifier)
+        workspace.reveal({ path });
+    else if ((modifiers & Qt::AltModifier) && isFolder) {
+        if (!workspace.openWithApplication(m_settings->terminalBundleID(), path))
+            workspace.open(path);
+    } else
+        workspace.open(path);
+    closeSpread(m_isPinnedOpen);
+    if (!m_isPinnedOpen)
+        hidePanel();
+}

@@ -1,0 +1,125 @@
+#include "model/DragSupport.h"
+
+#include "platform/Files.h"
+
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+
+namespace DragSupport {
+
+namespace {
+
+QList<QUrl> localFileURLs(const QMimeData* data)
+{
+    QList<QUrl> urls;
+    for (const QUrl& url : data->urls()) {
+        if (isLocalFileURL(url))
+            urls.append(url);
+    }
+    return urls;
+}
+
+} // namespace
+
+QMimeData* folderPayload(const FolderItem& folder)
+{
+    return filePayload(folder.path);
+}
+
+QMimeData* themePayload(const Theme& theme)
+{
+    auto* data = new QMimeData;
+    data->setText(theme.name);
+    data->setData(QString::fromLatin1(themeIDFormat), theme.id.toString(QUuid::WithoutBraces).toUpper().toLatin1());
+    return data;
+}
+
+QMimeData* filePayload(const QString& path)
+{
+    auto* data = new QMimeData;
+    data->setUrls({ QUrl::fromLocalFile(path) });
+    return data;
+}
+
+Qt::DropActions outgoingActions()
+{
+    return Qt::CopyAction | Qt::LinkAction;
+}
+
+Qt::DropAction acceptedAction(const QDropEvent& event)
+{
+    if (event.source())
+        return event.proposedAction();
+    if (event.possibleActions() & Qt::CopyAction)
+        return Qt::CopyAction;
+    if (event.possibleActions() & Qt::LinkAction)
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
+void accept(QDropEvent& event)
+{
+    const Qt::DropAction action = acceptedAction(event);
+    if (action == Qt::IgnoreAction) {
+        event.ignore();
+        return;
+    }
+    event.setDropAction(action);
+    event.accept();
+}
+
+bool isLocalFileURL(const QUrl& url)
+{
+    if (!url.isValid() || url.scheme() != QLatin1String("file"))
+        return false;
+    const QString host = url.host();
+    return (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        && !url.path().isEmpty();
+}
+
+void loadFileURLs(const QMimeData* data, const std::function<void(const QList<QUrl>&)>& completion)
+{
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
+        return;
+    QList<QUrl> urls;
+    for (const QUrl& url : localFileURLs(data))
+        urls.append(QUrl::fromLocalFile(url.path()));
+    completion(urls);
+}
+
+void loadString(const QMimeData* data, const std::function<void(const QString&)>& completion)
+{
+    // Only real text: Qt also offers URLs as text.
+    if (!data || !data->hasFormat(QStringLiteral("text/plain")))
+        return;
+    completion(data->text());
+}
+
+std::optional<QUuid> themeID(const QMimeData* data)
+{
+    if (!data || !data->hasFormat(QString::fromLatin1(themeIDFormat)))
+        return std::nullopt;
+    const QUuid id = QUuid::fromString(QString::fromLatin1(data->data(QString::fromLatin1(themeIDFormat))).trimmed());
+    if (id.isNull())
+        return std::nullopt;
+    return id;
+}
+
+bool isFolder(const QString& path)
+{
+    return QFileInfo(path).isDir() && !Files::isPackage(path);
+}
+
+bool containsFolder(const QMimeData* data)
+{
+    if (!data)
+        return false;
+    for (const QUrl& url : localFileURLs(data)) {
+        if (isFolder(url.path()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace DragSupport

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "library/FolderItem.h"
+#include "library/Theme.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <Qt>
+#include <functional>
+#include <optional>
+
+class QDropEvent;
+class QMimeData;
+
+// What drags carry and how drops are read, shared by every drag source and drop target of
+// the panel. Only local files count: a URL must have the file scheme and an empty or
+// "localhost" host; anything else in a drop is ignored.
+namespace DragSupport {
+
+// The private format that names the dragged theme beside its name as plain text.
+inline constexpr char themeIDFormat[] = "application/x-cubbyhold-theme-id";
+
+// A kept folder's tile: the folder's file URL. The caller owns the result (QDrag takes it).
+QMimeData* folderPayload(const FolderItem& folder);
+// A theme card: the theme's name as plain text, and its identifier in the private format.
+QMimeData* themePayload(const Theme& theme);
+// A folder found on disk, or an item of the spread: its file URL.
+QMimeData* filePayload(const QString& path);
+
+// The actions our own drags offer: copy and link, never move, so that a stray drag of a
+// kept folder into a file manager cannot move the person's folder.
+Qt::DropActions outgoingActions();
+
+// The action a drop target reports to the drag's source: a drag from another program is
+// taken as a copy (we move or copy the files ourselves, and a source told "moved" may
+// delete its original), or as a link when the source offers no copy, and refused
+// (IgnoreAction) when it offers only a move; our own drags keep the action they proposed.
+Qt::DropAction acceptedAction(const QDropEvent& event);
+// Accepts the drag or drop with that action, or ignores it.
+void accept(QDropEvent& event);
+
+// Whether the URL names a local file.
+bool isLocalFileURL(const QUrl& url);
+
+// Calls `completion` once with the local file URLs of the data, in order, when the data
+// holds any URL at all (with an empty list when none of them is a local file); never
+// calls it for data without URLs.
+void loadFileURLs(const QMimeData* data, const std::function<void(const QList<QUrl>&)>& completion);
+// Calls `completion` with the data's plain text when it has some; never otherwise.
+void loadString(const QMimeData* data, const std::function<void(const QString&)>& completion);
+// The dragged theme's identifier, for drags of our own theme cards.
+std::optional<QUuid> themeID(const QMimeData* data);
+
+// A directory that is not a package (a path that cannot be read is no folder).
+bool isFolder(const QString& path);
+// Whether the drag carries at least one local folder.
+bool containsFolder(const QMimeData* data);
+// The same test under the name the drop targets know it by.
+inline bool dragPasteboardContainsFolder(const QMimeData* data)
+{
+    return containsFolder(data);
+}
+
+} // namespace DragSupport

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "insights/FolderDiscovery.h"
+#include "model/SoundEffects.h"
+#include "platform/Choosers.h"
+#include "platform/Feedback.h"
+#include "platform/InputState.h"
+#include "platform/Scheduler.h"
+#include "platform/Workspace.h"
+
+#include <QFuture>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class MountWatcher;
+struct SpreadContents;
+
+// The interface sounds, as the model asks for them (only while the person's setting
+// allows sounds; the model checks that itself).
+class Sounds {
+public:
+    virtual ~Sounds() = default;
+    virtual void play(SoundEffects::Effect effect) = 0;
+};
+
+// Finding folders on disk, each answer computed off the GUI thread. A search or an index
+// stops early once its cancel flag is set.
+class FolderFinder {
+public:
+    using CancelFlag = std::shared_ptr<std::atomic_bool>;
+
+    virtual ~FolderFinder() = default;
+    // Recently used folders, best first.
+    virtual QFuture<QList<FolderDiscovery::Candidate>> discoverCandidates(const QSet<QString>& excluding, int limit)
+        = 0;
+    // The subfolders of `roots` down to `maxDepth`, at most `limit`.
+    virtual QFuture<QList<QUrl>> subfolders(const QList<QUrl>& roots, int maxDepth, int limit, CancelFlag cancelled)
+        = 0;
+    // Folders whose names contain the query: first from `known`, then from the desktop's index.
+    virtual QFuture<QList<QUrl>> searchFolders(const QString& query, const QList<QUrl>& known,
+        const QSet<QString>& excluding, int limit, CancelFlag cancelled)
+        = 0;
+};
+
+// Loads what a folder's spread shows, off the GUI thread. The result may be empty (no
+// loader installed): the spread then does not open.
+using SpreadLoader = std::function<QFuture<std::shared_ptr<const SpreadContents>>(const QString& folderPath)>;
+
+// Everything the model uses of the desktop, handed over when it is built. Every member
+// left empty is filled with the desktop's own implementation; tests hand in recording
+// fakes and a scheduler whose clock they drive.
+struct ModelEnvironment {
+    std::shared_ptr<Scheduler> scheduler;
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<Feedback> feedback;
+    std::shared_ptr<InputState> input;
+    std::shared_ptr<Choosers> choosers;
+    std::shared_ptr<Sounds> sounds;
+    std::shared_ptr<FolderFinder> finder;
+    // Tells of volumes mounted, unmounted or renamed.
+    std::shared_ptr<MountWatcher> mountWatcher;
+    SpreadLoader loadSpread;
+
+    // This environment with every empty member given its desktop implementation.
+    ModelEnvironment completed() const;
+};
+
+// The desktop's implementations of the seams that need widgets or the services of the
+// core libraries.
+class DesktopFeedback : public Feedback {
+public:
+    void beep() override;
+    void haptic(HapticPattern pattern) override;
+};
+
+class SharedSounds : public Sounds {
+public:
+    void play(SoundEffects::Effect effect) override;
+};
+
+class DiskFolderFinder : public FolderFinder {
+public:
+    QFuture<QList<FolderDiscovery::Candidate>> discoverCandidates(const QSet<QString>& excluding, int limit) override;
+    QFuture<QList<QUrl>> subfolders(const QList<QUrl>& roots, int maxDepth, int limit, CancelFlag cancelled) override;
+    QFuture<QList<QUrl>> searchFolders(const QString& query, const QList<QUrl>& known,
+        const QSet<QString>& excluding, int limit, CancelFlag cancelled) override;
+};
+
+// Non-modal file dialogs.
+class DialogChoosers : public Choosers {
+public:
+    void chooseFolders(const QString& prompt, const QString& message,
+        std::function<void(const QStringList& paths)> done) override;
+    void choosePicture(const QString& directory, const QString& prompt, const QString& message,
+        std::function<void(const std::optional<QString>& path)> done) override;
+};

@@ -1,0 +1,430 @@
+#include "ModelFixture.h"
+
+#include "model/AnimationContext.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+using Call = RecordingWorkspace::Call;
+using OpenMode = AppModel::OpenMode;
+
+namespace {
+
+QList<QUuid> ids(const QList<FolderSearch::Result>& results)
+{
+    QList<QUuid> out;
+    for (const auto& result : results)
+        out.append(result.id);
+    return out;
+}
+
+} // namespace
+
+class TestAppModelSearch : public QObject {
+    Q_OBJECT
+
+    // Answers the disk search that is waiting: the index first, then the search.
+    static void answerDisk(ModelFixture& f, const QList<QUrl>& found, const QList<QUrl>& index = {})
+    {
+        QVERIFY(!f.finder->subfolderRequests.isEmpty());
+        if (!f.finder->subfolderRequests.last().isFinished())
+            f.finder->subfolderRequests.last().finish(index);
+        QTRY_VERIFY(!f.finder->searches.isEmpty() && !f.finder->searches.last().isFinished());
+        f.finder->searches.last().finish(found);
+    }
+
+private slots:
+    // ---- Typing ----
+
+    void oneCharacterSearchesKeptFoldersOnly()
+    {
+        ModelFixture f(true);
+        QVERIFY(f.waitUntilModelIsReady());
+        const FolderItem plans = f.keep(QStringLiteral("Plans"));
+        f.keep(QStringLiteral("Music"));
+        f.model->setQuery(QStringLiteral("pl"));
+        f.scheduler->advance(0.2);
+        answerDisk(f, { QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Planets"))) });
+        QTRY_COMPARE(f.model->diskResults().size(), 1);
+
+        std::optional<Spring> spring = Spring {};
+        connect(f.model.get(), &AppModel::diskResultsChanged, this, [&] { spring = AnimationContext::current(); });
+        f.model->setQuery(QStringLiteral("p"));
+        QCOMPARE(ids(f.model->searchResults()).first(), plans.id);
+        QCOMPARE(f.model->selection(), std::optional<QUuid>(plans.id));
+        // Emptied at once, without animation.
+        QVERIFY(f.model->diskResults().isEmpty());
+        QCOMPARE(spring, std::nullopt);
+        f.scheduler->advance(1.0);
+        QTest::qWait(20);
+        QCOMPARE(f.finder->searches.size(), 1);
+        QCOMPARE(f.model->isIntelligenceSearching(), false);
+        QVERIFY(f.modelServer.requests(QStringLiteral("/api/chat")).isEmpty());
+    }
+
+    void theDiskIsSearchedAfterAPause()
+    {
+        ModelFixture f;
+        const FolderItem kept = f.keep(QStringLiteral("Projects"));
+        f.model->panelDidOpen();
+        f.model->setQuery(QStringLiteral("  invo "));
+        // The index is started at once, once per opening, from the kept folders.
+        QCOMPARE(f.finder->subfolderRequests.size(), 1);
+        QCOMPARE(f.finder->subfolderRequests[0].roots, QList<QUrl> { QUrl::fromLocalFile(kept.path) });
+        QCOMPARE(f.finder->subfolderRequests[0].maxDepth, 2);
+        QCOMPARE(f.finder->subfolderRequests[0].limit, 6000);
+        f.scheduler->advance(0.159);
+        QCOMPARE(f.finder->searches.size(), 0);
+        f.scheduler->advance(0.002);
+        const QUrl sub = QUrl::fromLocalFile(kept.path + QStringLiteral("/Invoices"));
+        f.finder->subfolderRequests[0].finish({ sub });
+        QTRY_COMPARE(f.finder->searches.size(), 1);
+        const auto& search = f.finder->searches[0];
+        QCOMPARE(search.query, QStringLiteral("invo"));
+        QCOMPARE(search.known, QList<QUrl> { sub });
+        QCOMPARE(search.excluding, QSet<QString> { kept.path });
+        QCOMPARE(search.limit, 12);
+
+        std::optional<Spring> spring;
+        connect(f.model.get(), &AppModel::diskResultsChanged, this, [&] { spring = AnimationContext::current(); });
+        const QString found = f.makeFolder(QStringLiteral("Invoices 2024"));
+        f.finder->searches[0].finish({ QUrl::fromLocalFile(found) });
+        QTRY_COMPARE(f.model->diskResults().size(), 1);
+        const DiskFolder disk = f.model->diskResults().first();
+        QCOMPARE(disk.url, QUrl::fromLocalFile(found));
+        QCOMPARE(disk.location, FolderLocation::cached(found));
+        QCOMPARE(spring, std::optional<Spring>(Spring { 0.3, 1.0 }));
+        // Nothing kept matched: the disk result is selected.
+        QCOMPARE(f.model->selection(), std::optional<QUuid>(disk.id));
+        QCOMPARE(f.model->name(disk.id), std::optional<QString>(QStringLiteral("Invoices 2024")));
+
+        // A second search of the same opening reuses the index.
+        f.model->setQuery(QStringLiteral("invoices"));
+        f.scheduler->advance(0.2);
+        QTRY_COMPARE(f.finder->searches.size(), 2);
+        QCOMPARE(f.finder->subfolderRequests.size(), 1);
+
+        // Closing drops it; the next opening indexes afresh.
+        f.model->panelDidClose();
+        QVERIFY(f.finder->subfolderRequests[0].cancelled->load());
+        f.model->panelDidOpen();
+        f.model->setQuery(QStringLiteral("invoices"));
+        QCOMPARE(f.finder->subfolderRequests.size(), 2);
+    }
+
+    void olderResultsAreNeverApplied()
+    {
+        ModelFixture f;
+        f.model->setQuery(QStringLiteral("pla"));
+        f.scheduler->advance(0.1);
+        f.model->setQuery(QStringLiteral("plan"));
+        f.scheduler->advance(0.1);
+        // The first pause was called off.
+        f.finder->subfolderRequests[0].finish({});
+        f.scheduler->advance(0.1);
+        QTRY_COMPARE(f.finder->searches.size(), 1);
+        QCOMPARE(f.finder->searches[0].query, QStringLiteral("plan"));
+
+        f.model->setQuery(QStringLiteral("plans"));
+        QVERIFY(f.finder->searches[0].cancelled->load());
+        f.finder->searches[0].finish({ QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Planets"))) });
+        QTest::qWait(20);
+        QVERIFY(f.model->diskResults().isEmpty());
+    }
+
+    // ---- The language model ----
+
+    void aLongSingleWordFallsBackToTheModel()
+    {
+        ModelFixture f(true);
+        QVERIFY(f.waitUntilModelIsReady());
+        const FolderItem taxes = f.keep(QStringLiteral("Taxes"));
+        f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray { QStringLiteral("Taxes") }));
+
+        f.model->setQuery(QStringLiteral("receipts"));
+        f.scheduler->advance(0.16);
+        answerDisk(f, {});
+        QTRY_VERIFY(f.model->diskResults().isEmpty() && f.finder->searches[0].isFinished());
+        QTest::qWait(20);
+        f.scheduler->advance(0.449);
+        QCOMPARE(f.model->isIntelligenceSearching(), false);
+        f.scheduler->advance(0.002);
+        QCOMPARE(f.model->isIntelligenceSearching(), true);
+        QTRY_COMPARE(f.model->isIntelligenceSearching(), false);
+        QCOMPARE(f.model->intelligenceResults(), QList<QUuid> { taxes.id });
+        QCOMPARE(f.model->selection(), std::optional<QUuid>(taxes.id));
+        QCOMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
+    }
+
+    void noFallbackWhenSomethingWasFoundOrTheWordIsShort_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("kept match") << QStringLiteral("projects");
+        QTest::newRow("three letters") << QStringLiteral("xyz");
+    }
+    void noFallbackWhenSomethingWasFoundOrTheWordIsShort()
+    {
+        QFETCH(QString, query);
+        ModelFixture f(true);
+        QVERIFY(f.waitUntilModelIsReady());
+        f.keep(QStringLiteral("Projects"));
+        f.model->setQuery(query);
+        f.scheduler->advance(0.16);
+        answerDisk(f, {});
+        QTRY_VERIFY(f.finder->searches[0].isFinished());
+        QTest::qWait(20);
+        f.scheduler->advance(1.0);
+        QTest::qWait(20);
+        QCOMPARE(f.model->isIntelligenceSearching(), false);
+        QVERIFY(f.modelServer.requests(QStringLiteral("/api/chat")).isEmpty());
+    }
+
+    void twoWordsAskTheModelWhateverTheDiskFinds()
+    {
+        ModelFixture f(true);
+        QVERIFY(f.waitUntilModelIsReady());
+        f.keep(QStringLiteral("Projects"));
+        f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray {}));
+        f.model->setQuery(QStringLiteral("tax"));
+        f.scheduler->advance(0.3);
+        f.model->setQuery(QStringLiteral("tax papers"));
+        f.scheduler->advance(0.449);
+        QCOMPARE(f.model->isIntelligenceSearching(), false);
+        f.scheduler->advance(0.002);
+        QCOMPARE(f.model->isIntelligenceSearching(), true);
+        QTRY_COMPARE(f.model->isIntelligenceSearching(), false);
+        QCOMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
+    }
+
+    void noModelSearchWhenTheModelIsOff()
+    {
+        ModelFixture f(true);
+        QVERIFY(f.waitUntilModelIsReady());
+        f.intelligence->setIsEnabled(false);
+        f.model->setQuery(QStringLiteral("tax papers"));
+        f.scheduler->advance(1.0);
+        QCOMPARE(f.model->isIntelligenceSearching(), false);
+        QTest::qWait(20);
+        QVERIFY(f.modelServer.requests(QStringLiteral("/api/chat")).isEmpty());
+    }
+
+    // Finds among the first six kept results are not listed twice.
+    void modelFindsAmongTheLeadingResultsAreDropped()
+    {
+        ModelFixture f(true);
+        QVERIFY(f.waitUntilModelIsReady());
+        QList<FolderItem> kept;
+        for (int i = 1; i <= 9; ++i)
+            kept.append(f.keep(QStringLiteral("Tax report %1").arg(i)));
+        f.model->setQuery(QStringLiteral("tax report"));
+        const QList<QUuid> local = ids(f.model->searchResults());
+        QVERIFY(local.size() >= 8);
+        const QUuid third = local[2];
+        const QUuid eighth = local[7];
+        auto nameOf = [&](const QUuid& id) { return f.store->folder(id)->displayName(); };
+        f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray { nameOf(third), nameOf(eighth) }));
+        f.scheduler->advance(0.46);
+        QTRY_COMPARE(f.model->isIntelligenceSearching(), false);
+        QCOMPARE(f.model->intelligenceResults(), QList<QUuid> { eighth });
+        QCOMPARE(f.model->navigableIDs().count(eighth), 1);
+        QCOMPARE(f.model->navigableIDs().mid(0, local.size()), local);
+    }
+
+    // ---- Walking and opening ----
+
+    void theSelectionWalksAllResults()
+    {
+        ModelFixture f;
+        for (int i = 0; i < 50; ++i)
+            f.keep(QStringLiteral("Case %1").arg(i, 2, 10, QLatin1Char('0')));
+        f.model->setQuery(QStringLiteral("case"));
+        QCOMPARE(f.model->searchResults().size(), 50);
+        const QList<QUuid> walk = f.model->navigableIDs();
+        for (int i = 0; i < 44; ++i)
+            f.model->moveSelection(1);
+        QCOMPARE(f.model->selection(), std::optional<QUuid>(walk[44]));
+        f.model->moveSelection(5);
+        QCOMPARE(f.model->selection(), std::optional<QUuid>(walk[49]));
+        f.model->moveSelection(1);
+        QCOMPARE(f.model->selection(), std::optional<QUuid>(walk[0]));
+        f.model->moveSelection(-1);
+        QCOMPARE(f.model->selection(), std::optional<QUuid>(walk[49]));
+
+        f.model->setSelection(std::nullopt);
+        f.model->moveSelection(-1);
+        QCOMPARE(f.model->selection(), std::optional<QUuid>(walk.last()));
+        f.model->setSelection(QUuid::createUuid());
+        f.model->moveSelection(1);
+        QCOMPARE(f.model->selection(), std::optional<QUuid>(walk.first()));
+    }
+
+    void withoutASearchTheColumnsAreWalked()
+    {
+        ModelFixture f;
+        f.store->setColumnCount(2);
+        const Theme right = f.store->addTheme(QStringLiteral("Right"), QStringLiteral("star.fill"), ThemeTint::Blue, false, 1);
+        const Theme left = f.store->addTheme(QStringLiteral("Left"), QStringLiteral("star.fill"), ThemeTint::Red, false, 0);
+        const FolderItem inRight = f.keep(QStringLiteral("B"), right.id);
+        const FolderItem unsorted = f.keep(QStringLiteral("C"));
+        const FolderItem inLeft = f.keep(QStringLiteral("A"), left.id);
+        QCOMPARE(f.model->navigableIDs(), (QList<QUuid> { inLeft.id, inRight.id, unsorted.id }));
+        f.model->moveSelection(-1);
+        QCOMPARE(f.model->selection(), std::optional<QUuid>(unsorted.id));
+    }
+
+    void numberedItemsOpenPlainly()
+    {
+        ModelFixture f;
+        QList<FolderItem> kept;
+        for (int i = 0; i < 4; ++i)
+            kept.append(f.keep(QStringLiteral("Item %1").arg(i)));
+        f.workspace->installedApplications.insert(f.settings->terminalBundleID());
+        f.input->heldModifiers = Qt::AltModifier;
+        f.model->openItem(5);
+        f.model->openItem(0);
+        QVERIFY(f.workspace->calls.isEmpty());
+        f.model->openItem(1);
+        QCOMPARE(f.workspace->calls, (QList<Call> { { Call::Kind::open, { kept[0].path }, {} } }));
+    }
+
+    void openModesFollowTheModifiers_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("plain") << int(Qt::NoModifier) << true << int(Call::Kind::open);
+        QTest::newRow("ctrl reveals") << int(Qt::ControlModifier) << true << int(Call::Kind::reveal);
+        QTest::newRow("alt") << int(Qt::AltModifier) << true << int(Call::Kind::openWithApplication);
+        QTest::newRow("ctrl+alt: alt wins") << int(Qt::AltModifier | Qt::ControlModifier) << true
+                                           << int(Call::Kind::openWithApplication);
+        QTest::newRow("alt, no such application") << int(Qt::AltModifier) << false << int(Call::Kind::open);
+    }
+    void openModesFollowTheModifiers()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(bool, installed);
+        QFETCH(int, kind);
+        ModelFixture f;
+        f.onboard();
+        const FolderItem folder = f.store->folders().first();
+        f.settings->setTerminalBundleID(QStringLiteral("org.example.Terminal.desktop"));
+        if (installed)
+            f.workspace->installedApplications.insert(QStringLiteral("org.example.Terminal.desktop"));
+        f.model->setSelection(folder.id);
+        QVERIFY(f.model->openSelection(Qt::KeyboardModifiers(modifiers)));
+        QCOMPARE(f.workspace->calls.size(), 1);
+        QCOMPARE(int(f.workspace->calls[0].kind), kind);
+        QCOMPARE(f.workspace->calls[0].paths, QStringList { folder.path });
+        if (kind == int(Call::Kind::openWithApplication))
+            QCOMPARE(f.workspace->calls[0].applicationID, QStringLiteral("org.example.Terminal.desktop"));
+        QCOMPARE(f.hidePanelCalls, 1);
+        QCOMPARE(f.store->folder(folder.id)->visits.size(), 1);
+        QVERIFY(f.settings->tourDone().contains(QStringLiteral("open")));
+    }
+
+    void openingADiskResultRecordsNoVisit()
+    {
+        ModelFixture f;
+        f.onboard();
+        f.model->setIsPinnedOpen(true);
+        f.model->setQuery(QStringLiteral("zz"));
+        f.scheduler->advance(0.2);
+        const QString found = f.makeFolder(QStringLiteral("Zzz"));
+        answerDisk(f, { QUrl::fromLocalFile(found) });
+        QTRY_COMPARE(f.model->diskResults().size(), 1);
+        f.model->open(f.model->diskResults().first().id, OpenMode::reveal);
+        QCOMPARE(f.workspace->calls, (QList<Call> { { Call::Kind::reveal, { found }, {} } }));
+        QVERIFY(f.store->folders().first().visits.isEmpty());
+        QVERIFY(f.settings->tourDone().contains(QStringLiteral("open")));
+        // Pinned: the panel stays.
+        QCOMPARE(f.hidePanelCalls, 0);
+    }
+
+    void whatCannotBeOpenedBeeps()
+    {
+        ModelFixture f;
+        f.onboard();
+        const FolderItem gone = f.keep(QStringLiteral("Gone"));
+        const FolderItem vanished = f.keep(QStringLiteral("Vanished"));
+        QVERIFY(QDir(gone.path).removeRecursively());
+        f.store->refreshDiskStatus();
+        QTRY_VERIFY(f.store->missingFolderIDs().contains(gone.id));
+        QVERIFY(QDir(vanished.path).removeRecursively());
+
+        f.model->open(gone.id, OpenMode::open);
+        f.model->open(vanished.id, OpenMode::open);
+        QCOMPARE(f.feedback->beeps, 2);
+        f.model->open(QUuid::createUuid(), OpenMode::open);
+        QCOMPARE(f.feedback->beeps, 2);
+        QVERIFY(f.workspace->calls.isEmpty());
+        QCOMPARE(f.hidePanelCalls, 0);
+        QVERIFY(!f.settings->tourDone().contains(QStringLiteral("open")));
+        QVERIFY(f.store->folder(vanished.id)->visits.isEmpty());
+    }
+
+    void nothingToOpen()
+    {
+        ModelFixture f;
+        QCOMPARE(f.model->openSelection(Qt::NoModifier), false);
+        f.keep(QStringLiteral("Only"));
+        QCOMPARE(f.model->openSelection(Qt::NoModifier), true);
+        QCOMPARE(f.workspace->calls.size(), 1);
+    }
+
+    // ---- Columns, names and collisions ----
+
+    void themesBeyondTheLastColumnJoinIt()
+    {
+        ModelFixture f;
+        f.store->setColumnCount(3);
+        const Theme b = f.store->addTheme(QStringLiteral("B"), QStringLiteral("star.fill"), ThemeTint::Blue, false, 5);
+        const Theme a = f.store->addTheme(QStringLiteral("A"), QStringLiteral("star.fill"), ThemeTint::Red, false, 5);
+        const Theme first = f.store->addTheme(QStringLiteral("First"), QStringLiteral("star.fill"), ThemeTint::Red, false, 0);
+        f.keep(QStringLiteral("In B"), b.id);
+        auto names = [](const QList<Theme>& column) {
+            QStringList out;
+            for (const Theme& theme : column)
+                out.append(theme.name);
+            return out;
+        };
+        QList<QList<Theme>> columns = f.model->themeColumns();
+        QCOMPARE(columns.size(), 3);
+        QCOMPARE(names(columns[0]), QStringList { first.name });
+        QVERIFY(columns[1].isEmpty());
+        QCOMPARE(names(columns[2]).size(), 2);
+        QVERIFY(names(columns[2]).contains(a.name) && names(columns[2]).contains(b.name));
+
+        // One unsorted folder brings the inbox to the end of the last column.
+        f.keep(QStringLiteral("Loose"));
+        columns = f.model->themeColumns();
+        QCOMPARE(columns[2].size(), 3);
+        QVERIFY(columns[2].last().isInbox());
+    }
+
+    void namesAndLocations()
+    {
+        ModelFixture f;
+        FolderItem kept = f.keep(QStringLiteral("Plans"));
+        f.store->updateFolder(kept.id, [](FolderItem& item) { item.alias = QStringLiteral("Our plans"); });
+        QCOMPARE(f.model->name(kept.id), std::optional<QString>(QStringLiteral("Our plans")));
+        QCOMPARE(f.model->location(kept.id), std::optional<FolderLocation>(FolderLocation::cached(kept.path)));
+        QCOMPARE(f.model->name(QUuid::createUuid()), std::nullopt);
+        QCOMPARE(f.model->location(QUuid::createUuid()), std::nullopt);
+    }
+
+    void suggestionsThatCollideAreToldApart()
+    {
+        ModelFixture f;
+        const FolderItem kept = f.keep(QStringLiteral("A/Work"));
+        const QString other = f.makeFolder(QStringLiteral("B/Work"));
+        f.model->setSuggestions({ ModelFixture::candidate(other) });
+        const QHash<QString, Homonym> homonyms = f.model->suggestionHomonyms();
+        QVERIFY(homonyms.contains(kept.path));
+        QVERIFY(homonyms.contains(other));
+        QVERIFY(f.model->onboardingHomonyms().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAppModelSearch)
+#include "tst_AppModelSearch.moc"

@@ -1,0 +1,212 @@
+#include "model/DragSupport.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+class TestDragSupport : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString makeFolder(const QString& name)
+    {
+        const QString path = m_dir.filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+    QString makeFile(const QString& name)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("x");
+        return path;
+    }
+    static std::unique_ptr<QMimeData> withUrls(const QList<QUrl>& urls)
+    {
+        auto data = std::make_unique<QMimeData>();
+        data->setUrls(urls);
+        return data;
+    }
+
+private slots:
+    void aTileCarriesItsFolder()
+    {
+        FolderItem folder = FolderItem::make(makeFolder(QStringLiteral("Plans 2025")));
+        folder.alias = QStringLiteral("Plans");
+        std::unique_ptr<QMimeData> data(DragSupport::folderPayload(folder));
+        // The folder itself, by its name on disk: the alias is the library's business.
+        QCOMPARE(data->urls(), QList<QUrl> { QUrl::fromLocalFile(folder.path) });
+        QVERIFY(data->urls().first().toLocalFile().endsWith(QLatin1String("/Plans 2025")));
+        QVERIFY(!data->hasFormat(QStringLiteral("text/plain")));
+        bool calledWithText = false;
+        DragSupport::loadString(data.get(), [&](const QString&) { calledWithText = true; });
+        QVERIFY(!calledWithText);
+    }
+
+    void aCardCarriesItsNameAndIdentifier()
+    {
+        Theme theme;
+        theme.id = QUuid::createUuid();
+        theme.name = QStringLiteral("Photos & Films");
+        std::unique_ptr<QMimeData> data(DragSupport::themePayload(theme));
+        QCOMPARE(data->text(), theme.name);
+        QVERIFY(!data->hasUrls());
+        QCOMPARE(DragSupport::themeID(data.get()), std::optional<QUuid>(theme.id));
+
+        QMimeData plain;
+        plain.setText(QStringLiteral("Photos"));
+        QCOMPARE(DragSupport::themeID(&plain), std::nullopt);
+        plain.setData(QString::fromLatin1(DragSupport::themeIDFormat), "not an identifier");
+        QCOMPARE(DragSupport::themeID(&plain), std::nullopt);
+    }
+
+    void ourDragsNeverOfferAMove()
+    {
+        QCOMPARE(DragSupport::outgoingActions(), Qt::CopyAction | Qt::LinkAction);
+        QVERIFY(!(DragSupport::outgoingActions() & Qt::MoveAction));
+    }
+
+    // A drop from another program is taken as a copy, whatever the source proposed.
+    void dropsFromOtherProgramsAreCopies()
+    {
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(makeFile(QStringLiteral("a.txt"))) });
+        QDropEvent drop(QPointF(5, 5), Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        drop.setDropAction(Qt::MoveAction);
+        QCOMPARE(DragSupport::acceptedAction(drop), Qt::CopyAction);
+        DragSupport::accept(drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+
+        QDropEvent linkOnly(QPointF(5, 5), Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCOMPARE(DragSupport::acceptedAction(linkOnly), Qt::LinkAction);
+
+        // A source that would only hear "moved" is refused.
+        QDropEvent moveOnly(QPointF(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCOMPARE(DragSupport::acceptedAction(moveOnly), Qt::IgnoreAction);
+        DragSupport::accept(moveOnly);
+        QVERIFY(!moveOnly.isAccepted());
+    }
+
+    void localFileURLs_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<bool>("local");
+        QTest::newRow("file") << QUrl(QStringLiteral("file:///home/ann/Plans")) << true;
+        QTest::newRow("localhost") << QUrl(QStringLiteral("file://localhost/home/ann/Plans")) << true;
+        QTest::newRow("LOCALHOST") << QUrl(QStringLiteral("file://LOCALHOST/home/ann")) << true;
+        QTest::newRow("other host") << QUrl(QStringLiteral("file://server/share/Plans")) << false;
+        QTest::newRow("https") << QUrl(QStringLiteral("https://example.org/Plans")) << false;
+        QTest::newRow("smb") << QUrl(QStringLiteral("smb://server/share")) << false;
+        QTest::newRow("relative") << QUrl(QStringLiteral("Plans")) << false;
+        QTest::newRow("empty") << QUrl() << false;
+    }
+    void localFileURLs()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(bool, local);
+        QCOMPARE(DragSupport::isLocalFileURL(url), local);
+    }
+
+    void loadingURLs_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QStringList>("expected");
+        const QString a = QStringLiteral("/tmp/a b");
+        const QString b = QStringLiteral("/tmp/c");
+        QTest::newRow("two files") << QList<QUrl> { QUrl::fromLocalFile(a), QUrl::fromLocalFile(b) }
+                                   << QStringList { a, b };
+        QTest::newRow("web address ignored")
+            << QList<QUrl> { QUrl(QStringLiteral("https://example.org/x")), QUrl::fromLocalFile(b) }
+            << QStringList { b };
+        QTest::newRow("localhost made plain")
+            << QList<QUrl> { QUrl(QStringLiteral("file://localhost/tmp/c")) } << QStringList { b };
+        QTest::newRow("only foreign") << QList<QUrl> { QUrl(QStringLiteral("file://nas/tmp/c")) } << QStringList {};
+    }
+    void loadingURLs()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QStringList, expected);
+        auto data = withUrls(urls);
+        int calls = 0;
+        QStringList received;
+        DragSupport::loadFileURLs(data.get(), [&](const QList<QUrl>& loaded) {
+            ++calls;
+            for (const QUrl& url : loaded) {
+                QCOMPARE(url.host(), QString());
+                received.append(url.toLocalFile());
+            }
+        });
+        // Exactly once whenever a URL was there, even when none was usable.
+        QCOMPARE(calls, 1);
+        QCOMPARE(received, expected);
+    }
+
+    void noURLsNoCompletion()
+    {
+        QMimeData text;
+        text.setText(QStringLiteral("/tmp/a"));
+        int calls = 0;
+        DragSupport::loadFileURLs(&text, [&](const QList<QUrl>&) { ++calls; });
+        DragSupport::loadFileURLs(nullptr, [&](const QList<QUrl>&) { ++calls; });
+        QMimeData empty;
+        DragSupport::loadFileURLs(&empty, [&](const QList<QUrl>&) { ++calls; });
+        QCOMPARE(calls, 0);
+    }
+
+    void loadingText()
+    {
+        QMimeData data;
+        QStringList received;
+        DragSupport::loadString(&data, [&](const QString& text) { received.append(text); });
+        QVERIFY(received.isEmpty());
+        data.setText(QStringLiteral("Work"));
+        DragSupport::loadString(&data, [&](const QString& text) { received.append(text); });
+        QCOMPARE(received, QStringList { QStringLiteral("Work") });
+    }
+
+    void whatCountsAsAFolder_data()
+    {
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("containsFolder");
+        QTest::newRow("a folder") << QStringList { QStringLiteral("Plans") } << QStringList {} << true;
+        QTest::newRow("a file") << QStringList {} << QStringList { QStringLiteral("notes.txt") } << false;
+        QTest::newRow("a package alone") << QStringList { QStringLiteral("Tool.app") } << QStringList {} << false;
+        QTest::newRow("a file and a folder")
+            << QStringList { QStringLiteral("Drafts") } << QStringList { QStringLiteral("draft.txt") } << true;
+        QTest::newRow("nothing that exists") << QStringList {} << QStringList {} << false;
+    }
+    void whatCountsAsAFolder()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(QStringList, files);
+        QFETCH(bool, containsFolder);
+        QList<QUrl> urls;
+        for (const QString& name : files)
+            urls.append(QUrl::fromLocalFile(makeFile(name)));
+        for (const QString& name : folders)
+            urls.append(QUrl::fromLocalFile(makeFolder(name)));
+        urls.append(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("missing"))));
+        auto data = withUrls(urls);
+        QCOMPARE(DragSupport::dragPasteboardContainsFolder(data.get()), containsFolder);
+    }
+
+    void aForeignURLIsNoFolder()
+    {
+        const QString folder = makeFolder(QStringLiteral("Shared"));
+        auto data = withUrls({ QUrl(QStringLiteral("file://nas") + folder) });
+        QCOMPARE(DragSupport::containsFolder(data.get()), false);
+        QCOMPARE(DragSupport::isFolder(folder), true);
+        QCOMPARE(DragSupport::isFolder(makeFolder(QStringLiteral("Book.photoslibrary"))), false);
+    }
+};
+
+QTEST_MAIN(TestDragSupport)
+#include "tst_DragSupport.moc"
