@@ -2,7 +2,9 @@
 
 #include "platform/X11Windows.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +13,8 @@
 #include <QWindow>
 
 #include <algorithm>
+
+#include <xcb/xcb.h>
 
 // Stands in for the live panel while it animates: a picture of it, moved, scaled and
 // faded. It covers the whole panel and paints every pixel, so nothing under it is
@@ -194,14 +198,40 @@ bool FloatingPanel::isAnimating() const
     return m_animationLayer->isVisible();
 }
 
+PanelMotion::Frame FloatingPanel::animationFrame() const
+{
+    return m_animationLayer->frame;
+}
+
 QPixmap FloatingPanel::background() const
 {
     return backgroundCache();
 }
 
+void FloatingPanel::activate(quint32 timestamp)
+{
+    raise();
+    activateWindow();
+    m_pendingActivation = timestamp;
+    if (windowHandle()->isExposed())
+        sendPendingActivation();
+}
+
+void FloatingPanel::sendPendingActivation()
+{
+    if (!m_pendingActivation)
+        return;
+    const quint32 timestamp = *m_pendingActivation;
+    m_pendingActivation.reset();
+    // The window manager hands the keyboard over for the key press or click that asked.
+    X11Windows::activate(windowHandle(), timestamp);
+}
+
 bool FloatingPanel::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Hide)
+        m_pendingActivation.reset();
     if (event->type() == QEvent::WindowDeactivate && onResignKey)
         onResignKey();
     return handled;
@@ -209,6 +239,8 @@ bool FloatingPanel::event(QEvent* event)
 
 bool FloatingPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        sendPendingActivation();
     // The window sees a key before the focused widget does: Ctrl+Return and Alt+Return are
     // the panel's, never the search field's.
     if (watched == windowHandle() && event->type() == QEvent::KeyPress && onModifiedReturn) {
@@ -220,6 +252,27 @@ bool FloatingPanel::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool FloatingPanel::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    // Qt keeps the window as its focus window while the panel is hidden; when the window
+    // manager hands the keyboard back to the shown panel, Qt then sees no change and never
+    // activates it. The X server's own word settles it, once Qt has taken the event in.
+    if (eventType == "xcb_generic_event_t") {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_FOCUS_IN) {
+            const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+            if (focus->mode != XCB_NOTIFY_MODE_GRAB && focus->detail != XCB_NOTIFY_DETAIL_POINTER) {
+                QTimer::singleShot(0, this, [this] {
+                    if (isVisible() && QGuiApplication::focusWindow() == windowHandle()
+                        && QApplication::activeWindow() != this)
+                        QApplication::setActiveWindow(this);
+                });
+            }
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 void FloatingPanel::keyPressEvent(QKeyEvent* event)

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class PanelAnimationLayer;
 class PanelEdgeGrip;
@@ -57,6 +58,11 @@ public:
     // window manager as one that stays out of task bars and pagers.
     void prepareToShow();
 
+    // Brings the shown window to the front and asks for the keyboard, as asked by the input
+    // with X server time `timestamp`. A window the window manager has not mapped yet cannot
+    // be activated: the request then waits for the window to appear.
+    void activate(quint32 timestamp);
+
     // While the edges are dragged.
     bool isInLiveResize() const { return m_liveResize.active; }
 
@@ -68,6 +74,8 @@ public:
     void setAnimationFrame(const PanelMotion::Frame& frame, QPointF anchor);
     void endAnimation();
     bool isAnimating() const;
+    // The frame the picture was last painted with.
+    PanelMotion::Frame animationFrame() const;
 
     // The glass background alone, as painted (for tests and pictures of the panel).
     QPixmap background() const;
@@ -83,6 +91,7 @@ signals:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -96,7 +105,10 @@ private:
     void updateMask();
     const QPixmap& backgroundCache() const;
 
+    void sendPendingActivation();
+
     int m_level = popUpLevel;
+    std::optional<quint32> m_pendingActivation;
     bool m_composited = true;
     QPointer<QWidget> m_content;
     PanelAnimationLayer* m_animationLayer = nullptr;
