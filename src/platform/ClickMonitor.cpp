@@ -30,14 +30,33 @@ ClickMonitor::ClickMonitor(QObject* parent)
 
 ClickMonitor::~ClickMonitor()
 {
-    stop();
+    disconnectFromServer();
 }
 
 bool ClickMonitor::start()
 {
+    if (m_running)
+        return true;
+    if (!connectToServer())
+        return false;
+    select(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS);
+    m_running = true;
+    return true;
+}
+
+void ClickMonitor::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    select(0);
+}
+
+bool ClickMonitor::connectToServer()
+{
     if (m_connection)
         return true;
-    if (!X11Windows::isAvailable())
+    if (m_unusable || !X11Windows::isAvailable())
         return false;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
@@ -53,40 +72,38 @@ bool ClickMonitor::start()
         std::free(version);
     }
     if (!usable) {
-        static bool told = false;
-        if (!told)
-            qCInfo(lcPanel) << "XInput 2.2 is missing: clicks in other programs are not noticed";
-        told = true;
+        qCInfo(lcPanel) << "XInput 2.2 is missing: clicks in other programs are not noticed";
+        m_unusable = true;
         xcb_disconnect(c);
         return false;
     }
     m_xinputOpcode = extension->major_opcode;
-
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t mask;
-    } selection { { XCB_INPUT_DEVICE_ALL_MASTER, 1 }, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS };
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_generic_error_t* error = xcb_request_check(c, xcb_input_xi_select_events_checked(c, root, 1, &selection.head));
-    if (error) {
-        std::free(error);
-        xcb_disconnect(c);
-        return false;
-    }
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     m_connection = c;
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &ClickMonitor::readEvents);
     return true;
 }
 
-void ClickMonitor::stop()
+void ClickMonitor::select(uint32_t mask)
 {
     if (!m_connection)
         return;
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection { { XCB_INPUT_DEVICE_ALL_MASTER, 1 }, mask };
+    xcb_input_xi_select_events(m_connection, m_root, 1, &selection.head);
+    xcb_flush(m_connection);
+}
+
+void ClickMonitor::disconnectFromServer()
+{
+    m_running = false;
     delete m_notifier;
     m_notifier = nullptr;
-    // Closing the connection ends the selection with it.
-    xcb_disconnect(m_connection);
+    if (m_connection)
+        xcb_disconnect(m_connection);
     m_connection = nullptr;
 }
 
@@ -107,10 +124,11 @@ void ClickMonitor::readEvents()
         std::free(event);
     }
     if (m_connection && xcb_connection_has_error(m_connection)) {
-        stop();
+        disconnectFromServer();
         return;
     }
-    if (pressed && !isOverOwnWindow())
+    // Presses still queued from before a stop do not count.
+    if (pressed && m_running && !isOverOwnWindow())
         emit pressedElsewhere();
 }
 

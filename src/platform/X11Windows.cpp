@@ -129,25 +129,16 @@ void setSkipTaskbarAndPager(QWindow* window)
     xcb_connection_t* c = connection();
     if (!c || !window)
         return;
-    const auto id = xcb_window_t(window->winId());
-    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
+    // The window is withdrawn, so it has no states the window manager gave it; Qt adds its
+    // own to these when it maps the window.
     QList<xcb_atom_t> states;
-    if (xcb_get_property_reply_t* reply
-        = xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
-        if (reply->format == 32) {
-            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-            const int count = xcb_get_property_value_length(reply) / 4;
-            states = QList<xcb_atom_t>(atoms, atoms + count);
-        }
-        std::free(reply);
-    }
     for (const char* name : { "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" }) {
         const xcb_atom_t wanted = atom(c, name);
-        if (wanted != XCB_ATOM_NONE && !states.contains(wanted))
+        if (wanted != XCB_ATOM_NONE)
             states << wanted;
     }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
-        states.constData());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom(c, "_NET_WM_STATE"),
+        XCB_ATOM_ATOM, 32, uint32_t(states.size()), states.constData());
     xcb_flush(c);
 }
 

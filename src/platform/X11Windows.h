@@ -16,9 +16,9 @@ bool isAvailable();
 // compositors always blend.
 bool isCompositing();
 
-// Marks a window that is not mapped yet as one that stays out of task bars and pagers.
+// Marks a window that is not mapped as one that stays out of task bars and pagers.
 // Window managers drop the state when the window is unmapped, so this is done before
-// every map. States the window already has are kept.
+// every map (never on a mapped window: the window manager owns its state then).
 void setSkipTaskbarAndPager(QWindow* window);
 
 // Asks the window manager to activate the window (_NET_ACTIVE_WINDOW) as a direct

@@ -161,11 +161,11 @@ void FloatingPanel::prepareToShow()
     const bool composited = X11Windows::isCompositing();
     if (composited != m_composited) {
         m_composited = composited;
-        m_background = QPixmap();
         updateMask();
         update();
     }
-    X11Windows::setSkipTaskbarAndPager(windowHandle());
+    if (!isVisible())
+        X11Windows::setSkipTaskbarAndPager(windowHandle());
 }
 
 void FloatingPanel::beginAnimation()
@@ -201,11 +201,6 @@ bool FloatingPanel::isAnimating() const
 PanelMotion::Frame FloatingPanel::animationFrame() const
 {
     return m_animationLayer->frame;
-}
-
-QPixmap FloatingPanel::background() const
-{
-    return backgroundCache();
 }
 
 void FloatingPanel::activate(quint32 timestamp)
@@ -288,12 +283,38 @@ void FloatingPanel::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+namespace {
+
+// The glass is drawn once per width as three bands: the top (rounded corners, the light
+// along the rim fading out), one row that repeats down the middle, and the bottom
+// (rounded corners). A change of height, as in every frame of a refit, redraws nothing.
+constexpr int glassTopBand = 160;
+constexpr int glassBottomBand = int(FloatingPanel::cornerRadius) + 2;
+constexpr int glassHeight = glassTopBand + 1 + glassBottomBand;
+
+} // namespace
+
+void FloatingPanel::paintGlass(QPainter& painter, const QRect& clip) const
+{
+    const QPixmap& glass = glassCache();
+    const qreal r = glass.devicePixelRatio();
+    const int w = width();
+    const int h = height();
+    painter.save();
+    painter.setClipRect(clip);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(QRectF(0, 0, w, glassTopBand), glass, QRectF(0, 0, w * r, glassTopBand * r));
+    painter.drawPixmap(QRectF(0, glassTopBand, w, h - glassTopBand - glassBottomBand), glass,
+        QRectF(0, glassTopBand * r, w * r, r));
+    painter.drawPixmap(QRectF(0, h - glassBottomBand, w, glassBottomBand), glass,
+        QRectF(0, (glassHeight - glassBottomBand) * r, w * r, glassBottomBand * r));
+    painter.restore();
+}
+
 void FloatingPanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawPixmap(event->rect(), backgroundCache(), QRectF(event->rect().topLeft() * devicePixelRatioF(),
-        event->rect().size() * devicePixelRatioF()));
+    paintGlass(painter, event->rect());
     painter.end();
     if (!m_animationLayer->isVisible())
         emit framePainted();
@@ -302,59 +323,68 @@ void FloatingPanel::paintEvent(QPaintEvent* event)
 void FloatingPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_background = QPixmap();
     layoutChildren();
     updateMask();
 }
 
-const QPixmap& FloatingPanel::backgroundCache() const
+QPixmap FloatingPanel::background() const
 {
     const qreal ratio = devicePixelRatioF();
-    if (!m_background.isNull() && m_background.deviceIndependentSize() == QSizeF(size())
-        && m_background.devicePixelRatio() == ratio && m_backgroundComposited == m_composited)
-        return m_background;
+    QPixmap result((QSizeF(size()) * ratio).toSize());
+    result.setDevicePixelRatio(ratio);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    paintGlass(painter, rect());
+    return result;
+}
 
-    m_background = QPixmap((QSizeF(size()) * ratio).toSize());
-    m_background.setDevicePixelRatio(ratio);
-    m_background.fill(Qt::transparent);
-    m_backgroundComposited = m_composited;
+const QPixmap& FloatingPanel::glassCache() const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QColor window = palette().color(QPalette::Window);
+    if (!m_glass.isNull() && m_glass.deviceIndependentSize().width() == width() && m_glass.devicePixelRatio() == ratio
+        && m_glassComposited == m_composited && m_glassColour == window)
+        return m_glass;
 
-    const QPalette& colours = palette();
-    const QColor window = colours.color(QPalette::Window);
+    m_glass = QPixmap((QSizeF(width(), glassHeight) * ratio).toSize());
+    m_glass.setDevicePixelRatio(ratio);
+    m_glass.fill(Qt::transparent);
+    m_glassComposited = m_composited;
+    m_glassColour = window;
+
     const bool dark = window.lightnessF() < 0.5;
-    QPainter painter(&m_background);
+    QPainter painter(&m_glass);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect());
+    const QRectF bounds(0, 0, width(), glassHeight);
     QPainterPath shape;
     shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
 
-    // The glass: the window colour, a little lighter at the top; see-through where windows
-    // blend, solid (and cut to its shape by the mask) where they don't.
-    QColor top = window.lighter(dark ? 118 : 103);
-    QColor bottom = window.darker(dark ? 104 : 102);
+    // The glass: the window colour, a little lighter towards the top; see-through where
+    // windows blend, solid (and cut to its shape by the mask) where they don't.
+    QColor top = window.lighter(dark ? 118 : 104);
+    QColor base = window;
     const qreal alpha = m_composited ? 0.82 : 1.0;
     top.setAlphaF(alpha);
-    bottom.setAlphaF(alpha);
-    QLinearGradient fill(bounds.topLeft(), bounds.bottomLeft());
+    base.setAlphaF(alpha);
+    QLinearGradient fill(0, 0, 0, glassTopBand);
     fill.setColorAt(0, top);
-    fill.setColorAt(1, bottom);
+    fill.setColorAt(1, base);
     painter.fillPath(shape, fill);
 
     // A hairline round the edge, and a brighter one just inside along the top, as light on
     // the rim of a pane.
-    QColor rim = dark ? QColor(255, 255, 255, 36) : QColor(0, 0, 0, 34);
-    painter.setPen(QPen(rim, 1));
+    painter.setPen(QPen(dark ? QColor(255, 255, 255, 36) : QColor(0, 0, 0, 34), 1));
     QPainterPath outline;
     outline.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
     painter.drawPath(outline);
     QPainterPath inner;
     inner.addRoundedRect(bounds.adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1.5, cornerRadius - 1.5);
-    QLinearGradient highlight(bounds.topLeft(), bounds.bottomLeft());
+    QLinearGradient highlight(0, 0, 0, 80);
     highlight.setColorAt(0, QColor(255, 255, 255, dark ? 46 : 150));
-    highlight.setColorAt(0.12, QColor(255, 255, 255, 0));
+    highlight.setColorAt(1, QColor(255, 255, 255, 0));
     painter.setPen(QPen(QBrush(highlight), 1));
     painter.drawPath(inner);
-    return m_background;
+    return m_glass;
 }
 
 void FloatingPanel::layoutChildren()

@@ -11,6 +11,7 @@
 
 class PanelAnimationLayer;
 class PanelEdgeGrip;
+class QPainter;
 
 // The panel's window: a frameless top-level that floats above other windows, stays out of
 // task bars and pagers, takes the keyboard when shown, and paints a rounded "glass"
@@ -103,7 +104,8 @@ private:
     void endLiveResize();
     void layoutChildren();
     void updateMask();
-    const QPixmap& backgroundCache() const;
+    void paintGlass(QPainter& painter, const QRect& clip) const;
+    const QPixmap& glassCache() const;
 
     void sendPendingActivation();
 
@@ -113,8 +115,9 @@ private:
     QPointer<QWidget> m_content;
     PanelAnimationLayer* m_animationLayer = nullptr;
     QList<PanelEdgeGrip*> m_grips;
-    mutable QPixmap m_background;
-    mutable bool m_backgroundComposited = true;
+    mutable QPixmap m_glass;
+    mutable bool m_glassComposited = true;
+    mutable QColor m_glassColour;
 
     struct LiveResize {
         bool active = false;
