@@ -236,6 +236,9 @@ bool FloatingPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
         sendPendingActivation();
+    if (watched == windowHandle() && isAnimating()
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress))
+        emit inputDuringAnimation();
     // The window sees a key before the focused widget does: Ctrl+Return and Alt+Return are
     // the panel's, never the search field's.
     if (watched == windowHandle() && event->type() == QEvent::KeyPress && onModifiedReturn) {

@@ -88,6 +88,9 @@ signals:
     void liveResizeEnded();
     // The panel painted a frame on screen (its first after a show included).
     void framePainted();
+    // A key or a click reached the panel while it showed its animation picture: the live
+    // panel should show at once, so that what the person does is seen.
+    void inputDuringAnimation();
 
 protected:
     bool event(QEvent* event) override;

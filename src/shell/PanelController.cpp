@@ -78,6 +78,13 @@ PanelController::PanelController(AppModel& model, QWidget* content, QObject* par
             PanelMotion::openFrame(seconds, reduced, PanelGeometry::liftStart(m_hang)), m_animationAnchor);
     });
     connect(m_openAnimation, &QVariantAnimation::finished, m_panel, &FloatingPanel::endAnimation);
+    // Typing or clicking while the panel blooms in: the live panel takes over at once.
+    connect(m_panel, &FloatingPanel::inputDuringAnimation, this, [this] {
+        if (!isOpenAnimationRunning())
+            return;
+        m_openAnimation->stop();
+        m_panel->endAnimation();
+    });
 
     m_closeAnimation = new QVariantAnimation(this);
     m_closeAnimation->setStartValue(0.0);

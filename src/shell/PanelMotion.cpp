@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace PanelMotion {
 
 namespace {
-
-constexpr double settleThreshold = 0.001;
 
 // The y of a timing curve through (0,0), (x1,y1), (x2,y2), (1,1) at a given x.
 double cubicBezier(double x1, double y1, double x2, double y2, double x)
@@ -29,48 +28,20 @@ double cubicBezier(double x1, double y1, double x2, double y2, double x)
 
 } // namespace
 
-double Spring::value(double seconds) const
+Spring PhysicalSpring::spring() const
 {
-    if (seconds <= 0)
-        return 0;
-    // Displacement from rest: x(0) = 1, x'(0) = -v0; m x'' + c x' + k x = 0.
-    const double omega0 = std::sqrt(stiffness / mass);
-    const double zeta = damping / (2 * std::sqrt(stiffness * mass));
-    const double v0 = -initialVelocity;
-    double x;
-    if (zeta < 1) {
-        const double omegaD = omega0 * std::sqrt(1 - zeta * zeta);
-        const double b = (v0 + zeta * omega0) / omegaD;
-        x = std::exp(-zeta * omega0 * seconds) * (std::cos(omegaD * seconds) + b * std::sin(omegaD * seconds));
-    } else if (zeta == 1) {
-        x = std::exp(-omega0 * seconds) * (1 + (v0 + omega0) * seconds);
-    } else {
-        const double root = omega0 * std::sqrt(zeta * zeta - 1);
-        const double r1 = -zeta * omega0 + root;
-        const double r2 = -zeta * omega0 - root;
-        const double c2 = (v0 - r1) / (r2 - r1);
-        const double c1 = 1 - c2;
-        x = c1 * std::exp(r1 * seconds) + c2 * std::exp(r2 * seconds);
-    }
-    return 1 - x;
+    const double omega = std::sqrt(stiffness / mass);
+    return { 2 * std::numbers::pi / omega, damping / (2 * std::sqrt(stiffness * mass)) };
 }
 
-double Spring::settlingDuration() const
+double PhysicalSpring::value(double seconds) const
 {
-    const double omega0 = std::sqrt(stiffness / mass);
-    const double zeta = damping / (2 * std::sqrt(stiffness * mass));
-    if (zeta < 1) {
-        // The oscillation stays inside its envelope; the envelope decides.
-        const double omegaD = omega0 * std::sqrt(1 - zeta * zeta);
-        const double b = (-initialVelocity + zeta * omega0) / omegaD;
-        const double amplitude = std::sqrt(1 + b * b);
-        return std::max(0.0, std::log(amplitude / settleThreshold) / (zeta * omega0));
-    }
-    // Without oscillation: walk forward until the displacement stays small.
-    double t = 0;
-    while (t < 10 && std::abs(1 - value(t)) > settleThreshold)
-        t += 0.001;
-    return t;
+    return spring().value(seconds, initialVelocity);
+}
+
+double PhysicalSpring::settlingDuration() const
+{
+    return spring().settlingDuration(initialVelocity);
 }
 
 double openSeconds(bool reduceMotion)

@@ -1,28 +1,31 @@
 #pragma once
 
+#include "model/Spring.h"
+
 // The panel's own motion: the open animation (a fade, a bloom from 82 % and a lift of 18
 // pixels, the last two as springs about the anchor), the 0.14 s close (fade and shrink to
 // 94 %) and the 0.22 s refit. Pure functions of the elapsed time, so that tests and the
 // window paint the same frames.
 namespace PanelMotion {
 
-// A damped spring moving a value from 0 to 1, as a mass on a spring with a damper. The
-// initial velocity is in whole distances per second.
-struct Spring {
+// A spring given as a mass on a spring with a damper (the way the panel's springs are
+// tuned), moving a value from 0 to 1 with the shared spring's motion. The initial
+// velocity is in whole distances per second.
+struct PhysicalSpring {
     double mass = 1;
     double stiffness = 100;
     double damping = 10;
     double initialVelocity = 0;
 
-    // The progress at `seconds` after the start: 0 at the start, settling at 1.
+    // The same spring told by its response and damping fraction.
+    Spring spring() const;
     double value(double seconds) const;
-    // When the motion has died down: the time after which the spring stays within a
-    // thousandth of the distance from its rest.
+    // When the motion has died down (Spring::settlingDuration).
     double settlingDuration() const;
 };
 
-inline constexpr Spring bloomSpring { 1, 320, 24, 2 };
-inline constexpr Spring liftSpring { 1, 320, 26, 0 };
+inline constexpr PhysicalSpring bloomSpring { 1, 320, 24, 2 };
+inline constexpr PhysicalSpring liftSpring { 1, 320, 26, 0 };
 inline constexpr double bloomFrom = 0.82;
 inline constexpr double liftDistance = 18;
 inline constexpr double fadeInSeconds = 0.16;

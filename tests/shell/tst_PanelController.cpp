@@ -103,6 +103,18 @@ private slots:
         QVERIFY(!f->panel().isAnimating());
     }
 
+    void typingDuringTheOpenShowsTheLivePanel()
+    {
+        f->controller->show();
+        QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
+        QVERIFY(f->controller->isOpenAnimationRunning());
+        QVERIFY(f->panel().isAnimating());
+        sendKey(f->panel().windowHandle(), Qt::Key_A);
+        QVERIFY(!f->controller->isOpenAnimationRunning());
+        QVERIFY(!f->panel().isAnimating());
+        QCOMPARE(f->content->search->text(), QStringLiteral("a"));
+    }
+
     void pinnedPanelShowsFloating()
     {
         f->model->setIsPinnedOpen(true);

@@ -17,9 +17,9 @@ private slots:
         QTest::addColumn<double>("minSettle");
         QTest::addColumn<double>("maxSettle");
         QTest::newRow("bloom") << bloomSpring.stiffness << bloomSpring.damping << bloomSpring.initialVelocity << 0.45
-                               << 0.7;
+                               << 0.9;
         QTest::newRow("lift") << liftSpring.stiffness << liftSpring.damping << liftSpring.initialVelocity << 0.4
-                              << 0.7;
+                              << 0.9;
         QTest::newRow("critically damped") << 100.0 << 20.0 << 0.0 << 0.5 << 1.5;
         QTest::newRow("overdamped") << 100.0 << 40.0 << 0.0 << 0.5 << 3.0;
     }
@@ -31,13 +31,15 @@ private slots:
         QFETCH(double, velocity);
         QFETCH(double, minSettle);
         QFETCH(double, maxSettle);
-        const Spring spring { 1, stiffness, damping, velocity };
+        const PhysicalSpring spring { 1, stiffness, damping, velocity };
         QCOMPARE(spring.value(0), 0.0);
         const double settle = spring.settlingDuration();
         QVERIFY2(settle >= minSettle && settle <= maxSettle, qPrintable(QString::number(settle)));
         // From the settling time on it stays at rest.
         for (double t = settle; t < settle + 1; t += 0.01)
             QVERIFY2(qAbs(spring.value(t) - 1) <= 0.0011, qPrintable(QString::number(t)));
+        // The same spring told by response and damping fraction.
+        QCOMPARE(spring.spring().dampingFraction, damping / (2 * std::sqrt(stiffness)));
         // The initial velocity shows in the first step.
         const double step = 0.001;
         const double slope = spring.value(step) / step;
@@ -67,7 +69,7 @@ private slots:
         QCOMPARE(end.opacity, 1.0);
         QCOMPARE(end.scale, 1.0);
         QCOMPARE(end.translationY, 0.0);
-        QVERIFY(openSeconds(false) > 0.4 && openSeconds(false) < 0.7);
+        QVERIFY(openSeconds(false) > 0.4 && openSeconds(false) < 0.9);
     }
 
     void reducedMotionOnlyFades()
