@@ -7,6 +7,8 @@
 #include "shell/PanelMotion.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QPainter>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryFile>
@@ -484,6 +486,40 @@ private slots:
         f->content->search->setFocus();
         sendKey(f->panel().windowHandle(), Qt::Key_Escape);
         QVERIFY(f->controller->isHiding());
+    }
+
+    void glassInLightAndDark_data()
+    {
+        QTest::addColumn<QColor>("window");
+        QTest::newRow("light") << QColor(239, 239, 239);
+        QTest::newRow("dark") << QColor(40, 42, 46);
+    }
+
+    void glassInLightAndDark()
+    {
+        QFETCH(QColor, window);
+        QPalette palette = f->panel().palette();
+        palette.setColor(QPalette::Window, window);
+        f->panel().setPalette(palette);
+        // Offscreen counts as blended, as under a compositing manager.
+        QVERIFY(f->panel().isComposited());
+        const QImage glass = f->panel().background().toImage();
+        QCOMPARE(glass.size(), QSize(960, 640));
+        // Cut round at the corners, see-through in the middle, lighter at the top.
+        QCOMPARE(glass.pixelColor(1, 1).alpha(), 0);
+        QCOMPARE(glass.pixelColor(958, 638).alpha(), 0);
+        const QColor middle = glass.pixelColor(480, 400);
+        QCOMPARE(middle.alpha(), qRound(0.82 * 255));
+        QVERIFY(qAbs(middle.red() - window.red()) <= 2);
+        QVERIFY(glass.pixelColor(480, 20).lightness() > middle.lightness());
+        // On a coloured desktop, for people to look at.
+        QImage shot(1040, 720, QImage::Format_ARGB32_Premultiplied);
+        shot.fill(QColor(70, 110, 160));
+        QPainter painter(&shot);
+        painter.drawImage(40, 40, glass);
+        painter.end();
+        QDir().mkpath(QStringLiteral(PANEL_SHOTS_DIR));
+        shot.save(QStringLiteral(PANEL_SHOTS_DIR "/panel-glass-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
     }
 
     void closuresAreInstalledAndWeak()
