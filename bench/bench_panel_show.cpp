@@ -430,6 +430,11 @@ void BM_RefitFrame(benchmark::State& state)
             previous = end;
         }
         const int expected = grow ? 680 : 640;
+        // The window manager's answer to the last frame may still be on its way.
+        QElapsedTimer answer;
+        answer.start();
+        while (std::abs(setup.controller->panel()->height() - expected) > 1 && answer.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (std::abs(setup.controller->panel()->height() - expected) > 1)
             ++missedTargets;
         grow = !grow;
