@@ -36,11 +36,11 @@ $(FUZZ_DIR)/build.ninja:
 test: test-deps $(BUILD_DIR)/build.ninja $(FUZZ_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	bash scripts/test-env ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	ctest --test-dir $(FUZZ_DIR) -L fuzz --output-on-failure -j $(JOBS)
 
 fuzz-build: test-deps $(FUZZ_DIR)/build.ninja
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 
 # Fuzzes every target for FUZZ_SECONDS, FUZZ_PARALLEL at once, and prints what each found.
 fuzz: fuzz-build
