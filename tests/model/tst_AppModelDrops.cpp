@@ -499,12 +499,14 @@ private slots:
         auto threads = std::make_shared<QList<QThread*>>();
         auto mutex = std::make_shared<QMutex>();
         auto gate = std::make_shared<std::atomic_bool>(false);
-        DropScene s([threads, mutex, gate](Step, const QString&, qint64) {
+        QThread* gui = QThread::currentThread();
+        DropScene s([threads, mutex, gate, gui](Step, const QString&, qint64) {
             {
                 QMutexLocker lock(mutex.get());
                 threads->append(QThread::currentThread());
             }
-            while (!gate->load())
+            // Were it run here, waiting would hang the test instead of failing it.
+            while (QThread::currentThread() != gui && !gate->load())
                 QThread::msleep(1);
             return 0;
         });
