@@ -16,6 +16,9 @@ std::optional<ContentKind> fromString(const QString& raw);
 // Every kind, in declaration order.
 const QList<ContentKind>& allCases();
 
+// The kind's name in running text ("images"), localized; spoken in a folder's summary.
+QString label(ContentKind kind);
+
 // The kind of one directory entry from its type (none when the entry could not be
 // read), whether it is a directory and whether it is a package. A package is never a
 // folder: it is judged by its type like a file.

@@ -11,6 +11,7 @@
 #include "library/ThemePlanResult.h"
 #include "model/ModelEnvironment.h"
 #include "model/SoundEffects.h"
+#include "platform/DropWorker.h"
 #include "platform/Feedback.h"
 #include "platform/Scheduler.h"
 
@@ -424,6 +425,35 @@ public:
     QFuture<void> finishOnboarding();
     void completeOnboarding();
 
+    // ---- Drops, sorting and library edits: additions (AppModel_Drag.cpp, AppModel_Library.cpp) ----
+    // The receiving-folders state ends at the latest this long after it began, even when the
+    // button still reads as held (a pointer state that never changes must not keep it on).
+    static constexpr Scheduler::Duration receivingLimit { 30000 };
+    // A sort of well-known folders only asks nobody and pauses this long instead.
+    static constexpr Scheduler::Duration wellKnownSortPause { 600 };
+    // Folders chosen in the folder chooser arrive this long after the panel is back.
+    static constexpr Scheduler::Duration chosenFoldersDelay { 250 };
+
+    // Sorts started and not yet applied; isSorting is true while there is one.
+    int pendingSorts() const { return m_pendingSorts; }
+    // What the sort banner says of a report: the moved count, the new themes and the removed ones.
+    QString sortReportText(const SortReport& report) const;
+
+    // The edits the tiles, cards and the theme editor make, forwarded to the library. A
+    // folder's alias, emoji and cover are its own and leave the arrangement version alone
+    // (an undoable sort stays undoable); moves, locks, tints, symbols and deletions change
+    // the arrangement. Each runs inside whatever animation its caller opened.
+    void setAlias(const QUuid& folderID, const std::optional<QString>& alias);
+    void setEmoji(const QUuid& folderID, const std::optional<QString>& emoji);
+    void removeFolder(const QUuid& folderID);
+    void moveFolderBefore(const QUuid& folderID, const QUuid& targetID);
+    void moveFolderToTheme(const QUuid& folderID, const std::optional<QUuid>& themeID);
+    void moveThemeBefore(const QUuid& themeID, const QUuid& targetID);
+    void setThemeLocked(const QUuid& themeID, bool locked);
+    void setThemeTint(const QUuid& themeID, ThemeTint tint);
+    void setThemeSymbol(const QUuid& themeID, const QString& symbol);
+    void deleteTheme(const QUuid& themeID);
+
 signals:
     void queryChanged();
     void selectionChanged();
@@ -560,6 +590,23 @@ private:
     bool m_announcedCanSpread = false;
     bool m_announcedIsTourActive = false;
     std::optional<SortReport> m_announcedUndoableSort;
+
+    // ---- Drops, adding and sorting (AppModel_Drag.cpp, AppModel_Library.cpp) ----
+    // The worker that moves and copies dropped files, made on the first drop.
+    DropWorker& dropWorker();
+    // One look at the left button while folders from outside are over the panel.
+    void pollReceivingFolders(Scheduler::TimePoint started);
+    // Applies a finished drop on the GUI thread; whether anything landed.
+    bool finishDrop(const QUuid& onto, const FileOperations::DropResult& result);
+    // Runs a sort to the end (classifier or pause, then the plan) and calls `done` after it.
+    void runSort(
+        const QList<FolderItem>& folders, bool includeLockedThemes, bool recordsUndo, std::function<void()> done);
+    // Takes exactly these folders out of freshFolderIDs once their highlight is over.
+    void scheduleFreshRemoval(const QSet<QUuid>& ids);
+
+    std::unique_ptr<DropWorker> m_dropWorker;
+    ScheduledTask m_receivingTask;
+    int m_pendingSorts = 0;
 };
 
 Q_DECLARE_METATYPE(DiskFolder)

@@ -1,32 +1,197 @@
 #include "model/AppModel.h"
 
-#include <QFuture>
+#include "model/AnimationContext.h"
+#include "platform/Files.h"
+#include "platform/Logging.h"
 
-// Drag state and dropping files and folders on tiles.
+#include <QFuture>
+#include <QPromise>
+
+// Drag state and dropping files and folders on tiles. Dropped files are moved or copied
+// by the drop worker, off the GUI thread; the result comes back here, where the tile
+// swallows them or the beep says nothing happened.
+
+namespace {
+
+const Spring receivingEndSpring { 0.2, 0.85 };
+const Spring dropFoldersSpring { 0.45, 0.78 };
+const Spring swallowSpring { 0.35, 0.45 };
+const Spring swallowEndSpring { 0.25, 1.0 };
+
+// Containment as the desktop's rectangles count it: the left and top edges are inside,
+// the right and bottom edges are not, and an empty rectangle holds nothing.
+bool holds(const QRectF& rect, const QPointF& point)
+{
+    const QRectF r = rect.normalized();
+    return !r.isEmpty() && point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top()
+        && point.y() < r.bottom();
+}
+
+// The local path a dropped URL stands for; none for anything that is not a file on this
+// computer (another scheme, another host).
+std::optional<QString> localPath(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    return Files::standardizedPath(path);
+}
+
+QFuture<bool> answered(bool value)
+{
+    return QtFuture::makeReadyFuture(value);
+}
+
+} // namespace
 
 std::optional<qint64> AppModel::column(const QPointF& point) const
 {
-    Q_UNUSED(point);
+    // Zones scrolled out of sight do not count.
+    if (!holds(m_columnsViewport, point))
+        return std::nullopt;
+    for (const ColumnEnd& end : m_columnEnds) {
+        // A zone of a column that no longer exists may linger until its view goes.
+        if (end.column >= m_store->columnCount())
+            continue;
+        if (holds(end.frame, point))
+            return end.column;
+    }
     return std::nullopt;
 }
 
 void AppModel::flashReceivingFolders()
 {
+    if (m_isReceivingFolders)
+        return;
+    setIsReceivingFolders(true);
+    pollReceivingFolders(m_environment.scheduler->now());
+}
+
+void AppModel::pollReceivingFolders(Scheduler::TimePoint started)
+{
+    // A button state the display server does not give counts as released, and the state
+    // ends after a while whatever the button reads: a drag from another program whose end
+    // we cannot see must not keep the panel receiving for ever.
+    const bool held = m_environment.input->isLeftButtonDown().value_or(false);
+    const bool tooLong = m_environment.scheduler->now() - started >= receivingLimit;
+    m_receivingTask.cancel();
+    if (held && !tooLong) {
+        m_receivingTask = m_environment.scheduler->after(
+            receivingPollInterval, this, [this, started] { pollReceivingFolders(started); });
+        return;
+    }
+    m_receivingTask = m_environment.scheduler->after(receivingEndDelay, this, [this] {
+        AnimationContext animation(receivingEndSpring);
+        setIsReceivingFolders(false);
+        setColumnDropTarget(std::nullopt);
+    });
 }
 
 void AppModel::endDrag()
 {
+    if (!m_draggingFolderID && !m_draggingThemeID && !m_draggingDiskURL && !m_isDraggingFromSpread)
+        return;
+    qCDebug(lcApp, "Drag ended");
+    setColumnDropTarget(std::nullopt);
+    setDraggingFolderID(std::nullopt);
+    setDraggingThemeID(std::nullopt);
+    setDraggingDiskURL(std::nullopt);
+    if (m_isDraggingFromSpread) {
+        setIsDraggingFromSpread(false);
+        closeSpread(true);
+    }
 }
 
 void AppModel::dropFolders(const QList<QUrl>& urls, const QUuid& onto)
 {
-    Q_UNUSED(urls);
-    Q_UNUSED(onto);
+    const std::optional<FolderItem> receiver = m_store->folder(onto);
+    if (!receiver)
+        return;
+    std::optional<QUuid> theme;
+    if (receiver->themeID && m_store->theme(receiver->themeID))
+        theme = receiver->themeID;
+
+    addFolders(urls, theme);
+
+    AnimationContext animation(dropFoldersSpring);
+    for (const QUrl& url : urls) {
+        const std::optional<QString> path = localPath(url);
+        if (!path)
+            continue;
+        if (const std::optional<FolderItem> kept = m_store->folder(*path))
+            m_store->moveFolderBefore(kept->id, onto);
+    }
 }
 
 QFuture<bool> AppModel::dropFiles(const QList<QUrl>& urls, const QUuid& onto)
 {
-    Q_UNUSED(urls);
-    Q_UNUSED(onto);
-    return QtFuture::makeReadyFuture(false);
+    const std::optional<FolderItem> receiver = m_store->folder(onto);
+    if (!receiver)
+        return answered(false);
+
+    // Read once: the keys held when the items were let go decide for every item.
+    const Qt::KeyboardModifiers modifiers = m_environment.input->modifiers();
+
+    // A folder the last check did not find may be an empty mount point of a disk that is
+    // not connected: whatever went in would land on the system disk, out of sight.
+    if (m_store->missingFolderIDs().contains(onto)) {
+        qCCritical(lcApp, "Drop failed: %s",
+            qUtf8Printable(QStringLiteral("The folder \u201C%1\u201D cannot be found.").arg(receiver->path)));
+        m_environment.feedback->beep();
+        return answered(false);
+    }
+
+    FileOperations::DropRequest request;
+    request.destination = receiver->path;
+    request.modifiers = modifiers;
+    for (const QUrl& url : urls) {
+        // Only files of this computer; anything else counts as nothing done.
+        if (const std::optional<QString> path = localPath(url))
+            request.items.append(*path);
+    }
+    if (request.items.isEmpty()) {
+        m_environment.feedback->beep();
+        return answered(false);
+    }
+
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    dropWorker().drop(request, this, [this, onto, promise](const FileOperations::DropResult& result) {
+        promise->addResult(finishDrop(onto, result));
+        promise->finish();
+    });
+    return promise->future();
+}
+
+DropWorker& AppModel::dropWorker()
+{
+    if (!m_dropWorker)
+        m_dropWorker = std::make_unique<DropWorker>(nullptr, m_environment.dropFault);
+    return *m_dropWorker;
+}
+
+bool AppModel::finishDrop(const QUuid& onto, const FileOperations::DropResult& result)
+{
+    // The worker has logged every failure and a refused destination already.
+    if (!result.anythingDone()) {
+        m_environment.feedback->beep();
+        return false;
+    }
+    completeTourStep(TourStep::drop);
+    m_environment.feedback->haptic(Feedback::HapticPattern::alignment);
+    {
+        AnimationContext animation(swallowSpring);
+        setSwallowingFolderID(onto);
+    }
+    // Not kept: a second drop within the swallow has its swallow ended by this one.
+    m_environment.scheduler->after(swallowDuration, this, [this] {
+        AnimationContext animation(swallowEndSpring);
+        setSwallowingFolderID(std::nullopt);
+    });
+    return true;
 }

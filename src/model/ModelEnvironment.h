@@ -4,6 +4,7 @@
 #include "model/SoundEffects.h"
 #include "platform/Choosers.h"
 #include "platform/Feedback.h"
+#include "platform/FileOperations.h"
 #include "platform/InputState.h"
 #include "platform/Scheduler.h"
 #include "platform/Workspace.h"
@@ -65,6 +66,8 @@ struct ModelEnvironment {
     // Tells of volumes mounted, unmounted or renamed.
     std::shared_ptr<MountWatcher> mountWatcher;
     SpreadLoader loadSpread;
+    // Makes steps of dropped-file moves and copies fail (tests); runs on the drop worker's thread.
+    FileOperations::FaultHook dropFault;
 
     // This environment with every empty member given its desktop implementation.
     ModelEnvironment completed() const;

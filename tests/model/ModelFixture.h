@@ -56,6 +56,8 @@ struct ModelFixture {
     std::shared_ptr<RecordingSounds> sounds = std::make_shared<RecordingSounds>();
     std::shared_ptr<FakeFolderFinder> finder = std::make_shared<FakeFolderFinder>();
     std::shared_ptr<MountWatcher> mounts;
+    // Makes steps of dropped-file moves and copies fail; set before makeModel().
+    FileOperations::FaultHook dropFault;
 
     std::unique_ptr<AppModel> model;
 
@@ -131,6 +133,7 @@ struct ModelFixture {
         environment.sounds = sounds;
         environment.finder = finder;
         environment.mountWatcher = mounts;
+        environment.dropFault = dropFault;
         model = std::make_unique<AppModel>(
             store.get(), settings.get(), intelligence.get(), updater.get(), insights.get(), environment);
         model->hidePanel = [this] { ++hidePanelCalls; };
