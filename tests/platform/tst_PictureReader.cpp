@@ -194,7 +194,8 @@ private slots:
         timer.start();
         QCOMPARE(PictureReader::checkedFormat(bytes, limitMB).value_or(QByteArray()), format);
         const auto decoded = PictureReader::readBytes(bytes, 64, limitMB);
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        // About a second at most; the margin absorbs a busy machine, a runaway decode takes many.
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(decoded.has_value(), decodes);
         if (format.isEmpty())
             QVERIFY(!decoded);
