@@ -42,7 +42,7 @@ QPainterPath back(const QRectF& r)
         QRectF(r.x(), r.y() + 0.12 * r.height(), r.width(), 0.88 * r.height()), radius);
     path.addPath(Drawing::continuousRoundedRect(QRectF(r.x(), r.y(), 0.44 * r.width(), 0.3 * r.height()), 0.8 * radius));
     path.setFillRule(Qt::WindingFill);
-    return path.simplified();
+    return path;
 }
 
 QPainterPath front(const QRectF& r, qreal top)
@@ -63,7 +63,7 @@ QPainterPath hangingFolder(const QRectF& r, qreal tab, qreal tabAt)
     const qreal x = r.x() + inset + (W - 2 * inset - w) * tabAt;
     path.addPath(Drawing::continuousRoundedRect(QRectF(x, r.y(), w, 2 * t), 0.7 * radius));
     path.setFillRule(Qt::WindingFill);
-    return path.simplified();
+    return path;
 }
 
 } // namespace GlyphShapes
@@ -652,14 +652,13 @@ void GlyphRenderer::render(
     Drawing::blur(alpha, Drawing::sigmaForRadius(0.12 * H) * dpr / 2);
     QImage shadow(alpha.size(), QImage::Format_ARGB32_Premultiplied);
     QColor shade = in.isMissing ? QColor(128, 128, 128) : (in.tint.isValid() ? in.tint : QColor(10, 132, 255));
-    const qreal shadeAlpha = 0.35 * (in.isMissing ? 0.45 : 1.0);
-    for (int y = 0; y < alpha.height(); ++y) {
-        const uchar* src = alpha.constScanLine(y);
-        auto* dst = reinterpret_cast<QRgb*>(shadow.scanLine(y));
-        for (int x = 0; x < alpha.width(); ++x) {
-            const int a = int(src[x] * shadeAlpha);
-            dst[x] = qRgba(shade.red() * a / 255, shade.green() * a / 255, shade.blue() * a / 255, a);
-        }
+    shade.setAlphaF(float(0.35 * (in.isMissing ? 0.45 : 1.0)));
+    shadow.fill(shade);
+    {
+        // The blurred alpha cuts the colour out.
+        QPainter p(&shadow);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, alpha);
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
