@@ -8,8 +8,8 @@
 
 #include <QCoreApplication>
 #include <QLinearGradient>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -40,7 +40,8 @@ QPainterPath back(const QRectF& r)
     const qreal radius = 0.09 * r.width();
     QPainterPath path = Drawing::continuousRoundedRect(
         QRectF(r.x(), r.y() + 0.12 * r.height(), r.width(), 0.88 * r.height()), radius);
-    path.addPath(Drawing::continuousRoundedRect(QRectF(r.x(), r.y(), 0.44 * r.width(), 0.3 * r.height()), 0.8 * radius));
+    path.addPath(
+        Drawing::continuousRoundedRect(QRectF(r.x(), r.y(), 0.44 * r.width(), 0.3 * r.height()), 0.8 * radius));
     path.setFillRule(Qt::WindingFill);
     return path;
 }
@@ -91,22 +92,13 @@ QColor withAlpha(QColor c, qreal a)
     return c;
 }
 
-// A small soft shadow without a blur pass: the shape offset and drawn a few times, fading out.
+// A small shadow under a shape without a blur pass: the shape offset, twice, fading out.
 void softShadow(QPainter& p, const QPainterPath& shape, qreal alpha, qreal radius, QPointF offset)
 {
     p.save();
     p.setPen(Qt::NoPen);
-    const int steps = 3;
-    for (int i = steps; i >= 1; --i) {
-        const qreal grow = radius * i / steps;
-        QPainterPathStroker stroker;
-        stroker.setWidth(2 * grow);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        QPainterPath spread = shape.united(stroker.createStroke(shape));
-        p.setBrush(QColor::fromRgbF(0, 0, 0, float(alpha / (steps + 1))));
-        p.drawPath(spread.translated(offset));
-    }
-    p.setBrush(QColor::fromRgbF(0, 0, 0, float(alpha / (steps + 1))));
+    p.setBrush(QColor::fromRgbF(0, 0, 0, float(alpha / 2)));
+    p.drawPath(shape.translated(offset + QPointF(0, radius / 2)));
     p.drawPath(shape.translated(offset));
     p.restore();
 }
@@ -120,8 +112,8 @@ void softRectShadow(QPainter& p, const QRectF& rect, qreal radius, qreal alpha, 
     for (int i = steps; i >= 0; --i) {
         const qreal grow = blur * i / steps;
         p.setBrush(QColor::fromRgbF(0, 0, 0, float(alpha / (steps + 1))));
-        p.drawPath(Drawing::continuousRoundedRect(rect.adjusted(-grow, -grow, grow, grow).translated(offset),
-            radius + grow));
+        p.drawPath(
+            Drawing::continuousRoundedRect(rect.adjusted(-grow, -grow, grow, grow).translated(offset), radius + grow));
     }
     p.restore();
 }
@@ -250,7 +242,7 @@ void drawHanging(QPainter& p, const QRectF& f, const QStringList& all, const QCo
         p.setBrush(fill);
         p.drawPath(shape);
         if (pose.peek > 0.01) {
-            QFont font = QCoreApplication::instance() ? QFont() : QFont();
+            QFont font;
             font.setWeight(QFont::DemiBold);
             qreal px = 0.27 * size.height();
             font.setPixelSize(std::max(1, qRound(px)));
@@ -264,8 +256,8 @@ void drawHanging(QPainter& p, const QRectF& f, const QStringList& all, const QCo
             p.setOpacity(p.opacity() * std::clamp(pose.peek, 0.0, 1.0));
             p.setFont(font);
             p.setPen(mixBlack(tint, 0.55));
-            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                metrics.elidedText(names[i], Qt::ElideRight, box.width()));
+            p.drawText(
+                box, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(names[i], Qt::ElideRight, box.width()));
             p.restore();
         }
     }
@@ -415,8 +407,8 @@ void drawStack(QPainter& p, const QRectF& f, const GlyphInputs& in, const GlyphP
         if (!in.contents) {
             const QSizeF size(0.8 * f.width(), 0.56 * H);
             const qreal up = lerp(0.02 * H, 0.1 * H, pose.open);
-            const QRectF sheet(f.center().x() - size.width() / 2, f.center().y() - size.height() / 2 - up,
-                size.width(), size.height());
+            const QRectF sheet(f.center().x() - size.width() / 2, f.center().y() - size.height() / 2 - up, size.width(),
+                size.height());
             p.setBrush(QColor::fromRgbF(1, 1, 1, 0.92f));
             p.drawPath(Drawing::continuousRoundedRect(sheet, 0.05 * f.width()));
         } else if (!in.contents->subfolders.isEmpty()) {

@@ -175,7 +175,8 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    connect(m_glyph, &GlyphRenderer::changed, this, [this] { update(GlyphRenderer::bounds(glyphFrame()).toAlignedRect()); });
+    connect(m_glyph, &GlyphRenderer::changed, this,
+        [this] { update(GlyphRenderer::bounds(glyphFrame()).toAlignedRect()); });
     connect(m_levitate, &Levitate::poseChanged, this, [this] { update(); });
     connect(Appearance::instance(), &Appearance::changed, this, [this] {
         invalidateLabels();
@@ -315,8 +316,8 @@ int FolderTileView::nameLineLimit(
 
 int FolderTileView::nameLineLimit() const
 {
-    return nameLineLimit(m_folder.displayName(), sortOrigin().has_value(), isMissing(), m_showsParent,
-        homonym().has_value());
+    return nameLineLimit(
+        m_folder.displayName(), sortOrigin().has_value(), isMissing(), m_showsParent, homonym().has_value());
 }
 
 QString FolderTileView::missingText() const
@@ -401,9 +402,7 @@ GlyphInputs FolderTileView::glyphInputs() const
 void FolderTileView::refreshGlyph(bool animated)
 {
     m_glyph->setInputs(glyphInputs(), animated);
-    const bool swallowing = m_model->swallowingFolderID() == m_folder.id;
     update();
-    Q_UNUSED(swallowing);
 }
 
 void FolderTileView::refreshGlyphContents()
@@ -497,8 +496,8 @@ void FolderTileView::animate(SpringValue& value, qreal target, const Spring& spr
 {
     const bool reduce = false;
     value.set(target, reduce ? std::nullopt : std::optional<Spring>(spring), MotionClock::now());
-    m_driver->setWanted(m_hoverAmount.running || m_pressAmount.running || m_filesAmount.running
-        || m_reorderAmount.running);
+    m_driver->setWanted(
+        m_hoverAmount.running || m_pressAmount.running || m_filesAmount.running || m_reorderAmount.running);
     update();
 }
 
@@ -549,7 +548,8 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
     const HighlightedText::Fitted fitted = HighlightedText::fit(name, m_highlightedIndices, style, width);
     const qreal nameH = fitted.size.height();
     if (!isRenaming())
-        HighlightedText::paint(painter, QRectF(area.left(), area.top(), width, nameH), name, m_highlightedIndices, style);
+        HighlightedText::paint(
+            painter, QRectF(area.left(), area.top(), width, nameH), name, m_highlightedIndices, style);
     const qreal subTop = area.top() + (isRenaming() ? 22 : nameH) + kSpacing;
     const QRectF sub(area.left(), subTop, width, 14);
     QFont small = font();
@@ -563,11 +563,12 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
         Symbols::draw(painter, QRectF(x, sub.top(), symbolSize, sub.height()), symbol, color, 10);
         painter.setFont(f);
         painter.setPen(color);
-        painter.drawText(QRectF(x + symbolSize + 3, sub.top(), total, sub.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            shown);
+        painter.drawText(
+            QRectF(x + symbolSize + 3, sub.top(), total, sub.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
     };
     if (isMissing()) {
-        symbolLine(m_folder.volumePath() ? QStringLiteral("externaldrive.badge.xmark") : QStringLiteral("questionmark.folder"),
+        symbolLine(
+            m_folder.volumePath() ? QStringLiteral("externaldrive.badge.xmark") : QStringLiteral("questionmark.folder"),
             missingText(), Appearance::systemColor(SystemColor::SecondaryLabel, dark), small);
     } else if (const std::optional<QString> origin = sortOrigin()) {
         QFont bold = small;
@@ -579,16 +580,17 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
         // A pill alone is centred under the name.
         const Homonym h = m_homonymLabel->homonym();
         if (HomonymLabel::form(h, font(), width) != HomonymLabel::Form::PillAndRest)
-            w = std::min(int(width), int(std::ceil(DifferencePill::idealSize(h.difference, font(), HomonymLabel::kSize).width())));
+            w = std::min(int(width),
+                int(std::ceil(DifferencePill::idealSize(h.difference, font(), HomonymLabel::kSize).width())));
         m_homonymLabel->resize(w, hint.height());
-        m_homonymLabel->render(&painter, QPointF(sub.left() + (width - w) / 2, sub.top()).toPoint(), QRegion(),
-            QWidget::DrawChildren);
+        m_homonymLabel->render(
+            &painter, QPointF(sub.left() + (width - w) / 2, sub.top()).toPoint(), QRegion(), QWidget::DrawChildren);
     } else if (m_showsParent && m_locationLabel) {
         const QSize hint = m_locationLabel->sizeHint();
         const int w = std::min(int(width), hint.width());
         m_locationLabel->resize(w, hint.height());
-        m_locationLabel->render(&painter, QPointF(sub.left() + (width - w) / 2, sub.top()).toPoint(), QRegion(),
-            QWidget::DrawChildren);
+        m_locationLabel->render(
+            &painter, QPointF(sub.left() + (width - w) / 2, sub.top()).toPoint(), QRegion(), QWidget::DrawChildren);
     }
 }
 
@@ -640,8 +642,8 @@ void FolderTileView::paintEvent(QPaintEvent*)
         if (border > 0.001) {
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, float((dark ? 0.18 : 0.6) * border)), 0.75));
-            painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(0.375, 0.375, -0.375, -0.375),
-                kCornerRadius - kPlateInset - 0.375));
+            painter.drawPath(Drawing::continuousRoundedRect(
+                plate.adjusted(0.375, 0.375, -0.375, -0.375), kCornerRadius - kPlateInset - 0.375));
         }
     }
 
@@ -696,7 +698,8 @@ void FolderTileView::paintEvent(QPaintEvent*)
         pen.setDashPattern({ 4 / 1.5, 3 / 1.5 });
         painter.setBrush(Qt::NoBrush);
         painter.setPen(pen);
-        painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius - kPlateInset - 0.75));
+        painter.drawPath(Drawing::continuousRoundedRect(
+            plate.adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius - kPlateInset - 0.75));
     }
     painter.restore();
 }
@@ -751,8 +754,7 @@ void FolderTileView::restAt(const QPointF& point)
 {
     if (m_hasSpread || isMissing() || isRenaming() || !m_model->canSpread())
         return;
-    if (m_restPoint
-        && std::abs(point.x() - m_restPoint->x()) + std::abs(point.y() - m_restPoint->y()) < kRestTolerance)
+    if (m_restPoint && std::abs(point.x() - m_restPoint->x()) + std::abs(point.y() - m_restPoint->y()) < kRestTolerance)
         return;
     m_restPoint = point;
     m_restTask.cancel();

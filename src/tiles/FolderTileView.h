@@ -129,8 +129,8 @@ public:
     // The alias a committed name gives: none when empty after trimming or equal to the folder's
     // own name.
     static std::optional<QString> aliasFor(const QString& draft, const QString& folderPath);
-    static int nameLineLimit(const QString& name, bool hasSortOrigin, bool isMissing, bool showsParent,
-        bool hasHomonym);
+    static int nameLineLimit(
+        const QString& name, bool hasSortOrigin, bool isMissing, bool showsParent, bool hasHomonym);
     QString accessibleLabel() const;
     QString accessibleValue() const;
     // Accessibility actions.

@@ -246,8 +246,8 @@ private slots:
         QTest::newRow("new name") << QStringLiteral("Plans") << std::optional<QString>(QStringLiteral("Plans"));
         QTest::newRow("trimmed") << QStringLiteral("  Plans \n") << std::optional<QString>(QStringLiteral("Plans"));
         QTest::newRow("own name") << QStringLiteral("Projects") << std::optional<QString>();
-        QTest::newRow("own name, other case") << QStringLiteral("projects")
-                                              << std::optional<QString>(QStringLiteral("projects"));
+        QTest::newRow("own name, other case")
+            << QStringLiteral("projects") << std::optional<QString>(QStringLiteral("projects"));
         QTest::newRow("white space") << QStringLiteral("  \t ") << std::optional<QString>();
         QTest::newRow("empty") << QString() << std::optional<QString>();
     }
