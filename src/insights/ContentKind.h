@@ -13,11 +13,10 @@ namespace ContentKinds {
 
 QString toString(ContentKind kind);
 std::optional<ContentKind> fromString(const QString& raw);
+// The kind's name as the person reads it ("images"), translated.
+QString label(ContentKind kind);
 // Every kind, in declaration order.
 const QList<ContentKind>& allCases();
-
-// The kind's name in running text ("images"), localized; spoken in a folder's summary.
-QString label(ContentKind kind);
 
 // The kind of one directory entry from its type (none when the entry could not be
 // read), whether it is a directory and whether it is a package. A package is never a
