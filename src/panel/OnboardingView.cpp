@@ -339,9 +339,11 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     m_subtitle->setFont(PanelStyle::font(font(), 14));
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
-    m_subtitle->setMaximumWidth(520);
+    m_subtitle->setFixedWidth(520);
     m_subtitle->setContentsMargins(0, 4, 0, 0);
     title->addWidget(m_subtitle, 0, Qt::AlignHCenter);
+    // The title keeps its height; the grid takes what is left.
+    m_titleBlock->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(m_titleBlock);
     const auto recolour = [this, welcome] {
         tintLabel(welcome, PanelStyle::secondary());
@@ -359,6 +361,11 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 0.45); border-radius: 2px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     m_grid = new QWidget;
     m_grid->setAutoFillBackground(false);
     m_flow = new TileFlowLayout(124, 10, m_grid);
@@ -374,7 +381,8 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     m_privacy->setFont(PanelStyle::font(font(), 11));
     m_privacy->setAlignment(Qt::AlignCenter);
     m_privacy->setWordWrap(true);
-    m_privacy->setMaximumWidth(560);
+    m_privacy->setFixedWidth(560);
+    m_privacy->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_privacy->setContentsMargins(0, 6, 0, 0);
     column->addWidget(m_privacy, 0, Qt::AlignHCenter);
 
@@ -605,6 +613,18 @@ void OnboardingView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void OnboardingView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The texts keep their widths, within the panel.
+    const int subtitle = qMax(200, qMin(520, width() - 48));
+    const int privacy = qMax(200, qMin(560, width() - 48));
+    m_subtitle->setFixedWidth(subtitle);
+    m_subtitle->setFixedHeight(m_subtitle->heightForWidth(subtitle));
+    m_privacy->setFixedWidth(privacy);
+    m_privacy->setFixedHeight(m_privacy->heightForWidth(privacy));
 }
 
 void OnboardingView::showEvent(QShowEvent* event)

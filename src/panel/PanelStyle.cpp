@@ -2,6 +2,7 @@
 
 #include "platform/Symbols.h"
 #include "tiles/Drawing.h"
+#include "tiles/Shadows.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -147,14 +148,13 @@ void paintFolder(QPainter& painter, const QRectF& box, const QColor& tintIn, qre
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 
-    // A soft shadow in the tint under the body.
-    {
-        QColor shadow = tint;
-        shadow.setAlphaF(0.22);
-        painter.setBrush(shadow);
-        painter.drawPath(
-            Drawing::continuousRoundedRect(QRectF(r.x() + 0.04 * w, r.y() + 0.2 * h, 0.92 * w, 0.86 * h), radius));
-    }
+    // A soft shadow in the tint under the whole folder.
+    ShadowStyle shadow;
+    shadow.color = tint;
+    shadow.color.setAlphaF(0.35);
+    shadow.radius = 0.12 * h;
+    shadow.offset = QPointF(0, 0.06 * h);
+    Shadows::drawRoundedRect(painter, QRectF(r.x(), r.y() + 0.12 * h, w, 0.88 * h), radius, shadow);
 
     // Back: body and tab as one shape.
     QPainterPath back = Drawing::continuousRoundedRect(QRectF(r.x(), r.y() + 0.12 * h, w, 0.88 * h), radius);
