@@ -1,0 +1,76 @@
+// A hover change reaching the footer: the model's hovered folder changes, the footer builds
+// its row with every width variant, measures them, and paints the chosen one. Run it in a
+// Release build:
+//     bash scripts/test-env env QT_QPA_PLATFORM=offscreen build-release/bench/bench_footer
+// Each benchmark runs a fixed number of changes and reports p50_ms, p95_ms and max_ms.
+
+#include "model/ModelFixture.h"
+#include "panel/PanelFooter.h"
+#include "tiles/Appearance.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <vector>
+
+namespace {
+
+void report(benchmark::State& state, std::vector<double>& ms)
+{
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&ms](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size() - 1) + 0.5))]; };
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["max_ms"] = ms.back();
+}
+
+void BM_FooterHover(benchmark::State& state)
+{
+    const int folders = int(state.range(0));
+    const int width = int(state.range(1));
+    ModelFixture f;
+    QList<QUuid> ids;
+    for (int i = 0; i < folders; ++i)
+        ids.append(f.keep(QStringLiteral("Folder with a fairly long name %1").arg(i)).id);
+    PanelFooter footer(f.model.get());
+    footer.resize(width, 28);
+    const qreal dpr = 2;
+    QImage canvas(footer.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(dpr);
+    std::vector<double> ms;
+    QElapsedTimer timer;
+    int i = 0;
+    for (auto _ : state) {
+        timer.start();
+        f.model->setHoveredFolderID(ids[i++ % ids.size()]);
+        canvas.fill(Qt::transparent);
+        footer.render(&canvas);
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    report(state, ms);
+}
+BENCHMARK(BM_FooterHover)
+    ->ArgNames({ "folders", "width" })
+    ->Args({ 200, 960 })
+    ->Args({ 200, 560 })
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

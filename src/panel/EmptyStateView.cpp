@@ -1,0 +1,396 @@
+#include "panel/EmptyStateView.h"
+
+#include "library/FolderStore.h"
+#include "model/AnimationContext.h"
+#include "model/AppSettings.h"
+#include "panel/PanelStyle.h"
+#include "platform/MotionPreference.h"
+#include "platform/Symbols.h"
+#include "tiles/Appearance.h"
+#include "tiles/Drawing.h"
+#include "tiles/FrameTicker.h"
+#include "tiles/Motion.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+constexpr Spring kSpring { 0.5, 1.0 };
+constexpr double kBobSeconds = 1.4;
+constexpr qreal kGlyphWidth = 96;
+constexpr qreal kBobRise = 6;
+
+void tintLabel(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+// The bobbing folder: it rises and opens, sinks and closes. Only its own rectangle repaints.
+class EmptyStateView::Glyph : public QWidget {
+public:
+    explicit Glyph(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(int(kGlyphWidth), int(std::ceil(kGlyphWidth / 1.2 + kBobRise)));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_driver = new FrameDriver(this, 30, FrameDriver::ReduceMotion::Stops, [this](double) { update(); });
+        m_driver->setWanted(true);
+    }
+    bool isAnimating() const { return m_driver->isRunning(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const qreal b = MotionPreference::instance()->reduceMotion() ? 0 : EmptyStateView::bob(MotionClock::now());
+        const qreal h = kGlyphWidth / 1.2;
+        PanelStyle::paintFolder(
+            painter, QRectF(0, kBobRise * (1 - b), kGlyphWidth, h), Appearance::instance()->tint(ThemeTint::Blue), b);
+    }
+
+private:
+    FrameDriver* m_driver;
+};
+
+EmptyStateView::EmptyStateView(AppModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(40, 40, 40, 40);
+    column->setSpacing(18);
+    column->addStretch(1);
+    m_glyph = new Glyph(this);
+    column->addWidget(m_glyph, 0, Qt::AlignHCenter);
+    m_title = new QLabel(tr("Drop your favorite folders here"), this);
+    m_title->setFont(PanelStyle::font(font(), 22, QFont::DemiBold));
+    m_title->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_title, 0, Qt::AlignHCenter);
+    m_subtitle = new QLabel(tr("Or let Cubbyhold find the ones you use most."), this);
+    m_subtitle->setFont(PanelStyle::font(font(), 13));
+    m_subtitle->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_subtitle, 0, Qt::AlignHCenter);
+    m_find = new PanelButton(tr("Find my folders"), PanelButton::Look::Prominent, this);
+    m_find->setSymbol(QStringLiteral("sparkle.magnifyingglass"));
+    m_find->setLarge(true);
+    m_find->setLabelPadding(8);
+    column->addWidget(m_find, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    connect(m_find, &QAbstractButton::clicked, this, &EmptyStateView::findMyFolders);
+
+    connect(&model->store(), &FolderStore::foldersChanged, this, &EmptyStateView::libraryChanged);
+    connect(&model->store(), &FolderStore::themesChanged, this, &EmptyStateView::libraryChanged);
+    const auto recolour = [this] {
+        tintLabel(m_title, PanelStyle::primary());
+        tintLabel(m_subtitle, PanelStyle::secondary());
+        update();
+    };
+    recolour();
+    connect(Appearance::instance(), &Appearance::changed, this, recolour);
+}
+
+bool EmptyStateView::isBobbing() const
+{
+    return m_glyph->isAnimating();
+}
+
+qreal EmptyStateView::bob(double t)
+{
+    const double cycle = std::fmod(std::fmod(t, 2 * kBobSeconds) + 2 * kBobSeconds, 2 * kBobSeconds);
+    const double linear = cycle < kBobSeconds ? cycle / kBobSeconds : 2 - cycle / kBobSeconds;
+    return Easing::easeInOut().valueForProgress(linear);
+}
+
+void EmptyStateView::libraryChanged()
+{
+    if (!m_model->store().folders().isEmpty() || !m_model->store().themes().isEmpty())
+        disarm();
+}
+
+void EmptyStateView::disarm()
+{
+    m_find->setEnabled(false);
+}
+
+void EmptyStateView::findMyFolders()
+{
+    const FolderStore& store = m_model->store();
+    if (!m_find->isEnabled() || !store.folders().isEmpty() || !store.themes().isEmpty()) {
+        disarm();
+        return;
+    }
+    disarm();
+    {
+        AnimationContext animation(kSpring);
+        m_model->store().resetLibrary();
+    }
+    m_model->discoverFolders();
+}
+
+void EmptyStateView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor ink = PanelStyle::secondary();
+    ink.setAlphaF(ink.alphaF() * 0.3);
+    QPen pen(ink, 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setDashPattern({ 8 / 1.5, 6 / 1.5 });
+    pen.setMiterLimit(10);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF frame = QRectF(rect()).adjusted(18.75, 18.75, -18.75, -18.75);
+    painter.drawPath(Drawing::continuousRoundedRect(frame, 28 - 0.75));
+}
+
+// ---- GettingStartedBanner ----
+
+namespace {
+constexpr qreal kMarker = 18;
+constexpr qreal kMarkerGap = 8;
+constexpr qreal kSideSpacing = 20;
+constexpr qreal kStackSpacing = 10;
+constexpr qreal kPadX = 14;
+constexpr qreal kPadY = 12;
+constexpr qreal kHeaderHeight = 22;
+constexpr qreal kHeaderGap = 12;
+} // namespace
+
+class GettingStartedBanner::Step : public QWidget {
+public:
+    Step(int position, AppModel::TourStep step, QWidget* parent)
+        : QWidget(parent)
+        , m_position(position)
+        , m_step(step)
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setDone(bool done)
+    {
+        m_done = done;
+        setAccessibleDescription(done ? GettingStartedBanner::tr("Checked") : GettingStartedBanner::tr("To do"));
+        update();
+    }
+    bool isDone() const { return m_done; }
+    QFont textFont() const { return PanelStyle::font(font(), 12); }
+    QString text() const { return GettingStartedBanner::stepText(m_step); }
+    qreal idealWidth() const
+    {
+        return qMin(kRowMaxWidth, kMarker + kMarkerGap + QFontMetricsF(textFont()).horizontalAdvance(text()) + 1);
+    }
+    qreal heightFor(qreal width) const
+    {
+        const qreal textWidth = qMax<qreal>(1, width - kMarker - kMarkerGap);
+        const QRectF bounds
+            = QFontMetricsF(textFont())
+                  .boundingRect(QRectF(0, 0, textWidth, 10000), Qt::TextWordWrap | Qt::AlignLeft, text());
+        return qMax(kMarker + 1, std::ceil(bounds.height()));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF marker(0, 1, kMarker, kMarker);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_done ? Appearance::instance()->color(SystemColor::Green) : PanelStyle::plate(0.14));
+        painter.drawEllipse(marker);
+        if (m_done) {
+            Symbols::draw(painter, marker, QStringLiteral("checkmark"), Qt::white, 9);
+        } else {
+            painter.setFont(PanelStyle::font(font(), 10, QFont::DemiBold));
+            painter.setPen(PanelStyle::secondary());
+            painter.drawText(marker, Qt::AlignCenter, QString::number(m_position + 1));
+        }
+        painter.setFont(textFont());
+        painter.setPen(m_done ? PanelStyle::secondary() : PanelStyle::primary());
+        painter.drawText(QRectF(kMarker + kMarkerGap, 0, width() - kMarker - kMarkerGap, height()),
+            Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
+    }
+
+private:
+    int m_position;
+    AppModel::TourStep m_step;
+    bool m_done = false;
+};
+
+GettingStartedBanner::GettingStartedBanner(AppModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred, QSizePolicy::Frame));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(PanelStyle::font(font(), 13, QFont::DemiBold));
+    class CloseButton : public QAbstractButton {
+    public:
+        using QAbstractButton::QAbstractButton;
+        QSize sizeHint() const override { return QSize(22, 22); }
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            if (underMouse()) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(PanelStyle::plate(0.1));
+                painter.drawEllipse(QRectF(rect()));
+            }
+            QFont bold;
+            Symbols::draw(painter, QRectF(rect()), QStringLiteral("xmark"), PanelStyle::secondary(), 10);
+        }
+        bool hitButton(const QPoint& pos) const override
+        {
+            const QPointF d = QPointF(pos) - QRectF(rect()).center();
+            return d.x() * d.x() + d.y() * d.y() <= 121;
+        }
+    };
+    m_close = new CloseButton(this);
+    m_close->setAttribute(Qt::WA_Hover);
+    m_close->setFixedSize(22, 22);
+    m_close->setCursor(Qt::PointingHandCursor);
+    m_close->setFocusPolicy(Qt::NoFocus);
+    m_close->setToolTip(tr("Hide Getting started"));
+    m_close->setAccessibleName(tr("Hide Getting started"));
+    connect(m_close, &QAbstractButton::clicked, this, &GettingStartedBanner::hideTour);
+
+    int position = 0;
+    for (AppModel::TourStep step : AppModel::allTourSteps())
+        m_steps.append(new Step(position++, step, this));
+
+    connect(&model->settings(), &AppSettings::tourDoneChanged, this, &GettingStartedBanner::refresh);
+    connect(model, &AppModel::isTourActiveChanged, this, &GettingStartedBanner::refresh);
+    connect(Appearance::instance(), &Appearance::changed, this, &GettingStartedBanner::refresh);
+    refresh();
+}
+
+QString GettingStartedBanner::stepText(AppModel::TourStep step)
+{
+    switch (step) {
+    case AppModel::TourStep::open: return tr("Click a folder to open it in the file manager.");
+    case AppModel::TourStep::peek: return tr("Rest the pointer on a folder to see its latest files.");
+    case AppModel::TourStep::drop: return tr("Drop a file on a folder to move it there.");
+    case AppModel::TourStep::recall: return tr("Close the panel, then click the folder in the tray to bring it back.");
+    }
+    return {};
+}
+
+bool GettingStartedBanner::isFinished() const
+{
+    const QSet<QString>& done = m_model->settings().tourDone();
+    for (AppModel::TourStep step : AppModel::allTourSteps()) {
+        if (!done.contains(AppModel::toString(step)))
+            return false;
+    }
+    return true;
+}
+
+QString GettingStartedBanner::titleText() const
+{
+    return m_title->text();
+}
+
+bool GettingStartedBanner::fitsSideBySide(const QList<qreal>& idealRowWidths, qreal width)
+{
+    qreal total = 0;
+    for (qreal w : idealRowWidths)
+        total += qMin(kRowMaxWidth, w);
+    if (idealRowWidths.size() > 1)
+        total += kSideSpacing * (idealRowWidths.size() - 1);
+    return total <= width;
+}
+
+GettingStartedBanner::Placement GettingStartedBanner::place(qreal width) const
+{
+    Placement placement;
+    const qreal inner = qMax<qreal>(0, width - 2 * kPadX);
+    QList<qreal> ideal;
+    for (const Step* step : m_steps)
+        ideal.append(step->idealWidth());
+    placement.sideBySide = fitsSideBySide(ideal, inner);
+    const qreal top = kPadY + kHeaderHeight + kHeaderGap;
+    qreal x = kPadX;
+    qreal y = top;
+    qreal tallest = 0;
+    for (int i = 0; i < m_steps.size(); ++i) {
+        if (placement.sideBySide) {
+            const qreal h = m_steps[i]->heightFor(ideal[i]);
+            placement.rows.append(QRectF(x, top, ideal[i], h));
+            x += ideal[i] + kSideSpacing;
+            tallest = qMax(tallest, h);
+        } else {
+            const qreal w = qMin(qMax(ideal[i], kRowMaxWidth), inner);
+            const qreal h = m_steps[i]->heightFor(w);
+            placement.rows.append(QRectF(kPadX, y, w, h));
+            y += h + kStackSpacing;
+        }
+    }
+    const qreal stepsHeight = placement.sideBySide ? tallest : y - top - kStackSpacing;
+    placement.height = top + stepsHeight + kPadY;
+    return placement;
+}
+
+int GettingStartedBanner::heightForWidth(int width) const
+{
+    return int(std::ceil(place(width).height));
+}
+
+QSize GettingStartedBanner::sizeHint() const
+{
+    return QSize(900, heightForWidth(900));
+}
+
+void GettingStartedBanner::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const Placement placement = place(width());
+    m_sideBySide = placement.sideBySide;
+    for (int i = 0; i < m_steps.size(); ++i)
+        m_steps[i]->setGeometry(placement.rows[i].toAlignedRect());
+    m_title->setGeometry(int(kPadX), int(kPadY), width() - int(2 * kPadX) - 30, int(kHeaderHeight));
+    m_close->move(width() - int(kPadX) - 22 + 4, int(kPadY));
+}
+
+void GettingStartedBanner::refresh()
+{
+    const QSet<QString>& done = m_model->settings().tourDone();
+    const QList<AppModel::TourStep> steps = AppModel::allTourSteps();
+    for (int i = 0; i < m_steps.size(); ++i)
+        m_steps[i]->setDone(done.contains(AppModel::toString(steps[i])));
+    m_title->setText(isFinished() ? tr("You’re all set.") : tr("Getting started"));
+    tintLabel(m_title, PanelStyle::primary());
+    setVisible(m_model->isTourActive());
+    update();
+}
+
+void GettingStartedBanner::hideTour()
+{
+    AnimationContext animation(kSpring);
+    m_model->dismissTour();
+}
+
+void GettingStartedBanner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    painter.fillPath(Drawing::continuousRoundedRect(box, 18), PanelStyle::plate(0.08));
+    painter.setPen(QPen(PanelStyle::hairline(0.12), 1));
+    painter.drawPath(Drawing::continuousRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 17.5));
+}

@@ -1,0 +1,102 @@
+// States of the onboarding view, the empty state and the getting-started banner.
+
+#include "Gallery.h"
+#include "GalleryModel.h"
+
+#include "panel/EmptyStateView.h"
+#include "panel/OnboardingView.h"
+
+namespace {
+
+const char* kFound[] = { "Documents/Invoices", "Documents/Taxes 2024", "Projects/Website", "Projects/Cubbyhold",
+    "Pictures/Holidays", "Pictures/Family", "Downloads", "Desktop/Screenshots", "Music/Mixes", "Documents/Recipes",
+    "Projects/Thesis", "Documents/Contracts", "Videos/Edits", "Documents/Clients/Work", "Projects/Work",
+    "Documents/Scans", "Documents/Manuals", "Pictures/Wallpapers", "Documents/Letters", "Projects/Game jam" };
+
+std::unique_ptr<QWidget> onboarding(bool discovering)
+{
+    auto host = std::make_unique<gallery::ModelHost>();
+    ModelFixture& f = *host->fixture;
+    host->layout->setContentsMargins(0, 0, 0, 0);
+    if (discovering) {
+        f.model->discoverFolders();
+    } else {
+        QList<FolderDiscovery::Candidate> found;
+        for (const char* path : kFound)
+            found.append(ModelFixture::candidate(host->homeFolder(QString::fromUtf8(path))));
+        f.model->setOnboardingCandidates(found);
+        QSet<QString> selected;
+        for (int i = 0; i < 14; ++i) {
+            if (i != 3 && i != 8)
+                selected.insert(found[i].url.toLocalFile());
+        }
+        f.model->setOnboardingSelection(selected);
+    }
+    OnboardingView::setRegisteredHotKeyProvider([&f] { return f.settings->hotKey(); });
+    auto* view = new OnboardingView(host->model(), host.get());
+    host->layout->addWidget(view);
+    f.model->panelDidOpen();
+    host->setFixedSize(960, 640);
+    return host;
+}
+
+std::unique_ptr<QWidget> tour(int done, int width)
+{
+    auto host = std::make_unique<gallery::ModelHost>();
+    ModelFixture& f = *host->fixture;
+    host->keepHome("Documents/Invoices");
+    f.store->setHasCompletedOnboarding(true);
+    const QList<AppModel::TourStep> steps = AppModel::allTourSteps();
+    for (int i = 0; i < done; ++i)
+        f.model->completeTourStep(steps[i]);
+    host->layout->addWidget(new GettingStartedBanner(host->model(), host.get()));
+    host->layout->addStretch(1);
+    host->setFixedWidth(width);
+    return host;
+}
+
+} // namespace
+
+GALLERY_STATE("onboarding-discovering")
+{
+    auto widget = onboarding(true);
+    gallery::settle(1400);
+    gallery::setTime(0.5);
+    return widget;
+}
+
+GALLERY_STATE("onboarding-candidates")
+{
+    auto widget = onboarding(false);
+    gallery::settle(1400);
+    gallery::setTime(3);
+    return widget;
+}
+
+GALLERY_STATE("empty-state")
+{
+    auto host = std::make_unique<gallery::ModelHost>();
+    host->fixture->store->setHasCompletedOnboarding(true);
+    host->layout->setContentsMargins(0, 0, 0, 0);
+    host->layout->addWidget(new EmptyStateView(host->model(), host.get()));
+    host->setFixedSize(960, 520);
+    gallery::setTime(0.7);
+    return host;
+}
+
+GALLERY_STATE("tour-0-done")
+{
+    return tour(0, 940);
+}
+GALLERY_STATE("tour-2-done")
+{
+    return tour(2, 940);
+}
+GALLERY_STATE("tour-4-done")
+{
+    return tour(4, 940);
+}
+GALLERY_STATE("tour-narrow")
+{
+    return tour(2, 520);
+}
