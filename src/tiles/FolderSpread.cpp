@@ -532,11 +532,14 @@ void FolderSpread::frame(double now)
         return;
     // A little past the end of every motion, so that its last frame is drawn at rest.
     constexpr double grace = 0.05;
-    QRectF dirty;
+    QRegion dirty;
     auto touch = [&dirty](QRectF& last, const QRectF& current, bool changing) {
         if (last == current && !changing)
             return;
-        dirty = dirty.united(last).united(current);
+        // Old and new place of one thing as one rectangle: they mostly overlap.
+        const QRectF both = last.united(current);
+        if (!both.isEmpty())
+            dirty += both.toAlignedRect().adjusted(-1, -1, 1, 1);
         last = current;
     };
     const bool plateMoving = m_plate.end() > now - grace;
@@ -552,14 +555,25 @@ void FolderSpread::frame(double now)
         moving = moving || changing;
     }
     if (!dirty.isEmpty())
-        update(dirty.toAlignedRect().adjusted(-1, -1, 1, 1));
+        update(dirty);
     m_driver->setWanted(moving);
 }
 
 // ---- Drawing ----
 
+bool FolderSpread::isUpright(const Pose& p)
+{
+    // Within the spring's overshoot of its place: drawn at full size, upright.
+    return std::abs(p.scale - 1) < 0.025 && std::abs(p.rotation) < 0.5;
+}
+
 QRectF FolderSpread::itemBounds(const Item& item, const Pose& p) const
 {
+    if (isUpright(p)) {
+        const QPointF at = m_layout.origin + p.shift;
+        return item.rect.translated(at)
+            .adjusted(-kSpreadItemBleed - 1, -kSpreadItemBleed - 1, kSpreadItemBleed + 1, kSpreadItemBleed + 1);
+    }
     const QPointF c = item.rect.center();
     QTransform t;
     t.translate(m_layout.origin.x() + c.x() + p.shift.x(), m_layout.origin.y() + c.y() + p.shift.y());
@@ -754,14 +768,15 @@ void FolderSpread::paintItem(QPainter& painter, Item& item, double now)
     const QPixmap& pixmap = itemPixmap(item, item.hot.value(now), now);
     const QPointF topLeft = m_layout.origin + item.rect.topLeft() - QPointF(kSpreadItemBleed, kSpreadItemBleed);
     painter.setOpacity(p.opacity);
-    const bool still = std::abs(p.scale - 1) < 0.001 && std::abs(p.rotation) < 0.01
-        && std::abs(p.shift.x()) < 0.01 && std::abs(p.shift.y()) < 0.01;
-    if (still) {
-        painter.drawPixmap(QPointF(std::round(topLeft.x()), std::round(topLeft.y())), pixmap);
+    if (isUpright(p)) {
+        // The tail of the spring into place (or a hover) only moves the item: a blit at whole pixels.
+        const QPointF at = topLeft + p.shift;
+        painter.drawPixmap(QPointF(std::round(at.x()), std::round(at.y())), pixmap);
     } else {
         const QPointF c = m_layout.origin + item.rect.center();
         painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Small and quick, an item needs no filtering; it does as it settles into place.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, p.scale > 0.9);
         painter.translate(c + p.shift);
         painter.rotate(p.rotation);
         painter.scale(p.scale, p.scale);
@@ -794,7 +809,9 @@ void FolderSpread::paintEvent(QPaintEvent* event)
         } else {
             const QPointF m = mouthPoint();
             painter.save();
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            // Unfiltered: the plate is a soft gradient, and filtering a pixmap this large in every
+            // frame costs more than the frame may take. At rest it is blitted as it is.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
             painter.translate(m_layout.origin + m);
             painter.scale(s, s);
             painter.translate(-m);

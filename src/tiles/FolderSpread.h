@@ -164,6 +164,7 @@ private:
     Pose stagePose(const Item& item, Stage stage, bool reduced) const;
     std::optional<Stage> stageAt(const Item& item, double now) const;
     bool isInside(const Item& item, const Pose& pose) const;
+    static bool isUpright(const Pose& pose);
     double flightEnd(const Item& item) const;
     double plateValue(double now) const;
     bool isHot(const Item& item) const;
