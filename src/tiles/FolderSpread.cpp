@@ -144,6 +144,8 @@ FolderSpread::FolderSpread(AppModel* model, QWidget* parent)
 
     if (m_model) {
         connect(m_model, &AppModel::spreadChanged, this, &FolderSpread::sync);
+        // A folder taken out of the library takes its spread with it.
+        connect(&m_model->store(), &FolderStore::foldersChanged, this, &FolderSpread::sync);
         connect(m_model, &AppModel::isSpreadOutChanged, this, [this] {
             if (m_showing && m_model->isSpreadOut() != m_out)
                 setOut(m_model->isSpreadOut(), MotionClock::now());
@@ -303,6 +305,7 @@ void FolderSpread::rebuildItems()
             item.drawer = DrawerFolder { m_contents->subfolders[index], m_source->tint, index,
                 index % 3 == 0 ? 0.0 : (index % 3 == 1 ? 0.5 : 1.0) };
             item.rect = SpreadPlan::drawerRect(index, m_layout.drawers);
+            item.outline = item.drawer.outline().translated(item.rect.topLeft());
         } else {
             const SpreadContents::File& file = m_contents->files[index];
             if (isNew || item.paper.file != file) {
@@ -316,7 +319,8 @@ void FolderSpread::rebuildItems()
         }
         if (isNew) {
             item.flight = Flight {};
-            item.flight.from = stagePose(item, Stage::inside, false);
+            item.flight.reduced = MotionPreference::instance()->reduceMotion();
+            item.flight.from = stagePose(item, Stage::inside, item.flight.reduced);
             item.flight.start = now;
             item.flight.first = Segment { Stage::inside, Curve::easeOut, 0, {} };
             item.hot = Tween { 0, 0, now, Curve::spring, 0, Spring { 0.25, isFolder ? 0.7 : 0.65 } };
@@ -371,11 +375,14 @@ void FolderSpread::setOut(bool out, double now)
 
 void FolderSpread::advance(Item& item, bool out, double now)
 {
-    const Pose current = pose(item, now);
     Flight flight;
-    flight.from = current;
     flight.start = now;
     flight.reduced = MotionPreference::instance()->reduceMotion();
+    // The new run starts from wherever the item is drawn; a run that only fades starts from the
+    // faded form of the stage the item has reached.
+    flight.from = flight.reduced == item.flight.reduced
+        ? pose(item, now)
+        : stagePose(item, stageAt(item, now) == Stage::placed ? Stage::placed : Stage::inside, flight.reduced);
     if (flight.reduced) {
         flight.first = Segment { out ? Stage::placed : Stage::inside, Curve::easeOut, kFade, {} };
     } else if (out) {
@@ -896,7 +903,7 @@ FolderSpread::Item* FolderSpread::itemAt(const QPointF& at)
             break;
         if (stageAt(item, now) != Stage::placed)
             continue;
-        if (item.drawer.outline().translated(item.rect.topLeft()).contains(at))
+        if (item.outline.contains(at))
             return &item;
     }
     return nullptr;

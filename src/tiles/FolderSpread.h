@@ -6,6 +6,7 @@
 #include "tiles/SpreadItems.h"
 #include "tiles/SpreadPlan.h"
 
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
 #include <QUuid>
@@ -143,6 +144,7 @@ private:
         DrawerFolder drawer;
         SpreadPaper paper;
         QRectF rect; // placed, in plate coordinates
+        QPainterPath outline; // a drawer's, where the pointer hits it, in plate coordinates
         Flight flight;
         Tween hot;
         double thumbnailArrived = -1; // when a thumbnail came in, for its fade
@@ -198,7 +200,7 @@ private:
 
     QPointer<AppModel> m_model;
     std::optional<Source> m_source;
-    Input* m_input = nullptr;
+    QPointer<Input> m_input;
     FrameDriver* m_driver = nullptr;
     DragRunner m_dragRunner;
 

@@ -161,7 +161,7 @@ const Folder& projects()
             double age;
             bool picture;
             bool movie;
-        } files[] = { { movie, 40, true, true }, { report, 2 * 3600 + 60, false, false },
+        } files[] = { { movie, 5 * 60 + 10, true, true }, { report, 2 * 3600 + 60, false, false },
             { picture, 26 * 3600, true, false }, { notes, 3 * 86400, false, false }, { sketch, 9 * 86400, true, false },
             { budget, 20 * 86400, false, false }, { song, 45 * 86400, false, false },
             { letter, 400 * 86400, false, false } };
