@@ -61,10 +61,9 @@ QPainterPath hangingFolder(const QRectF& r, qreal tab, qreal tabAt)
     QPainterPath path = Drawing::continuousRoundedRect(QRectF(r.x(), r.y() + t, W, H - t), radius);
     const qreal w = std::min(0.36 * W, 96.0);
     const qreal inset = 0.06 * W;
-    const qreal x = r.x() + inset + (W - 2 * inset - w) * tabAt;
-    path.addPath(Drawing::continuousRoundedRect(QRectF(x, r.y(), w, 2 * t), 0.7 * radius));
-    path.setFillRule(Qt::WindingFill);
-    return path;
+    const qreal x = r.x() + inset + (W - 2 * inset - w) * std::clamp(tabAt, 0.0, 1.0);
+    // One outline, so that a stroked edge does not cross the tab.
+    return path.united(Drawing::continuousRoundedRect(QRectF(x, r.y(), w, 2 * t), 0.7 * radius)).simplified();
 }
 
 } // namespace GlyphShapes
