@@ -640,6 +640,9 @@ void GlyphRenderer::render(
     const qreal H = f.height();
     QImage alpha = stack.convertToFormat(QImage::Format_Alpha8)
                        .scaled(pixels / 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // Plain pixels from here on: the scaled copy keeps the stack's pixel ratio, and drawn at it
+    // the mask would cover only part of the shadow, leaving the rest a solid block of colour.
+    alpha.setDevicePixelRatio(1);
     Drawing::blur(alpha, Drawing::sigmaForRadius(0.12 * H) * dpr / 2);
     QImage shadow(alpha.size(), QImage::Format_ARGB32_Premultiplied);
     QColor shade = in.isMissing ? QColor(128, 128, 128) : (in.tint.isValid() ? in.tint : QColor(10, 132, 255));
@@ -649,7 +652,7 @@ void GlyphRenderer::render(
         // The blurred alpha cuts the colour out.
         QPainter p(&shadow);
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, alpha);
+        p.drawImage(QRect(QPoint(0, 0), shadow.size()), alpha);
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

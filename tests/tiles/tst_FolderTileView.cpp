@@ -10,6 +10,7 @@
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPromise>
 #include <QTest>
 #include <QtConcurrent>
@@ -91,6 +92,41 @@ class TestFolderTileView : public QObject {
 
 private slots:
     void initTestCase() { pinApplicationFont(); }
+
+    // The tint shadow stays a soft halo under the folder at every pixel ratio: nothing is
+    // painted far outside the folder's own frame.
+    void glyphShadowStaysUnderTheFolder_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("ratio 1") << 1.0;
+        QTest::newRow("ratio 2") << 2.0;
+    }
+
+    void glyphShadowStaysUnderTheFolder()
+    {
+        QFETCH(qreal, ratio);
+        const QRectF frame(40, 40, 60, 50);
+        QImage image((QSizeF(140, 140) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            GlyphInputs inputs;
+            inputs.tint = QColor(10, 132, 255);
+            GlyphRenderer::render(painter, frame, inputs, GlyphPose(), false, ratio);
+        }
+        const QRectF glyphBounds = GlyphRenderer::bounds(frame);
+        int strayPixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QPointF logical(x / ratio, y / ratio);
+                const bool nearFolder = frame.adjusted(-12, -12, 12, 16).contains(logical);
+                if (!nearFolder && glyphBounds.contains(logical) && qAlpha(image.pixel(x, y)) > 8)
+                    ++strayPixels;
+            }
+        }
+        QCOMPARE(strayPixels, 0);
+    }
 
     void hoverSetsAndClearsTheHoveredFolder()
     {
