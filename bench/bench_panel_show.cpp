@@ -1,0 +1,464 @@
+// The floating panel on a real X server (run it under scripts/test-env), with a library of
+// 200 folders and a stand-in board of 200 cached tiles as its content:
+//   BM_HotKeyToFirstPaint: the hot key pressed through XTest → the panel's first frame on
+//     screen (the first expose or update of its window handled after the show);
+//   BM_Show: the synchronous show() call;
+//   BM_RefitFrame: the frames of the 0.22 s height refit (all the work between two frames
+//     of the panel's window), and whether the last frame has the target height.
+// Each runs without a compositing manager and, when xcompmgr is installed, with one
+// (translucent panel, open animation from a picture of the panel).
+
+#include "insights/FolderInsights.h"
+#include "intelligence/FolderIntelligence.h"
+#include "library/FolderStore.h"
+#include "model/AppModel.h"
+#include "model/AppSettings.h"
+#include "model/AppUpdater.h"
+#include "model/HotKeyCenter.h"
+#include "platform/HotKeyBackend.h"
+#include "platform/JsonSettingsFormat.h"
+#include "platform/LanguageModel.h"
+#include "platform/X11Windows.h"
+#include "shell/FloatingPanel.h"
+#include "shell/PanelController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProcess>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start, Clock::time_point end = Clock::now())
+{
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// Times what the event loop does for the panel's window.
+class BenchApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    QWindow* watched = nullptr;
+    // The end of the last frame (expose or update) handled for the watched window.
+    Clock::time_point lastFrameEnd;
+    int frames = 0;
+    // Every top-level event handled, for frame costs: start and end.
+    bool recording = false;
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> work;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (depth > 0)
+            return QApplication::notify(receiver, event);
+        ++depth;
+        const auto start = Clock::now();
+        const bool result = QApplication::notify(receiver, event);
+        const auto end = Clock::now();
+        --depth;
+        if (recording)
+            work.emplace_back(start, end);
+        if (receiver == watched && (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose)) {
+            lastFrameEnd = end;
+            ++frames;
+            if (recording)
+                frameEnds.push_back(end);
+        }
+        return result;
+    }
+
+    std::vector<Clock::time_point> frameEnds;
+
+private:
+    int depth = 0;
+};
+
+BenchApplication* app()
+{
+    return static_cast<BenchApplication*>(QCoreApplication::instance());
+}
+
+// A board of 200 folder tiles, each painted once into a pixmap and blitted after that.
+class BoardStandIn : public QWidget {
+public:
+    explicit BoardStandIn(const QList<FolderItem>& folders)
+    {
+        for (const FolderItem& folder : folders)
+            m_names << folder.displayName();
+        setMinimumHeight(((int(m_names.size()) + columns - 1) / columns) * tileSize.height());
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        const qreal ratio = devicePixelRatioF();
+        for (int i = 0; i < m_names.size(); ++i) {
+            const QRect cell(QPoint((i % columns) * tileSize.width(), (i / columns) * tileSize.height()), tileSize);
+            if (!event->rect().intersects(cell))
+                continue;
+            if (m_cache.size() <= i)
+                m_cache.resize(m_names.size());
+            QPixmap& tile = m_cache[i];
+            if (tile.isNull() || tile.devicePixelRatio() != ratio)
+                tile = paintTile(m_names[i], ratio);
+            painter.drawPixmap(cell.topLeft(), tile);
+        }
+    }
+
+private:
+    static constexpr int columns = 8;
+    static constexpr QSize tileSize { 108, 112 };
+
+    QPixmap paintTile(const QString& name, qreal ratio) const
+    {
+        QPixmap tile(tileSize * ratio);
+        tile.setDevicePixelRatio(ratio);
+        tile.fill(Qt::transparent);
+        QPainter p(&tile);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath back;
+        back.addRoundedRect(QRectF(22, 14, 64, 50), 8, 8);
+        QLinearGradient fill(0, 14, 0, 64);
+        fill.setColorAt(0, QColor(120, 170, 240));
+        fill.setColorAt(1, QColor(70, 125, 215));
+        p.fillPath(back, fill);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(QRectF(4, 70, 100, 36), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+            fontMetrics().elidedText(name, Qt::ElideMiddle, 190));
+        return tile;
+    }
+
+    QStringList m_names;
+    mutable QList<QPixmap> m_cache;
+};
+
+class Content : public QWidget {
+public:
+    explicit Content(const QList<FolderItem>& folders)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 24);
+        auto* search = new QLineEdit(this);
+        search->setPlaceholderText(QStringLiteral("Search folders"));
+        layout->addWidget(search);
+        auto* scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setFocusPolicy(Qt::NoFocus);
+        scroll->setWidgetResizable(true);
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* board = new BoardStandIn(folders);
+        board->setAutoFillBackground(false);
+        scroll->setWidget(board);
+        layout->addWidget(scroll);
+    }
+};
+
+// The program's services and the panel, on a library of `count` folders.
+struct Setup {
+    QTemporaryDir dir;
+    std::unique_ptr<FolderStore> store;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<LanguageModel> languageModel;
+    std::unique_ptr<FolderIntelligence> intelligence;
+    std::unique_ptr<AppUpdater> updater;
+    std::unique_ptr<FolderInsights> insights;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<PanelController> controller;
+    std::unique_ptr<HotKeyCenter> hotKeys;
+    Clock::time_point showCalled;
+
+    explicit Setup(int count)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            const QString path = dir.filePath(QStringLiteral("Folders/Project %1").arg(i, 3, 10, QLatin1Char('0')));
+            QDir().mkpath(path);
+            paths << path;
+        }
+        store = std::make_unique<FolderStore>(dir.filePath(QStringLiteral("library.json")));
+        store->addFolders(paths);
+        store->setHasCompletedOnboarding(true);
+        settings = std::make_unique<AppSettings>(JsonSettingsFormat::open(dir.filePath(QStringLiteral("settings.json"))));
+        LanguageModel::Settings modelSettings;
+        modelSettings.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        languageModel = std::make_unique<LanguageModel>(modelSettings);
+        intelligence = std::make_unique<FolderIntelligence>(languageModel.get());
+        updater = std::make_unique<AppUpdater>(false);
+        insights = std::make_unique<FolderInsights>(dir.filePath(QStringLiteral("insights.json")),
+            dir.filePath(QStringLiteral("Thumbnails")), dir.filePath(QStringLiteral("Covers")));
+        model = std::make_unique<AppModel>(
+            store.get(), settings.get(), intelligence.get(), updater.get(), insights.get());
+        controller = std::make_unique<PanelController>(*model, new Content(store->folders()));
+        controller->anchorProvider = [] { return QRectF(900, 0, 24, 24); };
+        app()->watched = controller->panel()->windowHandle();
+        hotKeys = std::make_unique<HotKeyCenter>(HotKeyBackend::createX11());
+        hotKeys->registerHotKey(KeyCombo { 49, 1179648 }, [this] {
+            showCalled = Clock::now();
+            controller->show();
+        });
+    }
+
+    ~Setup()
+    {
+        hotKeys.reset();
+        controller.reset();
+        model.reset();
+        QCoreApplication::processEvents();
+    }
+
+    void hideAndSettle()
+    {
+        controller->hide(false);
+        QElapsedTimer clock;
+        clock.start();
+        while ((controller->isPanelVisible() || clock.elapsed() < 250) && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+};
+
+// Presses Ctrl+Shift+Space as the keyboard would, through a connection of its own.
+class Keyboard {
+public:
+    Keyboard()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
+        auto code = [&](xcb_keysym_t keysym) {
+            xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+            const uint8_t value = codes ? codes[0] : 0;
+            std::free(codes);
+            return value;
+        };
+        m_control = code(0xffe3);
+        m_shift = code(0xffe1);
+        m_space = code(0x20);
+        xcb_key_symbols_free(symbols);
+    }
+    ~Keyboard() { xcb_disconnect(m_connection); }
+
+    // Returns when the press of Space is on its way to the server.
+    Clock::time_point pressHotKey()
+    {
+        fake(XCB_KEY_PRESS, m_control);
+        fake(XCB_KEY_PRESS, m_shift);
+        const auto start = Clock::now();
+        fake(XCB_KEY_PRESS, m_space);
+        xcb_flush(m_connection);
+        fake(XCB_KEY_RELEASE, m_space);
+        fake(XCB_KEY_RELEASE, m_shift);
+        fake(XCB_KEY_RELEASE, m_control);
+        xcb_flush(m_connection);
+        return start;
+    }
+
+private:
+    void fake(uint8_t type, uint8_t code)
+    {
+        xcb_test_fake_input(m_connection, type, code, XCB_CURRENT_TIME, m_root, 0, 0, 0);
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root;
+    uint8_t m_control = 0;
+    uint8_t m_shift = 0;
+    uint8_t m_space = 0;
+};
+
+// A compositing manager for the run of one benchmark, when asked for.
+class Compositor {
+public:
+    explicit Compositor(bool wanted)
+    {
+        if (!wanted)
+            return;
+        m_process.start(QStringLiteral("xcompmgr"), {});
+        m_process.waitForStarted(5000);
+        QElapsedTimer clock;
+        clock.start();
+        while (!X11Windows::isCompositing() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ~Compositor()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+        QElapsedTimer clock;
+        clock.start();
+        while (X11Windows::isCompositing() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+private:
+    QProcess m_process;
+};
+
+void report(benchmark::State& state, std::vector<double> samples)
+{
+    if (samples.empty())
+        return;
+    std::sort(samples.begin(), samples.end());
+    auto at = [&](double q) { return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))]; };
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["max_ms"] = samples.back();
+    state.counters["samples"] = double(samples.size());
+}
+
+bool compositorWanted(benchmark::State& state)
+{
+    const bool wanted = state.range(1) == 1;
+    if (wanted && QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) {
+        state.SkipWithError("xcompmgr is not installed");
+        return false;
+    }
+    return true;
+}
+
+void BM_HotKeyToFirstPaint(benchmark::State& state)
+{
+    if (!compositorWanted(state))
+        return;
+    Compositor compositor(state.range(1) == 1);
+    Setup setup(int(state.range(0)));
+    Keyboard keyboard;
+    std::vector<double> samples;
+    std::vector<double> toShow;
+    for (auto _ : state) {
+        const int framesBefore = app()->frames;
+        const auto pressed = keyboard.pressHotKey();
+        QElapsedTimer clock;
+        clock.start();
+        while ((!setup.controller->isPanelVisible() || app()->frames == framesBefore) && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        samples.push_back(msSince(pressed, app()->lastFrameEnd));
+        toShow.push_back(msSince(pressed, setup.showCalled));
+        state.PauseTiming();
+        setup.hideAndSettle();
+        state.ResumeTiming();
+    }
+    report(state, samples);
+    // Of that, the way from the key to the program (the X server and the event loop).
+    std::sort(toShow.begin(), toShow.end());
+    state.counters["key_to_show_p50_ms"] = toShow[toShow.size() / 2];
+}
+
+void BM_Show(benchmark::State& state)
+{
+    if (!compositorWanted(state))
+        return;
+    Compositor compositor(state.range(1) == 1);
+    Setup setup(int(state.range(0)));
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        setup.controller->show();
+        samples.push_back(msSince(start));
+        state.PauseTiming();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        setup.hideAndSettle();
+        state.ResumeTiming();
+    }
+    report(state, samples);
+}
+
+void BM_RefitFrame(benchmark::State& state)
+{
+    if (!compositorWanted(state))
+        return;
+    Compositor compositor(state.range(1) == 1);
+    Setup setup(int(state.range(0)));
+    setup.controller->show();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 800)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    std::vector<double> frameCosts;
+    int missedTargets = 0;
+    bool grow = true;
+    for (auto _ : state) {
+        app()->work.clear();
+        app()->frameEnds.clear();
+        app()->recording = true;
+        // 640 stored; the cards want 40 more (680, also the most the 800-high screen allows),
+        // then no more than the stored height.
+        setup.model->cardsOverflowChanged(grow ? 40 : -40);
+        QElapsedTimer clock;
+        clock.start();
+        while ((setup.controller->fittingHeight() || clock.elapsed() < 260) && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        app()->recording = false;
+        // A frame's cost: all the work handled since the previous frame ended.
+        Clock::time_point previous = app()->work.empty() ? Clock::now() : app()->work.front().first;
+        for (const auto& end : app()->frameEnds) {
+            double cost = 0;
+            for (const auto& [s, e] : app()->work) {
+                if (s >= previous && e <= end)
+                    cost += msSince(s, e);
+            }
+            frameCosts.push_back(cost);
+            previous = end;
+        }
+        const int expected = grow ? 680 : 640;
+        // The window manager's answer to the last frame may still be on its way.
+        QElapsedTimer answer;
+        answer.start();
+        while (std::abs(setup.controller->panel()->height() - expected) > 1 && answer.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (std::abs(setup.controller->panel()->height() - expected) > 1)
+            ++missedTargets;
+        grow = !grow;
+    }
+    report(state, frameCosts);
+    state.counters["missed_final_height"] = missedTargets;
+}
+
+} // namespace
+
+BENCHMARK(BM_HotKeyToFirstPaint)->Args({ 200, 0 })->Args({ 200, 1 })->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Show)->Args({ 200, 0 })->Args({ 200, 1 })->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefitFrame)->Args({ 200, 0 })->Args({ 200, 1 })->Iterations(10)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "bench_panel_show needs an X server: run it under scripts/test-env\n");
+        return 0;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    BenchApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

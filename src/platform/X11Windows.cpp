@@ -1,0 +1,183 @@
+#include "platform/X11Windows.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QHash>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace X11Windows {
+
+namespace {
+
+xcb_connection_t* connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The screen number the display name asks for (":0.1" is screen 1).
+int screenNumber()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const int colon = display.lastIndexOf(':');
+    const int dot = display.indexOf('.', colon < 0 ? 0 : colon);
+    if (dot < 0)
+        return 0;
+    bool ok = false;
+    const int number = display.mid(dot + 1).toInt(&ok);
+    return ok && number >= 0 ? number : 0;
+}
+
+xcb_window_t rootWindow(xcb_connection_t* c)
+{
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = screenNumber(); i > 0 && screens.rem > 1; --i)
+        xcb_screen_next(&screens);
+    return screens.rem ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const QByteArray& name)
+{
+    static QHash<QByteArray, xcb_atom_t> cache;
+    if (const auto found = cache.constFind(name); found != cache.constEnd())
+        return *found;
+    xcb_intern_atom_reply_t* reply
+        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    if (value != XCB_ATOM_NONE)
+        cache.insert(name, value);
+    return value;
+}
+
+bool windowManagerSupports(xcb_connection_t* c, xcb_atom_t wanted)
+{
+    const xcb_atom_t supported = atom(c, "_NET_SUPPORTED");
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, rootWindow(c), supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
+    bool found = false;
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        found = std::find(atoms, atoms + count, wanted) != atoms + count;
+    }
+    std::free(reply);
+    return found;
+}
+
+class UserTimeFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
+            time = reinterpret_cast<const xcb_key_press_event_t*>(event)->time;
+            break;
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE:
+            time = reinterpret_cast<const xcb_button_press_event_t*>(event)->time;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    quint32 time = XCB_CURRENT_TIME;
+};
+
+std::unique_ptr<UserTimeFilter>& userTimeFilter()
+{
+    static std::unique_ptr<UserTimeFilter> filter;
+    return filter;
+}
+
+} // namespace
+
+bool isAvailable()
+{
+    return connection() != nullptr;
+}
+
+bool isCompositing()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return true;
+    const xcb_atom_t selection = atom(c, QByteArray("_NET_WM_CM_S") + QByteArray::number(screenNumber()));
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t* reply
+        = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+    std::free(reply);
+    return owned;
+}
+
+void setSkipTaskbarAndPager(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return;
+    // The window is withdrawn, so it has no states the window manager gave it; Qt adds its
+    // own to these when it maps the window.
+    QList<xcb_atom_t> states;
+    for (const char* name : { "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" }) {
+        const xcb_atom_t wanted = atom(c, name);
+        if (wanted != XCB_ATOM_NONE)
+            states << wanted;
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom(c, "_NET_WM_STATE"),
+        XCB_ATOM_ATOM, 32, uint32_t(states.size()), states.constData());
+    xcb_flush(c);
+}
+
+bool activate(QWindow* window, quint32 timestamp)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return false;
+    const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+    if (active == XCB_ATOM_NONE || !windowManagerSupports(c, active))
+        return false;
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = active;
+    // Source 2: the request comes straight from the person (a key or a click), which window
+    // managers with focus-stealing prevention honour.
+    message.data.data32[0] = 2;
+    message.data.data32[1] = timestamp;
+    message.data.data32[2] = XCB_WINDOW_NONE;
+    xcb_send_event(c, 0, rootWindow(c),
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    return true;
+}
+
+void trackUserInputTime()
+{
+    if (!qGuiApp || userTimeFilter() || !isAvailable())
+        return;
+    userTimeFilter() = std::make_unique<UserTimeFilter>();
+    qGuiApp->installNativeEventFilter(userTimeFilter().get());
+}
+
+quint32 lastUserInputTime()
+{
+    return userTimeFilter() ? userTimeFilter()->time : XCB_CURRENT_TIME;
+}
+
+} // namespace X11Windows

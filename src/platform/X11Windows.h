@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QWindow;
+
+// What the panel asks of the X11 window manager and the X server, beyond what Qt offers.
+// Every function does nothing (or answers the neutral value) when the program does not
+// run on X11. GUI thread only.
+namespace X11Windows {
+
+bool isAvailable();
+
+// Whether a compositing manager runs on our screen (it owns _NET_WM_CM_S<n>): only then do
+// translucent pixels blend with what lies behind. Off X11 the answer is true: Wayland
+// compositors always blend.
+bool isCompositing();
+
+// Marks a window that is not mapped as one that stays out of task bars and pagers.
+// Window managers drop the state when the window is unmapped, so this is done before
+// every map (never on a mapped window: the window manager owns its state then).
+void setSkipTaskbarAndPager(QWindow* window);
+
+// Asks the window manager to activate the window (_NET_ACTIVE_WINDOW) as a direct
+// request of the person, carrying `timestamp`, the time of the input that asked for it,
+// so that focus-stealing prevention lets the keyboard go to it. False when the window
+// manager offers no such request (then only Qt's own activation applies).
+bool activate(QWindow* window, quint32 timestamp);
+
+// The X server time of the last key or button press (or release) the program received,
+// global hot keys and tray clicks included; 0 (the current time) before any.
+// trackUserInputTime() installs the watch; it is cheap and stays for the whole run.
+void trackUserInputTime();
+quint32 lastUserInputTime();
+
+} // namespace X11Windows

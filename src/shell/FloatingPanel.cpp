@@ -1,0 +1,460 @@
+#include "shell/FloatingPanel.h"
+
+#include "platform/X11Windows.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+#include <xcb/xcb.h>
+
+// Stands in for the live panel while it animates: a picture of it, moved, scaled and
+// faded. It covers the whole panel and paints every pixel, so nothing under it is
+// painted meanwhile.
+class PanelAnimationLayer : public QWidget {
+public:
+    explicit PanelAnimationLayer(FloatingPanel* panel)
+        : QWidget(panel)
+        , m_panel(panel)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+    QPixmap picture;
+    PanelMotion::Frame frame;
+    QPointF anchor;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(event->rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (!picture.isNull() && frame.opacity > 0) {
+            painter.setOpacity(std::clamp(frame.opacity, 0.0, 1.0));
+            if (frame.scale != 1 || frame.translationY != 0) {
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                QTransform transform;
+                transform.translate(anchor.x(), anchor.y() + frame.translationY);
+                transform.scale(frame.scale, frame.scale);
+                transform.translate(-anchor.x(), -anchor.y());
+                painter.setTransform(transform);
+            }
+            painter.drawPixmap(QPointF(0, 0), picture);
+        }
+        painter.end();
+        emit m_panel->framePainted();
+    }
+
+private:
+    FloatingPanel* m_panel;
+};
+
+// One of the zones along the panel's edges and corners that resize it when dragged.
+class PanelEdgeGrip : public QWidget {
+public:
+    PanelEdgeGrip(FloatingPanel* panel, PanelGeometry::Edges edges)
+        : QWidget(panel)
+        , m_panel(panel)
+        , m_edges(edges)
+    {
+        using namespace PanelGeometry;
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        const bool horizontal = edges & (LeftEdge | RightEdge);
+        const bool vertical = edges & (TopEdge | BottomEdge);
+        if (horizontal && vertical) {
+            const bool falling = (edges & LeftEdge) == bool(edges & TopEdge);
+            setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+        } else {
+            setCursor(horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+        }
+    }
+
+    PanelGeometry::Edges edges() const { return m_edges; }
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_panel->beginLiveResize(m_edges, event->globalPosition());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (event->buttons() & Qt::LeftButton)
+            m_panel->moveLiveResize(event->globalPosition());
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_panel->endLiveResize();
+    }
+
+private:
+    FloatingPanel* m_panel;
+    PanelGeometry::Edges m_edges;
+};
+
+FloatingPanel::FloatingPanel(QSize size, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    using namespace PanelGeometry;
+    // An ARGB window from the start: the visual cannot change once the window exists.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMinimumSize(PanelGeometry::minimumSize.toSize());
+    resize(size.expandedTo(minimumSize()));
+
+    for (const Edges edges : { Edges(LeftEdge), Edges(RightEdge), Edges(TopEdge), Edges(BottomEdge),
+             LeftEdge | TopEdge, RightEdge | TopEdge, LeftEdge | BottomEdge, RightEdge | BottomEdge })
+        m_grips << new PanelEdgeGrip(this, edges);
+    m_animationLayer = new PanelAnimationLayer(this);
+
+    // The native window exists from now on (unmapped), so the first show costs no creation,
+    // and key presses can be seen at the window before any widget.
+    winId();
+    windowHandle()->installEventFilter(this);
+    m_composited = X11Windows::isCompositing();
+    layoutChildren();
+    updateMask();
+}
+
+FloatingPanel::~FloatingPanel() = default;
+
+void FloatingPanel::setLevel(int level)
+{
+    if (m_level == level)
+        return;
+    m_level = level;
+    emit levelChanged();
+}
+
+void FloatingPanel::setContent(QWidget* content)
+{
+    if (m_content == content)
+        return;
+    delete m_content;
+    m_content = content;
+    if (content) {
+        content->setParent(this);
+        content->setGeometry(rect());
+        content->show();
+    }
+    layoutChildren();
+}
+
+void FloatingPanel::prepareToShow()
+{
+    const bool composited = X11Windows::isCompositing();
+    if (composited != m_composited) {
+        m_composited = composited;
+        updateMask();
+        update();
+    }
+    if (!isVisible())
+        X11Windows::setSkipTaskbarAndPager(windowHandle());
+}
+
+void FloatingPanel::beginAnimation()
+{
+    m_animationLayer->hide();
+    m_animationLayer->picture = grab();
+    m_animationLayer->frame = {};
+    m_animationLayer->raise();
+    m_animationLayer->show();
+}
+
+void FloatingPanel::setAnimationFrame(const PanelMotion::Frame& frame, QPointF anchor)
+{
+    m_animationLayer->frame = frame;
+    m_animationLayer->anchor = anchor;
+    m_animationLayer->update();
+}
+
+void FloatingPanel::endAnimation()
+{
+    if (!m_animationLayer->isVisible())
+        return;
+    m_animationLayer->hide();
+    m_animationLayer->picture = QPixmap();
+    m_animationLayer->frame = {};
+}
+
+bool FloatingPanel::isAnimating() const
+{
+    return m_animationLayer->isVisible();
+}
+
+PanelMotion::Frame FloatingPanel::animationFrame() const
+{
+    return m_animationLayer->frame;
+}
+
+void FloatingPanel::activate(quint32 timestamp)
+{
+    raise();
+    activateWindow();
+    m_pendingActivation = timestamp;
+    if (windowHandle()->isExposed())
+        sendPendingActivation();
+}
+
+void FloatingPanel::sendPendingActivation()
+{
+    if (!m_pendingActivation)
+        return;
+    const quint32 timestamp = *m_pendingActivation;
+    m_pendingActivation.reset();
+    // The window manager hands the keyboard over for the key press or click that asked.
+    X11Windows::activate(windowHandle(), timestamp);
+}
+
+bool FloatingPanel::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Hide)
+        m_pendingActivation.reset();
+    if (event->type() == QEvent::WindowDeactivate && onResignKey)
+        onResignKey();
+    return handled;
+}
+
+bool FloatingPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        sendPendingActivation();
+    if (watched == windowHandle() && isAnimating()
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress))
+        emit inputDuringAnimation();
+    // The window sees a key before the focused widget does: Ctrl+Return and Alt+Return are
+    // the panel's, never the search field's.
+    if (watched == windowHandle() && event->type() == QEvent::KeyPress && onModifiedReturn) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const Qt::KeyboardModifiers modifiers = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+            if (modifiers && onModifiedReturn(modifiers))
+                return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool FloatingPanel::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    // Qt keeps the window as its focus window while the panel is hidden; when the window
+    // manager hands the keyboard back to the shown panel, Qt then sees no change and never
+    // activates it. The X server's own word settles it, once Qt has taken the event in.
+    if (eventType == "xcb_generic_event_t") {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_FOCUS_IN) {
+            const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+            if (focus->mode != XCB_NOTIFY_MODE_GRAB && focus->detail != XCB_NOTIFY_DETAIL_POINTER) {
+                QTimer::singleShot(0, this, [this] {
+                    if (isVisible() && QGuiApplication::focusWindow() == windowHandle()
+                        && QApplication::activeWindow() != this)
+                        QApplication::setActiveWindow(this);
+                });
+            }
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+void FloatingPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (m_liveResize.active)
+            return;
+        event->accept();
+        if (onCancel)
+            onCancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+namespace {
+
+// The glass is drawn once per width as three bands: the top (rounded corners, the light
+// along the rim fading out), one row that repeats down the middle, and the bottom
+// (rounded corners). A change of height, as in every frame of a refit, redraws nothing.
+constexpr int glassTopBand = 160;
+constexpr int glassBottomBand = int(FloatingPanel::cornerRadius) + 2;
+constexpr int glassHeight = glassTopBand + 1 + glassBottomBand;
+
+} // namespace
+
+void FloatingPanel::paintGlass(QPainter& painter, const QRect& clip) const
+{
+    const QPixmap& glass = glassCache();
+    const qreal r = glass.devicePixelRatio();
+    const int w = width();
+    const int h = height();
+    painter.save();
+    painter.setClipRect(clip);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(QRectF(0, 0, w, glassTopBand), glass, QRectF(0, 0, w * r, glassTopBand * r));
+    painter.drawPixmap(QRectF(0, glassTopBand, w, h - glassTopBand - glassBottomBand), glass,
+        QRectF(0, glassTopBand * r, w * r, r));
+    painter.drawPixmap(QRectF(0, h - glassBottomBand, w, glassBottomBand), glass,
+        QRectF(0, (glassHeight - glassBottomBand) * r, w * r, glassBottomBand * r));
+    painter.restore();
+}
+
+void FloatingPanel::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    paintGlass(painter, event->rect());
+    painter.end();
+    if (!m_animationLayer->isVisible())
+        emit framePainted();
+}
+
+void FloatingPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutChildren();
+    updateMask();
+}
+
+QPixmap FloatingPanel::background() const
+{
+    const qreal ratio = devicePixelRatioF();
+    QPixmap result((QSizeF(size()) * ratio).toSize());
+    result.setDevicePixelRatio(ratio);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    paintGlass(painter, rect());
+    return result;
+}
+
+const QPixmap& FloatingPanel::glassCache() const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QColor window = palette().color(QPalette::Window);
+    if (!m_glass.isNull() && m_glass.deviceIndependentSize().width() == width() && m_glass.devicePixelRatio() == ratio
+        && m_glassComposited == m_composited && m_glassColour == window)
+        return m_glass;
+
+    m_glass = QPixmap((QSizeF(width(), glassHeight) * ratio).toSize());
+    m_glass.setDevicePixelRatio(ratio);
+    m_glass.fill(Qt::transparent);
+    m_glassComposited = m_composited;
+    m_glassColour = window;
+
+    const bool dark = window.lightnessF() < 0.5;
+    QPainter painter(&m_glass);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(0, 0, width(), glassHeight);
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
+
+    // The glass: the window colour, a little lighter towards the top; see-through where
+    // windows blend, solid (and cut to its shape by the mask) where they don't.
+    QColor top = window.lighter(dark ? 118 : 104);
+    QColor base = window;
+    const qreal alpha = m_composited ? 0.82 : 1.0;
+    top.setAlphaF(alpha);
+    base.setAlphaF(alpha);
+    QLinearGradient fill(0, 0, 0, glassTopBand);
+    fill.setColorAt(0, top);
+    fill.setColorAt(1, base);
+    painter.fillPath(shape, fill);
+
+    // A hairline round the edge, and a brighter one just inside along the top, as light on
+    // the rim of a pane.
+    painter.setPen(QPen(dark ? QColor(255, 255, 255, 36) : QColor(0, 0, 0, 34), 1));
+    QPainterPath outline;
+    outline.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+    painter.drawPath(outline);
+    QPainterPath inner;
+    inner.addRoundedRect(bounds.adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1.5, cornerRadius - 1.5);
+    QLinearGradient highlight(0, 0, 0, 80);
+    highlight.setColorAt(0, QColor(255, 255, 255, dark ? 46 : 150));
+    highlight.setColorAt(1, QColor(255, 255, 255, 0));
+    painter.setPen(QPen(QBrush(highlight), 1));
+    painter.drawPath(inner);
+    return m_glass;
+}
+
+void FloatingPanel::layoutChildren()
+{
+    using namespace PanelGeometry;
+    const int w = width();
+    const int h = height();
+    const int z = edgeZone;
+    const int corner = 2 * edgeZone + 4;
+    if (m_content)
+        m_content->setGeometry(rect());
+    for (PanelEdgeGrip* grip : std::as_const(m_grips)) {
+        const Edges e = grip->edges();
+        QRect area;
+        if (e == LeftEdge)
+            area = QRect(0, corner, z, h - 2 * corner);
+        else if (e == RightEdge)
+            area = QRect(w - z, corner, z, h - 2 * corner);
+        else if (e == TopEdge)
+            area = QRect(corner, 0, w - 2 * corner, z);
+        else if (e == BottomEdge)
+            area = QRect(corner, h - z, w - 2 * corner, z);
+        else
+            area = QRect(e & LeftEdge ? 0 : w - corner, e & TopEdge ? 0 : h - corner, corner, corner);
+        grip->setGeometry(area);
+        grip->raise();
+    }
+    m_animationLayer->setGeometry(rect());
+    if (m_animationLayer->isVisible())
+        m_animationLayer->raise();
+}
+
+void FloatingPanel::updateMask()
+{
+    if (m_composited) {
+        clearMask();
+        return;
+    }
+    // Without blending the corners cannot be see-through: cut them away.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+void FloatingPanel::beginLiveResize(PanelGeometry::Edges edges, QPointF globalPosition)
+{
+    if (m_liveResize.active)
+        return;
+    const QScreen* screen = this->screen();
+    m_liveResize = { true, edges, globalPosition, QRectF(geometry()),
+        screen ? QRectF(screen->availableGeometry()) : QRectF(geometry()) };
+    emit liveResizeStarted();
+}
+
+void FloatingPanel::moveLiveResize(QPointF globalPosition)
+{
+    if (!m_liveResize.active)
+        return;
+    const QRectF frame = PanelGeometry::resizedFrame(m_liveResize.startFrame, m_liveResize.edges,
+        globalPosition - m_liveResize.startPosition, m_liveResize.bounds);
+    setGeometry(frame.toRect());
+}
+
+void FloatingPanel::endLiveResize()
+{
+    if (!m_liveResize.active)
+        return;
+    m_liveResize.active = false;
+    emit liveResizeEnded();
+}

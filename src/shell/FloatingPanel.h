@@ -1,0 +1,132 @@
+#pragma once
+
+#include "shell/PanelGeometry.h"
+#include "shell/PanelMotion.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class PanelAnimationLayer;
+class PanelEdgeGrip;
+class QPainter;
+
+// The panel's window: a frameless top-level that floats above other windows, stays out of
+// task bars and pagers, takes the keyboard when shown, and paints a rounded "glass"
+// background (translucent while a compositing manager blends windows, opaque and cut to
+// its rounded shape without one). It hosts one content widget that fills it, lets its
+// edges be dragged to resize it, and can stand in a picture of itself while it animates.
+// The controller (PanelController) makes it and decides everything else.
+class FloatingPanel : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int level READ level NOTIFY levelChanged)
+
+public:
+    // The logical window levels: 101 at rest (it hides when it loses the keyboard), 3 while
+    // it is held (it stays). Both float above ordinary windows; the level only decides
+    // whether the controller hides the panel by itself.
+    static constexpr int popUpLevel = 101;
+    static constexpr int floatingLevel = 3;
+    static constexpr qreal cornerRadius = 30;
+    // Thickness of the zones along the edges that resize the panel.
+    static constexpr int edgeZone = 6;
+
+    explicit FloatingPanel(QSize size, QWidget* parent = nullptr);
+    ~FloatingPanel() override;
+
+    // After the window has lost the keyboard to another window (or to nobody).
+    std::function<void()> onResignKey;
+    // Escape that nothing inside the panel took.
+    std::function<void()> onCancel;
+    // Ctrl+Return or Alt+Return (either Return key), before the focused widget sees it, with
+    // the modifiers reduced to Ctrl and Alt. True consumes the key.
+    std::function<bool(Qt::KeyboardModifiers modifiers)> onModifiedReturn;
+
+    int level() const { return m_level; }
+    void setLevel(int level);
+
+    // Hosts `content` (the panel takes it over), filling the whole panel; the previous
+    // content is deleted.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+    // Whether windows are blended now; decided again by prepareToShow().
+    bool isComposited() const { return m_composited; }
+    // Before each show: looks again whether a compositing manager runs (and switches
+    // between the translucent and the cut-out opaque look), and marks the window for the
+    // window manager as one that stays out of task bars and pagers.
+    void prepareToShow();
+
+    // Brings the shown window to the front and asks for the keyboard, as asked by the input
+    // with X server time `timestamp`. A window the window manager has not mapped yet cannot
+    // be activated: the request then waits for the window to appear.
+    void activate(quint32 timestamp);
+
+    // While the edges are dragged.
+    bool isInLiveResize() const { return m_liveResize.active; }
+
+    // The animation picture: beginAnimation() takes a picture of the panel as it is now
+    // and shows it in place of the live panel; setAnimationFrame() moves, scales (about
+    // `anchor`, in panel coordinates) and fades it; endAnimation() shows the live panel
+    // again. The content keeps its focus meanwhile.
+    void beginAnimation();
+    void setAnimationFrame(const PanelMotion::Frame& frame, QPointF anchor);
+    void endAnimation();
+    bool isAnimating() const;
+    // The frame the picture was last painted with.
+    PanelMotion::Frame animationFrame() const;
+
+    // The glass background alone, as painted (for tests and pictures of the panel).
+    QPixmap background() const;
+
+signals:
+    void levelChanged();
+    // The person started or ended dragging an edge.
+    void liveResizeStarted();
+    void liveResizeEnded();
+    // The panel painted a frame on screen (its first after a show included).
+    void framePainted();
+    // A key or a click reached the panel while it showed its animation picture: the live
+    // panel should show at once, so that what the person does is seen.
+    void inputDuringAnimation();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class PanelEdgeGrip;
+    void beginLiveResize(PanelGeometry::Edges edges, QPointF globalPosition);
+    void moveLiveResize(QPointF globalPosition);
+    void endLiveResize();
+    void layoutChildren();
+    void updateMask();
+    void paintGlass(QPainter& painter, const QRect& clip) const;
+    const QPixmap& glassCache() const;
+
+    void sendPendingActivation();
+
+    int m_level = popUpLevel;
+    std::optional<quint32> m_pendingActivation;
+    bool m_composited = true;
+    QPointer<QWidget> m_content;
+    PanelAnimationLayer* m_animationLayer = nullptr;
+    QList<PanelEdgeGrip*> m_grips;
+    mutable QPixmap m_glass;
+    mutable bool m_glassComposited = true;
+    mutable QColor m_glassColour;
+
+    struct LiveResize {
+        bool active = false;
+        PanelGeometry::Edges edges;
+        QPointF startPosition;
+        QRectF startFrame;
+        QRectF bounds;
+    } m_liveResize;
+};

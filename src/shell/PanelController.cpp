@@ -1,0 +1,467 @@
+#include "shell/PanelController.h"
+
+#include "model/AppModel.h"
+#include "model/AppSettings.h"
+#include "platform/ClickMonitor.h"
+#include "platform/Feedback.h"
+#include "platform/Logging.h"
+#include "platform/SystemAlerts.h"
+#include "platform/X11Windows.h"
+#include "shell/FloatingPanel.h"
+#include "shell/PanelMotion.h"
+#include "shell/PanelRules.h"
+#include "shell/ReduceMotion.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLayout>
+#include <QScreen>
+#include <QVariantAnimation>
+#include <QWindow>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr Scheduler::Duration focusCheckDelay = 120ms;
+constexpr Scheduler::Duration alertPollInterval = 300ms;
+
+QList<PanelGeometry::Screen> screens(int* primary)
+{
+    QList<PanelGeometry::Screen> result;
+    const QList<QScreen*> all = QGuiApplication::screens();
+    *primary = 0;
+    for (int i = 0; i < all.size(); ++i) {
+        result.append({ QRectF(all[i]->geometry()), QRectF(all[i]->availableGeometry()) });
+        if (all[i] == QGuiApplication::primaryScreen())
+            *primary = i;
+    }
+    return result;
+}
+
+// Marks the interval of one show in the log, with its length.
+class ShowSignpost {
+public:
+    ShowSignpost()
+    {
+        m_clock.start();
+        qCDebug(lcPanel) << "show panel: begin";
+    }
+    ~ShowSignpost() { qCDebug(lcPanel) << "show panel: end after" << m_clock.nsecsElapsed() / 1000 << "µs"; }
+
+private:
+    QElapsedTimer m_clock;
+};
+
+} // namespace
+
+PanelController::PanelController(AppModel& model, QWidget* content, QObject* parent)
+    : QObject(parent)
+    , m_model(&model)
+{
+    X11Windows::trackUserInputTime();
+    systemAlertProbe = [] { return SystemAlerts::isAlertOnScreen(); };
+
+    const QSizeF stored = model.settings().panelSize();
+    m_panel = new FloatingPanel(stored.toSize());
+    m_clickMonitor = new ClickMonitor(this);
+    connect(m_clickMonitor, &ClickMonitor::pressedElsewhere, this, [this] { hide(true); });
+
+    m_openAnimation = new QVariantAnimation(this);
+    m_openAnimation->setStartValue(0.0);
+    m_openAnimation->setEndValue(1.0);
+    connect(m_openAnimation, &QVariantAnimation::valueChanged, this, [this] {
+        const double seconds = m_openAnimation->currentTime() / 1000.0;
+        const bool reduced = m_openAnimation->property("reduced").toBool();
+        m_panel->setAnimationFrame(
+            PanelMotion::openFrame(seconds, reduced, PanelGeometry::liftStart(m_hang)), m_animationAnchor);
+    });
+    connect(m_openAnimation, &QVariantAnimation::finished, m_panel, &FloatingPanel::endAnimation);
+    // Typing or clicking while the panel blooms in: the live panel takes over at once.
+    connect(m_panel, &FloatingPanel::inputDuringAnimation, this, [this] {
+        if (!isOpenAnimationRunning())
+            return;
+        m_openAnimation->stop();
+        m_panel->endAnimation();
+    });
+
+    m_closeAnimation = new QVariantAnimation(this);
+    m_closeAnimation->setStartValue(0.0);
+    m_closeAnimation->setEndValue(1.0);
+    m_closeAnimation->setDuration(int(PanelMotion::closeSeconds * 1000));
+    connect(m_closeAnimation, &QVariantAnimation::valueChanged, this, [this] {
+        m_panel->setAnimationFrame(
+            PanelMotion::closeFrame(m_closeAnimation->currentTime() / 1000.0), m_animationAnchor);
+    });
+    connect(m_closeAnimation, &QVariantAnimation::finished, this, &PanelController::finishHide);
+
+    m_refitAnimation = new QVariantAnimation(this);
+    connect(m_refitAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const QRectF from = m_refitAnimation->property("from").toRectF();
+        const QRectF to = m_refitAnimation->property("to").toRectF();
+        const double p = PanelMotion::easeInEaseOut(value.toDouble());
+        const QRectF frame(from.topLeft() + (to.topLeft() - from.topLeft()) * p,
+            from.size() + (to.size() - from.size()) * p);
+        m_panel->setGeometry(frame.toRect());
+    });
+    connect(m_refitAnimation, &QVariantAnimation::finished, this, [this] {
+        m_panel->setGeometry(m_refitAnimation->property("to").toRectF().toRect());
+        m_fittingHeight.reset();
+    });
+
+    // The window's callbacks and the model's closures hold this controller weakly.
+    QPointer<PanelController> self(this);
+    m_panel->onResignKey = [self] {
+        if (self)
+            self->panelDidResignKey();
+    };
+    m_panel->onCancel = [self] {
+        if (self)
+            self->hide(false);
+    };
+    QPointer<AppModel> weakModel(&model);
+    m_panel->onModifiedReturn = [weakModel](Qt::KeyboardModifiers modifiers) {
+        if (!weakModel || !weakModel->isSearchFocused())
+            return false;
+        return weakModel->openSelection(modifiers);
+    };
+    connect(m_panel, &FloatingPanel::liveResizeStarted, this, &PanelController::liveResizeStarted);
+    connect(m_panel, &FloatingPanel::liveResizeEnded, this, &PanelController::liveResizeEnded);
+
+    model.hidePanel = [self] {
+        if (self)
+            self->hide(false);
+    };
+    model.holdChanged = [self](bool held) {
+        if (self)
+            self->holdChanged(held);
+    };
+    model.cardsOverflowChanged = [self](double overflow) {
+        if (self)
+            self->cardsOverflowChanged(overflow);
+    };
+
+    if (content)
+        m_panel->setContent(content);
+    warmUp();
+}
+
+PanelController::~PanelController()
+{
+    m_focusCheck.cancel();
+    m_alertPoll.cancel();
+    delete m_panel;
+}
+
+void PanelController::setContent(QWidget* content)
+{
+    m_panel->setContent(content);
+    warmUp();
+}
+
+void PanelController::warmUp()
+{
+    // Laid out and painted once into an image, never mapped: no window manager gets to
+    // place or focus a window that should not be seen yet.
+    const QSize size = m_model ? m_model->settings().panelSize().toSize().expandedTo(m_panel->minimumSize())
+                               : m_panel->size();
+    if (!m_panel->isVisible())
+        m_panel->resize(size);
+    m_panel->ensurePolished();
+    if (QWidget* content = m_panel->content()) {
+        content->ensurePolished();
+        if (content->layout())
+            content->layout()->activate();
+    }
+    QImage image(m_panel->size() * m_panel->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(m_panel->devicePixelRatioF());
+    image.fill(Qt::transparent);
+    m_panel->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+}
+
+bool PanelController::isPanelVisible() const
+{
+    return m_panel->isVisible();
+}
+
+bool PanelController::isClickMonitorRunning() const
+{
+    return m_clickMonitor->isRunning();
+}
+
+bool PanelController::isOpenAnimationRunning() const
+{
+    return m_openAnimation->state() == QAbstractAnimation::Running;
+}
+
+bool PanelController::isCloseAnimationRunning() const
+{
+    return m_closeAnimation->state() == QAbstractAnimation::Running;
+}
+
+bool PanelController::isHeld() const
+{
+    return m_model && (m_model->isSorting() || m_model->isPinnedOpen());
+}
+
+void PanelController::show()
+{
+    if (!m_model)
+        return;
+    ShowSignpost signpost;
+
+    // A close that is running no longer ends in a hide, and a check for a keyboard lost
+    // before this show has nothing left to decide.
+    m_isHiding = false;
+    m_focusCheck.cancel();
+    m_closeAnimation->stop();
+    m_openAnimation->stop();
+    m_panel->endAnimation();
+    // A refit still running would overwrite the new frame with an old one.
+    stopRefit();
+
+    const std::optional<QRectF> anchor = anchorProvider ? anchorProvider() : std::nullopt;
+    int primary = 0;
+    const QList<PanelGeometry::Screen> all = screens(&primary);
+    const PanelGeometry::Placement placement = PanelGeometry::panelFrame(
+        m_model->settings().panelSize(), anchor, m_model->settings().placement(), m_cardsHeight, all, primary);
+    m_hang = placement.hang;
+    m_panel->setGeometry(placement.frame.toRect());
+
+    m_model->panelDidOpen();
+    m_panel->setLevel(PanelRules::restingLevel(isHeld(), false));
+    m_panel->prepareToShow();
+    bringToFront();
+
+    animateOpen(PanelGeometry::animationAnchor(placement, anchor));
+
+    removeClickMonitor();
+    m_clickMonitor->start();
+
+    if (m_model->environment().feedback)
+        m_model->environment().feedback->haptic(Feedback::HapticPattern::generic);
+}
+
+void PanelController::bringToFront()
+{
+    m_panel->show();
+    m_panel->activate(X11Windows::lastUserInputTime());
+}
+
+void PanelController::animateOpen(QPointF anchor)
+{
+    m_animationAnchor = anchor;
+    // Without a compositing manager nothing can fade: the panel simply appears.
+    if (!m_panel->isComposited())
+        return;
+    const bool reduced = panelReducesMotion();
+    m_openAnimation->setProperty("reduced", reduced);
+    m_openAnimation->setDuration(int(std::ceil(PanelMotion::openSeconds(reduced) * 1000)));
+    m_panel->beginAnimation();
+    m_panel->setAnimationFrame(PanelMotion::openFrame(0, reduced, PanelGeometry::liftStart(m_hang)), anchor);
+    m_openAnimation->start();
+}
+
+void PanelController::hide(bool isAutomatic)
+{
+    PanelRules::HideState state;
+    state.visible = m_panel->isVisible();
+    state.hiding = m_isHiding;
+    state.sorting = m_model && m_model->isSorting();
+    state.pinned = m_model && m_model->isPinnedOpen();
+    state.waitingForAlert = m_isWaitingForSystemAlert;
+    state.childWindowKey = isChildWindowKey();
+    if (PanelRules::hideRefusal(state, isAutomatic) != PanelRules::HideRefusal::none)
+        return;
+
+    m_isHiding = true;
+    m_lastHideStart = m_model ? m_model->environment().scheduler->now() : std::chrono::steady_clock::now();
+    removeClickMonitor();
+
+    m_openAnimation->stop();
+    if (!m_panel->isComposited() || panelReducesMotion()) {
+        finishHide();
+        return;
+    }
+    if (!m_panel->isAnimating())
+        m_panel->beginAnimation();
+    m_panel->setAnimationFrame(PanelMotion::closeFrame(0), m_animationAnchor);
+    m_closeAnimation->start();
+}
+
+void PanelController::finishHide()
+{
+    // A show in between keeps the panel up.
+    if (!m_isHiding)
+        return;
+    m_panel->hide();
+    m_panel->endAnimation();
+    m_isHiding = false;
+    emit panelHidden();
+    if (m_model)
+        m_model->panelDidClose();
+}
+
+void PanelController::removeClickMonitor()
+{
+    m_clickMonitor->stop();
+}
+
+void PanelController::panelDidResignKey()
+{
+    if (!m_model)
+        return;
+    m_focusCheck.cancel();
+    m_focusCheck = m_model->environment().scheduler->after(focusCheckDelay, this, [this] { checkFocus(); });
+}
+
+void PanelController::checkFocus()
+{
+    if (!m_panel->isVisible() || m_isHiding || m_panel->isActiveWindow())
+        return;
+    if (isSystemAlertOnScreen())
+        waitForSystemAlert();
+    else
+        hide(true);
+}
+
+bool PanelController::isSystemAlertOnScreen() const
+{
+    return systemAlertProbe && systemAlertProbe();
+}
+
+void PanelController::waitForSystemAlert()
+{
+    if (m_isWaitingForSystemAlert || !m_model)
+        return;
+    m_isWaitingForSystemAlert = true;
+    m_panel->setLevel(FloatingPanel::floatingLevel);
+    pollSystemAlert();
+}
+
+void PanelController::pollSystemAlert()
+{
+    if (m_model && m_panel->isVisible() && isSystemAlertOnScreen()) {
+        m_alertPoll = m_model->environment().scheduler->after(alertPollInterval, this, [this] { pollSystemAlert(); });
+        return;
+    }
+    endSystemAlertWait();
+}
+
+void PanelController::endSystemAlertWait()
+{
+    m_isWaitingForSystemAlert = false;
+    // Hidden meanwhile (the person asked): nothing comes back.
+    if (!m_panel->isVisible() || m_isHiding || !m_model)
+        return;
+    m_panel->setLevel(PanelRules::restingLevel(isHeld(), false));
+    bringToFront();
+    m_model->requestSearchFocus();
+}
+
+void PanelController::holdChanged(bool held)
+{
+    if (!m_panel->isVisible() || m_isHiding || !m_model)
+        return;
+    if (held) {
+        m_panel->setLevel(FloatingPanel::floatingLevel);
+        return;
+    }
+    m_panel->setLevel(PanelRules::restingLevel(false, m_isWaitingForSystemAlert));
+    switch (PanelRules::holdRelease(m_isWaitingForSystemAlert, programHasKeyboard())) {
+    case PanelRules::HoldRelease::stayFloating:
+        break;
+    case PanelRules::HoldRelease::takeKeyboard:
+        bringToFront();
+        m_model->requestSearchFocus();
+        break;
+    case PanelRules::HoldRelease::checkFocus:
+        // Someone works in another program: the panel does not take the keyboard back, and
+        // goes away by the usual rule unless it gets the keyboard again meanwhile.
+        panelDidResignKey();
+        break;
+    }
+}
+
+void PanelController::cardsOverflowChanged(double overflow)
+{
+    m_cardsHeight = m_panel->height() + overflow;
+    if (!m_panel->isInLiveResize())
+        refitHeight();
+}
+
+void PanelController::refitHeight()
+{
+    if (!m_panel->isVisible() || m_isHiding || !m_model)
+        return;
+    const QScreen* screen = m_panel->screen() ? m_panel->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRectF current(m_panel->geometry());
+    const std::optional<QRectF> target = PanelGeometry::refitFrame(current, QRectF(screen->availableGeometry()),
+        m_hang, m_model->settings().panelSize().height(), m_cardsHeight, m_fittingHeight);
+    if (!target)
+        return;
+
+    // The live panel is shown from now on: a picture of the old size would not fit.
+    if (isOpenAnimationRunning()) {
+        m_openAnimation->stop();
+        m_panel->endAnimation();
+    }
+    m_refitAnimation->stop();
+    m_fittingHeight = target->height();
+    if (panelReducesMotion()) {
+        m_panel->setGeometry(target->toRect());
+        m_fittingHeight.reset();
+        return;
+    }
+    m_refitAnimation->setProperty("from", current);
+    m_refitAnimation->setProperty("to", *target);
+    m_refitAnimation->setStartValue(0.0);
+    m_refitAnimation->setEndValue(1.0);
+    m_refitAnimation->setDuration(int(PanelMotion::refitSeconds * 1000));
+    m_refitAnimation->start();
+}
+
+void PanelController::stopRefit()
+{
+    m_refitAnimation->stop();
+    m_fittingHeight.reset();
+}
+
+void PanelController::liveResizeStarted()
+{
+    stopRefit();
+    m_heightBeforeResize = m_panel->height();
+}
+
+void PanelController::liveResizeEnded()
+{
+    if (!m_model)
+        return;
+    AppSettings& settings = m_model->settings();
+    settings.setPanelSize(
+        PanelGeometry::sizeAfterLiveResize(QSizeF(m_panel->size()), m_heightBeforeResize, settings.panelSize()));
+    refitHeight();
+}
+
+bool PanelController::isChildWindowKey() const
+{
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        if (popup->parentWidget() && popup->parentWidget()->window() == m_panel)
+            return true;
+    }
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || active == m_panel)
+        return false;
+    if (active->parentWidget() && active->parentWidget()->window() == m_panel)
+        return true;
+    const QWindow* handle = active->windowHandle();
+    return handle && handle->transientParent() == m_panel->windowHandle();
+}
+
+bool PanelController::programHasKeyboard() const
+{
+    return QGuiApplication::focusWindow() != nullptr;
+}

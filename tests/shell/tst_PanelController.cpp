@@ -1,0 +1,553 @@
+// The panel controller without a window manager: placement, the show and hide sequences
+// with their guards, the check after losing the keyboard, the wait for an authentication
+// dialog, holds, the height refit, live resizing and the keys the window takes. Runs on the
+// offscreen platform with one 1920 × 1080 screen; the test moves the clock by hand.
+#include "PanelFixture.h"
+
+#include "shell/PanelMotion.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QWindow>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr QRect kScreen(0, 0, 1920, 1080);
+
+// The panel window takes the key (the way a key reaches a window from the platform).
+void sendKey(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(window, key, modifiers);
+}
+
+} // namespace
+
+class TestPanelController : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PanelFixture> f;
+    std::unique_ptr<QWidget> other; // a window of our own that takes the keyboard away
+
+    // Waits out any animation (open, close, refit) at its real length.
+    void settle() { QTest::qWait(int(PanelMotion::openSeconds(false) * 1000) + 150); }
+
+    void takeKeyboardAway()
+    {
+        other->show();
+        other->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(other.get()));
+        QTRY_VERIFY(!f->panel().isActiveWindow());
+    }
+
+private slots:
+    void init()
+    {
+        qunsetenv("CUBBYHOLD_REDUCE_MOTION");
+        f = std::make_unique<PanelFixture>(false);
+        other = std::make_unique<QWidget>();
+        other->setGeometry(10, 10, 100, 100);
+    }
+
+    void cleanup()
+    {
+        other.reset();
+        f.reset();
+    }
+
+    void warmUpLeavesThePanelHidden()
+    {
+        QVERIFY(!f->panel().isVisible());
+        QVERIFY(!f->model->isPanelVisible());
+        QCOMPARE(f->panel().size(), QSize(960, 640));
+        QCOMPARE(f->panel().minimumSize(), QSize(560, 420));
+    }
+
+    void showPlaces_data()
+    {
+        QTest::addColumn<int>("placement");
+        QTest::addColumn<bool>("withAnchor");
+        QTest::addColumn<QRect>("expected");
+        // Under the icon: centred on it, 8 below the top.
+        QTest::newRow("under the icon") << int(AppSettings::PanelPlacement::menuBar) << true
+                                        << QRect(1012 - 480, 8, 960, 640);
+        // Centred, 6 % of the height above the middle.
+        QTest::newRow("centre") << int(AppSettings::PanelPlacement::center) << true
+                                << QRect(480, qRound(540 - 320 - 0.06 * 1080), 960, 640);
+        QTest::newRow("no icon") << int(AppSettings::PanelPlacement::menuBar) << false
+                                 << QRect(480, qRound(540 - 320 - 0.06 * 1080), 960, 640);
+    }
+
+    void showPlaces()
+    {
+        QFETCH(int, placement);
+        QFETCH(bool, withAnchor);
+        QFETCH(QRect, expected);
+        f->settings->setPlacement(AppSettings::PanelPlacement(placement));
+        if (withAnchor)
+            f->controller->anchorProvider = [] { return QRectF(1000, 0, 24, 24); };
+        f->controller->show();
+        QVERIFY(f->panel().isVisible());
+        QCOMPARE(f->panel().geometry(), expected);
+        QVERIFY(f->model->isPanelVisible());
+        QCOMPARE(f->panel().level(), FloatingPanel::popUpLevel);
+        QCOMPARE(f->feedback->haptics.size(), 1);
+        QVERIFY(f->controller->isOpenAnimationRunning());
+        QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
+        settle();
+        QVERIFY(!f->panel().isAnimating());
+    }
+
+    void typingDuringTheOpenShowsTheLivePanel()
+    {
+        f->controller->show();
+        QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
+        QVERIFY(f->controller->isOpenAnimationRunning());
+        QVERIFY(f->panel().isAnimating());
+        sendKey(f->panel().windowHandle(), Qt::Key_A);
+        QVERIFY(!f->controller->isOpenAnimationRunning());
+        QVERIFY(!f->panel().isAnimating());
+        QCOMPARE(f->content->search->text(), QStringLiteral("a"));
+    }
+
+    void pinnedPanelShowsFloating()
+    {
+        f->model->setIsPinnedOpen(true);
+        f->controller->show();
+        QCOMPARE(f->panel().level(), FloatingPanel::floatingLevel);
+    }
+
+    void hideRunsItsCloseAndReportsIt()
+    {
+        f->controller->show();
+        settle();
+        QSignalSpy hidden(f->controller.get(), &PanelController::panelHidden);
+        QVERIFY(!f->controller->lastHideStart());
+        f->fakeScheduler().advance(5.0);
+        f->controller->hide(false);
+        QVERIFY(f->controller->isHiding());
+        QCOMPARE(f->controller->lastHideStart(), f->scheduler->now());
+        QVERIFY(f->controller->isCloseAnimationRunning());
+        QVERIFY(f->panel().isVisible());
+        QVERIFY(f->model->isPanelVisible());
+        // A second hide during the close does nothing.
+        f->controller->hide(false);
+        QTRY_COMPARE(hidden.size(), 1);
+        QVERIFY(!f->panel().isVisible());
+        QVERIFY(!f->controller->isHiding());
+        QVERIFY(!f->model->isPanelVisible());
+        QVERIFY(!f->panel().isAnimating());
+    }
+
+    void heldPanelRefusesOnlyAutomaticHides_data()
+    {
+        QTest::addColumn<bool>("sorting");
+        QTest::newRow("pinned") << false;
+        QTest::newRow("sorting") << true;
+    }
+
+    void heldPanelRefusesOnlyAutomaticHides()
+    {
+        QFETCH(bool, sorting);
+        f->controller->show();
+        if (sorting)
+            f->model->setIsSorting(true);
+        else
+            f->model->setIsPinnedOpen(true);
+        QCOMPARE(f->panel().level(), FloatingPanel::floatingLevel);
+        f->controller->hide(true);
+        QVERIFY(!f->controller->isHiding());
+        // Escape is the person's own hide.
+        sendKey(f->panel().windowHandle(), Qt::Key_Escape);
+        QVERIFY(f->controller->isHiding());
+        QTRY_VERIFY(!f->panel().isVisible());
+        f->model->setIsSorting(false);
+    }
+
+    void showDuringCloseKeepsThePanel()
+    {
+        f->controller->show();
+        settle();
+        f->controller->hide(false);
+        QTest::qWait(40);
+        f->controller->show();
+        QVERIFY(!f->controller->isHiding());
+        QTest::qWait(int(PanelMotion::closeSeconds * 1000) + 200);
+        QVERIFY(f->panel().isVisible());
+        QVERIFY(f->model->isPanelVisible());
+    }
+
+    void childWindowKeyRefusesEveryHide_data()
+    {
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("a dialog of the panel") << false;
+        QTest::newRow("a menu of the panel") << true;
+    }
+
+    void childWindowKeyRefusesEveryHide()
+    {
+        QFETCH(bool, menu);
+        f->controller->show();
+        QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
+        std::unique_ptr<QWidget> child;
+        if (menu) {
+            auto* popup = new QMenu(&f->panel());
+            popup->addAction(QStringLiteral("Rename"));
+            child.reset(popup);
+            popup->popup(f->panel().geometry().center());
+            QTRY_VERIFY(QApplication::activePopupWidget() == popup);
+        } else {
+            child = std::make_unique<QWidget>(&f->panel(), Qt::Dialog);
+            child->resize(200, 100);
+            child->show();
+            child->windowHandle()->requestActivate();
+            QTRY_VERIFY(QApplication::activeWindow() == child.get());
+        }
+        f->controller->hide(false);
+        f->controller->hide(true);
+        QVERIFY(!f->controller->isHiding());
+        QVERIFY(f->panel().isVisible());
+        child.reset();
+        f->controller->hide(false);
+        QVERIFY(f->controller->isHiding());
+    }
+
+    void lostKeyboardHidesAfterTheCheck()
+    {
+        f->controller->show();
+        QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
+        takeKeyboardAway();
+        f->fakeScheduler().advance(0.11);
+        QVERIFY(!f->controller->isHiding());
+        f->fakeScheduler().advance(0.01);
+        QVERIFY(f->controller->isHiding());
+        QTRY_VERIFY(!f->panel().isVisible());
+    }
+
+    void keyboardBackWithinTheCheckKeepsThePanel()
+    {
+        f->controller->show();
+        QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
+        takeKeyboardAway();
+        f->fakeScheduler().advance(0.05);
+        f->panel().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
+        f->fakeScheduler().advance(0.2);
+        QVERIFY(!f->controller->isHiding());
+        QVERIFY(f->panel().isVisible());
+    }
+
+    void alertHoldsThePanelUntilItGoes()
+    {
+        f->controller->show();
+        QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
+        const qint64 requests = f->model->searchFocusRequest();
+        f->alertOnScreen = true;
+        takeKeyboardAway();
+        f->fakeScheduler().advance(0.12);
+        QVERIFY(f->controller->isWaitingForSystemAlert());
+        QCOMPARE(f->panel().level(), FloatingPanel::floatingLevel);
+        QVERIFY(f->panel().isVisible());
+        // Clicks elsewhere and further checks do not hide it meanwhile.
+        f->controller->hide(true);
+        QVERIFY(!f->controller->isHiding());
+        f->fakeScheduler().advance(0.9);
+        QVERIFY(f->controller->isWaitingForSystemAlert());
+
+        f->alertOnScreen = false;
+        f->fakeScheduler().advance(0.3);
+        QVERIFY(!f->controller->isWaitingForSystemAlert());
+        QCOMPARE(f->panel().level(), FloatingPanel::popUpLevel);
+        QCOMPARE(f->model->searchFocusRequest(), requests + 1);
+        QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
+        QTRY_VERIFY(f->content->search->hasFocus());
+    }
+
+    void personsHideEndsTheWaitWithoutReturn()
+    {
+        f->controller->show();
+        QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
+        f->alertOnScreen = true;
+        takeKeyboardAway();
+        f->fakeScheduler().advance(0.12);
+        QVERIFY(f->controller->isWaitingForSystemAlert());
+        f->controller->hide(false);
+        QTRY_VERIFY(!f->panel().isVisible());
+        const qint64 requests = f->model->searchFocusRequest();
+        f->fakeScheduler().advance(0.3);
+        QVERIFY(!f->controller->isWaitingForSystemAlert());
+        QVERIFY(!f->panel().isVisible());
+        QCOMPARE(f->model->searchFocusRequest(), requests);
+    }
+
+    void holdReleaseWhileOursHasTheKeyboard()
+    {
+        f->controller->show();
+        QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
+        f->model->setIsPinnedOpen(true);
+        const qint64 requests = f->model->searchFocusRequest();
+        f->model->setIsPinnedOpen(false);
+        QCOMPARE(f->panel().level(), FloatingPanel::popUpLevel);
+        QCOMPARE(f->model->searchFocusRequest(), requests + 1);
+        QVERIFY(f->content->search->hasFocus());
+    }
+
+    void holdChangesDoNothingWhileHidden()
+    {
+        f->model->setIsPinnedOpen(true);
+        f->model->setIsPinnedOpen(false);
+        QCOMPARE(f->panel().level(), FloatingPanel::popUpLevel);
+        QCOMPARE(f->model->searchFocusRequest(), 0);
+    }
+
+    void refitFollowsTheCards_data()
+    {
+        QTest::addColumn<double>("overflow");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("animates");
+        QTest::newRow("200 more") << 200.0 << 840 << true;
+        QTest::newRow("0.5 more: nothing") << 0.5 << 640 << false;
+        QTest::newRow("0.6 more") << 0.6 << 641 << true;
+        QTest::newRow("shorter cards: the stored height") << -300.0 << 640 << false;
+        QTest::newRow("taller than the screen allows") << 2000.0 << qRound(0.85 * 1080) << true;
+    }
+
+    void refitFollowsTheCards()
+    {
+        QFETCH(double, overflow);
+        QFETCH(int, height);
+        QFETCH(bool, animates);
+        f->controller->anchorProvider = [] { return QRectF(1000, 0, 24, 24); };
+        f->controller->show();
+        settle();
+        const QRect before = f->panel().geometry();
+        f->model->cardsOverflowChanged(overflow);
+        QCOMPARE(f->controller->cardsHeight().value_or(-1), 640 + overflow);
+        QCOMPARE(f->controller->fittingHeight().has_value(), animates);
+        QTest::qWait(100);
+        if (overflow > 100) {
+            // Half-way there after 0.1 s.
+            QVERIFY(f->panel().height() != before.height());
+            QVERIFY(f->panel().height() != height);
+        }
+        QTRY_VERIFY(!f->controller->fittingHeight());
+        QCOMPARE(f->panel().height(), height);
+        QCOMPARE(f->panel().y(), before.y());
+        QCOMPARE(f->panel().x(), before.x());
+
+        // The next show opens at that height.
+        f->controller->hide(false);
+        QTRY_VERIFY(!f->panel().isVisible());
+        f->controller->show();
+        if (overflow > 100)
+            QCOMPARE(f->panel().height(), height);
+    }
+
+    void refitWithReducedMotionIsImmediate()
+    {
+        qputenv("CUBBYHOLD_REDUCE_MOTION", "1");
+        f->controller->show();
+        f->model->cardsOverflowChanged(200);
+        QCOMPARE(f->panel().height(), 840);
+        QVERIFY(!f->controller->fittingHeight());
+    }
+
+    void showStopsARunningRefit()
+    {
+        f->controller->anchorProvider = [] { return QRectF(400, 0, 24, 24); };
+        f->controller->show();
+        settle();
+        f->model->cardsOverflowChanged(200);
+        QVERIFY(f->controller->fittingHeight());
+        // The icon moved, and the panel is shown again at once.
+        f->controller->anchorProvider = [] { return QRectF(1400, 0, 24, 24); };
+        f->controller->show();
+        QVERIFY(!f->controller->fittingHeight());
+        const QRect shown = f->panel().geometry();
+        QCOMPARE(shown, QRect(1412 - 480, 8, 960, 840));
+        QTest::qWait(int(PanelMotion::refitSeconds * 1000) + 200);
+        QCOMPARE(f->panel().geometry(), shown);
+    }
+
+    void liveResizeStoresTheSize_data()
+    {
+        QTest::addColumn<QPoint>("drag");
+        QTest::addColumn<QSizeF>("stored");
+        // Grown for the cards to 840 and only widened: the stored height stays 640.
+        QTest::newRow("wider only") << QPoint(100, 0) << QSizeF(1060, 640);
+        QTest::newRow("wider and taller") << QPoint(100, 30) << QSizeF(1060, 870);
+    }
+
+    void liveResizeStoresTheSize()
+    {
+        QFETCH(QPoint, drag);
+        QFETCH(QSizeF, stored);
+        f->controller->show();
+        f->model->cardsOverflowChanged(200);
+        settle();
+        QCOMPARE(f->panel().height(), 840);
+
+        QWidget* corner = f->panel().childAt(f->panel().width() - 2, f->panel().height() - 2);
+        QVERIFY(corner);
+        QCOMPARE(corner->cursor().shape(), Qt::SizeFDiagCursor);
+        const QPoint start = corner->rect().center();
+        QSignalSpy started(&f->panel(), &FloatingPanel::liveResizeStarted);
+        QTest::mousePress(corner, Qt::LeftButton, {}, start);
+        QVERIFY(f->panel().isInLiveResize());
+        QCOMPARE(started.size(), 1);
+        // Overflow reports during the drag are noted but do not refit.
+        f->model->cardsOverflowChanged(-100);
+        QVERIFY(!f->controller->fittingHeight());
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + drag), corner->mapToGlobal(QPointF(start + drag)),
+            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(corner, &move);
+        QCOMPARE(f->panel().size(), QSize(960 + drag.x(), 840 + drag.y()));
+        QTest::mouseRelease(corner, Qt::LeftButton, {}, start + drag);
+        QVERIFY(!f->panel().isInLiveResize());
+        QCOMPARE(f->settings->panelSize(), stored);
+    }
+
+    void modifiedReturnOpensTheSelection_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("searchFocused");
+        QTest::addColumn<int>("kind"); // -1: nothing opened, else RecordingWorkspace::Call::Kind
+        QTest::newRow("Ctrl+Return reveals") << Qt::Key_Return << Qt::KeyboardModifiers(Qt::ControlModifier) << true
+                                             << int(RecordingWorkspace::Call::Kind::reveal);
+        QTest::newRow("Ctrl+Enter reveals") << Qt::Key_Enter
+                                            << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::KeypadModifier) << true
+                                            << int(RecordingWorkspace::Call::Kind::reveal);
+        // The alternate application is not installed: a plain open.
+        QTest::newRow("Alt+Return") << Qt::Key_Return << Qt::KeyboardModifiers(Qt::AltModifier) << true
+                                    << int(RecordingWorkspace::Call::Kind::open);
+        QTest::newRow("focus elsewhere") << Qt::Key_Return << Qt::KeyboardModifiers(Qt::ControlModifier) << false
+                                         << -1;
+        QTest::newRow("Shift+Return is not taken") << Qt::Key_Return << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                                   << true << -1;
+        QTest::newRow("Super+Return is not taken") << Qt::Key_Return << Qt::KeyboardModifiers(Qt::MetaModifier)
+                                                   << true << -1;
+    }
+
+    void modifiedReturnOpensTheSelection()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, searchFocused);
+        QFETCH(int, kind);
+        const FolderItem folder = f->keep(QStringLiteral("Invoices"));
+        f->model->setIsPinnedOpen(true);
+        f->controller->show();
+        QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
+        f->model->setSelection(folder.id);
+        if (searchFocused)
+            f->content->search->setFocus();
+        else
+            f->panel().setFocus();
+        QTRY_COMPARE(f->model->isSearchFocused(), searchFocused);
+
+        // What reaches the search field.
+        int fieldReturns = 0;
+        connect(f->content->search, &QLineEdit::returnPressed, this, [&] { ++fieldReturns; });
+        sendKey(f->panel().windowHandle(), key, modifiers);
+        if (kind < 0) {
+            QVERIFY(f->workspace->calls.isEmpty());
+        } else {
+            QCOMPARE(f->workspace->calls.size(), 1);
+            QCOMPARE(int(f->workspace->calls.first().kind), kind);
+            // Taken by the panel: the field never saw it.
+            QCOMPARE(fieldReturns, 0);
+        }
+    }
+
+    void modifiedReturnWithNothingToOpenGoesOn()
+    {
+        f->controller->show();
+        QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
+        f->content->search->setFocus();
+        int fieldReturns = 0;
+        connect(f->content->search, &QLineEdit::returnPressed, this, [&] { ++fieldReturns; });
+        sendKey(f->panel().windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(f->workspace->calls.isEmpty());
+        QCOMPARE(fieldReturns, 1);
+    }
+
+    void escapeHides()
+    {
+        f->controller->show();
+        QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
+        f->content->search->setFocus();
+        sendKey(f->panel().windowHandle(), Qt::Key_Escape);
+        QVERIFY(f->controller->isHiding());
+    }
+
+    void glassInLightAndDark_data()
+    {
+        QTest::addColumn<QColor>("window");
+        QTest::newRow("light") << QColor(239, 239, 239);
+        QTest::newRow("dark") << QColor(40, 42, 46);
+    }
+
+    void glassInLightAndDark()
+    {
+        QFETCH(QColor, window);
+        QPalette palette = f->panel().palette();
+        palette.setColor(QPalette::Window, window);
+        f->panel().setPalette(palette);
+        // Offscreen counts as blended, as under a compositing manager.
+        QVERIFY(f->panel().isComposited());
+        const QImage glass = f->panel().background().toImage();
+        QCOMPARE(glass.size(), QSize(960, 640));
+        // Cut round at the corners, see-through in the middle, lighter at the top.
+        QCOMPARE(glass.pixelColor(1, 1).alpha(), 0);
+        QCOMPARE(glass.pixelColor(958, 638).alpha(), 0);
+        const QColor middle = glass.pixelColor(480, 400);
+        QCOMPARE(middle.alpha(), qRound(0.82 * 255));
+        QVERIFY(qAbs(middle.red() - window.red()) <= 2);
+        QVERIFY(glass.pixelColor(480, 20).lightness() > middle.lightness());
+        // On a coloured desktop, for people to look at.
+        QImage shot(1040, 720, QImage::Format_ARGB32_Premultiplied);
+        shot.fill(QColor(70, 110, 160));
+        QPainter painter(&shot);
+        painter.drawImage(40, 40, glass);
+        painter.end();
+        QDir().mkpath(QStringLiteral(PANEL_SHOTS_DIR));
+        shot.save(QStringLiteral(PANEL_SHOTS_DIR "/panel-glass-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+    }
+
+    void closuresAreInstalledAndWeak()
+    {
+        f->controller->show();
+        f->model->hidePanel();
+        QVERIFY(f->controller->isHiding());
+        QTRY_VERIFY(!f->panel().isVisible());
+        f->controller.reset();
+        // Calls that come after the controller has gone do nothing.
+        f->model->hidePanel();
+        f->model->holdChanged(true);
+        f->model->cardsOverflowChanged(10);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    // One screen of 1920 × 1080, whatever the offscreen platform's default.
+    QTemporaryFile config;
+    config.open();
+    config.write(R"({"screens":[{"name":"main","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,)"
+                 R"("logicalBaseDpi":96,"dpr":1}]})");
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    QApplication app(argc, argv);
+    TestPanelController test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_PanelController.moc"

@@ -1,0 +1,435 @@
+// The panel on a real X server with a window manager (the test environment's Xvfb with
+// openbox): the global hot key shows it with the keyboard in its search field; it goes
+// away when another program takes the keyboard or the person clicks elsewhere, unless it
+// is held or an authentication dialog is up; Escape hides it. Keys and clicks come from
+// xdotool; another X connection stands for another program. Pictures of the panel with
+// and without a compositing manager (xcompmgr) are written for people to look at.
+#include "PanelFixture.h"
+
+#include "model/HotKeyCenter.h"
+#include "platform/HotKeyBackend.h"
+#include "platform/SystemAlerts.h"
+#include "platform/X11Windows.h"
+#include "shell/PanelMotion.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr KeyCombo kCtrlShiftSpace { 49, 1179648 };
+
+// Another program, as far as the X server is concerned: a connection of its own.
+class OtherProgram {
+public:
+    OtherProgram()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~OtherProgram()
+    {
+        for (const xcb_window_t window : std::as_const(m_windows))
+            xcb_destroy_window(m_connection, window);
+        xcb_flush(m_connection);
+        xcb_disconnect(m_connection);
+    }
+
+    // A mapped top-level window of this program with the given WM_CLASS.
+    xcb_window_t openWindow(const QByteArray& wmClass, QRect geometry = QRect(40, 500, 300, 200))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        const uint32_t values[] = { screen->white_pixel };
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, int16_t(geometry.x()),
+            int16_t(geometry.y()), uint16_t(geometry.width()), uint16_t(geometry.height()), 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        const QByteArray value = wmClass + '\0' + wmClass + '\0';
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+            uint32_t(value.size()), value.constData());
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+            uint32_t(wmClass.size()), wmClass.constData());
+        xcb_map_window(m_connection, window);
+        sync();
+        m_windows << window;
+        return window;
+    }
+
+    void closeWindow(xcb_window_t window)
+    {
+        xcb_destroy_window(m_connection, window);
+        m_windows.removeAll(window);
+        sync();
+    }
+
+    xcb_window_t activeWindow() { return windowProperty(m_root, "_NET_ACTIVE_WINDOW"); }
+
+    QList<xcb_atom_t> atomsOf(xcb_window_t window, const char* property)
+    {
+        QList<xcb_atom_t> result;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection,
+            xcb_get_property(m_connection, 0, window, atom(property), XCB_ATOM_ATOM, 0, 64), nullptr);
+        if (reply && reply->format == 32) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            result = QList<xcb_atom_t>(atoms, atoms + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return result;
+    }
+
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    }
+
+    // Whether this program may grab the pointer now (nobody else holds it).
+    bool canGrabPointer()
+    {
+        xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(m_connection,
+            xcb_grab_pointer(m_connection, 0, m_root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        const bool granted = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+        sync();
+        return granted;
+    }
+
+private:
+    xcb_window_t windowProperty(xcb_window_t window, const char* property)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection,
+            xcb_get_property(m_connection, 0, window, atom(property), XCB_ATOM_WINDOW, 0, 1), nullptr);
+        xcb_window_t value = XCB_WINDOW_NONE;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+            value = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+        return value;
+    }
+
+    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root;
+    QList<xcb_window_t> m_windows;
+};
+
+void xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        QFAIL(qPrintable("xdotool " + arguments.join(' ') + " failed: " + process.readAllStandardError()));
+}
+
+void activate(xcb_window_t window)
+{
+    xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window) });
+}
+
+// Where pictures for people go: build/shots beside the gallery's.
+QString shotsDirectory()
+{
+    const QString dir = qEnvironmentVariable("CUBBYHOLD_SHOTS_DIR", QStringLiteral(PANEL_SHOTS_DIR));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace
+
+class TestPanelWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PanelFixture> f;
+    std::unique_ptr<HotKeyCenter> hotKeys;
+    QProcess compositor;
+
+    void showWithHotKey()
+    {
+        xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+shift+space") });
+        QTRY_VERIFY_WITH_TIMEOUT(f->panel().isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->panel().isActiveWindow(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->content->search->hasFocus(), 5000);
+        // The open animation done.
+        QTRY_VERIFY_WITH_TIMEOUT(!f->controller->isOpenAnimationRunning(), 5000);
+    }
+
+    void startCompositor()
+    {
+        compositor.start(QStringLiteral("xcompmgr"), {});
+        QVERIFY2(compositor.waitForStarted(5000), "xcompmgr is needed (scripts/install-deps --with-tests)");
+        QTRY_VERIFY_WITH_TIMEOUT(X11Windows::isCompositing(), 5000);
+    }
+
+    void stopCompositor()
+    {
+        if (compositor.state() == QProcess::NotRunning)
+            return;
+        compositor.terminate();
+        compositor.waitForFinished(5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!X11Windows::isCompositing(), 5000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* tool : { "xdotool", "xcompmgr" }) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QFAIL(qPrintable(QStringLiteral("%1 is needed (scripts/install-deps --with-tests)").arg(tool)));
+        }
+        QVERIFY2(X11Windows::isAvailable(), "not running on X11");
+        auto backend = HotKeyBackend::createX11();
+        QVERIFY(backend);
+        hotKeys = std::make_unique<HotKeyCenter>(std::move(backend));
+    }
+
+    void init()
+    {
+        qunsetenv("CUBBYHOLD_REDUCE_MOTION");
+        f = std::make_unique<PanelFixture>(true);
+        // Only a real authentication dialog holds the panel here.
+        f->controller->systemAlertProbe = [] { return SystemAlerts::isAlertOnScreen(); };
+        QVERIFY(hotKeys->registerHotKey(kCtrlShiftSpace, [this] { f->controller->show(); }));
+        // The pointer rests where no window is.
+        xdotool({ QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("790") });
+    }
+
+    void cleanup()
+    {
+        hotKeys->unregister();
+        stopCompositor();
+        f.reset();
+        QTest::qWait(50);
+    }
+
+    void hotKeyShowsThePanelWithTheKeyboardInTheSearchField()
+    {
+        OtherProgram other;
+        const xcb_window_t window = other.openWindow("editor");
+        activate(window);
+        showWithHotKey();
+        xdotool({ QStringLiteral("type"), QStringLiteral("notes") });
+        QTRY_COMPARE(f->content->search->text(), QStringLiteral("notes"));
+        QCOMPARE(f->panel().level(), FloatingPanel::popUpLevel);
+        QVERIFY(f->controller->isClickMonitorRunning());
+        // No task bar or pager lists the panel.
+        const QList<xcb_atom_t> states = other.atomsOf(xcb_window_t(f->panel().winId()), "_NET_WM_STATE");
+        QVERIFY(states.contains(other.atom("_NET_WM_STATE_SKIP_TASKBAR")));
+        QVERIFY(states.contains(other.atom("_NET_WM_STATE_SKIP_PAGER")));
+        QVERIFY(states.contains(other.atom("_NET_WM_STATE_ABOVE")));
+    }
+
+    void anotherProgramTakingTheKeyboardHidesIt()
+    {
+        startCompositor();
+        showWithHotKey();
+        OtherProgram other;
+        const xcb_window_t window = other.openWindow("editor");
+        QElapsedTimer sinceDeactivation;
+        struct Filter : QObject {
+            QElapsedTimer* clock;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::WindowDeactivate && !clock->isValid())
+                    clock->start();
+                return false;
+            }
+        } filter;
+        filter.clock = &sinceDeactivation;
+        f->panel().installEventFilter(&filter);
+        QSignalSpy hidden(f->controller.get(), &PanelController::panelHidden);
+        activate(window);
+        QTRY_VERIFY_WITH_TIMEOUT(sinceDeactivation.isValid(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(hidden.size(), 1, 5000);
+        // 0.12 s of grace, then the 0.14 s close: about 0.26 s.
+        const qint64 ms = sinceDeactivation.elapsed();
+        QVERIFY2(ms >= 240 && ms < 1500, qPrintable(QString::number(ms)));
+        QVERIFY(!f->controller->isClickMonitorRunning());
+        QCOMPARE(other.activeWindow(), window);
+    }
+
+    void pinnedPanelStaysAndGivesNoFocusBack()
+    {
+        showWithHotKey();
+        f->model->setIsPinnedOpen(true);
+        QCOMPARE(f->panel().level(), FloatingPanel::floatingLevel);
+        OtherProgram other;
+        const xcb_window_t window = other.openWindow("editor");
+        activate(window);
+        QTest::qWait(800);
+        QVERIFY(f->panel().isVisible());
+        QVERIFY(!f->controller->isHiding());
+        // A click elsewhere does not hide a pinned panel either.
+        xdotool({ QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("20"), QStringLiteral("click"),
+            QStringLiteral("1") });
+        QTest::qWait(400);
+        QVERIFY(f->panel().isVisible());
+
+        // Unpinned while the other program has the keyboard: the panel does not take it back,
+        // and goes away by the usual rule.
+        activate(window);
+        QSignalSpy hidden(f->controller.get(), &PanelController::panelHidden);
+        f->model->setIsPinnedOpen(false);
+        QCOMPARE(f->panel().level(), FloatingPanel::popUpLevel);
+        QTRY_COMPARE_WITH_TIMEOUT(hidden.size(), 1, 5000);
+        QCOMPARE(other.activeWindow(), window);
+    }
+
+    void clickElsewhereHidesWithoutGrabbing()
+    {
+        showWithHotKey();
+        OtherProgram other;
+        // The monitor holds no grab: another program can still take the pointer.
+        QVERIFY(other.canGrabPointer());
+        // A click inside the panel keeps it.
+        const QPoint inside = f->panel().geometry().center() + QPoint(0, 100);
+        xdotool({ QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()),
+            QStringLiteral("click"), QStringLiteral("1") });
+        QTest::qWait(300);
+        QVERIFY(f->panel().isVisible());
+        QVERIFY(!f->controller->isHiding());
+        // A click on the desktop (the root window) hides it.
+        QSignalSpy hidden(f->controller.get(), &PanelController::panelHidden);
+        xdotool({ QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("790"), QStringLiteral("click"),
+            QStringLiteral("1") });
+        QTRY_COMPARE_WITH_TIMEOUT(hidden.size(), 1, 5000);
+        QVERIFY(!f->controller->isClickMonitorRunning());
+    }
+
+    void authenticationDialogHoldsThePanel()
+    {
+        showWithHotKey();
+        const qint64 requests = f->model->searchFocusRequest();
+        OtherProgram agent;
+        const xcb_window_t dialog = agent.openWindow("polkit-gnome-authentication-agent-1");
+        activate(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(f->controller->isWaitingForSystemAlert(), 5000);
+        QCOMPARE(f->panel().level(), FloatingPanel::floatingLevel);
+        QTest::qWait(700);
+        QVERIFY(f->panel().isVisible());
+        QVERIFY(!f->controller->isHiding());
+
+        agent.closeWindow(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->controller->isWaitingForSystemAlert(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->panel().isActiveWindow(), 5000);
+        QCOMPARE(f->panel().level(), FloatingPanel::popUpLevel);
+        QCOMPARE(f->model->searchFocusRequest(), requests + 1);
+        QTRY_VERIFY(f->content->search->hasFocus());
+        xdotool({ QStringLiteral("type"), QStringLiteral("ok") });
+        QTRY_COMPARE(f->content->search->text(), QStringLiteral("ok"));
+    }
+
+    void escapeHidesEvenAPinnedPanel()
+    {
+        showWithHotKey();
+        f->model->setIsPinnedOpen(true);
+        QSignalSpy hidden(f->controller.get(), &PanelController::panelHidden);
+        xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+        QTRY_COMPARE_WITH_TIMEOUT(hidden.size(), 1, 5000);
+        QVERIFY(!f->model->isPinnedOpen());
+    }
+
+    void openAnimationBloomsAndLifts_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("full motion") << false;
+        QTest::newRow("reduced motion: fades only") << true;
+    }
+
+    void openAnimationBloomsAndLifts()
+    {
+        QFETCH(bool, reduced);
+        startCompositor();
+        if (reduced)
+            qputenv("CUBBYHOLD_REDUCE_MOTION", "1");
+        QList<PanelMotion::Frame> frames;
+        connect(&f->panel(), &FloatingPanel::framePainted, this, [&] {
+            if (f->panel().isAnimating())
+                frames << f->panel().animationFrame();
+        });
+        showWithHotKey();
+        QVERIFY2(frames.size() >= 3, qPrintable(QString::number(frames.size())));
+        bool scaled = false;
+        bool lifted = false;
+        for (const PanelMotion::Frame& frame : std::as_const(frames)) {
+            scaled = scaled || frame.scale < 0.99;
+            lifted = lifted || frame.translationY < -1;
+        }
+        QCOMPARE(scaled, !reduced);
+        QCOMPARE(lifted, !reduced);
+        QVERIFY(frames.first().opacity < 0.5);
+
+        // The close: 0.14 s with full motion, at once with reduced motion.
+        f->controller->hide(false);
+        QCOMPARE(f->panel().isVisible(), !reduced);
+        QCOMPARE(f->controller->isCloseAnimationRunning(), !reduced);
+        QTRY_VERIFY(!f->panel().isVisible());
+
+        // The refit: 0.22 s with full motion, at once with reduced motion.
+        showWithHotKey();
+        f->model->cardsOverflowChanged(30);
+        QCOMPARE(f->panel().height() == 670, reduced);
+        QTRY_COMPARE(f->panel().height(), 670);
+    }
+
+    void withoutACompositorThePanelIsOpaqueAndCut()
+    {
+        QVERIFY(!X11Windows::isCompositing());
+        f->controller->anchorProvider = [] { return QRectF(900, 0, 24, 24); };
+        showWithHotKey();
+        QVERIFY(!f->panel().isComposited());
+        // Without blending nothing animates: the panel was up at once.
+        QVERIFY(!f->controller->isOpenAnimationRunning());
+        QTest::qWait(200);
+        const QRect frame = f->panel().geometry();
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        screen.save(shotsDirectory() + QStringLiteral("/panel-opaque.png"));
+        // The corner is cut away: the desktop shows there; inside, the panel is solid.
+        const QColor desktop = screen.pixelColor(frame.left() - 20, frame.bottom() + 20);
+        QCOMPARE(screen.pixelColor(frame.topLeft() + QPoint(2, 2)), desktop);
+        const QColor body = screen.pixelColor(frame.center() + QPoint(0, 150));
+        QCOMPARE(body.alpha(), 255);
+        QVERIFY(body != desktop);
+    }
+
+    void withACompositorThePanelIsTranslucent()
+    {
+        startCompositor();
+        f->controller->anchorProvider = [] { return QRectF(900, 0, 24, 24); };
+        showWithHotKey();
+        QVERIFY(f->panel().isComposited());
+        QTest::qWait(300);
+        const QRect frame = f->panel().geometry();
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        screen.save(shotsDirectory() + QStringLiteral("/panel-composited.png"));
+        const QColor desktop = screen.pixelColor(frame.left() - 20, frame.bottom() + 20);
+        QCOMPARE(screen.pixelColor(frame.topLeft() + QPoint(2, 2)), desktop);
+        // The glass lets the desktop through: the body is darker than the solid panel's.
+        const QColor body = screen.pixelColor(frame.center() + QPoint(0, 150));
+        const QColor solid = f->panel().background().toImage().pixelColor(frame.width() / 2, frame.height() / 2 + 150);
+        QVERIFY2(body.lightness() < solid.lightness(),
+            qPrintable(QStringLiteral("%1 vs %2").arg(body.name(), solid.name())));
+    }
+};
+
+QTEST_MAIN(TestPanelWindow)
+#include "tst_PanelWindow.moc"
