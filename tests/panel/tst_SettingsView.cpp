@@ -151,7 +151,7 @@ private slots:
         settings().setSoundsEnabled(true);
         QVERIFY(child<ToggleSwitch>("playSounds")->isChecked());
         settings().setPlacement(AppSettings::PanelPlacement::menuBar);
-        QCOMPARE(child<QComboBox>("panelPosition")->currentText(), "Under the menu bar icon");
+        QCOMPARE(child<QComboBox>("panelPosition")->currentText(), "Under the tray icon");
         settings().setHotKey(std::nullopt);
         QCOMPARE(m_view->shortcutRecorder()->title(), "None");
         QCOMPARE(m_registered, QStringList());
@@ -194,7 +194,7 @@ private slots:
         makeView();
         auto* placement = child<QComboBox>("panelPosition");
         QCOMPARE(placement->count(), 2);
-        QCOMPARE(placement->itemText(0), "Under the menu bar icon");
+        QCOMPARE(placement->itemText(0), "Under the tray icon");
         QCOMPARE(placement->itemText(1), "Center of the screen");
         placement->setFocus();
         QTest::keyClick(placement, Qt::Key_Up);
