@@ -8,6 +8,7 @@
 #include "model/AppUpdater.h"
 #include "model/HotKeyCenter.h"
 #include "panel/SettingsView.h"
+#include "panel/UpdateDialog.h"
 #include "platform/JsonSettingsFormat.h"
 #include "platform/Logging.h"
 #include "platform/SingleInstance.h"
@@ -54,6 +55,10 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     m_store = m_services.store ? m_services.store() : std::make_unique<FolderStore>(FolderStore::defaultFileURL());
     m_intelligence = m_services.intelligence ? m_services.intelligence() : std::make_unique<FolderIntelligence>();
     m_updater = m_services.updater ? m_services.updater(!m_isTestRun) : std::make_unique<AppUpdater>(!m_isTestRun);
+    if (UpdateController* controller = m_updater->controller()) {
+        m_updatePresenter = std::make_unique<UpdateDialogPresenter>();
+        controller->setPresenter(m_updatePresenter.get());
+    }
     m_insights = m_services.insights ? m_services.insights()
                                      : std::make_unique<FolderInsights>(StandardLocations::insightsFile(),
                                          StandardLocations::thumbnailsDirectory(), StandardLocations::coversDirectory());

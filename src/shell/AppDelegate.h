@@ -21,6 +21,7 @@ class FolderStore;
 class HotKeyCenter;
 class PanelController;
 class StatusItemController;
+class UpdateDialogPresenter;
 class QWidget;
 
 // What the toggle does for a panel in a given state (the hot key, a tray click and the
@@ -115,6 +116,7 @@ private:
     std::unique_ptr<FolderStore> m_store;
     std::unique_ptr<FolderIntelligence> m_intelligence;
     std::unique_ptr<AppUpdater> m_updater;
+    std::unique_ptr<UpdateDialogPresenter> m_updatePresenter;
     std::unique_ptr<FolderInsights> m_insights;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<PanelController> m_panelController;

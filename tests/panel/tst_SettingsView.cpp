@@ -487,7 +487,7 @@ private slots:
         QTest::mouseClick(checkNow, Qt::LeftButton);
         QCOMPARE(m_fixture->hidePanelCalls, 1);
         UpdateController* controller = m_fixture->updater->controller();
-        QVERIFY(controller->isChecking() || controller->dialog());
+        QVERIFY(controller->isChecking() || controller->lastUpdateCheckDate());
         // A check on its way greys the button out.
         QTRY_VERIFY(!checkNow->isEnabled());
         QVERIFY(!child<ToggleSwitch>("checkAutomatically")->isChecked());
