@@ -70,10 +70,15 @@ QList<xcb_window_t> trayWindows()
 // Whether any window has docked inside the tray.
 bool iconDocked(const QList<xcb_window_t>& tray)
 {
+    // The tray wraps each icon in a socket window of its own.
     for (xcb_window_t w : tray) {
-        for (xcb_window_t child : children(w))
+        for (xcb_window_t child : children(w)) {
             if (windowClass(child).contains("ubbyhold"))
                 return true;
+            for (xcb_window_t grandchild : children(child))
+                if (windowClass(grandchild).contains("ubbyhold"))
+                    return true;
+        }
     }
     return false;
 }
@@ -133,6 +138,7 @@ void stop(QProcess& program)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) {
         std::printf("bench_startup: needs an X server and trayer (run it under scripts/test-env)\n");
         return 0;
@@ -152,7 +158,12 @@ int main(int argc, char* argv[])
         QThread::msleep(50);
         trayer = trayWindows();
     }
-    QThread::msleep(300);
+    // Its panel comes a moment after its first window.
+    QThread::msleep(500);
+    trayer = trayWindows();
+    if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
+        for (xcb_window_t w : trayer)
+            std::printf("tray window 0x%x %s\n", w, windowClass(w).replace('\0', ' ').constData());
 
     // Start → icon docked.
     QList<double> startTimes;
