@@ -268,8 +268,10 @@ int CubbyholdApp::main(int argc, char* argv[])
         QApplication::installTranslator(&translator);
 
     AppDelegate delegate;
-    QObject::connect(&instance, &SingleInstance::showPanelRequested, &delegate,
-        &AppDelegate::applicationShouldHandleReopen);
+    QObject::connect(&instance, &SingleInstance::showPanelRequested, &delegate, [&delegate] {
+        qCInfo(lcApp) << "Another start asked to show the panel";
+        delegate.applicationShouldHandleReopen();
+    });
 
     TerminationSignals terminationSignals;
     QObject::connect(
