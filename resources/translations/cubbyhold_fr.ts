@@ -5,8 +5,8 @@
     <name>AppSettings</name>
     <message>
         <location filename="../../src/model/AppSettings.cpp" line="217"/>
-        <source>Under the menu bar icon</source>
-        <translation>Sous l’icône de la barre de menus</translation>
+        <source>Under the tray icon</source>
+        <translation>Sous l’icône de la zone de notification</translation>
     </message>
     <message>
         <location filename="../../src/model/AppSettings.cpp" line="218"/>

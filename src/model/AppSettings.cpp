@@ -230,7 +230,7 @@ AppSettings::~AppSettings() = default;
 QString AppSettings::title(PanelPlacement placement)
 {
     switch (placement) {
-    case PanelPlacement::menuBar: return tr("Under the menu bar icon");
+    case PanelPlacement::menuBar: return tr("Under the tray icon");
     case PanelPlacement::center: return tr("Center of the screen");
     }
     return {};

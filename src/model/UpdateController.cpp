@@ -1,6 +1,5 @@
 #include "model/UpdateController.h"
 
-#include "model/UpdateDialog.h"
 #include "platform/Logging.h"
 
 #include <QDir>
@@ -53,8 +52,20 @@ UpdateController::UpdateController(Configuration configuration, UpdateUserDriver
 
 UpdateController::~UpdateController()
 {
-    if (m_dialog)
-        delete m_dialog.data();
+    if (m_presenter) {
+        disconnect(m_presenter, nullptr, this, nullptr);
+        m_presenter->dismiss();
+    }
+}
+
+void UpdateController::setPresenter(UpdatePresenter* presenter)
+{
+    if (m_presenter)
+        disconnect(m_presenter, nullptr, this, nullptr);
+    m_presenter = presenter;
+    if (presenter)
+        connect(presenter, &UpdatePresenter::closed, this, &UpdateController::windowClosed);
+    refreshCanCheck();
 }
 
 bool UpdateController::isConfigured() const
@@ -79,9 +90,9 @@ void UpdateController::setAutomaticallyChecksForUpdates(bool enabled)
 void UpdateController::checkForUpdates()
 {
     if (!isConfigured()) {
-        showDialog(new UpdateDialog(tr("Update checks are off"),
-                       tr("This copy of Cubbyhold was built without an update feed, so it does not "
-                          "check for updates.")),
+        present({ std::nullopt, {}, tr("Update checks are off"),
+                    tr("This copy of Cubbyhold was built without an update feed, so it does not "
+                       "check for updates.") },
             false);
         return;
     }
@@ -90,9 +101,8 @@ void UpdateController::checkForUpdates()
         m_checking = CheckKind::userInitiated;
         return;
     }
-    if (m_dialog) {
-        m_dialog->raise();
-        m_dialog->activateWindow();
+    if (m_presenter && m_presenter->isShowing()) {
+        m_presenter->bringToFront();
         return;
     }
     startCheck(CheckKind::userInitiated);
@@ -132,15 +142,15 @@ void UpdateController::onFeedRead(const UpdateFeedReader::Result& result)
     if (kind == CheckKind::userInitiated) {
         if (update) {
             m_delegate->willHandleShowingUpdate(true, *update);
-            showDialog(new UpdateDialog(*update, shownVersion), true);
+            present({ *update, shownVersion, {}, {} }, true);
             m_delegate->didBeginUserAttentionForUpdate(*update);
         } else if (result.ok) {
-            showDialog(new UpdateDialog(tr("You're up to date!"),
-                           tr("Cubbyhold %1 is the newest version available.").arg(shownVersion)),
+            present({ std::nullopt, shownVersion, tr("You're up to date!"),
+                        tr("Cubbyhold %1 is the newest version available.").arg(shownVersion) },
                 true);
         } else {
-            showDialog(new UpdateDialog(
-                           tr("Update Error!"), tr("Cubbyhold could not check for updates: %1").arg(result.error)),
+            present({ std::nullopt, shownVersion, tr("Update Error!"),
+                        tr("Cubbyhold could not check for updates: %1").arg(result.error) },
                 true);
         }
     } else if (update) {
@@ -149,7 +159,7 @@ void UpdateController::onFeedRead(const UpdateFeedReader::Result& result)
             || m_delegate->shouldHandleShowingScheduledUpdate(*update, immediateFocus);
         m_delegate->willHandleShowingUpdate(showItself, *update);
         if (showItself) {
-            showDialog(new UpdateDialog(*update, shownVersion), true);
+            present({ *update, shownVersion, {}, {} }, true);
             m_delegate->didBeginUserAttentionForUpdate(*update);
         }
     }
@@ -159,22 +169,27 @@ void UpdateController::onFeedRead(const UpdateFeedReader::Result& result)
     emit checkFinished(kind == CheckKind::userInitiated, result);
 }
 
-void UpdateController::showDialog(UpdateDialog* dialog, bool endsSession)
+void UpdateController::present(const UpdateNotice& notice, bool endsSession)
 {
-    if (m_dialog)
-        m_dialog->close();
-    m_dialog = dialog;
-    connect(dialog, &QDialog::finished, this, [this, endsSession] {
+    if (!m_presenter) {
+        qCInfo(lcApp, "Update: %s", qUtf8Printable(notice.update ? notice.update->displayVersion : notice.heading));
         if (endsSession)
             m_delegate->willFinishUpdateSession();
-        // The window is deleted on close; it no longer blocks a check.
-        QMetaObject::invokeMethod(this, &UpdateController::refreshCanCheck, Qt::QueuedConnection);
-    });
-    connect(dialog, &QObject::destroyed, this, &UpdateController::refreshCanCheck, Qt::QueuedConnection);
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+        refreshCanCheck();
+        return;
+    }
+    // A window already shown closes first and ends its own session.
+    m_presenter->present(notice);
+    m_windowEndsSession = endsSession;
     refreshCanCheck();
+}
+
+void UpdateController::windowClosed()
+{
+    if (std::exchange(m_windowEndsSession, false))
+        m_delegate->willFinishUpdateSession();
+    // The window no longer blocks a check.
+    QMetaObject::invokeMethod(this, &UpdateController::refreshCanCheck, Qt::QueuedConnection);
 }
 
 void UpdateController::scheduleNextCheck()
@@ -193,7 +208,7 @@ void UpdateController::scheduleNextCheck()
 
 void UpdateController::refreshCanCheck()
 {
-    const bool canCheck = isConfigured() && !m_checking && !(m_dialog && m_dialog->isVisible());
+    const bool canCheck = isConfigured() && !m_checking && !(m_presenter && m_presenter->isShowing());
     if (canCheck == m_canCheckForUpdates)
         return;
     m_canCheckForUpdates = canCheck;

@@ -10,7 +10,31 @@
 #include <functional>
 #include <optional>
 
-#include "model/UpdateDialog.h"
+
+// What the update window tells: a found update (with the version running now), or a
+// heading and a short message.
+struct UpdateNotice {
+    std::optional<UpdateFeed::Item> update;
+    QString currentVersion;
+    QString heading;
+    QString message;
+};
+
+// The update window, as the views provide it: the model only says what to show.
+class UpdatePresenter : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Shows `notice`, in place of a window already shown (which closes first).
+    virtual void present(const UpdateNotice& notice) = 0;
+    virtual bool isShowing() const = 0;
+    virtual void bringToFront() = 0;
+    virtual void dismiss() = 0;
+
+signals:
+    // The window of the last notice was closed.
+    void closed();
+};
 
 // What the update controller asks of, and tells, the part of the program that presents
 // updates (AppUpdater).
@@ -68,8 +92,9 @@ public:
     std::optional<QDateTime> lastUpdateCheckDate() const { return m_lastCheck; }
     bool isCheckScheduled() const { return m_scheduleTimer.isActive(); }
     bool isChecking() const { return m_checking.has_value(); }
-    // The window on screen, if any.
-    UpdateDialog* dialog() const { return m_dialog; }
+    // Where notices are shown; without one they are only logged.
+    void setPresenter(UpdatePresenter* presenter);
+    UpdatePresenter* presenter() const { return m_presenter; }
 
     // The version compared with the feed's: the build number, else the short version.
     QString currentVersion() const;
@@ -84,7 +109,8 @@ private:
     void startCheck(CheckKind kind);
     void onFeedRead(const UpdateFeedReader::Result& result);
     void scheduleNextCheck();
-    void showDialog(UpdateDialog* dialog, bool endsSession);
+    void present(const UpdateNotice& notice, bool endsSession);
+    void windowClosed();
     void refreshCanCheck();
     void writeSettings();
 
@@ -95,6 +121,8 @@ private:
     bool m_automaticallyChecks = false;
     std::optional<QDateTime> m_lastCheck;
     std::optional<CheckKind> m_checking;
-    QPointer<UpdateDialog> m_dialog;
+    QPointer<UpdatePresenter> m_presenter;
+    // Whether closing the window shown now ends an update session.
+    bool m_windowEndsSession = false;
     bool m_canCheckForUpdates = false;
 };

@@ -471,7 +471,7 @@ private slots:
     {
         QCOMPARE(int(AppSettings::PanelPlacement::menuBar), 0);
         QCOMPARE(int(AppSettings::PanelPlacement::center), 1);
-        QCOMPARE(AppSettings::title(AppSettings::PanelPlacement::menuBar), "Under the menu bar icon");
+        QCOMPARE(AppSettings::title(AppSettings::PanelPlacement::menuBar), "Under the tray icon");
         QCOMPARE(AppSettings::title(AppSettings::PanelPlacement::center), "Center of the screen");
     }
 

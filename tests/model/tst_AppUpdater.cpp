@@ -1,5 +1,5 @@
 #include "model/AppUpdater.h"
-#include "model/UpdateDialog.h"
+#include "panel/UpdateDialog.h"
 #include "support/Ed25519TestKey.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
@@ -130,6 +130,8 @@ private slots:
             config.publicKey.clear();
         LogCapture log;
         AppUpdater updater(true, config);
+        UpdateDialogPresenter windows;
+        updater.controller()->setPresenter(&windows);
         QVERIFY(updater.controller());
         QVERIFY(!updater.controller()->isConfigured());
         QVERIFY(log.messages(appCategory).contains("Update checks are off: this build has no signed update feed"));
@@ -139,7 +141,7 @@ private slots:
         QVERIFY(m_server->requests().isEmpty());
 
         updater.controller()->checkForUpdates();
-        UpdateDialog* dialog = updater.controller()->dialog();
+        UpdateDialog* dialog = windows.dialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->heading(), "Update checks are off");
         QVERIFY(!dialog->downloadButton());
@@ -183,14 +185,16 @@ private slots:
         UpdateController::Configuration config = configuration();
         config.buildNumber = buildNumber;
         AppUpdater updater(true, config);
+        UpdateDialogPresenter windows;
+        updater.controller()->setPresenter(&windows);
         QTRY_VERIFY(updater.canCheckForUpdates());
         QSignalSpy pending(&updater, &AppUpdater::pendingVersionChanged);
 
         updater.controller()->checkForUpdates();
         QVERIFY(updater.controller()->isChecking());
         QTRY_VERIFY(!updater.canCheckForUpdates());
-        QTRY_VERIFY_WITH_TIMEOUT(updater.controller()->dialog(), 10000);
-        UpdateDialog* dialog = updater.controller()->dialog();
+        QTRY_VERIFY_WITH_TIMEOUT(windows.dialog(), 10000);
+        UpdateDialog* dialog = windows.dialog();
         QVERIFY(dialog->isVisible());
         if (offered) {
             QVERIFY(dialog->update());
@@ -244,10 +248,12 @@ private slots:
         }
         LogCapture log;
         AppUpdater updater(true, config);
+        UpdateDialogPresenter windows;
+        updater.controller()->setPresenter(&windows);
         QTRY_VERIFY(updater.canCheckForUpdates());
         updater.controller()->checkForUpdates();
-        QTRY_VERIFY_WITH_TIMEOUT(updater.controller()->dialog(), 10000);
-        UpdateDialog* dialog = updater.controller()->dialog();
+        QTRY_VERIFY_WITH_TIMEOUT(windows.dialog(), 10000);
+        UpdateDialog* dialog = windows.dialog();
         QCOMPARE(dialog->heading(), "Update Error!");
         QVERIFY2(dialog->message().contains(reason), qPrintable(dialog->message()));
         QVERIFY(!dialog->update());
@@ -265,10 +271,12 @@ private slots:
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler("https", &catcher, "open");
         AppUpdater updater(true, configuration());
+        UpdateDialogPresenter windows;
+        updater.controller()->setPresenter(&windows);
         QTRY_VERIFY(updater.canCheckForUpdates());
         updater.controller()->checkForUpdates();
-        QTRY_VERIFY_WITH_TIMEOUT(updater.controller()->dialog(), 10000);
-        QPointer<UpdateDialog> dialog = updater.controller()->dialog();
+        QTRY_VERIFY_WITH_TIMEOUT(windows.dialog(), 10000);
+        QPointer<UpdateDialog> dialog = windows.dialog();
         QTest::mouseClick(dialog->downloadButton(), Qt::LeftButton);
         QDesktopServices::unsetUrlHandler("https");
         QCOMPARE(catcher.urls, QList<QUrl> { QUrl("https://example.org/cubbyhold/1.3") });
@@ -283,18 +291,20 @@ private slots:
     {
         serve("346", "1.3");
         AppUpdater updater(true, configuration());
+        UpdateDialogPresenter windows;
+        updater.controller()->setPresenter(&windows);
         QSignalSpy pending(&updater, &AppUpdater::pendingVersionChanged);
         updater.setChecksAutomatically(true);
         QTRY_COMPARE_WITH_TIMEOUT(updater.pendingVersion(), std::optional<QString>("1.3"), 10000);
-        QVERIFY(!updater.controller()->dialog());
+        QVERIFY(!windows.dialog());
         QTRY_VERIFY(updater.canCheckForUpdates());
 
         // The menu's "Install Version 1.3…" runs the check the person asked for.
         updater.controller()->checkForUpdates();
-        QTRY_VERIFY_WITH_TIMEOUT(updater.controller()->dialog(), 10000);
-        QCOMPARE(updater.controller()->dialog()->update()->displayVersion, "1.3");
+        QTRY_VERIFY_WITH_TIMEOUT(windows.dialog(), 10000);
+        QCOMPARE(windows.dialog()->update()->displayVersion, "1.3");
         QCOMPARE(updater.pendingVersion(), std::nullopt);
-        updater.controller()->dialog()->reject();
+        windows.dialog()->reject();
         QCOMPARE(updater.pendingVersion(), std::nullopt);
         QCOMPARE(pending.count(), 2);
     }
@@ -304,12 +314,14 @@ private slots:
         serve("346", "1.3");
         m_focus = true;
         AppUpdater updater(true, configuration());
+        UpdateDialogPresenter windows;
+        updater.controller()->setPresenter(&windows);
         QSignalSpy pending(&updater, &AppUpdater::pendingVersionChanged);
         updater.setChecksAutomatically(true);
-        QTRY_VERIFY_WITH_TIMEOUT(updater.controller()->dialog(), 10000);
-        QCOMPARE(updater.controller()->dialog()->update()->displayVersion, "1.3");
+        QTRY_VERIFY_WITH_TIMEOUT(windows.dialog(), 10000);
+        QCOMPARE(windows.dialog()->update()->displayVersion, "1.3");
         QCOMPARE(pending.count(), 0);
-        updater.controller()->dialog()->reject();
+        windows.dialog()->reject();
         QCOMPARE(pending.count(), 0);
     }
 
@@ -325,6 +337,8 @@ private slots:
                 times.append(clock.elapsed());
         });
         AppUpdater updater(true, configuration(800ms));
+        UpdateDialogPresenter windows;
+        updater.controller()->setPresenter(&windows);
         QTest::qWait(300);
         QVERIFY(times.isEmpty());
 
@@ -334,7 +348,7 @@ private slots:
         QVERIFY2(times[0] < 500, qPrintable(QString::number(times[0])));
         QVERIFY2(times[1] - times[0] >= 790, qPrintable(QString::number(times[1] - times[0])));
         QVERIFY2(times[2] - times[1] >= 790, qPrintable(QString::number(times[2] - times[1])));
-        QVERIFY(!updater.controller()->dialog());
+        QVERIFY(!windows.dialog());
 
         updater.setChecksAutomatically(false);
         QTRY_VERIFY(!updater.controller()->isChecking());
@@ -356,6 +370,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         AppUpdater updater(true, configuration(3s));
+        UpdateDialogPresenter windows;
+        updater.controller()->setPresenter(&windows);
         QVERIFY(updater.checksAutomatically());
         QVERIFY(updater.controller()->isCheckScheduled());
         QTest::qWait(1000);
@@ -375,6 +391,8 @@ private slots:
     {
         serve("346", "1.3");
         AppUpdater updater(true, configuration());
+        UpdateDialogPresenter windows;
+        updater.controller()->setPresenter(&windows);
         QVERIFY(!updater.installsAutomatically());
         updater.setInstallsAutomatically(true);
         QVERIFY(updater.installsAutomatically());

@@ -151,7 +151,7 @@ private slots:
         settings().setSoundsEnabled(true);
         QVERIFY(child<ToggleSwitch>("playSounds")->isChecked());
         settings().setPlacement(AppSettings::PanelPlacement::menuBar);
-        QCOMPARE(child<QComboBox>("panelPosition")->currentText(), "Under the menu bar icon");
+        QCOMPARE(child<QComboBox>("panelPosition")->currentText(), "Under the tray icon");
         settings().setHotKey(std::nullopt);
         QCOMPARE(m_view->shortcutRecorder()->title(), "None");
         QCOMPARE(m_registered, QStringList());
@@ -194,7 +194,7 @@ private slots:
         makeView();
         auto* placement = child<QComboBox>("panelPosition");
         QCOMPARE(placement->count(), 2);
-        QCOMPARE(placement->itemText(0), "Under the menu bar icon");
+        QCOMPARE(placement->itemText(0), "Under the tray icon");
         QCOMPARE(placement->itemText(1), "Center of the screen");
         placement->setFocus();
         QTest::keyClick(placement, Qt::Key_Up);
@@ -487,7 +487,7 @@ private slots:
         QTest::mouseClick(checkNow, Qt::LeftButton);
         QCOMPARE(m_fixture->hidePanelCalls, 1);
         UpdateController* controller = m_fixture->updater->controller();
-        QVERIFY(controller->isChecking() || controller->dialog());
+        QVERIFY(controller->isChecking() || controller->lastUpdateCheckDate());
         // A check on its way greys the button out.
         QTRY_VERIFY(!checkNow->isEnabled());
         QVERIFY(!child<ToggleSwitch>("checkAutomatically")->isChecked());

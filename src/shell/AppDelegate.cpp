@@ -1,0 +1,287 @@
+#include "shell/AppDelegate.h"
+
+#include "insights/FolderInsights.h"
+#include "intelligence/FolderIntelligence.h"
+#include "library/FolderStore.h"
+#include "model/AppModel.h"
+#include "model/AppSettings.h"
+#include "model/AppUpdater.h"
+#include "model/HotKeyCenter.h"
+#include "panel/SettingsView.h"
+#include "panel/UpdateDialog.h"
+#include "platform/JsonSettingsFormat.h"
+#include "platform/Logging.h"
+#include "platform/SingleInstance.h"
+#include "platform/StandardLocations.h"
+#include "platform/TerminationSignals.h"
+#include "shell/FloatingPanel.h"
+#include "shell/InterimPanelContent.h"
+#include "shell/PanelController.h"
+#include "shell/StatusItemController.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QSessionManager>
+#include <QTimer>
+#include <QTranslator>
+
+ToggleRule::Action ToggleRule::decide(
+    bool isVisible, bool isHiding, std::optional<Scheduler::TimePoint> lastHideStart, Scheduler::TimePoint now)
+{
+    if (isVisible && !isHiding)
+        return Action::hide;
+    // No hide yet: the first toggle always shows.
+    if (!lastHideStart || now - *lastHideStart > reopenWindow)
+        return Action::show;
+    return Action::ignore;
+}
+
+AppDelegate::AppDelegate()
+    : AppDelegate(Services {})
+{
+}
+
+AppDelegate::AppDelegate(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    // Settings come first: every other service may read them.
+    m_settings = m_services.settings ? m_services.settings()
+                                     : std::make_unique<AppSettings>(JsonSettingsFormat::openStandard());
+
+    // Only the variable's presence counts, never its value.
+    m_isTestRun = m_services.environment.contains(testVariable);
+
+    m_store = m_services.store ? m_services.store() : std::make_unique<FolderStore>(FolderStore::defaultFileURL());
+    m_intelligence = m_services.intelligence ? m_services.intelligence() : std::make_unique<FolderIntelligence>();
+    m_updater = m_services.updater ? m_services.updater(!m_isTestRun) : std::make_unique<AppUpdater>(!m_isTestRun);
+    if (UpdateController* controller = m_updater->controller()) {
+        m_updatePresenter = std::make_unique<UpdateDialogPresenter>();
+        controller->setPresenter(m_updatePresenter.get());
+    }
+    m_insights = m_services.insights ? m_services.insights()
+                                     : std::make_unique<FolderInsights>(StandardLocations::insightsFile(),
+                                         StandardLocations::thumbnailsDirectory(), StandardLocations::coversDirectory());
+    m_model = m_services.model
+        ? m_services.model(m_store.get(), m_settings.get(), m_intelligence.get(), m_updater.get(), m_insights.get())
+        : std::make_unique<AppModel>(
+            m_store.get(), m_settings.get(), m_intelligence.get(), m_updater.get(), m_insights.get());
+
+    // The intelligence service follows the person's switch for the whole run.
+    connect(m_settings.get(), &AppSettings::intelligenceEnabledChanged, m_intelligence.get(),
+        [this] { m_intelligence->setIsEnabled(m_settings->intelligenceEnabled()); });
+}
+
+AppDelegate::~AppDelegate()
+{
+    m_firstRunShow.cancel();
+    m_hintTask.cancel();
+    if (m_hotKeys && m_launched)
+        m_hotKeys->registerHotKey(std::nullopt, {});
+    delete m_settingsWindow.data();
+    m_statusItem.reset();
+    m_panelController.reset();
+    m_model.reset();
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_isTestRun || m_launched)
+        return;
+    m_launched = true;
+    m_hotKeys = m_services.hotKeys ? m_services.hotKeys : &HotKeyCenter::shared();
+
+    QWidget* content = m_services.panelContent ? m_services.panelContent(*m_model) : new InterimPanelContent(*m_model);
+    m_panelController = std::make_unique<PanelController>(*m_model, content);
+
+    QPointer<PanelController> panel(m_panelController.get());
+    QPointer<AppDelegate> self(this);
+    m_statusItem = std::make_unique<StatusItemController>(
+        *m_model,
+        [self, panel] {
+            if (self && panel)
+                self->applyToggle(panel);
+        },
+        [panel] {
+            if (panel)
+                panel->show();
+        });
+
+    m_panelController->anchorProvider = [self]() -> std::optional<QRectF> {
+        return self ? self->statusItemAnchor() : std::nullopt;
+    };
+
+    m_model->openSettingsWindow = [self] {
+        if (self)
+            self->openSettings();
+    };
+    m_model->showPanel = [panel] {
+        if (panel)
+            panel->show();
+    };
+    m_model->registerHotKey = [self] {
+        if (self)
+            self->registerHotKey();
+    };
+    m_model->showMenuBarHint = [self] {
+        if (self)
+            self->showMenuBarHint();
+    };
+
+    registerHotKey();
+
+    if (!m_store->hasCompletedOnboarding() && m_store->folders().isEmpty()) {
+        m_firstRunShow = m_model->environment().scheduler->after(firstRunDelay, this, [panel] {
+            if (panel)
+                panel->show();
+        });
+    }
+}
+
+void AppDelegate::applyToggle(PanelController* controller)
+{
+    if (!controller)
+        return;
+    const auto action = ToggleRule::decide(controller->isPanelVisible(), controller->isHiding(),
+        controller->lastHideStart(), m_model->environment().scheduler->now());
+    switch (action) {
+    case ToggleRule::Action::hide: controller->hide(false); break;
+    case ToggleRule::Action::show: controller->show(); break;
+    case ToggleRule::Action::ignore: break;
+    }
+}
+
+void AppDelegate::togglePanel()
+{
+    applyToggle(m_panelController.get());
+}
+
+std::optional<QRectF> AppDelegate::statusItemAnchor() const
+{
+    return m_statusItem ? m_statusItem->anchorRect() : std::nullopt;
+}
+
+void AppDelegate::openSettings()
+{
+    if (m_panelController)
+        m_panelController->hide(false);
+    if (!m_settingsWindow) {
+        m_settingsWindow = new SettingsView(*m_model);
+        // Closing the window keeps it for the next time; the program runs on.
+        m_settingsWindow->setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
+}
+
+void AppDelegate::registerHotKey()
+{
+    if (!m_hotKeys)
+        return;
+    QPointer<AppDelegate> self(this);
+    auto action = [self] {
+        if (self)
+            self->togglePanel();
+    };
+    const std::optional<KeyCombo> combo = m_settings->hotKey();
+    if (!m_hotKeys->registerHotKey(combo, action)) {
+        // A refused combination keeps its setting, but is never shown as working.
+        qCInfo(lcApp, "Hot key refused: %s", qUtf8Printable(combo ? combo->displayString() : QString()));
+        const std::optional<KeyCombo> stored = m_settings->hotKey();
+        const KeyCombo fallback { 49, 0x1C0000 };
+        if (stored && *stored == KeyCombo::defaultHotKey()) {
+            if (m_hotKeys->registerHotKey(fallback, action))
+                m_settings->setHotKey(fallback);
+            else
+                qCInfo(lcApp, "Hot key refused: %s", qUtf8Printable(fallback.displayString()));
+        }
+    }
+    emit hotKeyRegistered(m_hotKeys->registered());
+}
+
+void AppDelegate::showMenuBarHint()
+{
+    m_hintTask.cancel();
+    QPointer<AppDelegate> self(this);
+    m_hintTask = m_model->environment().scheduler->after(hintDelay, this, [self] {
+        if (self)
+            self->presentMenuBarHint();
+    });
+}
+
+void AppDelegate::presentMenuBarHint()
+{
+    bool shown = false;
+    if (m_statusItem) {
+        // Only a shortcut in force is named.
+        std::optional<QString> shortcut;
+        if (m_hotKeys && m_hotKeys->registered())
+            shortcut = m_hotKeys->registered()->displayString();
+        shown = m_statusItem->showMenuBarHint(shortcut);
+    }
+    // Marked as shown only once it was: otherwise a later run offers it again.
+    if (!shown)
+        m_settings->setMenuBarHintShown(false);
+    emit menuBarHintPresented(shown);
+}
+
+void AppDelegate::applicationShouldHandleReopen()
+{
+    if (m_panelController)
+        m_panelController->show();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    m_store->save();
+}
+
+// ---- The entry ----
+
+int CubbyholdApp::main(int argc, char* argv[])
+{
+    // Native Wayland lets no window place itself under the tray icon: run through XWayland
+    // unless the person chose a platform.
+    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("vantorel"));
+    QApplication::setApplicationName(QStringLiteral("Cubbyhold"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Cubbyhold"));
+    QApplication::setDesktopFileName(QStringLiteral("com.vantorel.Cubbyhold"));
+    // A tray program: closing the settings or the About window must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // One instance per user: a later start asks the running one to show its panel and ends.
+    SingleInstance instance;
+    if (!instance.claim()) {
+        if (instance.sendWish(SingleInstance::showPanelWish))
+            return 0;
+        qCCritical(lcApp) << "Could not reach the running instance";
+        return 1;
+    }
+
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("cubbyhold"), QStringLiteral("_"), QStringLiteral(":/translations")))
+        QApplication::installTranslator(&translator);
+
+    AppDelegate delegate;
+    QObject::connect(&instance, &SingleInstance::showPanelRequested, &delegate, [&delegate] {
+        qCInfo(lcApp) << "Another start asked to show the panel";
+        delegate.applicationShouldHandleReopen();
+    });
+
+    TerminationSignals terminationSignals;
+    QObject::connect(
+        &terminationSignals, &TerminationSignals::terminationRequested, &app, [] { QApplication::quit(); });
+    // Changes of the last moments are written at once when the program ends.
+    QObject::connect(&app, &QApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate,
+        [&delegate](QSessionManager&) { delegate.applicationWillTerminate(); });
+
+    // Launching has finished once the event loop runs.
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    return QApplication::exec();
+}

@@ -1,0 +1,396 @@
+#include "shell/StatusItemController.h"
+
+#include "model/AppModel.h"
+#include "model/AppUpdater.h"
+#include "platform/ClickMonitor.h"
+#include "platform/Logging.h"
+#include "platform/Symbols.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+// The hop: the icon rises 4 px, drops 1 px below its place and settles (key times 0,
+// 0.35, 0.7 and 1 of 0.35 s), played as frames 50 ms apart.
+constexpr int hopFrameMs = 50;
+qreal hopLift(qreal progress)
+{
+    struct Key {
+        qreal time;
+        qreal value;
+    };
+    static constexpr Key keys[] = { { 0, 0 }, { 0.35, 4 }, { 0.7, -1 }, { 1, 0 } };
+    for (int i = 1; i < 4; ++i) {
+        if (progress <= keys[i].time) {
+            const qreal t = (progress - keys[i - 1].time) / (keys[i].time - keys[i - 1].time);
+            return keys[i - 1].value + (keys[i].value - keys[i - 1].value) * t;
+        }
+    }
+    return 0;
+}
+
+QIcon makeIcon(qreal lift)
+{
+    QIcon icon;
+    for (const int size : { 16, 22, 24, 32, 48, 64 }) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal scale = size / 22.0;
+        const QRectF box(0, -lift * scale, size, size);
+        Symbols::draw(painter, box, QStringLiteral("folder.fill"), QApplication::palette().color(QPalette::WindowText),
+            size * 0.78);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+// The count badge of the update item: a small red disc with "1".
+QIcon badgeIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 59, 48));
+    painter.drawEllipse(QRectF(2, 2, 28, 28));
+    QFont font = QApplication::font();
+    font.setPixelSize(19);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("1"));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+StatusItemController::StatusItemController(
+    AppModel& model, std::function<void()> onToggle, std::function<void()> onSpringOpen, QObject* parent)
+    : QObject(parent)
+    , m_model(&model)
+    , m_onToggle(std::move(onToggle))
+    , m_onSpringOpen(std::move(onSpringOpen))
+{
+    m_icon = makeIcon(0);
+    m_tray = new QSystemTrayIcon(m_icon, this);
+    m_tray->setToolTip(tr("Cubbyhold"));
+
+    m_menu = new QMenu;
+    m_menu->setObjectName(QStringLiteral("statusMenu"));
+    rebuildMenu();
+    // Rebuilt at every opening; a tray that exports the menu ahead of time (a
+    // StatusNotifierItem host) also gets it again when an update is found.
+    connect(m_menu, &QMenu::aboutToShow, this, &StatusItemController::rebuildMenu);
+    connect(&model.updater(), &AppUpdater::pendingVersionChanged, this, &StatusItemController::rebuildMenu);
+    m_tray->setContextMenu(m_menu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, &StatusItemController::activated);
+
+    m_hopTimer.setInterval(hopFrameMs);
+    m_hopTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_hopTimer, &QTimer::timeout, this, &StatusItemController::showHopFrame);
+
+    m_hintTimeout.setSingleShot(true);
+    connect(&m_hintTimeout, &QTimer::timeout, this, &StatusItemController::closeHint);
+
+    // Shown also while no tray runs: the icon docks when one starts.
+    m_tray->show();
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        qCInfo(lcApp, "No system tray: the panel opens with the hot key or by starting Cubbyhold again");
+}
+
+StatusItemController::~StatusItemController()
+{
+    closeHint();
+    delete m_menu;
+}
+
+void StatusItemController::activated(QSystemTrayIcon::ActivationReason reason)
+{
+    closeHint();
+    if (reason == QSystemTrayIcon::Context)
+        return; // The menu opens by itself.
+    // A double click comes after the click that already toggled.
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_lastActivation = QCursor::pos();
+    // Super+click maps to the other platform's control-click: it opens the menu.
+    if (QGuiApplication::queryKeyboardModifiers() & Qt::MetaModifier) {
+        m_menu->popup(QCursor::pos());
+        return;
+    }
+    if (m_onToggle)
+        m_onToggle();
+}
+
+void StatusItemController::rebuildMenu()
+{
+    m_menu->clear();
+    m_menu->addAction(tr("Show Folders"), this, [this] {
+        if (m_onToggle)
+            m_onToggle();
+    });
+    m_menu->addSeparator();
+    m_menu->addAction(tr("About Cubbyhold"), this, &StatusItemController::presentAboutPanel);
+    QAction* settings = m_menu->addAction(tr("Settings…"), this, [this] {
+        if (m_model)
+            m_model->openSettingsWindow();
+    });
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    const std::optional<QString> pending = m_model ? m_model->updater().pendingVersion() : std::nullopt;
+    QAction* update = m_menu->addAction(pending ? tr("Install Version %1…").arg(*pending) : tr("Check for Updates…"),
+        this, [this] {
+            if (m_model)
+                m_model->checkForUpdates();
+        });
+    update->setObjectName(QStringLiteral("updateItem"));
+    if (pending)
+        update->setIcon(badgeIcon());
+    m_menu->addSeparator();
+    QAction* quit = m_menu->addAction(tr("Quit Cubbyhold"), qApp, &QCoreApplication::quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void StatusItemController::presentAboutPanel()
+{
+    if (m_model)
+        m_model->hidePanel();
+    static QPointer<AboutDialog> about;
+    if (!about) {
+        about = new AboutDialog;
+        about->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    about->show();
+    about->raise();
+    about->activateWindow();
+}
+
+std::optional<QRectF> StatusItemController::anchorRect() const
+{
+    const QRect geometry = m_tray->geometry();
+    if (geometry.isValid() && !geometry.isEmpty())
+        return QRectF(geometry);
+    if (m_lastActivation)
+        return QRectF(*m_lastActivation, QSizeF(1, 1));
+    return std::nullopt;
+}
+
+QPixmap StatusItemController::iconPixmap(qreal lift, qreal devicePixelRatio)
+{
+    return makeIcon(lift).pixmap(QSize(22, 22), devicePixelRatio);
+}
+
+void StatusItemController::hop()
+{
+    if (m_hopFrames.isEmpty()) {
+        for (int ms = hopFrameMs; ms <= hopDurationMs; ms += hopFrameMs)
+            m_hopFrames.append(makeIcon(hopLift(qreal(ms) / hopDurationMs)));
+    }
+    m_hopFrame = 0;
+    m_hopTimer.start();
+    showHopFrame();
+}
+
+void StatusItemController::showHopFrame()
+{
+    if (m_hopFrame >= m_hopFrames.size()) {
+        m_hopTimer.stop();
+        m_tray->setIcon(m_icon);
+        return;
+    }
+    m_tray->setIcon(m_hopFrames.at(m_hopFrame++));
+}
+
+QString StatusItemController::hintTitle()
+{
+    return tr("Cubbyhold is up here");
+}
+
+QString StatusItemController::hintBody(const std::optional<QString>& shortcut)
+{
+    if (shortcut && !shortcut->isEmpty())
+        return tr("Click this folder, or press %1 in any app, to bring your folders back.").arg(*shortcut);
+    return tr("Click this folder to bring your folders back.");
+}
+
+bool StatusItemController::showMenuBarHint(const std::optional<QString>& shortcut)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !m_tray->isVisible()) {
+        qCInfo(lcApp, "No system tray: the first-hide hint is not shown");
+        return false;
+    }
+    closeHint();
+    const QRect icon = m_tray->geometry();
+    QScreen* screen = icon.isEmpty() ? nullptr : QGuiApplication::screenAt(icon.center());
+    if (!screen || !screen->geometry().contains(icon)) {
+        // The tray does not say where the icon is: the desktop's notification tells instead.
+        m_tray->showMessage(hintTitle(), hintBody(shortcut), m_icon, hintTimeoutMs);
+        return true;
+    }
+
+    m_hint = new MenuBarHintView(shortcut);
+    m_hint->setAttribute(Qt::WA_DeleteOnClose);
+    m_hint->adjustSize();
+    const QRect available = screen->availableGeometry();
+    const QSize size = m_hint->size();
+    constexpr int gap = 6;
+    // Under the icon, or over it when the tray is in the lower half of the screen.
+    const bool below = icon.center().y() < screen->geometry().center().y();
+    int x = icon.center().x() - size.width() / 2;
+    x = std::clamp(x, available.left() + 8, std::max(available.left() + 8, available.right() - 8 - size.width()));
+    const int y = below ? std::max(icon.bottom() + gap, available.top() + gap) : std::min(icon.top() - gap, available.bottom() - gap) - size.height();
+    m_hint->move(x, y);
+    m_hint->show();
+    m_hintTimeout.start(hintTimeoutMs);
+
+    // The next click closes it: in this program, or anywhere else.
+    qApp->installEventFilter(this);
+    if (!m_clickMonitor) {
+        m_clickMonitor = new ClickMonitor(this);
+        connect(m_clickMonitor, &ClickMonitor::pressedElsewhere, this, &StatusItemController::closeHint);
+    }
+    m_clickMonitor->start();
+    return true;
+}
+
+void StatusItemController::closeHint()
+{
+    m_hintTimeout.stop();
+    if (m_clickMonitor)
+        m_clickMonitor->stop();
+    qApp->removeEventFilter(this);
+    if (m_hint)
+        m_hint->close();
+}
+
+bool StatusItemController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && m_hint)
+        QMetaObject::invokeMethod(this, &StatusItemController::closeHint, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- The hint's window ----
+
+MenuBarHintView::MenuBarHintView(const std::optional<QString>& shortcut, QWidget* parent)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("menuBarHint"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFixedWidth(StatusItemController::hintWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(4);
+
+    m_title = new QLabel(StatusItemController::hintTitle(), this);
+    QFont titleFont = font();
+    titleFont.setPixelSize(13);
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
+
+    m_body = new QLabel(StatusItemController::hintBody(shortcut), this);
+    m_body->setWordWrap(true);
+    QFont bodyFont = font();
+    bodyFont.setPixelSize(12);
+    m_body->setFont(bodyFont);
+    QPalette secondary = m_body->palette();
+    QColor text = secondary.color(QPalette::WindowText);
+    text.setAlphaF(0.62);
+    secondary.setColor(QPalette::WindowText, text);
+    m_body->setPalette(secondary);
+
+    layout->addWidget(m_title);
+    layout->addWidget(m_body);
+}
+
+QString MenuBarHintView::title() const
+{
+    return m_title->text();
+}
+
+QString MenuBarHintView::body() const
+{
+    return m_body->text();
+}
+
+void MenuBarHintView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, 10, 10);
+    painter.fillPath(path, palette().color(QPalette::Window));
+    QColor edge = palette().color(QPalette::WindowText);
+    edge.setAlphaF(0.15);
+    painter.setPen(QPen(edge, 1));
+    painter.drawPath(path);
+}
+
+// ---- About ----
+
+AboutDialog::AboutDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("aboutDialog"));
+    setWindowTitle(tr("About Cubbyhold"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 24, 32, 20);
+    layout->setSpacing(6);
+
+    auto* symbol = new QLabel(this);
+    symbol->setPixmap(Symbols::pixmap(QStringLiteral("folder.fill"), QColor(10, 132, 255), 56, devicePixelRatioF()));
+    symbol->setAlignment(Qt::AlignCenter);
+    auto* name = new QLabel(QStringLiteral("Cubbyhold"), this);
+    QFont nameFont = font();
+    nameFont.setPixelSize(17);
+    nameFont.setBold(true);
+    name->setFont(nameFont);
+    name->setAlignment(Qt::AlignCenter);
+    auto* version = new QLabel(tr("Version %1").arg(AppUpdater::versionString()), this);
+    version->setObjectName(QStringLiteral("version"));
+    version->setAlignment(Qt::AlignCenter);
+    auto* credits = new QLabel(AboutDialog::credits(), this);
+    credits->setObjectName(QStringLiteral("credits"));
+    QFont creditsFont = font();
+    creditsFont.setPixelSize(11);
+    credits->setFont(creditsFont);
+    QPalette secondary = credits->palette();
+    QColor text = secondary.color(QPalette::WindowText);
+    text.setAlphaF(0.62);
+    secondary.setColor(QPalette::WindowText, text);
+    credits->setPalette(secondary);
+    credits->setAlignment(Qt::AlignCenter);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+
+    layout->addWidget(symbol);
+    layout->addWidget(name);
+    layout->addWidget(version);
+    layout->addSpacing(6);
+    layout->addWidget(credits);
+    layout->addSpacing(10);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QString AboutDialog::credits()
+{
+    return tr("Your folders, at hand.");
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+class AppModel;
+class ClickMonitor;
+class MenuBarHintView;
+class QMenu;
+
+// The program's permanent presence in the tray: a folder icon. A click toggles the
+// panel; a right click opens a small menu, made afresh each time; the icon tells the
+// panel where to open (its rectangle, when the tray says where it is), hops, and shows
+// the first-hide hint under itself once the model asks.
+//
+// Dropping folders onto the icon is not offered: Qt's tray icon takes no drops (an
+// XEmbed icon is a window inside the tray's own, which is what drags find; a
+// StatusNotifierItem is no window at all). GUI thread only.
+class StatusItemController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int hintWidth = 270;
+    static constexpr int hintTimeoutMs = 8000;
+    static constexpr int hopDurationMs = 350;
+
+    // `onToggle` applies the toggle rule; `onSpringOpen` shows the panel without it.
+    StatusItemController(AppModel& model, std::function<void()> onToggle, std::function<void()> onSpringOpen,
+        QObject* parent = nullptr);
+    ~StatusItemController() override;
+
+    // The icon's rectangle on screen when the tray tells it; else, on X11, the pointer's
+    // position at the last click on the icon; else none (the panel opens centred).
+    std::optional<QRectF> anchorRect() const;
+
+    // The first-hide hint: a small window under the icon when the icon is seen on screen,
+    // else a tray notification; nothing without any tray (logged). True when shown.
+    bool showMenuBarHint(const std::optional<QString>& shortcut);
+    static QString hintTitle();
+    static QString hintBody(const std::optional<QString>& shortcut);
+    MenuBarHintView* hintView() const { return m_hint; }
+
+    // A short hop of the icon (0.35 s of frames).
+    void hop();
+    bool isHopping() const { return m_hopTimer.isActive(); }
+
+    // The menu as a right click shows it now.
+    QMenu* menu() const { return m_menu; }
+    void rebuildMenu();
+    void presentAboutPanel();
+
+    QSystemTrayIcon* trayIcon() const { return m_tray; }
+
+    // The icon picture with the folder lifted by `lift` logical pixels (negative: lowered).
+    static QPixmap iconPixmap(qreal lift, qreal devicePixelRatio = 1);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void activated(QSystemTrayIcon::ActivationReason reason);
+    void closeHint();
+    void showHopFrame();
+
+    QPointer<AppModel> m_model;
+    std::function<void()> m_onToggle;
+    std::function<void()> m_onSpringOpen;
+    QSystemTrayIcon* m_tray = nullptr;
+    QMenu* m_menu = nullptr;
+    std::optional<QPointF> m_lastActivation;
+    QTimer m_hopTimer;
+    int m_hopFrame = 0;
+    QList<QIcon> m_hopFrames;
+    QIcon m_icon;
+    QPointer<MenuBarHintView> m_hint;
+    QTimer m_hintTimeout;
+    ClickMonitor* m_clickMonitor = nullptr;
+};
+
+// The hint's content: the title "Cubbyhold is up here" over a short body, 270 pixels
+// wide, as a frameless tool-tip window (it takes no pointer grab, so the next click still
+// reaches what it was meant for).
+class MenuBarHintView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MenuBarHintView(const std::optional<QString>& shortcut, QWidget* parent = nullptr);
+    QString title() const;
+    QString body() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    class QLabel* m_title = nullptr;
+    class QLabel* m_body = nullptr;
+};
+
+// The About window: the program's symbol, its name, its version and the credits.
+class AboutDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit AboutDialog(QWidget* parent = nullptr);
+    static QString credits();
+};

@@ -1,0 +1,256 @@
+// The real program on the test X server, with openbox and an XEmbed tray (trayer): its
+// icon docks, a click on it shows the panel, Ctrl+Shift+Space toggles it, the first hide
+// brings the hint under the icon, a second start shows the panel and ends, and SIGTERM
+// with a change not yet written leaves the library file current. Pictures of the tray
+// with the panel and with the hint go to build/shots.
+
+#include "library/FolderStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+namespace {
+
+struct Window {
+    QString id;
+    QRect frame;
+};
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The program's visible windows with their frames on screen.
+QList<Window> visibleWindows()
+{
+    QList<Window> windows;
+    const QStringList ids = run(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("cubbyhold") })
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& id : ids) {
+        const QString shell = run(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id });
+        QHash<QString, int> values;
+        for (const QString& line : shell.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList pair = line.split(QLatin1Char('='));
+            if (pair.size() == 2)
+                values.insert(pair[0], pair[1].toInt());
+        }
+        windows.append({ id, QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT")) });
+    }
+    return windows;
+}
+
+std::optional<QRect> trayIcon()
+{
+    for (const Window& w : visibleWindows())
+        if (w.frame.width() > 0 && w.frame.width() < 64 && w.frame.height() < 64)
+            return w.frame;
+    return std::nullopt;
+}
+
+bool panelVisible()
+{
+    for (const Window& w : visibleWindows())
+        if (w.frame.width() >= 560 && w.frame.height() >= 420)
+            return true;
+    return false;
+}
+
+std::optional<QRect> hintWindow()
+{
+    for (const Window& w : visibleWindows())
+        if (w.frame.width() == 270)
+            return w.frame;
+    return std::nullopt;
+}
+
+void key(const QString& combo)
+{
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), combo });
+}
+
+// The path of the one kept folder as the library file says.
+QString keptPath(const QString& library)
+{
+    QFile file(library);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    return document.object().value(QStringLiteral("folders")).toArray().at(0).toObject().value(QStringLiteral("path")).toString();
+}
+
+void shot(const QString& name)
+{
+    const QString dir = qEnvironmentVariable("CUBBYHOLD_SHOTS_DIR", QStringLiteral(PANEL_SHOTS_DIR));
+    QDir().mkpath(dir);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + name);
+}
+
+} // namespace
+
+class tst_ShellEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("trayer and xdotool are needed (scripts/install-deps --with-tests)");
+        QVERIFY(m_home.isValid());
+        const QString home = m_home.path();
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("HOME"), home);
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        QDir().mkpath(home + QStringLiteral("/runtime"));
+        QFile::setPermissions(home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+        // The XEmbed tray, as on a desktop without a StatusNotifierItem host.
+        m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        m_environment.insert(QStringLiteral("CUBBYHOLD_REDUCE_MOTION"), QStringLiteral("1"));
+        m_environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+
+        // A library from an earlier run: one folder kept, onboarding done.
+        QDir().mkpath(home + QStringLiteral("/Folders/Alpha"));
+        m_library = home + QStringLiteral("/.local/share/Cubbyhold/library.json");
+        {
+            FolderStore store(m_library);
+            store.addFolders({ home + QStringLiteral("/Folders/Alpha") }, std::nullopt);
+            store.setHasCompletedOnboarding(true);
+            store.save();
+        }
+        QVERIFY(QFile::exists(m_library));
+
+        m_tray.start(QStringLiteral("trayer"),
+            { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
+                QStringLiteral("120"), QStringLiteral("--height"), QStringLiteral("28"), QStringLiteral("--SetDockType"),
+                QStringLiteral("true"), QStringLiteral("--SetPartialStrut"), QStringLiteral("true"),
+                QStringLiteral("--transparent"), QStringLiteral("false") });
+        QVERIFY(m_tray.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!run(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer") })
+                                      .isEmpty(),
+            5000);
+        QTest::qWait(300);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished();
+        }
+        if (m_tray.state() != QProcess::NotRunning) {
+            m_tray.terminate();
+            m_tray.waitForFinished(3000);
+        }
+    }
+
+    void iconDocksAndAClickShowsThePanel()
+    {
+        m_program.setProcessEnvironment(m_environment);
+        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer started;
+        started.start();
+        m_program.start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
+        QVERIFY(m_program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 10000);
+        qInfo("Tray icon docked %lld ms after the start", started.elapsed());
+        // Not a first run: the panel waits for the person.
+        QTest::qWait(700);
+        QVERIFY(!panelVisible());
+
+        const QRect icon = *trayIcon();
+        run(QStringLiteral("xdotool"),
+            { QStringLiteral("mousemove"), QString::number(icon.center().x()), QString::number(icon.center().y()),
+                QStringLiteral("click"), QStringLiteral("1") });
+        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+        QTest::qWait(300);
+        shot(QStringLiteral("shell-tray-panel.png"));
+    }
+
+    void hotKeyTogglesAndTheFirstHideShowsTheHint()
+    {
+        QVERIFY(panelVisible());
+        key(QStringLiteral("ctrl+shift+space"));
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
+        // The first hide after onboarding: the hint under the icon, 0.4 s later.
+        QTRY_VERIFY_WITH_TIMEOUT(hintWindow().has_value(), 5000);
+        const QRect hint = *hintWindow();
+        const QRect icon = *trayIcon();
+        QVERIFY2(hint.top() >= icon.bottom(), "the hint hangs under the icon");
+        shot(QStringLiteral("shell-tray-hint.png"));
+
+        QTest::qWait(500);
+        key(QStringLiteral("ctrl+shift+space"));
+        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+        // The next click (here the key that showed the panel did not click) closes the hint
+        // at the latest after 8 s; a click on the panel closes it at once.
+        QTRY_VERIFY_WITH_TIMEOUT(!hintWindow().has_value(), 10000);
+        QTest::qWait(500);
+        key(QStringLiteral("ctrl+shift+space"));
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
+    }
+
+    void aSecondStartShowsThePanelAndEnds()
+    {
+        QVERIFY(!panelVisible());
+        QProcess second;
+        second.setProcessEnvironment(m_environment);
+        second.start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+        QCOMPARE(m_program.state(), QProcess::Running);
+    }
+
+    void sigtermWritesAPendingChange()
+    {
+        // Hide, move the kept folder on disk, show again: the reachability check finds it
+        // at its new place and asks for a save 0.4 s later; SIGTERM comes first.
+        QTest::qWait(500);
+        key(QStringLiteral("ctrl+shift+space"));
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
+        const QString home = m_home.path();
+        QVERIFY(QDir().rename(home + QStringLiteral("/Folders/Alpha"), home + QStringLiteral("/Folders/Beta")));
+        QTest::qWait(500);
+        key(QStringLiteral("ctrl+shift+space"));
+        // Well inside the 0.4 s before the debounced save (looking for the window costs time).
+        QTest::qWait(200);
+        // Written only by the quit, not yet by the debounced save.
+        QCOMPARE(keptPath(m_library), home + QStringLiteral("/Folders/Alpha"));
+        ::kill(pid_t(m_program.processId()), SIGTERM);
+        QVERIFY(m_program.waitForFinished(10000));
+        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(keptPath(m_library), home + QStringLiteral("/Folders/Beta"));
+    }
+
+private:
+    QTemporaryDir m_home;
+    QString m_library;
+    QProcessEnvironment m_environment;
+    QProcess m_tray;
+    QProcess m_program;
+};
+
+QTEST_MAIN(tst_ShellEndToEnd)
+#include "tst_ShellEndToEnd.moc"
