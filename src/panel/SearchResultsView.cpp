@@ -265,7 +265,16 @@ protected:
             const QRect frame = tile->geometry();
             const QSizeF size(metrics.horizontalAdvance(text) + 10, metrics.height() + 4);
             const QRectF capsule(QPointF(frame.left() + 6, frame.top() + 6), size);
-            painter.fillPath(Drawing::capsule(capsule), dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 18));
+            // Faint white over the dark glass; over the light one a white chip with a hairline,
+            // so the key stays legible where it overlaps the folder.
+            const QPainterPath shape = Drawing::capsule(capsule);
+            if (dark) {
+                painter.fillPath(shape, QColor(255, 255, 255, 31));
+            } else {
+                painter.fillPath(shape, QColor(255, 255, 255, 230));
+                painter.setPen(QPen(QColor(0, 0, 0, 24), 1));
+                painter.drawPath(Drawing::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5)));
+            }
             painter.setPen(Appearance::instance()->color(SystemColor::SecondaryLabel));
             painter.drawText(capsule, Qt::AlignCenter, text);
         }
