@@ -98,16 +98,42 @@ public:
     QSize sizeHint() const override { return { 104, kTileHeight }; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int) const override { return kTileHeight; }
+    void setArgs(const ResultTileArgs& args)
+    {
+        m_args = args;
+        setAccessibleName(args.folder.displayName());
+        m_cache = QPixmap();
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
+        // The face is drawn once per look into a pixmap at the screen's ratio and blitted after.
         const bool dark = Appearance::instance()->isDark();
-        const QRectF plate = QRectF(rect()).adjusted(3, 3, -3, -3);
         const bool selected = m_model && m_model->selection() == std::optional<QUuid>(m_args.folder.id);
-        if (underMouse() || selected)
+        const bool hovered = underMouse();
+        const qreal ratio = devicePixelRatioF();
+        if (m_cache.isNull() || m_cache.deviceIndependentSize() != QSizeF(size()) || m_cache.devicePixelRatio() != ratio
+            || m_cachedDark != dark || m_cachedSelected != selected || m_cachedHovered != hovered) {
+            m_cache = QPixmap((QSizeF(size()) * ratio).toSize());
+            m_cache.setDevicePixelRatio(ratio);
+            m_cache.fill(Qt::transparent);
+            QPainter face(&m_cache);
+            paintFace(face, dark, selected, hovered);
+            m_cachedDark = dark;
+            m_cachedSelected = selected;
+            m_cachedHovered = hovered;
+        }
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_cache);
+    }
+
+    void paintFace(QPainter& painter, bool dark, bool selected, bool hovered)
+    {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF plate = QRectF(rect()).adjusted(3, 3, -3, -3);
+        if (hovered || selected)
             painter.fillPath(Drawing::continuousRoundedRect(plate, 18), QColor(255, 255, 255, dark ? 26 : 140));
         if (selected) {
             QColor ring = palette().color(QPalette::Highlight);
@@ -162,6 +188,10 @@ protected:
 private:
     QPointer<AppModel> m_model;
     ResultTileArgs m_args;
+    QPixmap m_cache;
+    bool m_cachedDark = false;
+    bool m_cachedSelected = false;
+    bool m_cachedHovered = false;
 };
 
 } // namespace
@@ -171,7 +201,12 @@ ResultTileFactory ResultTileFactory::standIn()
     return { [](AppModel* model, const ResultTileArgs& args, QWidget* parent) -> QWidget* {
                 return new StandInTile(model, args, parent);
             },
-        {} };
+        [](QWidget* tile, const ResultTileArgs& args) {
+            auto* standIn = dynamic_cast<StandInTile*>(tile);
+            if (standIn)
+                standIn->setArgs(args);
+            return standIn != nullptr;
+        } };
 }
 
 // ---- The no-result state ----

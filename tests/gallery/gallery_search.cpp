@@ -33,9 +33,12 @@ public:
         fixture->store->setHasCompletedOnboarding(true);
         QList<QUuid> themes;
         for (int t = 0; t < themeNames.size(); ++t)
-            themes.append(fixture->store->addTheme(themeNames[t], QStringLiteral("folder.fill"), themeTints[t], false).id);
+            themes.append(
+                fixture->store->addTheme(themeNames[t], QStringLiteral("folder.fill"), themeTints[t], false).id);
         for (int i = 0; i < 200; ++i) {
-            const QString name = i < names.size() ? names[i] : names[i % names.size()] + QStringLiteral(" %1").arg(i / names.size() + 1);
+            const QString name = i < names.size()
+                ? names[i]
+                : names[i % names.size()] + QStringLiteral(" %1").arg(i / names.size() + 1);
             fixture->keep(name, themes[i % themes.size()]);
         }
         model()->setIsPinnedOpen(true);
