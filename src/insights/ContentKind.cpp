@@ -1,5 +1,7 @@
 #include "insights/ContentKind.h"
 
+#include <QCoreApplication>
+
 namespace ContentKinds {
 
 QString toString(ContentKind kind)
@@ -15,6 +17,21 @@ QString toString(ContentKind kind)
     case ContentKind::Other: return QStringLiteral("other");
     }
     return QStringLiteral("other");
+}
+
+QString label(ContentKind kind)
+{
+    switch (kind) {
+    case ContentKind::Folders: return QCoreApplication::translate("ContentKind", "folders");
+    case ContentKind::Images: return QCoreApplication::translate("ContentKind", "images");
+    case ContentKind::Videos: return QCoreApplication::translate("ContentKind", "videos");
+    case ContentKind::Audio: return QCoreApplication::translate("ContentKind", "audio");
+    case ContentKind::Documents: return QCoreApplication::translate("ContentKind", "documents");
+    case ContentKind::Code: return QCoreApplication::translate("ContentKind", "code");
+    case ContentKind::Archives: return QCoreApplication::translate("ContentKind", "archives");
+    case ContentKind::Other: return QCoreApplication::translate("ContentKind", "other");
+    }
+    return QCoreApplication::translate("ContentKind", "other");
 }
 
 std::optional<ContentKind> fromString(const QString& raw)

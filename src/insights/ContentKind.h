@@ -13,6 +13,8 @@ namespace ContentKinds {
 
 QString toString(ContentKind kind);
 std::optional<ContentKind> fromString(const QString& raw);
+// The kind's name as the person reads it ("images"), translated.
+QString label(ContentKind kind);
 // Every kind, in declaration order.
 const QList<ContentKind>& allCases();
 

@@ -1,0 +1,738 @@
+#include "tiles/FolderGlyph.h"
+
+#include "platform/MotionPreference.h"
+#include "tiles/Appearance.h"
+#include "tiles/Drawing.h"
+#include "tiles/FrameTicker.h"
+#include "tiles/Motion.h"
+
+#include <QCoreApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
+
+namespace ContentKinds {
+
+QColor color(ContentKind kind, bool dark)
+{
+    switch (kind) {
+    case ContentKind::Folders: return QColor::fromRgbF(0.62f, 0.62f, 0.62f);
+    case ContentKind::Images: return Appearance::systemColor(SystemColor::Orange, dark);
+    case ContentKind::Videos: return Appearance::systemColor(SystemColor::Purple, dark);
+    case ContentKind::Audio: return Appearance::systemColor(SystemColor::Pink, dark);
+    case ContentKind::Documents: return Appearance::systemColor(SystemColor::Blue, dark);
+    case ContentKind::Code: return Appearance::systemColor(SystemColor::Green, dark);
+    case ContentKind::Archives: return Appearance::systemColor(SystemColor::Brown, dark);
+    case ContentKind::Other: return QColor::fromRgbF(0.82f, 0.82f, 0.82f);
+    }
+    return QColor::fromRgbF(0.82f, 0.82f, 0.82f);
+}
+
+} // namespace ContentKinds
+
+namespace GlyphShapes {
+
+QPainterPath back(const QRectF& r)
+{
+    const qreal radius = 0.09 * r.width();
+    QPainterPath path = Drawing::continuousRoundedRect(
+        QRectF(r.x(), r.y() + 0.12 * r.height(), r.width(), 0.88 * r.height()), radius);
+    path.addPath(Drawing::continuousRoundedRect(QRectF(r.x(), r.y(), 0.44 * r.width(), 0.3 * r.height()), 0.8 * radius));
+    path.setFillRule(Qt::WindingFill);
+    return path;
+}
+
+QPainterPath front(const QRectF& r, qreal top)
+{
+    return Drawing::continuousRoundedRect(
+        QRectF(r.x(), r.y() + top * r.height(), r.width(), (1 - top) * r.height()), 0.09 * r.width());
+}
+
+QPainterPath hangingFolder(const QRectF& r, qreal tab, qreal tabAt)
+{
+    const qreal W = r.width();
+    const qreal H = r.height();
+    const qreal radius = std::min(0.06 * W, 0.12 * H);
+    const qreal t = tab * H;
+    QPainterPath path = Drawing::continuousRoundedRect(QRectF(r.x(), r.y() + t, W, H - t), radius);
+    const qreal w = std::min(0.36 * W, 96.0);
+    const qreal inset = 0.06 * W;
+    const qreal x = r.x() + inset + (W - 2 * inset - w) * tabAt;
+    path.addPath(Drawing::continuousRoundedRect(QRectF(x, r.y(), w, 2 * t), 0.7 * radius));
+    path.setFillRule(Qt::WindingFill);
+    return path;
+}
+
+} // namespace GlyphShapes
+
+namespace {
+
+qreal lerp(qreal a, qreal b, qreal t)
+{
+    return a + (b - a) * t;
+}
+
+QColor mixWhite(const QColor& c, qreal p)
+{
+    return Drawing::oklabMix(c, Qt::white, p);
+}
+
+QColor mixBlack(const QColor& c, qreal p)
+{
+    return Drawing::oklabMix(c, Qt::black, p);
+}
+
+QColor withAlpha(QColor c, qreal a)
+{
+    c.setAlphaF(float(std::clamp(a, 0.0, 1.0) * c.alphaF()));
+    return c;
+}
+
+// A small soft shadow without a blur pass: the shape offset and drawn a few times, fading out.
+void softShadow(QPainter& p, const QPainterPath& shape, qreal alpha, qreal radius, QPointF offset)
+{
+    p.save();
+    p.setPen(Qt::NoPen);
+    const int steps = 3;
+    for (int i = steps; i >= 1; --i) {
+        const qreal grow = radius * i / steps;
+        QPainterPathStroker stroker;
+        stroker.setWidth(2 * grow);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        QPainterPath spread = shape.united(stroker.createStroke(shape));
+        p.setBrush(QColor::fromRgbF(0, 0, 0, float(alpha / (steps + 1))));
+        p.drawPath(spread.translated(offset));
+    }
+    p.setBrush(QColor::fromRgbF(0, 0, 0, float(alpha / (steps + 1))));
+    p.drawPath(shape.translated(offset));
+    p.restore();
+}
+
+// Cheaper soft shadow for a rounded rectangle: a few concentric rounded rectangles.
+void softRectShadow(QPainter& p, const QRectF& rect, qreal radius, qreal alpha, qreal blur, QPointF offset)
+{
+    p.save();
+    p.setPen(Qt::NoPen);
+    const int steps = 3;
+    for (int i = steps; i >= 0; --i) {
+        const qreal grow = blur * i / steps;
+        p.setBrush(QColor::fromRgbF(0, 0, 0, float(alpha / (steps + 1))));
+        p.drawPath(Drawing::continuousRoundedRect(rect.adjusted(-grow, -grow, grow, grow).translated(offset),
+            radius + grow));
+    }
+    p.restore();
+}
+
+struct PaperPose {
+    qreal fx = 0;
+    qreal angle = 0;
+};
+
+PaperPose paperPose(int i, int n)
+{
+    if (n == 2)
+        return i == 0 ? PaperPose { 0.08, 4 } : PaperPose { -0.2, -9 };
+    if (n >= 3) {
+        if (i == 1)
+            return { -0.25, -11 };
+        if (i == 2)
+            return { 0.25, 11 };
+    }
+    return { 0, 0 };
+}
+
+qreal paperTop(const GlyphContents& c)
+{
+    return c.cover.isNull() ? 0.02 + 0.04 * (1 - c.fullness) : 0.06;
+}
+
+void drawSheet(QPainter& p, const QRectF& r, const GlyphContents::Paper& paper)
+{
+    if (!paper.image.isNull() && paper.isIcon) {
+        const QSizeF fitted = QSizeF(paper.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
+        const QRectF target(r.center().x() - fitted.width() / 2, r.top(), fitted.width(), fitted.height());
+        softRectShadow(p, target.adjusted(1, 1, -1, -1), 2, 0.25, 1.5, QPointF(0, 0.8));
+        p.drawImage(target, paper.image);
+        return;
+    }
+    const qreal radius = std::max(0.08 * r.width(), 2.0);
+    const QPainterPath shape = Drawing::continuousRoundedRect(r, radius);
+    softRectShadow(p, r, radius, 0.25, 1.5, QPointF(0, 0.8));
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(shape);
+    if (!paper.image.isNull()) {
+        p.setClipPath(shape, Qt::IntersectClip);
+        const QSizeF size = paper.image.size();
+        if (paper.isPicture) {
+            const QSizeF filled = size.scaled(r.size(), Qt::KeepAspectRatioByExpanding);
+            p.drawImage(QRectF(r.center().x() - filled.width() / 2, r.center().y() - filled.height() / 2,
+                            filled.width(), filled.height()),
+                paper.image);
+        } else {
+            const qreal w = 1.8 * r.width();
+            const qreal h = size.width() > 0 ? w * size.height() / size.width() : 0;
+            p.drawImage(QRectF(r.left() - 0.08 * r.width(), r.top(), w, h), paper.image);
+        }
+    }
+    p.restore();
+    p.save();
+    p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.12f), 0.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(Drawing::continuousRoundedRect(r.adjusted(0.25, 0.25, -0.25, -0.25), radius));
+    p.restore();
+}
+
+void drawPapers(QPainter& p, const QRectF& f, const GlyphContents& c, const GlyphPose& pose)
+{
+    const qreal W = f.width();
+    const qreal H = f.height();
+    const QList<GlyphContents::Paper> papers = GlyphRenderer::shownPapers(c);
+    const int n = int(papers.size());
+    const int from = pose.fromCount;
+    const qreal blend = pose.papers;
+    const qreal S = c.cover.isNull() ? 0.58 * W : 0.46 * W;
+    const qreal top = lerp(pose.fromTop, paperTop(c), blend) * H;
+    const qreal lift = lerp(lerp(0, 0.18 * H, pose.peek), 0.1 * H, pose.open);
+    const qreal angleScale = 1 + 0.3 * pose.peek;
+    const qreal scale = 1 + 0.55 * pose.peek;
+    const qreal spread = 1 + 0.8 * pose.peek;
+    for (int i = std::min(int(c.papers.size()), 3) - 1; i >= 0; --i) {
+        const qreal opacity = lerp(i < from ? 1 : 0, i < n ? 1 : 0, blend);
+        if (opacity <= 0.001)
+            continue;
+        const PaperPose a = paperPose(i, std::max(from, 1));
+        const PaperPose b = paperPose(i, std::max(n, 1));
+        const PaperPose pp { lerp(i < from ? a.fx : b.fx, i < n ? b.fx : a.fx, blend),
+            lerp(i < from ? a.angle : b.angle, i < n ? b.angle : a.angle, blend) };
+        const QSizeF size = i == 0 ? QSizeF(S, 0.78 * H) : QSizeF(0.84 * S, 0.6864 * H);
+        const qreal y = f.top() + top + (i == 0 ? 0 : 0.08 * H) - lift;
+        const qreal cx = f.center().x() + pp.fx * W * spread;
+        const QPointF bottom(cx, y + size.height());
+        p.save();
+        p.setOpacity(p.opacity() * std::clamp(opacity, 0.0, 1.0));
+        p.translate(bottom);
+        p.rotate(pp.angle * angleScale);
+        p.scale(scale, scale);
+        drawSheet(p, QRectF(-size.width() / 2, -size.height(), size.width(), size.height()), c.papers[i]);
+        p.restore();
+    }
+}
+
+void drawHanging(QPainter& p, const QRectF& f, const QStringList& all, const QColor& tint, const GlyphPose& pose)
+{
+    const qreal W = f.width();
+    const qreal H = f.height();
+    const QStringList names = all.mid(0, 3);
+    const qreal step = lerp(0.07 * H, 0.25 * H, pose.peek);
+    const qreal top = lerp(0.22 * H, 0.32 * H, pose.peek) - 0.1 * H * pose.open;
+    const qreal scale = 1 + 0.4 * pose.peek;
+    const QSizeF size(0.94 * W, 0.5 * H);
+    const qreal tab = 0.07 * H;
+    const qreal label = step - 0.07 * H;
+    p.save();
+    // The group scales about its bottom centre.
+    p.translate(f.center().x(), f.bottom());
+    p.scale(scale, scale);
+    p.translate(-f.center().x(), -f.bottom());
+    for (int i = int(names.size()) - 1; i >= 0; --i) {
+        const QRectF r(f.center().x() - size.width() / 2, f.top() + top - i * step, size.width(), size.height());
+        const QPainterPath shape = GlyphShapes::hangingFolder(r, tab / size.height(), i % 2 == 0 ? 0 : 1);
+        softShadow(p, shape, 0.18, 0.6, QPointF(0, 0.6));
+        QLinearGradient fill(r.topLeft(), r.bottomLeft());
+        fill.setColorAt(0, mixWhite(tint, 0.62 - 0.14 * i));
+        fill.setColorAt(1, mixWhite(tint, 0.46 - 0.14 * i));
+        p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.75f), 0.5));
+        p.setBrush(fill);
+        p.drawPath(shape);
+        if (pose.peek > 0.01) {
+            QFont font = QCoreApplication::instance() ? QFont() : QFont();
+            font.setWeight(QFont::DemiBold);
+            qreal px = 0.27 * size.height();
+            font.setPixelSize(std::max(1, qRound(px)));
+            const QRectF box(r.left() + 0.05 * size.width(), r.top() + tab, size.width() * 0.9, std::max(1.0, label));
+            QFontMetricsF metrics(font);
+            if (metrics.horizontalAdvance(names[i]) > box.width()) {
+                font.setPixelSize(std::max(1, qRound(px * 0.68)));
+                metrics = QFontMetricsF(font);
+            }
+            p.save();
+            p.setOpacity(p.opacity() * std::clamp(pose.peek, 0.0, 1.0));
+            p.setFont(font);
+            p.setPen(mixBlack(tint, 0.55));
+            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                metrics.elidedText(names[i], Qt::ElideRight, box.width()));
+            p.restore();
+        }
+    }
+    p.restore();
+}
+
+void drawStrip(QPainter& p, const QRectF& f, const QList<GlyphContents::StripPart>& parts, bool dark)
+{
+    const qreal W = f.width();
+    const qreal H = f.height();
+    const qreal width = 0.62 * W;
+    const qreal height = std::max(0.065 * H, 2.5);
+    const QRectF row(f.center().x() - width / 2, f.bottom() - 0.09 * H - height, width, height);
+    const QRectF back = row.adjusted(-0.8, -0.8, 0.8, 0.8);
+    softRectShadow(p, back, back.height() / 2, 0.15, 1, QPointF(0, 0.5));
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(1, 1, 1, 0.92f));
+    p.drawPath(Drawing::capsule(back));
+    p.setClipPath(Drawing::capsule(row), Qt::IntersectClip);
+    const qreal available = width - 0.6 * (parts.size() - 1);
+    qreal x = row.left();
+    for (const GlyphContents::StripPart& part : parts) {
+        const qreal w = std::max(part.share * available, 1.5);
+        p.setBrush(ContentKinds::color(part.kind, dark));
+        p.drawRect(QRectF(x, row.top(), w, height));
+        x += w + 0.6;
+        if (x >= row.right())
+            break;
+    }
+    p.restore();
+}
+
+void drawFront(QPainter& p, const QRectF& f, const GlyphInputs& in, bool dark)
+{
+    const qreal H = f.height();
+    const QPainterPath front = GlyphShapes::front(f);
+    QLinearGradient fill(QPointF(0, f.top() + 0.4 * H), QPointF(0, f.bottom()));
+    fill.setColorAt(0, mixWhite(in.tint, 0.45));
+    fill.setColorAt(1, in.tint);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPath(front);
+    const bool hasCover = in.contents && !in.contents->cover.isNull();
+    if (hasCover) {
+        p.save();
+        p.setClipPath(front, Qt::IntersectClip);
+        const QRectF area(f.left(), f.bottom() - 0.6 * H, f.width(), 0.6 * H);
+        const QImage& cover = in.contents->cover;
+        const QSizeF filled = QSizeF(cover.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(area.center().x() - filled.width() / 2, area.center().y() - filled.height() / 2,
+                        filled.width(), filled.height()),
+            cover);
+        QLinearGradient shade(QPointF(0, area.center().y()), QPointF(0, area.bottom()));
+        shade.setColorAt(0, withAlpha(in.tint, 0));
+        shade.setColorAt(1, withAlpha(in.tint, 0.45));
+        p.fillRect(area, shade);
+        p.restore();
+    }
+    // Highlight along the top edge.
+    QLinearGradient edge(QPointF(0, f.top() + 0.4 * H), QPointF(0, f.top() + 0.7 * H));
+    edge.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.7f));
+    edge.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QBrush(edge), 1));
+    p.drawPath(GlyphShapes::front(f.adjusted(0.5, 0.5, -0.5, -0.5)));
+    if (!in.emoji.isEmpty() && !hasCover) {
+        QFont font;
+        font.setPixelSize(std::max(1, qRound(0.32 * H)));
+        p.setFont(font);
+        p.setPen(Qt::black);
+        const QPointF centre = f.center() + QPointF(0, 0.18 * H);
+        p.drawText(QRectF(centre.x() - H / 2, centre.y() - H / 4, H, H / 2), Qt::AlignCenter, in.emoji);
+    }
+    if (in.contents && !in.contents->strip.isEmpty())
+        drawStrip(p, f, in.contents->strip, dark);
+}
+
+void drawBadge(QPainter& p, const QRectF& f, qint64 count, qreal amount, bool dark)
+{
+    const qreal H = f.height();
+    QFont font;
+    font.setWeight(QFont::Bold);
+    font.setPixelSize(std::max(1, qRound(std::max(0.22 * H, 8.0))));
+    const QString text = GlyphRenderer::badgeText(count);
+    const QFontMetricsF metrics(font);
+    const qreal height = std::max(0.34 * H, metrics.height());
+    const qreal width = std::max(0.34 * H, metrics.horizontalAdvance(text) + 2 * 0.08 * H);
+    const QRectF r(f.right() - width + 0.12 * H, f.top() + 0.02 * H, width, height);
+    p.save();
+    p.setOpacity(p.opacity() * std::clamp(amount, 0.0, 1.0));
+    p.translate(r.center());
+    const qreal s = std::max(amount, 0.00001);
+    p.scale(s, s);
+    p.translate(-r.center());
+    const QColor red = Appearance::systemColor(SystemColor::Red, dark);
+    QLinearGradient fill(r.topLeft(), r.bottomLeft());
+    fill.setColorAt(0, mixWhite(red, 0.18));
+    fill.setColorAt(1, red);
+    softRectShadow(p, r, r.height() / 2, 0.18, 1, QPointF(0, 0.5));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPath(Drawing::capsule(r));
+    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.85f), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(Drawing::capsule(r.adjusted(0.5, 0.5, -0.5, -0.5)));
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(r, Qt::AlignCenter, text);
+    p.restore();
+}
+
+// The flap leans about its bottom edge: the top comes towards the viewer and down.
+QTransform flapTransform(const QRectF& f, qreal degrees)
+{
+    if (qFuzzyIsNull(degrees))
+        return {};
+    // A turn about the horizontal axis through the bottom edge, seen in perspective from a
+    // viewer 3 W away: heights shrink by the cosine, and rows nearer the viewer grow.
+    const qreal radians = qDegreesToRadians(degrees);
+    const qreal distance = 3 * f.width();
+    const QTransform turn(1, 0, 0, 0, std::cos(radians), -std::sin(radians) / distance, 0, 0, 1);
+    return QTransform::fromTranslate(-f.center().x(), -f.bottom()) * turn
+        * QTransform::fromTranslate(f.center().x(), f.bottom());
+}
+
+// The stack without shadow: back, contents, front.
+void drawStack(QPainter& p, const QRectF& f, const GlyphInputs& in, const GlyphPose& pose, bool dark)
+{
+    const qreal H = f.height();
+    const QColor tint = in.tint.isValid() ? in.tint : QColor(10, 132, 255);
+    GlyphInputs inputs = in;
+    inputs.tint = tint;
+    QLinearGradient backFill(f.topLeft(), f.bottomLeft());
+    backFill.setColorAt(0, mixBlack(tint, 0.12));
+    backFill.setColorAt(1, mixBlack(tint, 0.28));
+    p.setPen(Qt::NoPen);
+    p.setBrush(backFill);
+    p.drawPath(GlyphShapes::back(f));
+
+    const qreal visible = 1 - std::clamp(pose.emptied, 0.0, 1.0);
+    if (visible > 0.001) {
+        p.save();
+        p.setOpacity(p.opacity() * visible);
+        p.translate(0, 0.3 * H * pose.emptied);
+        if (!in.contents) {
+            const QSizeF size(0.8 * f.width(), 0.56 * H);
+            const qreal up = lerp(0.02 * H, 0.1 * H, pose.open);
+            const QRectF sheet(f.center().x() - size.width() / 2, f.center().y() - size.height() / 2 - up,
+                size.width(), size.height());
+            p.setBrush(QColor::fromRgbF(1, 1, 1, 0.92f));
+            p.drawPath(Drawing::continuousRoundedRect(sheet, 0.05 * f.width()));
+        } else if (!in.contents->subfolders.isEmpty()) {
+            drawHanging(p, f, in.contents->subfolders, tint, pose);
+        } else {
+            drawPapers(p, f, *in.contents, pose);
+        }
+        p.restore();
+    }
+
+    const qreal angle = lerp(lerp(-12 * pose.peek, -26, pose.emptied), -32, pose.open);
+    p.save();
+    p.setTransform(flapTransform(f, angle), true);
+    drawFront(p, f, inputs, dark);
+    p.restore();
+}
+
+void desaturate(QImage& image, qreal opacity)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb px = line[x];
+            const int a = qAlpha(px);
+            if (!a)
+                continue;
+            const int g = (qRed(px) * 11 + qGreen(px) * 16 + qBlue(px) * 5) / 32;
+            const int na = int(a * opacity);
+            const int ng = int(g * opacity);
+            line[x] = qRgba(ng, ng, ng, na);
+        }
+    }
+}
+
+} // namespace
+
+// ---- Animated values ----
+
+qreal SpringValue::value(double now) const
+{
+    if (!running || qFuzzyCompare(from, to))
+        return to;
+    const double t = now - start;
+    const double v0 = velocity / (to - from);
+    return from + (to - from) * spring.value(std::max(0.0, t), v0);
+}
+
+qreal SpringValue::speed(double now) const
+{
+    if (!running || qFuzzyCompare(from, to))
+        return 0;
+    const double v0 = velocity / (to - from);
+    return (to - from) * spring.velocity(std::max(0.0, now - start), v0);
+}
+
+void SpringValue::set(qreal target, std::optional<Spring> with, double now)
+{
+    if (!with) {
+        from = to = target;
+        running = false;
+        return;
+    }
+    if (qFuzzyCompare(target, to) && running)
+        return;
+    if (qFuzzyCompare(target, value(now)) && !running) {
+        from = to = target;
+        return;
+    }
+    const qreal current = value(now);
+    const qreal v = speed(now);
+    from = current;
+    to = target;
+    start = now;
+    velocity = v;
+    spring = *with;
+    running = true;
+}
+
+bool SpringValue::settle(double now)
+{
+    if (!running)
+        return false;
+    const double v0 = qFuzzyCompare(from, to) ? 0 : velocity / (to - from);
+    if (now - start >= spring.settlingDuration(v0)) {
+        running = false;
+        from = to;
+    }
+    return running;
+}
+
+// ---- Renderer ----
+
+GlyphRenderer::GlyphRenderer(QWidget* owner)
+    : QObject(owner)
+    , m_owner(owner)
+    , m_driver(new FrameDriver(owner, 60, FrameDriver::ReduceMotion::Stops, [this](double now) { frame(now); }))
+{
+    connect(MotionPreference::instance(), &MotionPreference::reduceMotionChanged, this, [this](bool reduce) {
+        if (reduce)
+            frame(1e12);
+    });
+}
+
+GlyphRenderer::~GlyphRenderer() = default;
+
+int GlyphRenderer::shownPaperCount(const std::optional<GlyphContents>& contents)
+{
+    if (!contents || !(contents->fullness > 0))
+        return 0;
+    const int k = contents->fullness < 0.16 ? 1 : contents->fullness < 0.34 ? 2 : 3;
+    return std::min(k, int(contents->papers.size()));
+}
+
+QList<GlyphContents::Paper> GlyphRenderer::shownPapers(const std::optional<GlyphContents>& contents)
+{
+    return contents ? contents->papers.mid(0, shownPaperCount(contents)) : QList<GlyphContents::Paper> {};
+}
+
+QString GlyphRenderer::badgeText(qint64 count)
+{
+    return count < 100 ? QCoreApplication::translate("FolderGlyph", "%1").arg(count)
+                       : QCoreApplication::translate("FolderGlyph", "99+");
+}
+
+bool GlyphRenderer::showsBadge(const GlyphInputs& in)
+{
+    return in.contents && in.contents->newCount > 0 && !in.isMissing && !in.isPeeking && !in.isEmptied;
+}
+
+void GlyphRenderer::setInputs(const GlyphInputs& inputs, bool animated)
+{
+    if (inputs == m_inputs)
+        return;
+    const bool animate = animated && !MotionPreference::instance()->reduceMotion();
+    const double now = MotionClock::now();
+    auto with = [animate](Spring s) { return animate ? std::optional<Spring>(s) : std::nullopt; };
+    const GlyphInputs old = m_inputs;
+    m_inputs = inputs;
+    m_open.set(inputs.isOpen ? 1 : 0, with(openSpring), now);
+    m_peek.set(inputs.isPeeking ? 1 : 0, with(peekSpring), now);
+    m_emptied.set(inputs.isEmptied ? 1 : 0, with(emptiedSpring), now);
+    const Spring badgeSpring = old.isEmptied != inputs.isEmptied ? emptiedSpring : peekSpring;
+    m_badge.set(showsBadge(inputs) ? 1 : 0, with(badgeSpring), now);
+    const int oldCount = shownPaperCount(old.contents);
+    const int newCount = shownPaperCount(inputs.contents);
+    if (oldCount != newCount && animate && old.contents && inputs.contents && old.contents->subfolders.isEmpty()
+        && inputs.contents->subfolders.isEmpty()) {
+        m_fromCount = oldCount;
+        m_fromTop = paperTop(*old.contents);
+        m_papers.from = 0;
+        m_papers.to = 0;
+        m_papers.running = false;
+        m_papers.set(1, paperSpring, now);
+    } else if (!m_papers.running) {
+        m_papers.set(1, std::nullopt, now);
+        m_fromCount = newCount;
+        m_fromTop = inputs.contents ? paperTop(*inputs.contents) : 0;
+    }
+    m_cacheValid = false;
+    updateDriver();
+    emit changed();
+}
+
+GlyphPose GlyphRenderer::pose() const
+{
+    const double now = MotionClock::now();
+    GlyphPose pose;
+    pose.open = m_open.value(now);
+    pose.peek = m_peek.value(now);
+    pose.emptied = m_emptied.value(now);
+    pose.badge = m_badge.value(now);
+    pose.papers = m_papers.value(now);
+    pose.fromCount = m_fromCount;
+    pose.fromTop = m_fromTop;
+    return pose;
+}
+
+bool GlyphRenderer::isAnimating() const
+{
+    return m_open.running || m_peek.running || m_emptied.running || m_badge.running || m_papers.running;
+}
+
+void GlyphRenderer::updateDriver()
+{
+    m_driver->setWanted(isAnimating());
+}
+
+void GlyphRenderer::frame(double now)
+{
+    m_open.settle(now);
+    m_peek.settle(now);
+    m_emptied.settle(now);
+    m_badge.settle(now);
+    if (!m_papers.settle(now)) {
+        m_fromCount = shownPaperCount(m_inputs.contents);
+        m_fromTop = m_inputs.contents ? paperTop(*m_inputs.contents) : 0;
+    }
+    updateDriver();
+    emit changed();
+}
+
+QRectF GlyphRenderer::bounds(const QRectF& f)
+{
+    const qreal W = f.width();
+    const qreal H = f.height();
+    return f.adjusted(-0.4 * W, -0.8 * H, 0.4 * W, 0.4 * H);
+}
+
+void GlyphRenderer::render(
+    QPainter& painter, const QRectF& f, const GlyphInputs& in, const GlyphPose& pose, bool dark, qreal dpr)
+{
+    // The stack goes into an image of its own so that its shadow can be made from its alpha and
+    // the missing look can take its colour away.
+    const QRectF area = bounds(f);
+    const QSize pixels((area.size() * dpr).toSize() + QSize(1, 1));
+    QImage stack(pixels, QImage::Format_ARGB32_Premultiplied);
+    stack.setDevicePixelRatio(dpr);
+    stack.fill(Qt::transparent);
+    {
+        QPainter p(&stack);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(-area.topLeft());
+        drawStack(p, f, in, pose, dark);
+    }
+    if (in.isMissing)
+        desaturate(stack, 0.45);
+
+    // Shadow of the tint at 35 %, radius 0.12 H, offset 0.06 H, blurred at half resolution.
+    const qreal H = f.height();
+    QImage alpha = stack.convertToFormat(QImage::Format_Alpha8)
+                       .scaled(pixels / 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    Drawing::blur(alpha, Drawing::sigmaForRadius(0.12 * H) * dpr / 2);
+    QImage shadow(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+    QColor shade = in.isMissing ? QColor(128, 128, 128) : (in.tint.isValid() ? in.tint : QColor(10, 132, 255));
+    shade.setAlphaF(float(0.35 * (in.isMissing ? 0.45 : 1.0)));
+    shadow.fill(shade);
+    {
+        // The blurred alpha cuts the colour out.
+        QPainter p(&shadow);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, alpha);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(area.topLeft() + QPointF(0, 0.06 * H), QSizeF(pixels) / dpr), shadow);
+    painter.drawImage(area.topLeft(), stack);
+    painter.restore();
+    if (in.contents && in.contents->newCount > 0 && pose.badge > 0.001 && !in.isMissing) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawBadge(painter, f, in.contents->newCount, pose.badge, dark);
+        painter.restore();
+    }
+}
+
+void GlyphRenderer::paint(QPainter& painter, const QRectF& frame, bool dark)
+{
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    const GlyphPose now = pose();
+    if (!m_cacheValid || m_cache.devicePixelRatio() != dpr || m_cacheFrame != frame.size() || m_cacheDark != dark
+        || !(m_cachePose == now)) {
+        const QRectF local(QPointF(0, 0), frame.size());
+        const QRectF area = bounds(local);
+        QImage image((area.size() * dpr).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(-area.topLeft());
+            render(p, local, m_inputs, now, dark, dpr);
+        }
+        m_cache = QPixmap::fromImage(std::move(image));
+        m_cacheFrame = frame.size();
+        m_cacheDark = dark;
+        m_cachePose = now;
+        m_cacheValid = true;
+        ++m_renderCount;
+    }
+    const QRectF area = bounds(frame);
+    // At whole device pixels, untransformed, so the blit takes the fast path.
+    const QTransform& t = painter.worldTransform();
+    if (t.type() <= QTransform::TxTranslate) {
+        const QPointF device = t.map(area.topLeft()) * dpr;
+        const QPointF snapped(std::round(device.x()) / dpr, std::round(device.y()) / dpr);
+        painter.drawPixmap(t.inverted().map(snapped), m_cache);
+    } else {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(area.topLeft(), m_cache);
+        painter.restore();
+    }
+}
+
+// ---- View ----
+
+FolderGlyph::FolderGlyph(QWidget* parent)
+    : QWidget(parent)
+    , m_renderer(new GlyphRenderer(this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    connect(m_renderer, &GlyphRenderer::changed, this, [this] { update(); });
+    connect(Appearance::instance(), &Appearance::changed, this, [this] { update(); });
+}
+
+QRectF FolderGlyph::glyphFrame() const
+{
+    const QRectF area = contentsRect();
+    const QSizeF size = QSizeF(1.2, 1).scaled(area.size(), Qt::KeepAspectRatio);
+    return QRectF(area.center() - QPointF(size.width(), size.height()) / 2, size);
+}
+
+void FolderGlyph::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_renderer->paint(painter, glyphFrame(), Appearance::instance()->isDark());
+}

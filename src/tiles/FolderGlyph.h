@@ -1,0 +1,171 @@
+#pragma once
+
+#include "insights/GlyphContents.h"
+#include "model/Spring.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class FrameDriver;
+
+// The colour a kind of file is shown in (kind strip, footer).
+namespace ContentKinds {
+QColor color(ContentKind kind, bool dark);
+}
+
+// The drawn folder that stands for a kept folder: a back panel with a tab, what the folder
+// holds peeking out of it (papers, hanging subfolders or one blank sheet), a front flap with
+// cover, emoji and kind strip, and a red badge for new arrivals. All lengths are fractions of
+// the frame (W × H, H = W / 1.2), so it scales with its frame.
+namespace GlyphShapes {
+QPainterPath back(const QRectF& rect);
+QPainterPath front(const QRectF& rect, qreal top = 0.4);
+// A hanging folder: `tab` is the tab height as a fraction of the height, `tabAt` 0 puts the tab
+// at the left, 1 at the right. The spread's drawers use it too.
+QPainterPath hangingFolder(const QRectF& rect, qreal tab, qreal tabAt);
+} // namespace GlyphShapes
+
+// The inputs of a glyph. Contents none draws one blank sheet and no strip, cover or badge.
+struct GlyphInputs {
+    QColor tint;
+    QString emoji;
+    bool isOpen = false;
+    bool isMissing = false;
+    std::optional<GlyphContents> contents;
+    bool isPeeking = false;
+    bool isEmptied = false;
+
+    bool operator==(const GlyphInputs&) const = default;
+};
+
+// A value moving towards its target on a spring, read at any moment of MotionClock; a new
+// target takes over the current value and speed.
+struct SpringValue {
+    qreal from = 0;
+    qreal to = 0;
+    double start = 0;
+    qreal velocity = 0; // per second at start
+    Spring spring;
+    bool running = false;
+
+    qreal value(double now) const;
+    qreal speed(double now) const;
+    // Without a spring the value jumps.
+    void set(qreal target, std::optional<Spring> with, double now);
+    // Ends the motion once it has come to rest; true while it still runs.
+    bool settle(double now);
+};
+
+// Where the animated inputs stand right now: 0 is off, 1 on; springs may overshoot.
+struct GlyphPose {
+    qreal open = 0;
+    qreal peek = 0;
+    qreal emptied = 0;
+    qreal badge = 0; // 0 hidden, 1 shown
+    // The paper layout moving from `fromCount` papers (and top line `fromTop`) to the inputs'
+    // count: 0 at the old layout, 1 at the new one.
+    qreal papers = 1;
+    int fromCount = 0;
+    qreal fromTop = 0;
+
+    bool operator==(const GlyphPose&) const = default;
+};
+
+// Draws glyphs, and keeps one glyph's animated state and its picture. Each state is drawn once
+// into a pixmap at the device pixel ratio (shadow baked in) and reused until its inputs, size,
+// appearance or pose change; while a spring runs the picture is redrawn per frame on the
+// owner's frame driver, and nothing ticks once every spring has come to rest or while motion is
+// reduced.
+class GlyphRenderer : public QObject {
+    Q_OBJECT
+public:
+    // Springs of each input change.
+    static constexpr Spring openSpring { 0.32, 0.62 };
+    static constexpr Spring peekSpring { 0.36, 0.72 };
+    static constexpr Spring emptiedSpring { 0.3, 0.7 };
+    static constexpr Spring paperSpring { 0.4, 0.75 };
+
+    // `owner` is repainted (its update() over the glyph's bounds) when the picture changes.
+    explicit GlyphRenderer(QWidget* owner);
+    ~GlyphRenderer() override;
+
+    const GlyphInputs& inputs() const { return m_inputs; }
+    // Animates the change with the springs above, unless `animated` is false or motion is
+    // reduced.
+    void setInputs(const GlyphInputs& inputs, bool animated = true);
+    GlyphPose pose() const;
+    bool isAnimating() const;
+
+    // Paints the glyph for `frame` (in the painter's coordinates) from the cached picture.
+    void paint(QPainter& painter, const QRectF& frame, bool dark);
+    // What the glyph may paint beyond its frame (shadow, badge, rising papers).
+    static QRectF bounds(const QRectF& frame);
+
+    // The papers that are drawn: none at fullness 0, else 1 below 0.16, 2 below 0.34, else 3.
+    static int shownPaperCount(const std::optional<GlyphContents>& contents);
+    static QList<GlyphContents::Paper> shownPapers(const std::optional<GlyphContents>& contents);
+    // "%1" below 100, else "99+".
+    static QString badgeText(qint64 count);
+    static bool showsBadge(const GlyphInputs& inputs);
+
+    // Draws a glyph directly, without cache: the whole stack with its shadow and the badge.
+    static void render(QPainter& painter, const QRectF& frame, const GlyphInputs& inputs, const GlyphPose& pose,
+        bool dark, qreal devicePixelRatio);
+
+    // Pictures drawn since creation (for tests and benchmarks).
+    int renderCount() const { return m_renderCount; }
+    void dropCache() { m_cache = QPixmap(); }
+
+signals:
+    void changed();
+
+private:
+    using Animated = SpringValue;
+    void frame(double now);
+    void updateDriver();
+
+    QPointer<QWidget> m_owner;
+    GlyphInputs m_inputs;
+    Animated m_open;
+    Animated m_peek;
+    Animated m_emptied;
+    Animated m_badge;
+    Animated m_papers;
+    int m_fromCount = 0;
+    qreal m_fromTop = 0;
+    FrameDriver* m_driver;
+
+    QPixmap m_cache;
+    QSizeF m_cacheFrame;
+    bool m_cacheDark = false;
+    GlyphPose m_cachePose;
+    bool m_cacheValid = false;
+    int m_renderCount = 0;
+};
+
+// The glyph as a view of its own: sized to the space offered at a width-to-height ratio of 1.2
+// (inside the contents margins, which leave room for what the glyph draws beyond its frame).
+// Hidden from accessibility: the view that holds it speaks for it.
+class FolderGlyph : public QWidget {
+    Q_OBJECT
+public:
+    explicit FolderGlyph(QWidget* parent = nullptr);
+
+    GlyphRenderer* renderer() const { return m_renderer; }
+    void setInputs(const GlyphInputs& inputs, bool animated = true) { m_renderer->setInputs(inputs, animated); }
+    // The glyph's frame inside the view.
+    QRectF glyphFrame() const;
+
+    QSize sizeHint() const override { return QSize(62, 52); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    GlyphRenderer* m_renderer;
+};

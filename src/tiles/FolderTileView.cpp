@@ -1,0 +1,988 @@
+#include "tiles/FolderTileView.h"
+
+#include "insights/FolderInsights.h"
+#include "model/AppModel.h"
+#include "model/AppSettings.h"
+#include "model/DragSupport.h"
+#include "platform/FileTypes.h"
+#include "platform/MotionPreference.h"
+#include "platform/Symbols.h"
+#include "tiles/Appearance.h"
+#include "tiles/Drawing.h"
+#include "tiles/FrameTicker.h"
+#include "tiles/HighlightedText.h"
+#include "tiles/HomonymLabel.h"
+#include "tiles/Levitate.h"
+#include "tiles/LocationLabel.h"
+#include "tiles/Motion.h"
+#include "tiles/Shadows.h"
+#include "tiles/SparkleBurst.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDrag>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QRadialGradient>
+#include <cmath>
+
+namespace {
+
+constexpr Spring hoverSpring { 0.28, 0.66 };
+constexpr Spring pressSpring { 0.22, 0.6 };
+constexpr Spring dropSpring { 0.25, 0.7 };
+
+// Decoded pictures, shared by every tile, so that a picture compares equal to itself from one
+// build of the glyph's contents to the next and is decoded once.
+QImage decoded(const QString& key, const FolderInsights::Picture& picture)
+{
+    struct Entry {
+        QByteArray bytes;
+        QImage image;
+    };
+    static QHash<QString, Entry> cache;
+    auto it = cache.find(key);
+    if (it != cache.end() && it->bytes == picture.image)
+        return it->image;
+    if (cache.size() > 2000)
+        cache.clear();
+    Entry entry { picture.image, picture.toImage() };
+    cache.insert(key, entry);
+    return entry.image;
+}
+
+bool isPictureName(const QString& path)
+{
+    const FileTypes::Type type = FileTypes::typeForName(QFileInfo(path).fileName());
+    return type.conforms(FileTypes::Family::Image) || type.conforms(FileTypes::Family::Movie)
+        || type.conforms(FileTypes::Family::Video) || type.conforms(FileTypes::Family::Audio);
+}
+
+// Trims white space and line ends at both ends.
+QString trimmed(const QString& text)
+{
+    return text.trimmed();
+}
+
+class TileAccessible : public QAccessibleWidget {
+public:
+    explicit TileAccessible(FolderTileView* tile)
+        : QAccessibleWidget(tile, QAccessible::Button)
+    {
+    }
+    FolderTileView* tile() const { return static_cast<FolderTileView*>(widget()); }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return tile()->accessibleLabel();
+        if (t == QAccessible::Value)
+            return tile()->accessibleValue();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QStringList actionNames() const override
+    {
+        return { pressAction(), FolderTileView::tr("Show in Enclosing Folder") };
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            tile()->openFolder();
+        else if (name == FolderTileView::tr("Show in Enclosing Folder"))
+            tile()->revealFolder();
+    }
+};
+
+QAccessibleInterface* tileAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("FolderTileView") && object && object->isWidgetType())
+        return new TileAccessible(static_cast<FolderTileView*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+// ---- Spread sources ----
+
+SpreadSources* SpreadSources::instance()
+{
+    static SpreadSources* sources = new SpreadSources;
+    return sources;
+}
+
+std::optional<SpreadSources::Source> SpreadSources::current() const
+{
+    for (const Source& source : m_sources) {
+        if (source.tile)
+            return source;
+    }
+    return std::nullopt;
+}
+
+void SpreadSources::publish(FolderTileView* tile, ThemeTint tint)
+{
+    for (Source& source : m_sources) {
+        if (source.tile == tile) {
+            if (source.tint == tint)
+                return;
+            source.tint = tint;
+            emit changed();
+            return;
+        }
+    }
+    m_sources.append({ tile, tint });
+    emit changed();
+}
+
+void SpreadSources::withdraw(FolderTileView* tile)
+{
+    const qsizetype before = m_sources.size();
+    m_sources.removeIf([tile](const Source& s) { return !s.tile || s.tile == tile; });
+    if (m_sources.size() != before)
+        emit changed();
+}
+
+// ---- Tile ----
+
+FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeTint tint,
+    const QList<int>& highlightedIndices, int index, bool showsParent, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_folder(folder)
+    , m_tint(tint)
+    , m_highlightedIndices(highlightedIndices)
+    , m_index(index)
+    , m_showsParent(showsParent)
+    , m_tileID(QUuid::createUuid())
+    , m_glyph(new GlyphRenderer(this))
+    , m_levitate(new Levitate(this, index))
+    , m_driver(new FrameDriver(this, 60, FrameDriver::ReduceMotion::Ignores, [this](double now) { frame(now); }))
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(tileAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    connect(m_glyph, &GlyphRenderer::changed, this, [this] { update(GlyphRenderer::bounds(glyphFrame()).toAlignedRect()); });
+    connect(m_levitate, &Levitate::poseChanged, this, [this] { update(); });
+    connect(Appearance::instance(), &Appearance::changed, this, [this] {
+        invalidateLabels();
+        refreshGlyph(false);
+    });
+
+    FolderStore& store = m_model->store();
+    connect(&store, &FolderStore::missingFolderIDsChanged, this, [this] { refreshDerived(); });
+    connect(&store, &FolderStore::disconnectedDisksChanged, this, [this] { refreshDerived(); });
+    connect(&store, &FolderStore::foldersChanged, this, [this] {
+        if (const auto current = m_model->store().folder(m_folder.id); current && !(*current == m_folder))
+            setFolder(*current);
+    });
+    connect(m_model, &AppModel::selectionChanged, this, [this] { refreshDerived(); });
+    connect(m_model, &AppModel::renamingFolderIDChanged, this, [this] { refreshRenaming(); });
+    connect(m_model, &AppModel::swallowingFolderIDChanged, this, [this] { refreshGlyph(); });
+    connect(m_model, &AppModel::undoableSortChanged, this, [this] { refreshDerived(); });
+    connect(m_model, &AppModel::draggingFolderIDChanged, this, [this] { refreshGlyph(); });
+    connect(m_model, &AppModel::spreadChanged, this, [this] {
+        refreshSpreadSource();
+        refreshGlyph();
+    });
+    connect(m_model, &AppModel::isSpreadOutChanged, this, [this] { refreshGlyph(); });
+    connect(m_model, &AppModel::isSortingChanged, this, [this] { m_levitate->setActive(m_model->isSorting()); });
+    connect(m_model, &AppModel::freshFolderIDsChanged, this, [this] {
+        const bool fresh = m_model->freshFolderIDs().contains(m_folder.id);
+        if (fresh && !m_sparkle) {
+            auto* burst = new SparkleBurst(Drawing::oklabMix(tintColor(), Qt::white, 0.45), this);
+            burst->setAttribute(Qt::WA_TransparentForMouseEvents);
+            burst->resize(burst->sizeHint());
+            burst->move((glyphFrame().center() - QPointF(burst->width(), burst->height()) / 2).toPoint());
+            burst->show();
+            m_sparkle = burst;
+        } else if (!fresh && m_sparkle) {
+            m_sparkle->deleteLater();
+        }
+    });
+    connect(&m_model->settings(), &AppSettings::showsFolderContentsChanged, this, [this] { refreshGlyphContents(); });
+    connect(&m_model->insights(), &FolderInsights::byPathChanged, this, [this] { refreshGlyphContents(); });
+    connect(&m_model->insights(), &FolderInsights::imagesChanged, this, [this] { refreshGlyphContents(); });
+    if (Homonyms* homonyms = Homonyms::of(this))
+        connect(homonyms, &Homonyms::changed, this, [this] { refreshDerived(); });
+
+    m_levitate->setActive(m_model->isSorting());
+    refreshGlyphContents();
+    refreshGlyph(false);
+    refreshRenaming();
+    refreshSpreadSource();
+}
+
+FolderTileView::~FolderTileView()
+{
+    m_restTask.cancel();
+    SpreadSources::instance()->withdraw(this);
+}
+
+void FolderTileView::setFolder(const FolderItem& folder)
+{
+    m_folder = folder;
+    refreshGlyphContents();
+    refreshDerived();
+}
+
+void FolderTileView::setTint(ThemeTint tint)
+{
+    if (m_tint == tint)
+        return;
+    m_tint = tint;
+    invalidateLabels();
+    refreshGlyph(false);
+    refreshSpreadSource();
+}
+
+void FolderTileView::setHighlightedIndices(const QList<int>& indices)
+{
+    if (m_highlightedIndices == indices)
+        return;
+    m_highlightedIndices = indices;
+    invalidateLabels();
+}
+
+QColor FolderTileView::tintColor() const
+{
+    return Appearance::instance()->tint(m_tint);
+}
+
+bool FolderTileView::isMissing() const
+{
+    return m_model->store().missingFolderIDs().contains(m_folder.id);
+}
+
+bool FolderTileView::isSelected() const
+{
+    return m_model->selection() == m_folder.id;
+}
+
+bool FolderTileView::isRenaming() const
+{
+    return m_model->renamingFolderID() == m_folder.id;
+}
+
+bool FolderTileView::ownsSpread() const
+{
+    const auto& spread = m_model->spread();
+    if (!spread)
+        return false;
+    return spread->tile ? *spread->tile == m_tileID : spread->folderID == m_folder.id;
+}
+
+std::optional<QString> FolderTileView::sortOrigin() const
+{
+    const std::optional<SortReport> sort = m_model->undoableSort();
+    if (!sort)
+        return std::nullopt;
+    const auto it = sort->movedFrom.constFind(m_folder.id);
+    if (it == sort->movedFrom.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<Homonym> FolderTileView::homonym() const
+{
+    return Homonyms::lookUp(this, m_folder.path);
+}
+
+int FolderTileView::nameLineLimit(
+    const QString& name, bool hasSortOrigin, bool isMissing, bool showsParent, bool hasHomonym)
+{
+    if (!name.contains(QLatin1Char(' ')))
+        return 1;
+    if (hasSortOrigin || isMissing)
+        return 1;
+    if (showsParent || !hasHomonym)
+        return 2;
+    return 1;
+}
+
+int FolderTileView::nameLineLimit() const
+{
+    return nameLineLimit(m_folder.displayName(), sortOrigin().has_value(), isMissing(), m_showsParent,
+        homonym().has_value());
+}
+
+QString FolderTileView::missingText() const
+{
+    const std::optional<QString> volume = m_folder.volumePath();
+    if (volume && m_model->store().disconnectedDisks().contains(*volume))
+        return QFileInfo(*volume).fileName() + tr(" not connected");
+    return tr("Not found");
+}
+
+double FolderTileView::fullness(qint64 itemCount)
+{
+    if (itemCount <= 0)
+        return 0;
+    return std::min(std::log10(double(itemCount) + 1) / 3, 1.0);
+}
+
+std::optional<GlyphContents> FolderTileView::makeGlyphContents(
+    const FolderItem& folder, const FolderInsights& insights, bool showsFolderContents)
+{
+    if (!showsFolderContents)
+        return std::nullopt;
+    const std::optional<FolderInsight> insight = insights.insight(folder);
+    if (!insight)
+        return std::nullopt;
+    const qint64 folderCount = insight->kinds.value(ContentKind::Folders, 0);
+    const bool mostlyFolders = insight->itemCount < 2 * folderCount;
+    GlyphContents contents;
+    if (!mostlyFolders) {
+        for (const QString& path : insight->recentFiles) {
+            GlyphContents::Paper paper;
+            const QString key = QStringLiteral("paper:") + path;
+            const auto it = insights.images().constFind(key);
+            if (it != insights.images().constEnd()) {
+                paper.image = decoded(key, *it);
+                paper.isIcon = it->isIcon;
+            }
+            paper.isPicture = isPictureName(path);
+            contents.papers.append(paper);
+        }
+    }
+    contents.fullness = fullness(insight->itemCount);
+    if (const std::optional<QString> cover = insights.coverPath(folder)) {
+        const QString key = QStringLiteral("cover:") + *cover;
+        const auto it = insights.images().constFind(key);
+        if (it != insights.images().constEnd())
+            contents.cover = decoded(key, *it);
+    }
+    const QList<GlyphContents::StripPart> strip = insight->stripParts();
+    if (strip.size() >= 2)
+        contents.strip = strip;
+    contents.newCount = insights.newItemCount(folder);
+    if (mostlyFolders)
+        contents.subfolders = insight->recentFolders.value_or(QStringList {});
+    return contents;
+}
+
+std::optional<QString> FolderTileView::aliasFor(const QString& draft, const QString& folderPath)
+{
+    const QString text = trimmed(draft);
+    if (text.isEmpty() || text == QFileInfo(QDir::cleanPath(folderPath)).fileName())
+        return std::nullopt;
+    return text;
+}
+
+GlyphInputs FolderTileView::glyphInputs() const
+{
+    GlyphInputs inputs;
+    inputs.tint = tintColor();
+    inputs.emoji = m_folder.emoji.value_or(QString());
+    const bool swallowing = m_model->swallowingFolderID() == m_folder.id;
+    const bool missing = isMissing();
+    inputs.isOpen = m_dropKind == TileDropKind::files || swallowing;
+    inputs.isMissing = missing;
+    inputs.contents = m_glyphContents;
+    inputs.isPeeking
+        = m_isHovering && !missing && m_dropKind != TileDropKind::files && !m_model->draggingFolderID().has_value();
+    inputs.isEmptied = ownsSpread() && m_model->isSpreadOut();
+    return inputs;
+}
+
+void FolderTileView::refreshGlyph(bool animated)
+{
+    m_glyph->setInputs(glyphInputs(), animated);
+    const bool swallowing = m_model->swallowingFolderID() == m_folder.id;
+    update();
+    Q_UNUSED(swallowing);
+}
+
+void FolderTileView::refreshGlyphContents()
+{
+    const std::optional<GlyphContents> contents
+        = makeGlyphContents(m_folder, m_model->insights(), m_model->settings().showsFolderContents());
+    if (contents == m_glyphContents)
+        return;
+    m_glyphContents = contents;
+    refreshGlyph();
+}
+
+void FolderTileView::refreshDerived()
+{
+    invalidateLabels();
+    refreshGlyph();
+    if (isMissing() && m_isHovering) {
+        m_restTask.cancel();
+    }
+}
+
+void FolderTileView::invalidateLabels()
+{
+    m_labelsValid = false;
+    const std::optional<Homonym> h = homonym();
+    const bool showsHomonym = !isMissing() && !sortOrigin() && h;
+    if (showsHomonym) {
+        if (!m_homonymLabel) {
+            m_homonymLabel = new HomonymLabel(*h, this);
+            m_homonymLabel->hide();
+        }
+        m_homonymLabel->setHomonym(*h);
+    }
+    const bool showsLocation = !isMissing() && !sortOrigin() && !h && m_showsParent;
+    if (showsLocation) {
+        if (!m_locationLabel) {
+            m_locationLabel = new LocationLabel(this);
+            m_locationLabel->hide();
+        }
+        m_locationLabel->setLocation(FolderLocation::cached(m_folder.path));
+    }
+    updateGeometry();
+    update();
+}
+
+QSize FolderTileView::sizeHint() const
+{
+    return QSize(int(kTileSize.width()), int(m_showsParent ? kParentHeight : kTileSize.height()));
+}
+
+QSize FolderTileView::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+QRectF FolderTileView::glyphFrame() const
+{
+    return QRectF(width() / 2.0 - kGlyphSize.width() / 2, kGlyphTop, kGlyphSize.width(), kGlyphSize.height());
+}
+
+QPointF FolderTileView::mouthPoint() const
+{
+    const QRectF frame = glyphFrame();
+    return QPointF(frame.center().x(), frame.top() + 0.4 * frame.height());
+}
+
+QRectF FolderTileView::plateRect() const
+{
+    // Inset so that the hovered, grown plate and its shadow still fit the tile: a widget cannot
+    // paint beyond its rectangle.
+    return QRectF(rect()).adjusted(kPlateInset, kPlateInset, -kPlateInset, -kPlateInset);
+}
+
+qreal FolderTileView::contentScale() const
+{
+    const double now = MotionClock::now();
+    const qreal press = m_pressAmount.value(now);
+    const qreal hover = m_hoverAmount.value(now);
+    const qreal hovered = MotionPreference::instance()->reduceMotion() ? 1 : 1 + 0.045 * hover;
+    return hovered + (0.94 - hovered) * press;
+}
+
+QPointF FolderTileView::contentOffset() const
+{
+    const double now = MotionClock::now();
+    const qreal lift = MotionPreference::instance()->reduceMotion() ? 0 : -2 * m_hoverAmount.value(now);
+    return QPointF(6 * m_reorderAmount.value(now), lift);
+}
+
+void FolderTileView::animate(SpringValue& value, qreal target, const Spring& spring)
+{
+    const bool reduce = false;
+    value.set(target, reduce ? std::nullopt : std::optional<Spring>(spring), MotionClock::now());
+    m_driver->setWanted(m_hoverAmount.running || m_pressAmount.running || m_filesAmount.running
+        || m_reorderAmount.running);
+    update();
+}
+
+void FolderTileView::frame(double now)
+{
+    const bool running = m_hoverAmount.settle(now) | m_pressAmount.settle(now) | m_filesAmount.settle(now)
+        | m_reorderAmount.settle(now);
+    m_driver->setWanted(running);
+    update();
+}
+
+void FolderTileView::setDropKind(const std::optional<TileDropKind>& kind)
+{
+    if (m_dropKind == kind)
+        return;
+    m_dropKind = kind;
+    animate(m_filesAmount, kind == TileDropKind::files ? 1 : 0, dropSpring);
+    animate(m_reorderAmount, kind == TileDropKind::reorder ? 1 : 0, dropSpring);
+    refreshGlyph();
+}
+
+// ---- Painting ----
+
+qreal FolderTileView::nameHeight() const
+{
+    QFont font = this->font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::DemiBold);
+    return QFontMetricsF(font).height() * nameLineLimit();
+}
+
+void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
+{
+    const bool dark = Appearance::instance()->isDark();
+    QFont nameFont = font();
+    nameFont.setPixelSize(12);
+    nameFont.setWeight(QFont::DemiBold);
+    HighlightedText::Style style;
+    style.font = nameFont;
+    style.color = Appearance::systemColor(SystemColor::Label, dark);
+    style.tint = tintColor();
+    style.maxLines = nameLineLimit();
+    style.elide = Qt::ElideMiddle;
+    style.alignment = Qt::AlignHCenter | Qt::AlignTop;
+    const QString name = m_folder.displayName();
+    style.minimumScaleFactor = name.contains(QLatin1Char(' ')) ? 1 : 0.8;
+    const qreal width = area.width();
+    const HighlightedText::Fitted fitted = HighlightedText::fit(name, m_highlightedIndices, style, width);
+    const qreal nameH = fitted.size.height();
+    if (!isRenaming())
+        HighlightedText::paint(painter, QRectF(area.left(), area.top(), width, nameH), name, m_highlightedIndices, style);
+    const qreal subTop = area.top() + (isRenaming() ? 22 : nameH) + kSpacing;
+    const QRectF sub(area.left(), subTop, width, 14);
+    QFont small = font();
+    small.setPixelSize(10);
+    auto symbolLine = [&](const QString& symbol, const QString& text, const QColor& color, QFont f) {
+        const qreal symbolSize = Symbols::boxSize(10);
+        const QFontMetricsF metrics(f);
+        const QString shown = metrics.elidedText(text, Qt::ElideMiddle, width - symbolSize - 3);
+        const qreal total = symbolSize + 3 + metrics.horizontalAdvance(shown);
+        const qreal x = area.left() + (width - total) / 2;
+        Symbols::draw(painter, QRectF(x, sub.top(), symbolSize, sub.height()), symbol, color, 10);
+        painter.setFont(f);
+        painter.setPen(color);
+        painter.drawText(QRectF(x + symbolSize + 3, sub.top(), total, sub.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            shown);
+    };
+    if (isMissing()) {
+        symbolLine(m_folder.volumePath() ? QStringLiteral("externaldrive.badge.xmark") : QStringLiteral("questionmark.folder"),
+            missingText(), Appearance::systemColor(SystemColor::SecondaryLabel, dark), small);
+    } else if (const std::optional<QString> origin = sortOrigin()) {
+        QFont bold = small;
+        bold.setWeight(QFont::DemiBold);
+        symbolLine(QStringLiteral("arrow.turn.down.right"), tr("from ") + *origin, tintColor(), bold);
+    } else if (homonym() && m_homonymLabel) {
+        const QSize hint = m_homonymLabel->sizeHint();
+        int w = std::min(int(width), hint.width());
+        // A pill alone is centred under the name.
+        const Homonym h = m_homonymLabel->homonym();
+        if (HomonymLabel::form(h, font(), width) != HomonymLabel::Form::PillAndRest)
+            w = std::min(int(width), int(std::ceil(DifferencePill::idealSize(h.difference, font(), HomonymLabel::kSize).width())));
+        m_homonymLabel->resize(w, hint.height());
+        m_homonymLabel->render(&painter, QPointF(sub.left() + (width - w) / 2, sub.top()).toPoint(), QRegion(),
+            QWidget::DrawChildren);
+    } else if (m_showsParent && m_locationLabel) {
+        const QSize hint = m_locationLabel->sizeHint();
+        const int w = std::min(int(width), hint.width());
+        m_locationLabel->resize(w, hint.height());
+        m_locationLabel->render(&painter, QPointF(sub.left() + (width - w) / 2, sub.top()).toPoint(), QRegion(),
+            QWidget::DrawChildren);
+    }
+}
+
+void FolderTileView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = Appearance::instance()->isDark();
+    const double now = MotionClock::now();
+    const qreal hover = std::clamp(m_hoverAmount.value(now), 0.0, 1.0);
+    const qreal files = std::clamp(m_filesAmount.value(now), 0.0, 1.0);
+    const bool selected = isSelected();
+    const qreal lit = std::max({ hover, files, selected ? 1.0 : 0.0 });
+    const qreal scale = contentScale();
+    const QPointF offset = contentOffset();
+    const QColor tint = tintColor();
+
+    QTransform content;
+    content.translate(width() / 2.0 + offset.x(), height() / 2.0 + offset.y());
+    content.scale(scale, scale);
+    content.translate(-width() / 2.0, -height() / 2.0);
+    if (m_levitate->isActive())
+        content = content * m_levitate->transform(rect());
+
+    const QRectF plate = plateRect();
+    const QPainterPath plateShape = Drawing::continuousRoundedRect(plate, kCornerRadius - kPlateInset);
+
+    painter.save();
+    painter.setTransform(content, true);
+    if (lit > 0.001) {
+        if (hover > 0.001)
+            Shadows::drawRoundedRect(painter, plate, kCornerRadius - kPlateInset,
+                ShadowStyle { QColor::fromRgbF(0, 0, 0, float(0.12 * hover)), 4, QPointF(0, 1.5) });
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(1, 1, 1, float((dark ? 0.1 : 0.45) * lit)));
+        painter.drawPath(plateShape);
+        if (hover > 0.001) {
+            const QPointF centre(m_hoverPoint.x(), m_hoverPoint.y());
+            QRadialGradient glow(centre, 70);
+            glow.setColorAt(0, QColor::fromRgbF(1, 1, 1, float((dark ? 0.22 : 0.5) * hover)));
+            glow.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+            painter.save();
+            painter.setCompositionMode(QPainter::CompositionMode_Plus);
+            painter.setBrush(glow);
+            painter.drawPath(plateShape);
+            painter.restore();
+        }
+        const qreal border = std::max(hover, files);
+        if (border > 0.001) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, float((dark ? 0.18 : 0.6) * border)), 0.75));
+            painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(0.375, 0.375, -0.375, -0.375),
+                kCornerRadius - kPlateInset - 0.375));
+        }
+    }
+
+    painter.save();
+    if (isMissing())
+        painter.setOpacity(0.55);
+    // The glyph grows about its centre while files hover over it or are taken in.
+    const bool swallowing = m_model->swallowingFolderID() == m_folder.id;
+    const qreal glyphScale = swallowing ? 1.18 : 1 + 0.12 * files;
+    const QRectF frame = glyphFrame();
+    painter.save();
+    if (!qFuzzyCompare(glyphScale, 1.0)) {
+        painter.translate(frame.center());
+        painter.scale(glyphScale, glyphScale);
+        painter.translate(-frame.center());
+    }
+    m_glyph->paint(painter, frame, dark);
+    painter.restore();
+
+    // Name and subtitle, drawn once into a picture and reused.
+    const QRectF labelArea(6, frame.bottom() + kSpacing, width() - 12, height() - frame.bottom() - kSpacing);
+    const qreal dpr = devicePixelRatioF();
+    if (!m_labelsValid || m_labels.devicePixelRatio() != dpr || m_labels.size() != (labelArea.size() * dpr).toSize()) {
+        QPixmap labels((labelArea.size() * dpr).toSize());
+        labels.setDevicePixelRatio(dpr);
+        labels.fill(Qt::transparent);
+        QPainter p(&labels);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintLabels(p, QRectF(QPointF(0, 0), labelArea.size()));
+        p.end();
+        m_labels = labels;
+        m_labelsValid = true;
+    }
+    painter.drawPixmap(labelArea.topLeft(), m_labels);
+    painter.restore();
+
+    if (selected || files > 0.001) {
+        const qreal ring = std::max(selected ? 1.0 : 0.0, files);
+        painter.setBrush(Qt::NoBrush);
+        QColor glow = tint;
+        glow.setAlphaF(float(0.25 * ring));
+        painter.setPen(QPen(glow, 5));
+        painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(1, 1, -1, -1), kCornerRadius - kPlateInset - 1));
+        QColor edge = tint;
+        edge.setAlphaF(float(0.9 * ring));
+        painter.setPen(QPen(edge, 2));
+        painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(1, 1, -1, -1), kCornerRadius - kPlateInset - 1));
+    } else if (sortOrigin()) {
+        QColor edge = tint;
+        edge.setAlphaF(0.55f);
+        QPen pen(edge, 1.5);
+        pen.setDashPattern({ 4 / 1.5, 3 / 1.5 });
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(pen);
+        painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius - kPlateInset - 0.75));
+    }
+    painter.restore();
+}
+
+void FolderTileView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_labelsValid = false;
+    if (m_nameField) {
+        const QRectF frame = glyphFrame();
+        m_nameField->setGeometry(QRectF(6, frame.bottom() + kSpacing, width() - 12, 20).toRect());
+    }
+}
+
+void FolderTileView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        invalidateLabels();
+    QWidget::changeEvent(event);
+}
+
+// ---- Hover and rest ----
+
+void FolderTileView::enterEvent(QEnterEvent* event)
+{
+    hover(event->position());
+    QWidget::enterEvent(event);
+}
+
+void FolderTileView::leaveEvent(QEvent* event)
+{
+    endHover();
+    QWidget::leaveEvent(event);
+}
+
+void FolderTileView::hover(const QPointF& point)
+{
+    m_hoverPoint = point;
+    if (!m_isHovering) {
+        m_isHovering = true;
+        raise();
+        m_model->setHoveredFolderID(m_folder.id);
+        animate(m_hoverAmount, 1, hoverSpring);
+        refreshGlyph();
+    } else {
+        update();
+    }
+    restAt(point);
+}
+
+void FolderTileView::restAt(const QPointF& point)
+{
+    if (m_hasSpread || isMissing() || isRenaming() || !m_model->canSpread())
+        return;
+    if (m_restPoint
+        && std::abs(point.x() - m_restPoint->x()) + std::abs(point.y() - m_restPoint->y()) < kRestTolerance)
+        return;
+    m_restPoint = point;
+    m_restTask.cancel();
+    const std::shared_ptr<Scheduler> scheduler = m_model->environment().scheduler;
+    m_restTask = scheduler->after(kLoadDelay, this, [this, scheduler] {
+        if (!m_contents && m_model->environment().loadSpread)
+            m_contents = m_model->environment().loadSpread(m_folder.path);
+        m_restTask = scheduler->after(kSpreadDelay, this, [this] { restLoaded(); });
+    });
+}
+
+void FolderTileView::restLoaded()
+{
+    if (!m_contents)
+        return;
+    const int generation = m_hoverGeneration;
+    auto finish = [this, generation](const std::shared_ptr<const SpreadContents>& contents) {
+        if (generation != m_hoverGeneration || !m_isHovering || m_hasSpread)
+            return;
+        m_hasSpread = true;
+        m_model->showSpread(m_folder.id, m_tileID, contents, false);
+    };
+    if (m_contents->isFinished()) {
+        finish(m_contents->result());
+        return;
+    }
+    // The rest is over; a later rest of this hover cancels nothing of the load.
+    ScheduledTask task = m_restTask;
+    m_contents->then(this, [finish, task](const std::shared_ptr<const SpreadContents>& contents) {
+        if (!task.isCancelled())
+            finish(contents);
+    });
+}
+
+void FolderTileView::endHover()
+{
+    if (!m_isHovering)
+        return;
+    m_isHovering = false;
+    if (m_model->hoveredFolderID() == m_folder.id)
+        m_model->setHoveredFolderID(std::nullopt);
+    m_restTask.cancel();
+    m_restTask = {};
+    m_restPoint.reset();
+    m_contents.reset();
+    m_hasSpread = false;
+    ++m_hoverGeneration;
+    animate(m_hoverAmount, 0, hoverSpring);
+    if (m_isPressed) {
+        m_isPressed = false;
+        animate(m_pressAmount, 0, pressSpring);
+    }
+    refreshGlyph();
+}
+
+// ---- Click and drag ----
+
+void FolderTileView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_isPressed && (event->buttons() & Qt::LeftButton)
+        && (event->position() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+        m_isPressed = false;
+        animate(m_pressAmount, 0, pressSpring);
+        startDrag();
+        return;
+    }
+    if (rect().contains(event->position().toPoint()))
+        hover(event->position());
+}
+
+void FolderTileView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || isRenaming()) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_isPressed = true;
+    m_pressPoint = event->position();
+    animate(m_pressAmount, 1, pressSpring);
+}
+
+void FolderTileView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_isPressed) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_isPressed = false;
+    animate(m_pressAmount, 0, pressSpring);
+    if (rect().contains(event->position().toPoint()))
+        openFolder(event->modifiers());
+}
+
+void FolderTileView::openFolder(Qt::KeyboardModifiers modifiers)
+{
+    const QUuid id = m_folder.id;
+    m_model->setSelection(id);
+    m_model->open(id, AppModel::openMode(modifiers));
+}
+
+void FolderTileView::revealFolder()
+{
+    m_model->open(m_folder.id, AppModel::OpenMode::reveal);
+}
+
+Qt::DropAction FolderTileView::execDrag(QDrag* drag, Qt::DropActions actions)
+{
+    return drag->exec(actions, Qt::CopyAction);
+}
+
+void FolderTileView::startDrag()
+{
+    m_model->setDraggingFolderID(m_folder.id);
+    m_model->setDraggingThemeID(std::nullopt);
+    QPointer<FolderTileView> self(this);
+    AppModel* model = m_model;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(DragSupport::folderPayload(m_folder));
+    const qreal dpr = devicePixelRatioF();
+    QPixmap picture((size() * dpr));
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        m_glyph->paint(p, glyphFrame(), Appearance::instance()->isDark());
+    }
+    drag->setPixmap(picture);
+    drag->setHotSpot(m_pressPoint.toPoint());
+    execDrag(drag, DragSupport::outgoingActions());
+    model->endDrag();
+    if (self)
+        self->endHover();
+}
+
+void FolderTileView::contextMenuEvent(QContextMenuEvent* event)
+{
+    emit contextMenuRequested(event->globalPos());
+    event->accept();
+}
+
+// ---- Renaming ----
+
+void FolderTileView::refreshRenaming()
+{
+    const bool renaming = isRenaming();
+    if (renaming == m_wasRenaming)
+        return;
+    m_wasRenaming = renaming;
+    if (renaming) {
+        if (!m_nameField) {
+            m_nameField = new QLineEdit(this);
+            m_nameField->setPlaceholderText(tr("Name"));
+            m_nameField->setAlignment(Qt::AlignCenter);
+            m_nameField->setFrame(false);
+            QFont f = font();
+            f.setPixelSize(12);
+            f.setWeight(QFont::DemiBold);
+            m_nameField->setFont(f);
+            m_nameField->setTextMargins(6, 0, 6, 0);
+            m_nameField->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 6px; background: %1; }")
+                                           .arg(Appearance::instance()->color(SystemColor::WindowBackground).name()));
+            m_nameField->installEventFilter(this);
+            connect(m_nameField, &QLineEdit::returnPressed, this, &FolderTileView::commitRename);
+        }
+        const QRectF frame = glyphFrame();
+        m_nameField->setGeometry(QRectF(6, frame.bottom() + kSpacing, width() - 12, 20).toRect());
+        m_nameField->setText(m_folder.displayName());
+        m_nameField->selectAll();
+        m_nameField->show();
+        m_nameField->setFocus(Qt::OtherFocusReason);
+        m_restTask.cancel();
+    } else if (m_nameField) {
+        m_nameField->hide();
+    }
+    invalidateLabels();
+}
+
+void FolderTileView::commitRename()
+{
+    if (!m_nameField)
+        return;
+    const QUuid id = m_folder.id;
+    FolderStore& store = m_model->store();
+    if (const std::optional<FolderItem> folder = store.folder(id)) {
+        const std::optional<QString> alias = aliasFor(m_nameField->text(), folder->path);
+        store.updateFolder(id, [&alias](FolderItem& item) { item.alias = alias; });
+        store.scheduleSave();
+    }
+    m_model->setRenamingFolderID(std::nullopt);
+}
+
+void FolderTileView::cancelRename()
+{
+    m_model->setRenamingFolderID(std::nullopt);
+}
+
+bool FolderTileView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_nameField && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        cancelRename();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Spread source and accessibility ----
+
+void FolderTileView::refreshSpreadSource()
+{
+    if (ownsSpread())
+        SpreadSources::instance()->publish(this, m_tint);
+    else
+        SpreadSources::instance()->withdraw(this);
+}
+
+QString FolderTileView::accessibleLabel() const
+{
+    QStringList parts { m_folder.displayName() };
+    if (const std::optional<Homonym> h = homonym())
+        parts.append(h->difference);
+    if (const std::optional<QString> summary = m_model->contentsSummary(m_folder))
+        parts.append(*summary);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString FolderTileView::accessibleValue() const
+{
+    const FolderLocation location = FolderLocation::cached(m_folder.path);
+    QStringList parts = location.ancestors;
+    parts.append(location.name);
+    return parts.join(QStringLiteral(" \u203A "));
+}

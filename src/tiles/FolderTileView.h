@@ -1,0 +1,222 @@
+#pragma once
+
+#include "insights/GlyphContents.h"
+#include "insights/SpreadContents.h"
+#include "library/FolderItem.h"
+#include "library/Homonym.h"
+#include "library/Theme.h"
+#include "platform/Scheduler.h"
+#include "tiles/FolderGlyph.h"
+
+#include <QFuture>
+#include <QList>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class AppModel;
+class FolderInsights;
+class FrameDriver;
+class HomonymLabel;
+class Levitate;
+class LocationLabel;
+class QDrag;
+class QLineEdit;
+
+// What a drag over a tile would do: move or copy files into the folder, or put a dragged kept
+// folder before this one. Set on the tile by its drop handling.
+enum class TileDropKind { files, reorder };
+
+class FolderTileView;
+
+// Where the spread of a folder belongs: the tile that owns the spread and its tint. Tiles
+// register here while they own the spread; the panel's spread host reads current() and maps
+// the tile's rect (and mouth) into its own coordinates. The first registered tile wins.
+class SpreadSources : public QObject {
+    Q_OBJECT
+public:
+    static SpreadSources* instance();
+
+    struct Source {
+        QPointer<FolderTileView> tile;
+        ThemeTint tint = ThemeTint::Blue;
+    };
+    // The first registered source whose tile still exists; none otherwise.
+    std::optional<Source> current() const;
+
+    void publish(FolderTileView* tile, ThemeTint tint);
+    void withdraw(FolderTileView* tile);
+
+signals:
+    void changed();
+
+private:
+    SpreadSources() = default;
+    QList<Source> m_sources;
+};
+
+// One kept folder as a tile: its glyph, its name and one optional line under it, on a plate
+// that lights up under the pointer. A click selects and opens the folder; resting the pointer
+// on it asks the model for the spread; dragging it hands the folder to the drag; the name
+// becomes a text field while the folder is renamed. Holds only view-local state: everything
+// shared is the model's.
+//
+// Hooks for the drop handling and the context menu: setDropKind() gives the drop feedback;
+// contextMenuRequested() asks for the folder's menu; drop events reach the tile once
+// setAcceptDrops(true) is called by whoever handles them (an event filter works too).
+class FolderTileView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QSizeF kTileSize { 84, 104 };
+    static constexpr qreal kParentHeight = 124;
+    static constexpr QSizeF kGlyphSize { 62, 52 };
+    static constexpr qreal kGlyphTop = 8;
+    static constexpr qreal kSpacing = 5;
+    static constexpr qreal kCornerRadius = 18;
+    static constexpr qreal kPlateInset = 4;
+    static constexpr Scheduler::Duration kLoadDelay { 150 };
+    static constexpr Scheduler::Duration kSpreadDelay { 300 };
+    static constexpr qreal kRestTolerance = 6;
+
+    FolderTileView(AppModel* model, const FolderItem& folder, ThemeTint tint, const QList<int>& highlightedIndices = {},
+        int index = 0, bool showsParent = false, QWidget* parent = nullptr);
+    ~FolderTileView() override;
+
+    AppModel* model() const { return m_model; }
+    const FolderItem& folder() const { return m_folder; }
+    void setFolder(const FolderItem& folder);
+    ThemeTint tint() const { return m_tint; }
+    void setTint(ThemeTint tint);
+    const QList<int>& highlightedIndices() const { return m_highlightedIndices; }
+    void setHighlightedIndices(const QList<int>& indices);
+    int index() const { return m_index; }
+    bool showsParent() const { return m_showsParent; }
+    // The token this tile hands the model when it opens a spread.
+    QUuid tileID() const { return m_tileID; }
+
+    const std::optional<TileDropKind>& dropKind() const { return m_dropKind; }
+    void setDropKind(const std::optional<TileDropKind>& kind);
+
+    bool isHovering() const { return m_isHovering; }
+    bool isPressed() const { return m_isPressed; }
+    bool hasAskedForSpread() const { return m_hasSpread; }
+    bool isRestPending() const { return m_restTask.isPending(); }
+    bool isMissing() const;
+    bool isSelected() const;
+    bool isRenaming() const;
+    bool ownsSpread() const;
+    std::optional<QString> sortOrigin() const;
+    std::optional<Homonym> homonym() const;
+    int nameLineLimit() const;
+    QString missingText() const;
+    std::optional<GlyphContents> glyphContents() const { return m_glyphContents; }
+    GlyphInputs glyphInputs() const;
+    GlyphRenderer* glyph() const { return m_glyph; }
+    QLineEdit* nameField() const { return m_nameField; }
+
+    // Geometry for the spread, in this tile's coordinates: the glyph's frame (62 × 52, 8 below
+    // the top, centred), and the mouth point where items leave the folder (0.4 of the glyph's
+    // height below its top, centred).
+    QRectF glyphFrame() const;
+    QPointF mouthPoint() const;
+
+    // The rules, for tests and other views.
+    static std::optional<GlyphContents> makeGlyphContents(
+        const FolderItem& folder, const FolderInsights& insights, bool showsFolderContents);
+    static double fullness(qint64 itemCount);
+    // The alias a committed name gives: none when empty after trimming or equal to the folder's
+    // own name.
+    static std::optional<QString> aliasFor(const QString& draft, const QString& folderPath);
+    static int nameLineLimit(const QString& name, bool hasSortOrigin, bool isMissing, bool showsParent,
+        bool hasHomonym);
+    QString accessibleLabel() const;
+    QString accessibleValue() const;
+    // Accessibility actions.
+    void openFolder(Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void revealFolder();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // Commits or cancels the name field as Return and Escape do.
+    void commitRename();
+    void cancelRename();
+
+signals:
+    void contextMenuRequested(const QPoint& globalPos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Runs the drag; tests replace it to see what is offered.
+    virtual Qt::DropAction execDrag(QDrag* drag, Qt::DropActions actions);
+
+private:
+    void hover(const QPointF& point);
+    void restAt(const QPointF& point);
+    void restLoaded();
+    void endHover();
+    void startDrag();
+    void refreshDerived();
+    void refreshGlyph(bool animated = true);
+    void refreshGlyphContents();
+    void refreshRenaming();
+    void refreshSpreadSource();
+    void invalidateLabels();
+    void animate(SpringValue& value, qreal target, const Spring& spring);
+    void frame(double now);
+    qreal contentScale() const;
+    QPointF contentOffset() const;
+    QRectF plateRect() const;
+    void paintLabels(QPainter& painter, const QRectF& area);
+    qreal nameHeight() const;
+    QColor tintColor() const;
+
+    AppModel* m_model;
+    FolderItem m_folder;
+    ThemeTint m_tint;
+    QList<int> m_highlightedIndices;
+    int m_index;
+    bool m_showsParent;
+    QUuid m_tileID;
+
+    bool m_isHovering = false;
+    QPointF m_hoverPoint;
+    std::optional<TileDropKind> m_dropKind;
+    bool m_isPressed = false;
+    QPointF m_pressPoint;
+    std::optional<QPointF> m_restPoint;
+    ScheduledTask m_restTask;
+    std::optional<QFuture<std::shared_ptr<const SpreadContents>>> m_contents;
+    bool m_hasSpread = false;
+    int m_hoverGeneration = 0;
+    bool m_wasRenaming = false;
+    bool m_published = false;
+
+    std::optional<GlyphContents> m_glyphContents;
+    GlyphRenderer* m_glyph;
+    QLineEdit* m_nameField = nullptr;
+    HomonymLabel* m_homonymLabel = nullptr;
+    LocationLabel* m_locationLabel = nullptr;
+    Levitate* m_levitate;
+    QPointer<QWidget> m_sparkle;
+
+    SpringValue m_hoverAmount;
+    SpringValue m_pressAmount;
+    SpringValue m_filesAmount;
+    SpringValue m_reorderAmount;
+    FrameDriver* m_driver;
+
+    QPixmap m_labels;
+    bool m_labelsValid = false;
+};

@@ -1,0 +1,242 @@
+// States of the folder glyph and the folder tile.
+
+#include "Gallery.h"
+
+#include "../model/ModelFixture.h"
+#include "tiles/Appearance.h"
+#include "tiles/FolderGlyph.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/HomonymLabel.h"
+
+#include <QEnterEvent>
+#include <QTest>
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace {
+
+// A little picture standing in for a thumbnail.
+QImage picture(QColor a, QColor b, bool document = false)
+{
+    QImage image(128, document ? 160 : 96, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (document) {
+        image.fill(Qt::white);
+        p.fillRect(QRect(12, 14, 70, 8), QColor(40, 40, 40));
+        for (int i = 0; i < 9; ++i)
+            p.fillRect(QRect(12, 34 + i * 12, i % 3 == 2 ? 70 : 104, 4), QColor(150, 150, 150));
+        return image;
+    }
+    QLinearGradient sky(0, 0, 0, image.height());
+    sky.setColorAt(0, a);
+    sky.setColorAt(1, b);
+    p.fillRect(image.rect(), sky);
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(90, 28), 12, 12);
+    p.setBrush(b.darker(160));
+    p.drawPolygon(QPolygonF({ QPointF(0, 96), QPointF(40, 48), QPointF(80, 96) }));
+    p.drawPolygon(QPolygonF({ QPointF(50, 96), QPointF(95, 56), QPointF(128, 96) }));
+    return image;
+}
+
+const QImage& photo1()
+{
+    static const QImage image = picture(QColor(120, 180, 240), QColor(90, 160, 100));
+    return image;
+}
+const QImage& photo2()
+{
+    static const QImage image = picture(QColor(250, 190, 120), QColor(200, 90, 80));
+    return image;
+}
+const QImage& page()
+{
+    static const QImage image = picture({}, {}, true);
+    return image;
+}
+
+GlyphContents papers(double fullness)
+{
+    GlyphContents c;
+    c.fullness = fullness;
+    c.papers = { { photo1(), true, false }, { page(), false, false }, { photo2(), true, false } };
+    return c;
+}
+
+struct Cell {
+    QString caption;
+    GlyphInputs inputs;
+};
+
+QColor tint(ThemeTint t)
+{
+    return Appearance::instance()->tint(t);
+}
+
+class GlyphSheet : public QWidget {
+public:
+    explicit GlyphSheet(const QList<Cell>& cells)
+    {
+        auto* grid = new QGridLayout(this);
+        grid->setHorizontalSpacing(20);
+        grid->setVerticalSpacing(8);
+        grid->setContentsMargins(16, 8, 16, 16);
+        int i = 0;
+        for (const Cell& cell : cells) {
+            auto* glyph = new FolderGlyph;
+            // Room around the 62 × 52 frame for the shadow, the badge and rising papers.
+            glyph->setContentsMargins(26, 44, 26, 22);
+            glyph->setFixedSize(62 + 52, 52 + 66);
+            glyph->setInputs(cell.inputs, false);
+            auto* label = new QLabel(cell.caption);
+            QFont f = label->font();
+            f.setPixelSize(10);
+            label->setFont(f);
+            label->setAlignment(Qt::AlignCenter);
+            const int row = (i / 4) * 2;
+            grid->addWidget(glyph, row, i % 4, Qt::AlignCenter);
+            grid->addWidget(label, row + 1, i % 4, Qt::AlignHCenter | Qt::AlignTop);
+            grid->setRowMinimumHeight(row, 118);
+            ++i;
+        }
+    }
+};
+
+GlyphInputs base(ThemeTint t = ThemeTint::Blue)
+{
+    GlyphInputs in;
+    in.tint = tint(t);
+    return in;
+}
+
+} // namespace
+
+GALLERY_STATE("tile-glyph-contents")
+{
+    QList<Cell> cells;
+    cells.append({ "no contents", base() });
+    GlyphInputs emoji = base(ThemeTint::Orange);
+    emoji.emoji = QString::fromUtf8("🔥");
+    cells.append({ "emoji", emoji });
+    for (const double f : { 0.1, 0.2, 0.5 }) {
+        GlyphInputs in = base(ThemeTint::Teal);
+        in.contents = papers(f);
+        cells.append({ QStringLiteral("fullness %1").arg(f), in });
+    }
+    GlyphInputs empty = base(ThemeTint::Indigo);
+    empty.contents = papers(0);
+    cells.append({ "fullness 0", empty });
+    GlyphInputs sub = base(ThemeTint::Purple);
+    sub.contents = GlyphContents {};
+    sub.contents->fullness = 0.5;
+    sub.contents->subfolders = { "Invoices", "Contracts", "Letters", "Old" };
+    cells.append({ "subfolders", sub });
+    GlyphInputs cover = base(ThemeTint::Green);
+    cover.contents = papers(0.5);
+    cover.contents->cover = photo2();
+    cover.emoji = QString::fromUtf8("🎨");
+    cells.append({ "cover", cover });
+    return std::make_unique<GlyphSheet>(cells);
+}
+
+GALLERY_STATE("tile-glyph-states")
+{
+    QList<Cell> cells;
+    GlyphInputs strip = base(ThemeTint::Blue);
+    strip.contents = papers(0.2);
+    strip.contents->strip = { { ContentKind::Images, 0.5 }, { ContentKind::Documents, 0.3 },
+        { ContentKind::Code, 0.15 }, { ContentKind::Other, 0.05 } };
+    cells.append({ "kind strip", strip });
+    GlyphInputs b99 = strip;
+    b99.contents->newCount = 99;
+    cells.append({ "badge 99", b99 });
+    GlyphInputs b100 = strip;
+    b100.contents->newCount = 120;
+    cells.append({ "badge 99+", b100 });
+    GlyphInputs missing = b99;
+    missing.isMissing = true;
+    cells.append({ "missing", missing });
+    GlyphInputs open = base(ThemeTint::Pink);
+    open.contents = papers(0.5);
+    open.isOpen = true;
+    cells.append({ "open", open });
+    GlyphInputs peek = base(ThemeTint::Pink);
+    peek.contents = papers(0.5);
+    peek.isPeeking = true;
+    cells.append({ "peeking", peek });
+    GlyphInputs peekSub = base(ThemeTint::Purple);
+    peekSub.contents = GlyphContents {};
+    peekSub.contents->subfolders = { "Invoices", "Contracts", "Letters" };
+    peekSub.isPeeking = true;
+    cells.append({ "peeking subfolders", peekSub });
+    GlyphInputs emptied = base(ThemeTint::Pink);
+    emptied.contents = papers(0.5);
+    emptied.isEmptied = true;
+    cells.append({ "emptied", emptied });
+    return std::make_unique<GlyphSheet>(cells);
+}
+
+namespace {
+
+// Tiles on the real model in a temporary library.
+class TileBoard : public QWidget {
+public:
+    ModelFixture fixture;
+    QList<FolderTileView*> tiles;
+
+    FolderTileView* add(const QString& name, ThemeTint tint, bool showsParent = false)
+    {
+        const FolderItem folder = fixture.keep(name);
+        auto* tile = new FolderTileView(fixture.model.get(), folder, tint, {}, int(tiles.size()), showsParent, this);
+        tile->setFixedSize(96, tile->sizeHint().height());
+        tile->move(16 + int(tiles.size()) * 104, 24);
+        tiles.append(tile);
+        setFixedSize(32 + int(tiles.size()) * 104, 24 + 124 + 24);
+        return tile;
+    }
+};
+
+void hoverTile(FolderTileView* tile, QPointF at)
+{
+    QEnterEvent event(at, tile->mapToGlobal(at), tile->mapToGlobal(at));
+    QCoreApplication::sendEvent(tile, &event);
+}
+
+} // namespace
+
+GALLERY_STATE("tile-states")
+{
+    auto board = std::make_unique<TileBoard>();
+    QHash<QString, Homonym> homonyms;
+    board->add(QStringLiteral("Projects"), ThemeTint::Blue);
+    FolderTileView* hovered = board->add(QStringLiteral("Photos"), ThemeTint::Orange);
+    FolderTileView* selected = board->add(QStringLiteral("Tax returns 2024"), ThemeTint::Green);
+    FolderTileView* pressed = board->add(QStringLiteral("Music"), ThemeTint::Pink);
+    FolderTileView* renaming = board->add(QStringLiteral("Drafts"), ThemeTint::Indigo);
+    FolderTileView* missing = board->add(QStringLiteral("Backups"), ThemeTint::Teal);
+    FolderTileView* sorted = board->add(QStringLiteral("Recipes"), ThemeTint::Red);
+    FolderTileView* homonym = board->add(QStringLiteral("Work notes"), ThemeTint::Purple);
+    homonyms.insert(homonym->folder().path, Homonym { QStringLiteral("Clients"), QStringLiteral("Home › Documents") });
+    Homonyms::install(board.get(), homonyms);
+    AppModel& model = *board->fixture.model;
+    model.setSelection(selected->folder().id);
+    board->fixture.store->setMissingFolderIDs({ missing->folder().id });
+    SortReport report;
+    report.version = board->fixture.store->arrangementVersion();
+    report.movedFrom.insert(sorted->folder().id, QStringLiteral("Kitchen"));
+    model.setLastSort(report);
+    for (FolderTileView* tile : board->tiles)
+        tile->setFolder(tile->folder());
+    model.setRenamingFolderID(renaming->folder().id);
+    hoverTile(hovered, QPointF(30, 24));
+    QTest::mousePress(pressed, Qt::LeftButton, {}, QPoint(40, 40));
+    // The springs at rest.
+    gallery::setTime(3);
+    return board;
+}

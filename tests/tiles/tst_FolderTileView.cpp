@@ -1,0 +1,428 @@
+// The folder tile on the real model and store, driven by synthetic pointer events, with the
+// model's clock in the test's hand.
+
+#include "PinnedFont.h"
+#include "model/ModelFixture.h"
+#include "tiles/FolderGlyph.h"
+#include "tiles/FolderTileView.h"
+
+#include <QDrag>
+#include <QEnterEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPromise>
+#include <QTest>
+#include <QtConcurrent>
+
+namespace {
+
+// A tile whose drag is not run but recorded.
+class RecordingTile : public FolderTileView {
+public:
+    using FolderTileView::FolderTileView;
+    Qt::DropActions offered;
+    std::optional<QUuid> draggingDuringDrag;
+    QStringList urls;
+    int drags = 0;
+
+protected:
+    Qt::DropAction execDrag(QDrag* drag, Qt::DropActions actions) override
+    {
+        ++drags;
+        offered = actions;
+        draggingDuringDrag = model()->draggingFolderID();
+        for (const QUrl& url : drag->mimeData()->urls())
+            urls.append(url.toLocalFile());
+        return Qt::IgnoreAction;
+    }
+};
+
+struct TileFixture : ModelFixture {
+    int loads = 0;
+    std::shared_ptr<const SpreadContents> contents;
+
+    TileFixture()
+    {
+        auto loaded = std::make_shared<SpreadContents>();
+        loaded->fileCount = 3;
+        contents = loaded;
+        // The model again, with a loader that answers at once and counts.
+        model.reset();
+        ModelEnvironment environment;
+        environment.scheduler = scheduler;
+        environment.workspace = workspace;
+        environment.feedback = feedback;
+        environment.input = input;
+        environment.choosers = choosers;
+        environment.sounds = sounds;
+        environment.finder = finder;
+        environment.mountWatcher = mounts;
+        environment.loadSpread = [this](const QString&) {
+            ++loads;
+            return QtFuture::makeReadyFuture(contents);
+        };
+        model = std::make_unique<AppModel>(
+            store.get(), settings.get(), intelligence.get(), updater.get(), insights.get(), environment);
+    }
+};
+
+void enter(QWidget* w, QPointF p)
+{
+    QEnterEvent event(p, w->mapToGlobal(p), w->mapToGlobal(p));
+    QCoreApplication::sendEvent(w, &event);
+}
+
+void move(QWidget* w, QPointF p, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    QMouseEvent event(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+void leave(QWidget* w)
+{
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+} // namespace
+
+class TestFolderTileView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { pinApplicationFont(); }
+
+    void hoverSetsAndClearsTheHoveredFolder()
+    {
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Projects"));
+        FolderTileView tile(f.model.get(), folder, ThemeTint::Blue);
+        tile.resize(tile.sizeHint());
+        enter(&tile, { 30, 30 });
+        QCOMPARE(f.model->hoveredFolderID(), folder.id);
+        QVERIFY(tile.isHovering());
+        QVERIFY(tile.glyphInputs().isPeeking);
+        leave(&tile);
+        QCOMPARE(f.model->hoveredFolderID(), std::nullopt);
+        QVERIFY(!tile.glyphInputs().isPeeking);
+
+        // Leaving does not clear another folder's hover.
+        enter(&tile, { 30, 30 });
+        const QUuid other = QUuid::createUuid();
+        f.model->setHoveredFolderID(other);
+        leave(&tile);
+        QCOMPARE(f.model->hoveredFolderID(), other);
+    }
+
+    void restShowsTheSpreadWithTheTilesToken()
+    {
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Projects"));
+        FolderTileView tile(f.model.get(), folder, ThemeTint::Blue);
+        tile.resize(tile.sizeHint());
+        enter(&tile, { 30, 30 });
+        f.scheduler->advance(0.14);
+        QCOMPARE(f.loads, 0);
+        f.scheduler->advance(0.02);
+        QCOMPARE(f.loads, 1);
+        f.scheduler->advance(0.28);
+        QVERIFY(!f.model->spread());
+        f.scheduler->advance(0.02);
+        QVERIFY(f.model->spread());
+        QCOMPARE(f.model->spread()->folderID, folder.id);
+        QCOMPARE(f.model->spread()->tile, tile.tileID());
+        QVERIFY(tile.ownsSpread());
+        QVERIFY(tile.glyphInputs().isEmptied);
+        QVERIFY(SpreadSources::instance()->current());
+        QCOMPARE(SpreadSources::instance()->current()->tile.data(), &tile);
+
+        // No new rest while the spread is asked for; leaving resets the hover.
+        move(&tile, { 60, 60 });
+        QVERIFY(!tile.isRestPending());
+        leave(&tile);
+        QVERIFY(!tile.hasAskedForSpread());
+    }
+
+    void jitterKeepsTheRest_data()
+    {
+        QTest::addColumn<QPointF>("step");
+        QTest::addColumn<bool>("keeps");
+        QTest::newRow("3 right 2 down (5 pt)") << QPointF(3, 2) << true;
+        QTest::newRow("5 left") << QPointF(-5, 0) << true;
+        QTest::newRow("4 right 2 down (6 pt)") << QPointF(4, 2) << false;
+        QTest::newRow("6 up") << QPointF(0, -6) << false;
+    }
+
+    void jitterKeepsTheRest()
+    {
+        QFETCH(QPointF, step);
+        QFETCH(bool, keeps);
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Projects"));
+        FolderTileView tile(f.model.get(), folder, ThemeTint::Blue);
+        tile.resize(tile.sizeHint());
+        enter(&tile, { 30, 30 });
+        f.scheduler->advance(0.3);
+        move(&tile, QPointF(30, 30) + step);
+        f.scheduler->advance(0.15);
+        QCOMPARE(f.model->spread().has_value(), keeps);
+        if (!keeps) {
+            f.scheduler->advance(0.3);
+            QVERIFY(f.model->spread());
+        }
+        // The contents are loaded once per hover.
+        QCOMPARE(f.loads, 1);
+    }
+
+    void aMissingFolderNeverRests()
+    {
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Gone"));
+        f.store->setMissingFolderIDs({ folder.id });
+        FolderTileView tile(f.model.get(), folder, ThemeTint::Blue);
+        tile.resize(tile.sizeHint());
+        enter(&tile, { 30, 30 });
+        QVERIFY(!tile.glyphInputs().isPeeking);
+        QVERIFY(tile.glyphInputs().isMissing);
+        f.scheduler->advance(1.0);
+        QVERIFY(!f.model->spread());
+        QCOMPARE(f.loads, 0);
+        QCOMPARE(tile.missingText(), QStringLiteral("Not found"));
+    }
+
+    void keyboardSpreadEmptiesEveryTileOfTheFolder()
+    {
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Projects"));
+        FolderTileView a(f.model.get(), folder, ThemeTint::Blue);
+        FolderTileView b(f.model.get(), folder, ThemeTint::Blue);
+        f.model->showSpread(folder.id, std::nullopt, f.contents, true);
+        QVERIFY(a.glyphInputs().isEmptied);
+        QVERIFY(b.glyphInputs().isEmptied);
+        f.model->closeSpread(false);
+        f.model->showSpread(folder.id, a.tileID(), f.contents, false);
+        QVERIFY(a.glyphInputs().isEmptied);
+        QVERIFY(!b.glyphInputs().isEmptied);
+    }
+
+    void clickOpensWithTheModifiers_data()
+    {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("none") << Qt::KeyboardModifiers() << int(RecordingWorkspace::Call::Kind::open);
+        QTest::newRow("ctrl") << Qt::KeyboardModifiers(Qt::ControlModifier)
+                              << int(RecordingWorkspace::Call::Kind::reveal);
+        QTest::newRow("alt") << Qt::KeyboardModifiers(Qt::AltModifier)
+                             << int(RecordingWorkspace::Call::Kind::openWithApplication);
+        QTest::newRow("alt+ctrl") << Qt::KeyboardModifiers(Qt::AltModifier | Qt::ControlModifier)
+                                  << int(RecordingWorkspace::Call::Kind::openWithApplication);
+    }
+
+    void clickOpensWithTheModifiers()
+    {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, kind);
+        TileFixture f;
+        f.settings->setTerminalBundleID(QStringLiteral("org.example.Terminal"));
+        f.workspace->installedApplications.insert(QStringLiteral("org.example.Terminal"));
+        const FolderItem folder = f.keep(QStringLiteral("Projects"));
+        FolderTileView tile(f.model.get(), folder, ThemeTint::Blue);
+        tile.resize(tile.sizeHint());
+        QTest::mousePress(&tile, Qt::LeftButton, modifiers, QPoint(40, 40));
+        QVERIFY(tile.isPressed());
+        QVERIFY(f.workspace->calls.isEmpty());
+        QTest::mouseRelease(&tile, Qt::LeftButton, modifiers, QPoint(40, 40));
+        QVERIFY(!tile.isPressed());
+        QCOMPARE(f.model->selection(), folder.id);
+        QCOMPARE(f.workspace->calls.size(), 1);
+        QCOMPARE(int(f.workspace->calls.first().kind), kind);
+        QCOMPARE(f.workspace->calls.first().paths, QStringList { folder.path });
+    }
+
+    void renameCommitRules_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<std::optional<QString>>("alias");
+        QTest::newRow("new name") << QStringLiteral("Plans") << std::optional<QString>(QStringLiteral("Plans"));
+        QTest::newRow("trimmed") << QStringLiteral("  Plans \n") << std::optional<QString>(QStringLiteral("Plans"));
+        QTest::newRow("own name") << QStringLiteral("Projects") << std::optional<QString>();
+        QTest::newRow("own name, other case") << QStringLiteral("projects")
+                                              << std::optional<QString>(QStringLiteral("projects"));
+        QTest::newRow("white space") << QStringLiteral("  \t ") << std::optional<QString>();
+        QTest::newRow("empty") << QString() << std::optional<QString>();
+    }
+
+    void renameCommitRules()
+    {
+        QFETCH(QString, typed);
+        QFETCH(std::optional<QString>, alias);
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Projects"));
+        f.store->updateFolder(folder.id, [](FolderItem& item) { item.alias = QStringLiteral("Old"); });
+        FolderTileView tile(f.model.get(), *f.store->folder(folder.id), ThemeTint::Blue);
+        tile.resize(tile.sizeHint());
+        f.model->setRenamingFolderID(folder.id);
+        QVERIFY(tile.nameField() && tile.nameField()->isVisibleTo(&tile));
+        QCOMPARE(tile.nameField()->text(), QStringLiteral("Old"));
+        tile.nameField()->setText(typed);
+        QTest::keyClick(tile.nameField(), Qt::Key_Return);
+        QCOMPARE(f.store->folder(folder.id)->alias, alias);
+        QCOMPARE(f.model->renamingFolderID(), std::nullopt);
+        QVERIFY(f.store->hasPendingSave());
+    }
+
+    void renameEscapeAndRemovedFolder()
+    {
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Projects"));
+        FolderTileView tile(f.model.get(), folder, ThemeTint::Blue);
+        f.model->setRenamingFolderID(folder.id);
+        tile.nameField()->setText(QStringLiteral("Other"));
+        QTest::keyClick(tile.nameField(), Qt::Key_Escape);
+        QCOMPARE(f.store->folder(folder.id)->alias, std::nullopt);
+        QCOMPARE(f.model->renamingFolderID(), std::nullopt);
+
+        // A folder gone from the library: nothing changes, the renaming still ends.
+        f.model->setRenamingFolderID(folder.id);
+        tile.nameField()->setText(QStringLiteral("Other"));
+        f.store->removeFolder(folder.id);
+        QTest::keyClick(tile.nameField(), Qt::Key_Return);
+        QCOMPARE(f.model->renamingFolderID(), std::nullopt);
+        QVERIFY(!f.store->folder(folder.id));
+    }
+
+    void dragOffersCopyAndLinkOnly()
+    {
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Projects"));
+        RecordingTile tile(f.model.get(), folder, ThemeTint::Blue);
+        tile.resize(tile.sizeHint());
+        QTest::mousePress(&tile, Qt::LeftButton, {}, QPoint(40, 40));
+        move(&tile, QPointF(40, 40 + QApplication::startDragDistance() + 2), Qt::LeftButton);
+        QCOMPARE(tile.drags, 1);
+        QCOMPARE(tile.offered, Qt::DropActions(Qt::CopyAction | Qt::LinkAction));
+        QCOMPARE(tile.draggingDuringDrag, folder.id);
+        QCOMPARE(tile.urls, QStringList { folder.path });
+        QTest::mouseRelease(&tile, Qt::LeftButton, {}, QPoint(40, 60));
+        // A drag is no click.
+        QVERIFY(f.workspace->calls.isEmpty());
+    }
+
+    void fullness_data()
+    {
+        QTest::addColumn<qint64>("items");
+        QTest::addColumn<double>("fullness");
+        QTest::newRow("0") << qint64(0) << 0.0;
+        QTest::newRow("9") << qint64(9) << 1.0 / 3;
+        QTest::newRow("99") << qint64(99) << 2.0 / 3;
+        QTest::newRow("999") << qint64(999) << 1.0;
+        QTest::newRow("5000") << qint64(5000) << 1.0;
+    }
+
+    void fullness()
+    {
+        QFETCH(qint64, items);
+        QFETCH(double, fullness);
+        QVERIFY(qAbs(FolderTileView::fullness(items) - fullness) < 1e-9);
+    }
+
+    void shownPapersFollowFullness_data()
+    {
+        QTest::addColumn<double>("fullness");
+        QTest::addColumn<int>("papers");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("0") << 0.0 << 3 << 0;
+        QTest::newRow("0.1") << 0.1 << 3 << 1;
+        QTest::newRow("0.2") << 0.2 << 3 << 2;
+        QTest::newRow("0.5") << 0.5 << 3 << 3;
+        QTest::newRow("0.5, two papers") << 0.5 << 2 << 2;
+    }
+
+    void shownPapersFollowFullness()
+    {
+        QFETCH(double, fullness);
+        QFETCH(int, papers);
+        QFETCH(int, shown);
+        GlyphContents contents;
+        contents.fullness = fullness;
+        contents.papers = QList<GlyphContents::Paper>(papers);
+        QCOMPARE(GlyphRenderer::shownPaperCount(contents), shown);
+        QCOMPARE(GlyphRenderer::shownPaperCount(std::nullopt), 0);
+    }
+
+    void noInsightOrContentsOffGiveNoContents()
+    {
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Projects"));
+        QVERIFY(!FolderTileView::makeGlyphContents(folder, *f.insights, true));
+        QVERIFY(!FolderTileView::makeGlyphContents(folder, *f.insights, false));
+        FolderTileView tile(f.model.get(), folder, ThemeTint::Blue);
+        QVERIFY(!tile.glyphInputs().contents);
+    }
+
+    void badgeText()
+    {
+        QCOMPARE(GlyphRenderer::badgeText(99), QStringLiteral("99"));
+        QCOMPARE(GlyphRenderer::badgeText(100), QStringLiteral("99+"));
+        GlyphInputs inputs;
+        inputs.contents = GlyphContents {};
+        inputs.contents->newCount = 3;
+        QVERIFY(GlyphRenderer::showsBadge(inputs));
+        inputs.isPeeking = true;
+        QVERIFY(!GlyphRenderer::showsBadge(inputs));
+        inputs.isPeeking = false;
+        inputs.isMissing = true;
+        QVERIFY(!GlyphRenderer::showsBadge(inputs));
+        inputs.contents->newCount = 0;
+        inputs.isMissing = false;
+        QVERIFY(!GlyphRenderer::showsBadge(inputs));
+    }
+
+    void nameLineLimit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("origin");
+        QTest::addColumn<bool>("missing");
+        QTest::addColumn<bool>("parent");
+        QTest::addColumn<bool>("homonym");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one word") << "Photographs" << false << false << true << false << 1;
+        QTest::newRow("two words in a card") << "Tax returns" << false << false << false << false << 2;
+        QTest::newRow("with a from line") << "Tax returns" << true << false << false << false << 1;
+        QTest::newRow("missing") << "Tax returns" << false << true << false << false << 1;
+        QTest::newRow("search result") << "Tax returns" << false << false << true << true << 2;
+        QTest::newRow("homonym") << "Tax returns" << false << false << false << true << 1;
+    }
+
+    void nameLineLimit()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, origin);
+        QFETCH(bool, missing);
+        QFETCH(bool, parent);
+        QFETCH(bool, homonym);
+        QFETCH(int, lines);
+        QCOMPARE(FolderTileView::nameLineLimit(name, origin, missing, parent, homonym), lines);
+    }
+
+    void glyphIsDrawnOnceAndReused()
+    {
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Projects"));
+        FolderTileView tile(f.model.get(), folder, ThemeTint::Blue);
+        tile.resize(tile.sizeHint());
+        QPixmap target(tile.size());
+        tile.render(&target);
+        const int first = tile.glyph()->renderCount();
+        QCOMPARE(first, 1);
+        tile.render(&target);
+        tile.render(&target);
+        QCOMPARE(tile.glyph()->renderCount(), first);
+        f.store->setMissingFolderIDs({ folder.id });
+        tile.render(&target);
+        QCOMPARE(tile.glyph()->renderCount(), first + 1);
+    }
+};
+
+QTEST_MAIN(TestFolderTileView)
+#include "tst_FolderTileView.moc"
