@@ -135,6 +135,8 @@ struct Panel {
     // Layout settles and the panel is painted, as the next frame would.
     void settle()
     {
+        // Tiles that left the results go, as the event loop would have them go between frames.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         frame.fill(Qt::transparent);

@@ -5,6 +5,7 @@
 #include "platform/Symbols.h"
 #include "tiles/Appearance.h"
 #include "tiles/Drawing.h"
+#include "tiles/FolderGlyph.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/LocationLabel.h"
 
@@ -39,38 +40,6 @@ QFont sized(const QFont& base, qreal pixels, QFont::Weight weight)
     return font;
 }
 
-// A plain closed folder: the back with its tab and the front, lit from above.
-void paintPlainFolder(QPainter& painter, const QRectF& box, const QColor& tint)
-{
-    const qreal w = std::min(box.width(), box.height() * 1.2);
-    const qreal h = w / 1.2;
-    const QRectF r(box.center().x() - w / 2, box.center().y() - h / 2, w, h);
-    const qreal radius = w * 0.08;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    QPainterPath back;
-    const qreal tabWidth = w * 0.4;
-    const qreal tabHeight = h * 0.12;
-    back.addRoundedRect(QRectF(r.left(), r.top() + tabHeight, w, h - tabHeight), radius, radius);
-    back.addRoundedRect(QRectF(r.left(), r.top(), tabWidth, tabHeight * 2), radius, radius);
-    painter.setBrush(tint.darker(125));
-    painter.drawPath(back.simplified());
-    const QRectF sheet(r.left() + w * 0.08, r.top() + tabHeight * 1.6, w * 0.84, h * 0.5);
-    painter.setBrush(QColor(255, 255, 255, 235));
-    painter.drawRoundedRect(sheet, radius * 0.6, radius * 0.6);
-    const QRectF front(r.left(), r.top() + h * 0.3, w, h * 0.7);
-    QLinearGradient fill(front.topLeft(), front.bottomLeft());
-    fill.setColorAt(0, tint.lighter(112));
-    fill.setColorAt(1, tint);
-    painter.setBrush(fill);
-    painter.drawPath(Drawing::continuousRoundedRect(front, radius));
-    painter.setPen(QPen(QColor(255, 255, 255, 90), 1));
-    painter.drawLine(
-        QPointF(front.left() + radius, front.top() + 0.5), QPointF(front.right() - radius, front.top() + 0.5));
-    painter.restore();
-}
-
 // The name in at most `lines` lines, centred; a cut is made in the middle of the last line.
 void paintName(QPainter& painter, const QRectF& box, const QString& name, const QFont& font, int lines)
 {
@@ -97,6 +66,14 @@ void paintName(QPainter& painter, const QRectF& box, const QString& name, const 
         Qt::AlignHCenter | Qt::AlignTop, metrics.elidedText(rest, Qt::ElideMiddle, box.width()));
 }
 
+// A plain closed folder in graphite: no emoji, no contents, nothing open, missing or peeking.
+GlyphInputs glyphInputs()
+{
+    GlyphInputs inputs;
+    inputs.tint = Appearance::instance()->tint(ThemeTint::Graphite);
+    return inputs;
+}
+
 int nameLinesNeeded(const QString& name, const QFont& font, qreal width, int limit)
 {
     if (limit <= 1)
@@ -106,12 +83,11 @@ int nameLinesNeeded(const QString& name, const QFont& font, qreal width, int lim
 
 } // namespace
 
-std::function<void(QPainter&, const QRectF&, const QColor&)> DiskFolderTile::glyphPainter = paintPlainFolder;
-
 DiskFolderTile::DiskFolderTile(AppModel* model, const DiskFolder& found, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_found(found)
+    , m_glyph(new GlyphRenderer(this))
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
@@ -119,6 +95,11 @@ DiskFolderTile::DiskFolderTile(AppModel* model, const DiskFolder& found, QWidget
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(found.location.name);
     setAccessibleDescription(locationText());
+    m_glyph->setInputs(glyphInputs(), false);
+    connect(Appearance::instance(), &Appearance::changed, this, [this] {
+        m_glyph->setInputs(glyphInputs(), false);
+        update();
+    });
     m_hoverAnimation.setStartValue(0.0);
     m_hoverAnimation.setEndValue(hoverSpring.settlingDuration());
     m_hoverAnimation.setDuration(int(std::ceil(hoverSpring.settlingDuration() * 1000)));
@@ -246,7 +227,7 @@ void DiskFolderTile::paintEvent(QPaintEvent*)
     // The stack: the folder 8 below the top, then the name and the line under it, 5 apart.
     const QRectF content = plate.adjusted(6, 0, -6, 0);
     const QRectF glyph(plate.center().x() - kGlyphWidth / 2, plate.top() + 8, kGlyphWidth, kGlyphHeight);
-    glyphPainter(painter, glyph, Appearance::instance()->tint(ThemeTint::Graphite));
+    m_glyph->paint(painter, glyph, dark);
 
     const QFont nameFont = sized(font(), 12, QFont::DemiBold);
     const int limit = nameLineLimit();
@@ -357,8 +338,8 @@ void DiskFolderTile::startDrag()
     picture.fill(Qt::transparent);
     {
         QPainter painter(&picture);
-        glyphPainter(
-            painter, QRectF(0, 0, kGlyphWidth, kGlyphHeight), Appearance::instance()->tint(ThemeTint::Graphite));
+        GlyphRenderer::render(painter, QRectF(0, 0, kGlyphWidth, kGlyphHeight), glyphInputs(), GlyphPose {},
+            Appearance::instance()->isDark(), ratio);
     }
     drag->setPixmap(picture);
     drag->setHotSpot(QPoint(int(kGlyphWidth / 2), int(kGlyphHeight / 2)));

@@ -13,6 +13,8 @@
 // it apart from a folder of the same name), with a button that keeps it at hand. A click opens
 // it (Alt: in the alternate application, Ctrl: reveals it), a drag carries its file URL out as a
 // copy or a link. The whole tile is painted in one pass; it never takes the keyboard focus.
+class GlyphRenderer;
+
 class DiskFolderTile : public QWidget {
     Q_OBJECT
 public:
@@ -45,9 +47,6 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int) const override { return kHeight; }
 
-    // Draws the folder of a tile; a stand-in until the shared folder glyph is in the build.
-    static std::function<void(QPainter&, const QRectF&, const QColor&)> glyphPainter;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -68,4 +67,5 @@ private:
     QVariantAnimation m_hoverAnimation;
     std::optional<QPoint> m_pressPos;
     bool m_pressOnButton = false;
+    GlyphRenderer* m_glyph;
 };

@@ -4,6 +4,7 @@
 #include "platform/Symbols.h"
 #include "tiles/Appearance.h"
 #include "tiles/Drawing.h"
+#include "tiles/FolderTileView.h"
 #include "tiles/FrameTicker.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/HomonymLabel.h"
@@ -79,135 +80,7 @@ private:
     QString m_symbol;
 };
 
-// The kept folder's tile until the shared one is in the build: the folder in its theme's tint,
-// the name with its matched characters, the location; a click opens it.
-class StandInTile : public QWidget {
-public:
-    StandInTile(AppModel* model, const ResultTileArgs& args, QWidget* parent)
-        : QWidget(parent)
-        , m_model(model)
-        , m_args(args)
-    {
-        setFocusPolicy(Qt::NoFocus);
-        setAttribute(Qt::WA_Hover);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAccessibleName(args.folder.displayName());
-        if (model)
-            connect(model, &AppModel::selectionChanged, this, [this] { update(); });
-    }
-    QSize sizeHint() const override { return { 104, kTileHeight }; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int) const override { return kTileHeight; }
-    void setArgs(const ResultTileArgs& args)
-    {
-        m_args = args;
-        setAccessibleName(args.folder.displayName());
-        m_cache = QPixmap();
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        // The face is drawn once per look into a pixmap at the screen's ratio and blitted after.
-        const bool dark = Appearance::instance()->isDark();
-        const bool selected = m_model && m_model->selection() == std::optional<QUuid>(m_args.folder.id);
-        const bool hovered = underMouse();
-        const qreal ratio = devicePixelRatioF();
-        if (m_cache.isNull() || m_cache.deviceIndependentSize() != QSizeF(size()) || m_cache.devicePixelRatio() != ratio
-            || m_cachedDark != dark || m_cachedSelected != selected || m_cachedHovered != hovered) {
-            m_cache = QPixmap((QSizeF(size()) * ratio).toSize());
-            m_cache.setDevicePixelRatio(ratio);
-            m_cache.fill(Qt::transparent);
-            QPainter face(&m_cache);
-            paintFace(face, dark, selected, hovered);
-            m_cachedDark = dark;
-            m_cachedSelected = selected;
-            m_cachedHovered = hovered;
-        }
-        QPainter painter(this);
-        painter.drawPixmap(0, 0, m_cache);
-    }
-
-    void paintFace(QPainter& painter, bool dark, bool selected, bool hovered)
-    {
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF plate = QRectF(rect()).adjusted(3, 3, -3, -3);
-        if (hovered || selected)
-            painter.fillPath(Drawing::continuousRoundedRect(plate, 18), QColor(255, 255, 255, dark ? 26 : 140));
-        if (selected) {
-            QColor ring = palette().color(QPalette::Highlight);
-            ring.setAlphaF(0.9);
-            painter.setPen(QPen(ring, 2));
-            painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(1, 1, -1, -1), 17));
-        }
-        const QColor tint = Appearance::instance()->tint(m_args.tint);
-        DiskFolderTile::glyphPainter(painter, QRectF(plate.center().x() - 31, plate.top() + 8, 62, 52), tint);
-        HighlightedText::Style style;
-        style.font = sized(font(), 12, QFont::DemiBold);
-        style.color = Appearance::instance()->color(SystemColor::Label);
-        style.tint = tint;
-        style.maxLines = 2;
-        style.elide = Qt::ElideMiddle;
-        style.alignment = Qt::AlignHCenter | Qt::AlignTop;
-        const QRectF name(plate.left() + 6, plate.top() + 65, plate.width() - 12, 32);
-        const QString shown = m_args.folder.displayName();
-        const HighlightedText::Fitted fitted
-            = HighlightedText::fit(shown, m_args.highlightedIndices, style, name.width());
-        HighlightedText::paint(painter, name, shown, m_args.highlightedIndices, style);
-        if (m_args.showsParent) {
-            const QFont small = sized(font(), 10, QFont::Normal);
-            const FolderLocation location = FolderLocation::cached(m_args.folder.path);
-            const QString text = LocationLabel::fittedText(location, small, name.width());
-            painter.setFont(small);
-            painter.setPen(Appearance::instance()->color(SystemColor::SecondaryLabel));
-            painter.drawText(QRectF(name.left(), name.top() + fitted.size.height() + 4, name.width(), 14),
-                Qt::AlignHCenter | Qt::AlignTop, text);
-        }
-    }
-    void enterEvent(QEnterEvent*) override
-    {
-        if (m_model)
-            m_model->setHoveredFolderID(m_args.folder.id);
-        update();
-    }
-    void leaveEvent(QEvent*) override
-    {
-        if (m_model && m_model->hoveredFolderID() == std::optional<QUuid>(m_args.folder.id))
-            m_model->setHoveredFolderID(std::nullopt);
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_model) {
-            m_model->setSelection(m_args.folder.id);
-            m_model->open(m_args.folder.id, AppModel::openMode(event->modifiers()));
-        }
-    }
-
-private:
-    QPointer<AppModel> m_model;
-    ResultTileArgs m_args;
-    QPixmap m_cache;
-    bool m_cachedDark = false;
-    bool m_cachedSelected = false;
-    bool m_cachedHovered = false;
-};
-
 } // namespace
-
-ResultTileFactory ResultTileFactory::standIn()
-{
-    return { [](AppModel* model, const ResultTileArgs& args, QWidget* parent) -> QWidget* {
-                return new StandInTile(model, args, parent);
-            },
-        [](QWidget* tile, const ResultTileArgs& args) {
-            auto* standIn = dynamic_cast<StandInTile*>(tile);
-            if (standIn)
-                standIn->setArgs(args);
-            return standIn != nullptr;
-        } };
-}
 
 // ---- The no-result state ----
 
@@ -372,7 +245,6 @@ private:
 SearchResultsView::SearchResultsView(AppModel* model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_factory(ResultTileFactory::standIn())
 {
     setFocusPolicy(Qt::NoFocus);
     auto* column = new QVBoxLayout(this);
@@ -446,20 +318,6 @@ SearchResultsView::SearchResultsView(AppModel* model, QWidget* parent)
 
 SearchResultsView::~SearchResultsView() = default;
 
-void SearchResultsView::setTileFactory(const ResultTileFactory& factory)
-{
-    m_factory = factory;
-    for (Placed& placed : m_localTiles)
-        retire(placed.tile);
-    for (Placed& placed : m_modelTiles)
-        retire(placed.tile);
-    m_localTiles.clear();
-    m_modelTiles.clear();
-    rebuildLocal();
-    rebuildModel();
-    updateSections();
-}
-
 QString SearchResultsView::badgeText(int number)
 {
     if (number < 1 || number > 9)
@@ -502,7 +360,7 @@ void SearchResultsView::clearLayout(TileFlowLayout* layout)
         delete item;
 }
 
-QWidget* SearchResultsView::tileFor(
+FolderTileView* SearchResultsView::tileFor(
     QHash<QUuid, Placed>& placed, QHash<QUuid, Placed>& kept, const ResultTileArgs& args, QWidget* parent)
 {
     const QUuid id = args.folder.id;
@@ -510,16 +368,21 @@ QWidget* SearchResultsView::tileFor(
     if (found != placed.end()) {
         Placed existing = *found;
         placed.erase(found);
-        if (existing.args == args || (m_factory.update && m_factory.update(existing.tile, args))) {
+        // The position only seeds the tile's levitation during a sort; a tile that moved in
+        // the ranking is kept unless a sort runs.
+        const bool sameSeed = existing.args.index == args.index || !m_model || !m_model->isSorting();
+        if (existing.tile && sameSeed && existing.args.showsParent == args.showsParent) {
+            existing.tile->setFolder(args.folder);
+            existing.tile->setTint(args.tint);
+            existing.tile->setHighlightedIndices(args.highlightedIndices);
             existing.args = args;
             kept.insert(id, existing);
             return existing.tile;
         }
         retire(existing.tile);
     }
-    QWidget* tile = m_factory.make ? m_factory.make(m_model, args, parent) : nullptr;
-    if (!tile)
-        return nullptr;
+    auto* tile = new FolderTileView(
+        m_model, args.folder, args.tint, args.highlightedIndices, args.index, args.showsParent, parent);
     tile->setFocusPolicy(Qt::NoFocus);
     kept.insert(id, { tile, args, 0 });
     return tile;
@@ -540,7 +403,7 @@ void SearchResultsView::rebuildLocal()
             const std::optional<FolderItem> folder = m_model->store().folder(result.id);
             if (!folder)
                 continue;
-            QWidget* tile
+            FolderTileView* tile
                 = tileFor(m_localTiles, kept, { *folder, tintOf(*folder), result.nameIndices, p, true }, m_local);
             if (!tile)
                 continue;
@@ -568,7 +431,7 @@ void SearchResultsView::rebuildModel()
             const std::optional<FolderItem> folder = m_model->store().folder(id);
             if (!folder || kept.contains(id))
                 continue;
-            QWidget* tile = tileFor(m_modelTiles, kept, { *folder, tintOf(*folder), {}, 0, true }, m_modelGrid);
+            FolderTileView* tile = tileFor(m_modelTiles, kept, { *folder, tintOf(*folder), {}, 0, true }, m_modelGrid);
             if (!tile)
                 continue;
             m_modelLayout->addWidget(tile);
@@ -643,9 +506,9 @@ QString SearchResultsView::noResultHintShown() const
     return m_noResult->hint();
 }
 
-QList<QWidget*> SearchResultsView::localTiles() const
+QList<FolderTileView*> SearchResultsView::localTiles() const
 {
-    QList<QWidget*> tiles;
+    QList<FolderTileView*> tiles;
     for (const QUuid& id : m_localOrder)
         tiles.append(m_localTiles.value(id).tile);
     return tiles;
@@ -671,9 +534,9 @@ QString SearchResultsView::modelTitleShown() const
     return m_modelHeader->title();
 }
 
-QList<QWidget*> SearchResultsView::modelTiles() const
+QList<FolderTileView*> SearchResultsView::modelTiles() const
 {
-    QList<QWidget*> tiles;
+    QList<FolderTileView*> tiles;
     for (const QUuid& id : m_modelOrder)
         tiles.append(m_modelTiles.value(id).tile);
     return tiles;

@@ -11,10 +11,11 @@
 #include <functional>
 
 class DiskFolderTile;
+class FolderTileView;
 class IntelligenceText;
 class TileFlowLayout;
 
-// What a kept folder's result tile is made from.
+// What a kept folder's result tile is made from: the tile's own arguments.
 struct ResultTileArgs {
     FolderItem folder;
     ThemeTint tint = ThemeTint::Graphite;
@@ -23,16 +24,6 @@ struct ResultTileArgs {
     bool showsParent = true;
 
     bool operator==(const ResultTileArgs&) const = default;
-};
-
-// Makes the tile of a kept folder among the results, and optionally hands new arguments to a
-// tile already made (answering false when it cannot take them and must be made again).
-struct ResultTileFactory {
-    std::function<QWidget*(AppModel* model, const ResultTileArgs& args, QWidget* parent)> make;
-    std::function<bool(QWidget* tile, const ResultTileArgs& args)> update;
-
-    // The stand-in tile used until the shared folder tile is in the build.
-    static ResultTileFactory standIn();
 };
 
 // The panel's main area while a search is active: "No folder found" when nothing at all was
@@ -45,8 +36,6 @@ public:
     explicit SearchResultsView(AppModel* model, QWidget* parent = nullptr);
     ~SearchResultsView() override;
 
-    void setTileFactory(const ResultTileFactory& factory);
-
     // The badge of the n-th local result ("Ctrl+1"); empty beyond 9.
     static QString badgeText(int number);
     // The hint under "No folder found" for the intelligence status.
@@ -58,12 +47,12 @@ public:
     // What is on screen, for tests and pictures.
     bool isNoResultShown() const;
     QString noResultHintShown() const;
-    QList<QWidget*> localTiles() const;
+    QList<FolderTileView*> localTiles() const;
     // The badge number of each local tile, in order (0 for none).
     QList<int> badgeNumbers() const;
     bool isModelSectionShown() const;
     QString modelTitleShown() const;
-    QList<QWidget*> modelTiles() const;
+    QList<FolderTileView*> modelTiles() const;
     bool isDiskSectionShown() const;
     QList<DiskFolderTile*> diskTiles() const;
 
@@ -76,7 +65,7 @@ signals:
 
 private:
     struct Placed {
-        QWidget* tile = nullptr;
+        QPointer<FolderTileView> tile;
         ResultTileArgs args;
         int number = 0;
     };
@@ -88,14 +77,13 @@ private:
     void rebuildModel();
     void rebuildDisk();
     void updateSections();
-    QWidget* tileFor(
+    FolderTileView* tileFor(
         QHash<QUuid, Placed>& placed, QHash<QUuid, Placed>& kept, const ResultTileArgs& args, QWidget* parent);
     ThemeTint tintOf(const FolderItem& folder) const;
     static void retire(QWidget* tile);
     static void clearLayout(TileFlowLayout* layout);
 
     QPointer<AppModel> m_model;
-    ResultTileFactory m_factory;
     NoResult* m_noResult;
     QWidget* m_local;
     TileFlowLayout* m_localLayout;

@@ -4,6 +4,7 @@
 
 #include "panel/DiskFolderTile.h"
 #include "panel/SearchResultsView.h"
+#include "tiles/FolderTileView.h"
 #include "tiles/HomonymLabel.h"
 
 #include <QApplication>
@@ -54,8 +55,11 @@ private slots:
         f.model->setSelection(ids[39]);
         f.model->moveSelection(1);
         QCOMPARE(f.model->selection(), std::optional(ids[40]));
-        for (QWidget* tile : view.localTiles())
-            QVERIFY(tile->accessibleName() != f.store->folder(ids[40])->displayName());
+        for (FolderTileView* tile : view.localTiles())
+            QVERIFY(tile->folder().id != ids[40]);
+        // Only the first nine tiles carry a number, and they are the first nine results.
+        for (int i = 0; i < 9; ++i)
+            QCOMPARE(view.localTiles().at(i)->folder().id, ids[i]);
     }
 
     void badgesOnlyUpToNine()
