@@ -1,0 +1,360 @@
+#include "panel/DiskFolderTile.h"
+
+#include "model/DragSupport.h"
+#include "model/Spring.h"
+#include "platform/Symbols.h"
+#include "tiles/Appearance.h"
+#include "tiles/Drawing.h"
+#include "tiles/FolderGlyph.h"
+#include "tiles/HomonymLabel.h"
+#include "tiles/LocationLabel.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QHelpEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace {
+
+constexpr Spring hoverSpring { 0.28, 0.66 };
+constexpr qreal kHoverScale = 1.04;
+constexpr qreal kRadius = 18;
+// The plate stays this far inside the tile, so that the hover scale is not cut at its edges.
+constexpr qreal kInset = 3;
+constexpr qreal kGlyphWidth = 62;
+constexpr qreal kGlyphHeight = 52;
+constexpr qreal kButtonSymbol = 17;
+constexpr qreal kButtonPadding = 6;
+
+QFont sized(const QFont& base, qreal pixels, QFont::Weight weight)
+{
+    QFont font = base;
+    font.setPixelSize(int(std::lround(pixels)));
+    font.setWeight(weight);
+    return font;
+}
+
+// The name in at most `lines` lines, centred; a cut is made in the middle of the last line.
+void paintName(QPainter& painter, const QRectF& box, const QString& name, const QFont& font, int lines)
+{
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    if (lines <= 1 || metrics.horizontalAdvance(name) <= box.width()) {
+        painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, metrics.elidedText(name, Qt::ElideMiddle, box.width()));
+        return;
+    }
+    QTextLayout layout(name, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(box.width());
+    layout.endLayout();
+    const QString head = name.left(first.textLength()).trimmed();
+    const QString rest = name.mid(first.textLength()).trimmed();
+    const qreal lineHeight = metrics.lineSpacing();
+    painter.drawText(QRectF(box.left(), box.top(), box.width(), lineHeight), Qt::AlignHCenter | Qt::AlignTop,
+        metrics.elidedText(head, Qt::ElideMiddle, box.width()));
+    painter.drawText(QRectF(box.left(), box.top() + lineHeight, box.width(), lineHeight),
+        Qt::AlignHCenter | Qt::AlignTop, metrics.elidedText(rest, Qt::ElideMiddle, box.width()));
+}
+
+// A plain closed folder in graphite: no emoji, no contents, nothing open, missing or peeking.
+GlyphInputs glyphInputs()
+{
+    GlyphInputs inputs;
+    inputs.tint = Appearance::instance()->tint(ThemeTint::Graphite);
+    return inputs;
+}
+
+int nameLinesNeeded(const QString& name, const QFont& font, qreal width, int limit)
+{
+    if (limit <= 1)
+        return 1;
+    return QFontMetricsF(font).horizontalAdvance(name) <= width ? 1 : 2;
+}
+
+} // namespace
+
+DiskFolderTile::DiskFolderTile(AppModel* model, const DiskFolder& found, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_found(found)
+    , m_glyph(new GlyphRenderer(this))
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(found.location.name);
+    setAccessibleDescription(locationText());
+    m_glyph->setInputs(glyphInputs(), false);
+    connect(Appearance::instance(), &Appearance::changed, this, [this] {
+        m_glyph->setInputs(glyphInputs(), false);
+        update();
+    });
+    m_hoverAnimation.setStartValue(0.0);
+    m_hoverAnimation.setEndValue(hoverSpring.settlingDuration());
+    m_hoverAnimation.setDuration(int(std::ceil(hoverSpring.settlingDuration() * 1000)));
+    if (model) {
+        connect(model, &AppModel::selectionChanged, this, [this] { update(); });
+    }
+}
+
+bool DiskFolderTile::isSelected() const
+{
+    return m_model && m_model->selection() == std::optional<QUuid>(m_found.id);
+}
+
+std::optional<Homonym> DiskFolderTile::homonym() const
+{
+    return Homonyms::lookUp(this, m_found.url.toLocalFile());
+}
+
+QString DiskFolderTile::locationText() const
+{
+    QStringList parts = m_found.location.ancestors;
+    parts.append(m_found.location.name);
+    return parts.join(QStringLiteral(" \u203A "));
+}
+
+int DiskFolderTile::nameLineLimit() const
+{
+    if (!m_found.location.name.contains(QLatin1Char(' ')))
+        return 1;
+    return homonym() ? 1 : 2;
+}
+
+void DiskFolderTile::hoverChanged(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    if (m_model) {
+        if (hovering)
+            m_model->setHoveredFolderID(m_found.id);
+        // Another tile may have claimed the hover already: leave it to that one.
+        else if (m_model->hoveredFolderID() == std::optional<QUuid>(m_found.id))
+            m_model->setHoveredFolderID(std::nullopt);
+    }
+    const double from = m_scale;
+    const double to = hovering ? kHoverScale : 1.0;
+    m_hoverAnimation.stop();
+    disconnect(&m_hoverAnimation, nullptr, this, nullptr);
+    if (!isVisible()) {
+        m_scale = to;
+        update();
+        return;
+    }
+    connect(&m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this, from, to](const QVariant& value) {
+        m_scale = from + (to - from) * hoverSpring.value(value.toDouble());
+        update();
+    });
+    m_hoverAnimation.start();
+}
+
+void DiskFolderTile::openWithModifiers(Qt::KeyboardModifiers modifiers)
+{
+    if (m_model)
+        m_model->open(m_found.id, AppModel::openMode(modifiers));
+}
+
+void DiskFolderTile::open()
+{
+    if (m_model)
+        m_model->open(m_found.id, AppModel::OpenMode::open);
+}
+
+QMimeData* DiskFolderTile::dragItem()
+{
+    if (m_model) {
+        m_model->setDraggingDiskURL(m_found.url);
+        m_model->setDraggingFolderID(std::nullopt);
+        m_model->setDraggingThemeID(std::nullopt);
+    }
+    return DragSupport::filePayload(m_found.url.toLocalFile());
+}
+
+void DiskFolderTile::keepAtHand()
+{
+    if (m_model)
+        m_model->addFolders({ m_found.url }, std::nullopt);
+}
+
+QRectF DiskFolderTile::plateRect() const
+{
+    return QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset);
+}
+
+QRectF DiskFolderTile::addButtonRect() const
+{
+    const QRectF plate = plateRect();
+    const qreal side = Symbols::boxSize(kButtonSymbol) + 2 * kButtonPadding;
+    return QRectF(plate.right() - side, plate.top(), side, side);
+}
+
+void DiskFolderTile::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const bool dark = Appearance::instance()->isDark();
+    const QRectF plate = plateRect();
+    const bool selected = isSelected();
+
+    painter.translate(plate.center());
+    painter.scale(m_scale, m_scale);
+    painter.translate(-plate.center());
+
+    const QPainterPath shape = Drawing::continuousRoundedRect(plate, kRadius);
+    if (m_hovering || selected)
+        painter.fillPath(shape, QColor(255, 255, 255, dark ? 26 : 140));
+    if (selected) {
+        QColor ring = palette().color(QPalette::Highlight);
+        ring.setAlphaF(0.9);
+        painter.setPen(QPen(ring, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(1, 1, -1, -1), kRadius - 1));
+    }
+
+    // The stack: the folder 8 below the top, then the name and the line under it, 5 apart.
+    const QRectF content = plate.adjusted(6, 0, -6, 0);
+    const QRectF glyph(plate.center().x() - kGlyphWidth / 2, plate.top() + 8, kGlyphWidth, kGlyphHeight);
+    m_glyph->paint(painter, glyph, dark);
+
+    const QFont nameFont = sized(font(), 12, QFont::DemiBold);
+    const int limit = nameLineLimit();
+    const int lines = nameLinesNeeded(m_found.location.name, nameFont, content.width(), limit);
+    const qreal lineHeight = QFontMetricsF(nameFont).lineSpacing();
+    const QRectF nameBox(content.left(), glyph.bottom() + 5, content.width(), lineHeight * lines);
+    painter.setPen(Appearance::instance()->color(SystemColor::Label));
+    paintName(painter, nameBox, m_found.location.name, nameFont, limit);
+
+    const qreal belowTop = nameBox.bottom() + 5;
+    const QColor secondary = Appearance::instance()->color(SystemColor::SecondaryLabel);
+    if (const std::optional<Homonym> other = homonym()) {
+        const QFont base = sized(font(), HomonymLabel::kSize, QFont::Normal);
+        QSizeF pill = DifferencePill::idealSize(other->difference, font(), HomonymLabel::kSize);
+        pill.setWidth(std::min(pill.width(), content.width()));
+        DifferencePill::paint(painter,
+            QRectF(content.center().x() - pill.width() / 2, belowTop, pill.width(), pill.height()), other->difference,
+            font(), HomonymLabel::kSize, secondary);
+        if (!other->rest.isEmpty()) {
+            painter.setFont(base);
+            painter.setPen(secondary);
+            const QFontMetricsF metrics(base);
+            painter.drawText(QRectF(content.left(), belowTop + pill.height() + 2, content.width(), metrics.height()),
+                Qt::AlignHCenter | Qt::AlignTop, metrics.elidedText(other->rest, Qt::ElideMiddle, content.width()));
+        }
+    } else {
+        const QFont base = sized(font(), 10, QFont::Normal);
+        const qreal symbolSize = Symbols::boxSize(8);
+        const QString text
+            = LocationLabel::fittedText(m_found.location, base, content.width() - symbolSize - LocationLabel::kSpacing);
+        const qreal textWidth = QFontMetricsF(base).horizontalAdvance(text);
+        const qreal total = symbolSize + LocationLabel::kSpacing + textWidth;
+        const qreal left = content.center().x() - std::min(total, content.width()) / 2;
+        const qreal height = QFontMetricsF(base).height();
+        Symbols::draw(painter, QRectF(left, belowTop, symbolSize, height),
+            LocationLabel::symbolName(m_found.location.place), secondary, 8);
+        painter.setFont(base);
+        painter.setPen(secondary);
+        painter.drawText(QRectF(left + symbolSize + LocationLabel::kSpacing, belowTop,
+                             content.right() - left - symbolSize - LocationLabel::kSpacing, height),
+            Qt::AlignLeft | Qt::AlignTop, text);
+    }
+
+    // Always there, only dimmed when the tile is neither hovered nor selected.
+    painter.setOpacity(m_hovering || selected ? 1.0 : 0.55);
+    Symbols::draw(painter, addButtonRect(), QStringLiteral("plus.circle.fill"), palette().color(QPalette::Highlight),
+        kButtonSymbol);
+}
+
+void DiskFolderTile::enterEvent(QEnterEvent* event)
+{
+    hoverChanged(true);
+    QWidget::enterEvent(event);
+}
+
+void DiskFolderTile::leaveEvent(QEvent* event)
+{
+    hoverChanged(false);
+    QWidget::leaveEvent(event);
+}
+
+void DiskFolderTile::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !plateRect().contains(event->position())) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressPos = event->position().toPoint();
+    m_pressOnButton = addButtonRect().contains(event->position());
+    event->accept();
+}
+
+void DiskFolderTile::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressPos && !m_pressOnButton && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - *m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        m_pressPos.reset();
+        startDrag();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void DiskFolderTile::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_pressPos || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_pressPos.reset();
+    if (m_pressOnButton) {
+        if (addButtonRect().contains(event->position()))
+            keepAtHand();
+        return;
+    }
+    if (plateRect().contains(event->position()))
+        openWithModifiers(event->modifiers());
+}
+
+void DiskFolderTile::startDrag()
+{
+    QPointer<AppModel> model = m_model;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(dragItem());
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture(QSize(int(kGlyphWidth * ratio), int(kGlyphHeight * ratio)));
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        GlyphRenderer::render(painter, QRectF(0, 0, kGlyphWidth, kGlyphHeight), glyphInputs(), GlyphPose {},
+            Appearance::instance()->isDark(), ratio);
+    }
+    drag->setPixmap(picture);
+    drag->setHotSpot(QPoint(int(kGlyphWidth / 2), int(kGlyphHeight / 2)));
+    drag->exec(DragSupport::outgoingActions(), Qt::CopyAction);
+    if (model)
+        model->endDrag();
+}
+
+bool DiskFolderTile::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = addButtonRect().contains(help->pos()) ? tr("Keep at hand in Cubbyhold") : locationText();
+        QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QWidget::event(event);
+}

@@ -1,0 +1,625 @@
+#include "panel/PanelHeader.h"
+
+#include "intelligence/FolderIntelligence.h"
+#include "model/AppUpdater.h"
+#include "model/Spring.h"
+#include "panel/PanelKeyboard.h"
+#include "platform/Symbols.h"
+#include "tiles/Appearance.h"
+#include "tiles/Drawing.h"
+#include "tiles/FrameTicker.h"
+#include "tiles/Motion.h"
+#include "tiles/Shadows.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPainter>
+#include <QtMath>
+
+#include <cmath>
+
+namespace {
+
+constexpr Spring clearSpring { 0.2, 0.85 };
+constexpr double pulsePeriod = 1.2; // seconds for one fade out and back
+constexpr int bounceMs = 360;
+constexpr int replaceMs = 220;
+
+bool isDarkWidget(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::Window).lightness() < 128;
+}
+
+QColor accent(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::Highlight);
+}
+
+// How strong a pulsing symbol is at `now`: a slow breath between 0.35 and 1.
+double pulseOpacity(double now)
+{
+    return 0.675 + 0.325 * std::cos(2 * M_PI * std::fmod(now, pulsePeriod) / pulsePeriod);
+}
+
+// A spring run on a QVariantAnimation: the animation's value is time, mapped through the spring.
+void startSpring(QVariantAnimation& animation, const Spring& spring)
+{
+    animation.stop();
+    animation.setStartValue(0.0);
+    animation.setEndValue(spring.settlingDuration());
+    animation.setDuration(int(std::ceil(spring.settlingDuration() * 1000)));
+    animation.start();
+}
+
+// The text of a key sequence as this desktop writes it ("Ctrl+,").
+QString shortcutText(const QKeySequence& sequence)
+{
+    return sequence.toString(QKeySequence::NativeText);
+}
+
+} // namespace
+
+// ---- HeaderButton ----
+
+HeaderButton::HeaderButton(const QString& symbol, const QString& help, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_symbol(symbol)
+    , m_pulse(new FrameDriver(this, 30, FrameDriver::ReduceMotion::Stops, [this](double now) {
+        m_pulsePhase = now;
+        update();
+    }))
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(kSize, kSize);
+    setHelp(help);
+    m_bounce.setDuration(bounceMs);
+    m_bounce.setStartValue(0.0);
+    m_bounce.setEndValue(1.0);
+    connect(&m_bounce, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    m_replace.setDuration(replaceMs);
+    m_replace.setStartValue(0.0);
+    m_replace.setEndValue(1.0);
+    m_replace.setEasingCurve(Easing::easeInOut());
+    connect(&m_replace, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+void HeaderButton::setSymbol(const QString& symbol)
+{
+    if (symbol == m_symbol)
+        return;
+    m_previousSymbol = m_symbol;
+    m_symbol = symbol;
+    if (isVisible())
+        m_replace.start();
+    update();
+}
+
+void HeaderButton::setHelp(const QString& help)
+{
+    m_help = help;
+    setToolTip(help);
+    setAccessibleName(help);
+}
+
+void HeaderButton::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    // A bounce each time the busy state changes, a pulse all along while busy.
+    if (isVisible()) {
+        m_bounce.stop();
+        m_bounce.start();
+    }
+    m_pulse->setWanted(busy);
+    update();
+}
+
+void HeaderButton::setOn(bool on)
+{
+    if (on == m_on)
+        return;
+    m_on = on;
+    emit lookChanged();
+    update();
+}
+
+bool HeaderButton::hitButton(const QPoint& pos) const
+{
+    const QPointF centre = QRectF(rect()).center();
+    return QLineF(centre, pos).length() <= kSize / 2.0;
+}
+
+void HeaderButton::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void HeaderButton::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void HeaderButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        emit lookChanged();
+    QAbstractButton::changeEvent(event);
+}
+
+void HeaderButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    const bool dark = isDarkWidget(this);
+
+    // Hover and press brighten the glass a little.
+    if (isEnabled() && (m_hovered || isDown())) {
+        QColor wash = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+        wash.setAlphaF(isDown() ? (dark ? 0.14 : 0.10) : (dark ? 0.07 : 0.045));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(wash);
+        painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+    }
+
+    QColor ink = m_on ? accent(this) : palette().color(QPalette::WindowText);
+    if (!isEnabled())
+        ink.setAlphaF(0.3);
+    double opacity = 1;
+    if (m_pulse->isRunning())
+        opacity = pulseOpacity(m_pulsePhase);
+    double scale = 1;
+    if (m_bounce.state() == QAbstractAnimation::Running) {
+        const double p = m_bounce.currentValue().toDouble();
+        scale = 1 + 0.22 * std::sin(M_PI * p) * (1 - 0.5 * p);
+    }
+    painter.translate(box.center());
+    painter.scale(scale, scale);
+    painter.translate(-box.center());
+    const QRectF symbolBox = box;
+    if (m_replace.state() == QAbstractAnimation::Running && !m_previousSymbol.isEmpty()) {
+        const double p = m_replace.currentValue().toDouble();
+        painter.setOpacity(opacity * (1 - p));
+        Symbols::draw(painter, symbolBox, m_previousSymbol, ink, kSymbolSize * (1 - 0.3 * p));
+        painter.setOpacity(opacity * p);
+        Symbols::draw(painter, symbolBox, m_symbol, ink, kSymbolSize * (0.7 + 0.3 * p));
+    } else {
+        painter.setOpacity(opacity);
+        Symbols::draw(painter, symbolBox, m_symbol, ink, kSymbolSize);
+    }
+}
+
+// ---- HeaderMenu ----
+
+HeaderMenu::HeaderMenu(const QString& symbol, const QString& help, std::function<void(QMenu&)> content, QWidget* parent)
+    : HeaderButton(symbol, help, parent)
+    , m_content(std::move(content))
+{
+    connect(this, &QAbstractButton::clicked, this, &HeaderMenu::popUp);
+}
+
+QMenu* HeaderMenu::makeMenu(QWidget* parent) const
+{
+    auto* menu = new QMenu(parent);
+    if (m_content)
+        m_content(*menu);
+    return menu;
+}
+
+void HeaderMenu::popUp()
+{
+    QMenu* menu = makeMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Under the button, its right edge on the button's.
+    const QSize size = menu->sizeHint();
+    menu->popup(mapToGlobal(QPoint(width() - size.width(), height() + 6)));
+}
+
+// ---- ClearButton ----
+
+ClearButton::ClearButton(QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+    setFixedSize(sizeHint());
+    setAccessibleName(tr("Clear search"));
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const double progress = clearSpring.value(value.toDouble());
+        m_presence = m_shown ? progress : 1 - progress;
+        update();
+    });
+    connect(&m_animation, &QVariantAnimation::finished, this, [this] {
+        m_presence = m_shown ? 1 : 0;
+        setVisible(m_shown);
+    });
+    hide();
+}
+
+void ClearButton::setShown(bool shown, bool animated)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    if (!animated) {
+        m_animation.stop();
+        m_presence = shown ? 1 : 0;
+        setVisible(shown);
+        return;
+    }
+    setVisible(true);
+    startSpring(m_animation, clearSpring);
+}
+
+void ClearButton::paintEvent(QPaintEvent*)
+{
+    if (m_presence <= 0.001)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    const double scale = std::max(0.001, m_presence);
+    painter.translate(box.center());
+    painter.scale(scale, scale);
+    painter.translate(-box.center());
+    painter.setOpacity(std::clamp(m_presence, 0.0, 1.0));
+    QColor ink = palette().color(QPalette::WindowText);
+    ink.setAlphaF(isDown() ? 0.55 : 0.32);
+    Symbols::draw(painter, box, QStringLiteral("xmark.circle.fill"), ink, 16);
+}
+
+// ---- The search icon ----
+
+class PanelHeader::SearchIcon : public QWidget {
+public:
+    explicit SearchIcon(QWidget* parent)
+        : QWidget(parent)
+        , m_pulse(new FrameDriver(this, 30, FrameDriver::ReduceMotion::Stops, [this](double now) {
+            m_phase = now;
+            update();
+        }))
+    {
+        setFixedWidth(20);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_replace.setDuration(replaceMs);
+        m_replace.setStartValue(0.0);
+        m_replace.setEndValue(1.0);
+        m_replace.setEasingCurve(Easing::easeInOut());
+        connect(&m_replace, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+
+    QString symbol() const { return m_symbol; }
+    void setSymbol(const QString& symbol)
+    {
+        if (symbol == m_symbol)
+            return;
+        m_previous = m_symbol;
+        m_symbol = symbol;
+        if (isVisible() && !m_previous.isEmpty())
+            m_replace.start();
+        update();
+    }
+    void setPulsing(bool pulsing) { m_pulse->setWanted(pulsing); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor ink = palette().color(QPalette::WindowText);
+        ink.setAlphaF(isDarkWidget(this) ? 0.6 : 0.55);
+        const double opacity = m_pulse->isRunning() ? pulseOpacity(m_phase) : 1.0;
+        const QRectF box = QRectF(rect());
+        if (m_replace.state() == QAbstractAnimation::Running) {
+            const double p = m_replace.currentValue().toDouble();
+            painter.setOpacity(opacity * (1 - p));
+            Symbols::draw(painter, box, m_previous, ink, 16 * (1 - 0.3 * p));
+            painter.setOpacity(opacity * p);
+            Symbols::draw(painter, box, m_symbol, ink, 16 * (0.7 + 0.3 * p));
+            return;
+        }
+        painter.setOpacity(opacity);
+        Symbols::draw(painter, box, m_symbol, ink, 16);
+    }
+
+private:
+    QString m_symbol;
+    QString m_previous;
+    FrameDriver* m_pulse;
+    double m_phase = 0;
+    QVariantAnimation m_replace;
+};
+
+// ---- PanelHeader ----
+
+PanelHeader::PanelHeader(AppModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    m_capsule = new QWidget(this);
+    m_capsule->setFocusPolicy(Qt::NoFocus);
+    auto* row = new QHBoxLayout(m_capsule);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(10);
+    m_icon = new SearchIcon(m_capsule);
+    m_field = new QLineEdit(m_capsule);
+    m_field->setFrame(false);
+    m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_field->setAccessibleName(tr("Search folders"));
+    QFont font = m_field->font();
+    font.setPixelSize(17);
+    m_field->setFont(font);
+    QPalette fieldPalette = m_field->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(fieldPalette);
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    m_clear = new ClearButton(m_capsule);
+    row->addWidget(m_icon);
+    row->addWidget(m_field, 1);
+    row->addWidget(m_clear);
+
+    m_sort = new HeaderButton(QStringLiteral("sparkles"), tr("Sort folders with on-device AI"), this);
+    m_add = new HeaderButton(QStringLiteral("plus"), tr("Add folders…"), this);
+    m_pin = new HeaderButton(QStringLiteral("pin"), QString(), this);
+    m_settings = new HeaderMenu(
+        QStringLiteral("gearshape"), tr("Settings, updates, quit"), [this](QMenu& menu) { fillSettingsMenu(menu); },
+        this);
+
+    auto* layout = new QHBoxLayout(this);
+    // Room for the glass shapes' soft shadows, which the header paints.
+    layout->setContentsMargins(kShadowRoom, kShadowRoom, kShadowRoom, kShadowRoom);
+    layout->setSpacing(kSpacing);
+    layout->addWidget(m_capsule, 1);
+    layout->addWidget(m_sort);
+    layout->addWidget(m_add);
+    layout->addWidget(m_pin);
+    layout->addWidget(m_settings);
+    m_capsule->setFixedHeight(kHeight);
+
+    m_keyboard = new PanelKeyboard(model, this);
+    m_field->installEventFilter(m_keyboard);
+    // After the keyboard, so the mirror sees the focus events the field gets.
+    m_field->installEventFilter(this);
+
+    for (HeaderButton* button : { m_sort, m_add, m_pin, static_cast<HeaderButton*>(m_settings) })
+        connect(button, &HeaderButton::lookChanged, this, [this] { update(); });
+
+    connect(m_clear, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            m_model->setQuery(QString());
+    });
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_model)
+            m_model->setQuery(text);
+    });
+    connect(m_sort, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            m_model->sortAll();
+    });
+    connect(m_add, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            m_model->chooseFoldersToAdd(std::nullopt);
+    });
+    connect(m_pin, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            m_model->setIsPinnedOpen(!m_model->isPinnedOpen());
+    });
+
+    if (model) {
+        connect(model, &AppModel::queryChanged, this, &PanelHeader::syncQuery);
+        connect(model, &AppModel::isIntelligenceSearchingChanged, this, &PanelHeader::refresh);
+        connect(model, &AppModel::isSortingChanged, this, &PanelHeader::refresh);
+        connect(model, &AppModel::isPinnedOpenChanged, this, &PanelHeader::refresh);
+        connect(&model->store(), &FolderStore::foldersChanged, this, &PanelHeader::refresh);
+        connect(&model->intelligence(), &FolderIntelligence::statusChanged, this, &PanelHeader::refresh);
+        connect(model, &AppModel::isPanelVisibleChanged, this, [this] {
+            if (m_model && m_model->isPanelVisible())
+                takeFocus();
+        });
+        connect(model, &AppModel::searchFocusRequestChanged, this, &PanelHeader::takeFocus);
+        // Until the header first reports, the field counts as not focused.
+        model->setIsSearchFocused(false);
+    }
+    connect(Appearance::instance(), &Appearance::changed, this, [this] {
+        m_glass.clear();
+        update();
+    });
+    syncQuery();
+    m_clear->setShown(model && !model->query().isEmpty(), false);
+    refresh();
+}
+
+PanelHeader::~PanelHeader() = default;
+
+QSize PanelHeader::sizeHint() const
+{
+    return { 640, kHeight + 2 * kShadowRoom };
+}
+
+QSize PanelHeader::minimumSizeHint() const
+{
+    return { 4 * (HeaderButton::kSize + kSpacing) + 160 + 2 * kShadowRoom, kHeight + 2 * kShadowRoom };
+}
+
+QString PanelHeader::searchPrompt() const
+{
+    if (m_model && m_model->intelligence().status() == FolderIntelligence::Status::Ready)
+        return tr("Search or describe a folder…");
+    return tr("Search folders…");
+}
+
+QString PanelHeader::searchSymbol() const
+{
+    return m_model && m_model->isIntelligenceSearching() ? QStringLiteral("sparkles")
+                                                         : QStringLiteral("magnifyingglass");
+}
+
+void PanelHeader::fillSettingsMenu(QMenu& menu) const
+{
+    // Shortcuts are shown after a tab, as text only: the search field handles the keys, and a
+    // live shortcut would run them a second time.
+    QAction* settings
+        = menu.addAction(tr("Settings…") + QLatin1Char('\t') + shortcutText(QKeySequence(Qt::CTRL | Qt::Key_Comma)));
+    connect(settings, &QAction::triggered, this, [model = m_model] {
+        if (model)
+            model->openSettingsWindow();
+    });
+    const std::optional<QString> pending = m_model ? m_model->updater().pendingVersion() : std::nullopt;
+    QAction* update = menu.addAction(pending ? tr("Install Version %1…").arg(*pending) : tr("Check for Updates…"));
+    connect(update, &QAction::triggered, this, [model = m_model] {
+        if (model)
+            model->checkForUpdates();
+    });
+    menu.addSeparator();
+    QAction* quit
+        = menu.addAction(tr("Quit Cubbyhold") + QLatin1Char('\t') + shortcutText(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    connect(quit, &QAction::triggered, this, [keyboard = QPointer<PanelKeyboard>(m_keyboard)] {
+        if (keyboard && keyboard->quit)
+            keyboard->quit();
+    });
+}
+
+void PanelHeader::refresh()
+{
+    if (!m_model)
+        return;
+    m_field->setPlaceholderText(searchPrompt());
+    m_icon->setSymbol(searchSymbol());
+    m_icon->setPulsing(m_model->isIntelligenceSearching());
+
+    m_sort->setBusy(m_model->isSorting());
+    m_sort->setEnabled(!m_model->store().folders().isEmpty() && !m_model->isSorting());
+    const bool pinned = m_model->isPinnedOpen();
+    m_pin->setSymbol(pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"));
+    m_pin->setHelp(pinned ? tr("Let the panel close")
+                          : tr("Keep the panel open, to drag files from the file manager onto your folders"));
+    m_pin->setOn(pinned);
+}
+
+void PanelHeader::syncQuery()
+{
+    if (!m_model)
+        return;
+    const QString& query = m_model->query();
+    if (m_field->text() != query)
+        m_field->setText(query);
+    m_clear->setShown(!query.isEmpty(), isVisible());
+}
+
+void PanelHeader::takeFocus()
+{
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+void PanelHeader::mirrorFocus()
+{
+    if (m_model)
+        m_model->setIsSearchFocused(m_field->hasFocus());
+}
+
+void PanelHeader::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (m_model && m_model->isPanelVisible())
+        takeFocus();
+    mirrorFocus();
+}
+
+bool PanelHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        mirrorFocus();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PanelHeader::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange) {
+        m_glass.clear();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+QRect PanelHeader::capsuleRect() const
+{
+    return m_capsule->geometry();
+}
+
+const QPixmap& PanelHeader::glass(const QSize& size, bool capsule, bool on) const
+{
+    const qreal ratio = devicePixelRatioF();
+    const bool dark = isDarkWidget(this);
+    const QString key
+        = QStringLiteral("%1x%2 %3 %4 %5").arg(size.width()).arg(size.height()).arg(capsule).arg(on).arg(ratio);
+    auto found = m_glass.find(key);
+    if (found != m_glass.end())
+        return *found;
+
+    // The glass with room for its shadow around it.
+    const ShadowStyle shadow { QColor(0, 0, 0, dark ? 70 : 28), 10, QPointF(0, 2) };
+    const int margin = int(std::ceil(Shadows::margin(shadow))) + 2;
+    QPixmap pixmap((QSizeF(size.width() + 2 * margin, size.height() + 2 * margin) * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape(margin, margin, size.width(), size.height());
+    const qreal radius = size.height() / 2.0;
+    Shadows::drawRoundedRect(painter, shape, radius, shadow);
+    const QPainterPath path = Drawing::capsule(shape);
+
+    // A pale pane over the panel, lighter at the top, with a rim of light along its upper edge.
+    QColor top = dark ? QColor(255, 255, 255, 30) : QColor(255, 255, 255, 215);
+    QColor bottom = dark ? QColor(255, 255, 255, 16) : QColor(255, 255, 255, 165);
+    QLinearGradient fill(shape.topLeft(), shape.bottomLeft());
+    fill.setColorAt(0, top);
+    fill.setColorAt(1, bottom);
+    painter.fillPath(path, fill);
+    if (on) {
+        QColor tint = accent(this);
+        tint.setAlphaF(0.25);
+        painter.fillPath(path, tint);
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(dark ? QColor(255, 255, 255, 34) : QColor(0, 0, 0, 22), 1));
+    painter.drawPath(Drawing::capsule(shape.adjusted(0.5, 0.5, -0.5, -0.5)));
+    QLinearGradient rim(shape.topLeft(), QPointF(shape.left(), shape.top() + radius));
+    rim.setColorAt(0, QColor(255, 255, 255, dark ? 60 : 255));
+    rim.setColorAt(1, QColor(255, 255, 255, 0));
+    painter.setPen(QPen(QBrush(rim), 1));
+    painter.drawPath(Drawing::capsule(shape.adjusted(1.5, 1.5, -1.5, -1.5)));
+    painter.end();
+    Q_UNUSED(capsule);
+    return *m_glass.insert(key, pixmap);
+}
+
+void PanelHeader::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    auto draw = [&](const QRect& rect, bool capsule, bool on) {
+        const QPixmap& pixmap = glass(rect.size(), capsule, on);
+        const QSizeF logical = pixmap.deviceIndependentSize();
+        const QPointF origin(
+            rect.x() - (logical.width() - rect.width()) / 2.0, rect.y() - (logical.height() - rect.height()) / 2.0);
+        painter.drawPixmap(origin, pixmap);
+    };
+    draw(capsuleRect(), true, false);
+    for (HeaderButton* button : { m_sort, m_add, m_pin, static_cast<HeaderButton*>(m_settings) })
+        draw(button->geometry(), false, button->isOn());
+}

@@ -1,0 +1,556 @@
+#include "panel/SearchResultsView.h"
+
+#include "panel/DiskFolderTile.h"
+#include "platform/Symbols.h"
+#include "tiles/Appearance.h"
+#include "tiles/Drawing.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/FrameTicker.h"
+#include "tiles/HighlightedText.h"
+#include "tiles/HomonymLabel.h"
+#include "tiles/IntelligenceGlow.h"
+#include "tiles/IntelligenceText.h"
+#include "tiles/LocationLabel.h"
+#include "tiles/Motion.h"
+#include "tiles/TileFlowLayout.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr qreal kLocalMinWidth = 104;
+constexpr qreal kDiskMinWidth = 132;
+constexpr qreal kGridSpacing = 4;
+constexpr int kTileHeight = 124;
+
+QFont sized(const QFont& base, qreal pixels, QFont::Weight weight)
+{
+    QFont font = base;
+    font.setPixelSize(int(std::lround(pixels)));
+    font.setWeight(weight);
+    return font;
+}
+
+// The panel's small section title: the symbol, then the caption upper-cased.
+class SectionTitle : public QWidget {
+public:
+    SectionTitle(const QString& title, const QString& symbol, QWidget* parent)
+        : QWidget(parent)
+        , m_title(title)
+        , m_symbol(symbol)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QString title() const { return m_title; }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(captionFont());
+        return { int(std::ceil(4 + Symbols::boxSize(11) + 5 + metrics.horizontalAdvance(m_title.toUpper()))),
+            int(std::ceil(metrics.height())) };
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = Appearance::instance()->color(SystemColor::SecondaryLabel);
+        const qreal symbol = Symbols::boxSize(11);
+        Symbols::draw(painter, QRectF(4, 0, symbol, height()), m_symbol, ink, 11);
+        painter.setFont(captionFont());
+        painter.setPen(ink);
+        painter.drawText(
+            QRectF(4 + symbol + 5, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, m_title.toUpper());
+    }
+
+private:
+    QFont captionFont() const
+    {
+        QFont font = sized(this->font(), 11, QFont::DemiBold);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+        return font;
+    }
+    QString m_title;
+    QString m_symbol;
+};
+
+} // namespace
+
+// ---- The no-result state ----
+
+class SearchResultsView::NoResult : public QWidget {
+public:
+    explicit NoResult(QWidget* parent)
+        : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QString hint() const { return m_hint; }
+    void setHint(const QString& hint)
+    {
+        if (hint == m_hint)
+            return;
+        m_hint = hint;
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override { return { 320, heightForWidth(320) }; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QFontMetricsF hint(hintFont());
+        const QRectF lines = hint.boundingRect(
+            QRectF(0, 0, std::max(40, width - 80), 1000), Qt::TextWordWrap | Qt::AlignHCenter, m_hint);
+        return int(std::ceil(kTop + kSymbol + 12 + QFontMetricsF(titleFont()).height() + 6 + lines.height() + 8));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor secondary = Appearance::instance()->color(SystemColor::SecondaryLabel);
+        qreal y = kTop;
+        Symbols::draw(painter, QRectF(0, y, width(), kSymbol), QStringLiteral("folder.badge.questionmark"), secondary,
+            kSymbol * 0.8);
+        y += kSymbol + 12;
+        const QFontMetricsF title(titleFont());
+        painter.setFont(titleFont());
+        painter.setPen(Appearance::instance()->color(SystemColor::Label));
+        painter.drawText(QRectF(0, y, width(), title.height()), Qt::AlignHCenter | Qt::AlignTop, tr("No folder found"));
+        y += title.height() + 6;
+        painter.setFont(hintFont());
+        painter.setPen(secondary);
+        painter.drawText(QRectF(40, y, std::max(40, width() - 80), height() - y),
+            Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_hint);
+    }
+
+private:
+    static constexpr qreal kTop = 40;
+    static constexpr qreal kSymbol = 44;
+    QFont titleFont() const { return sized(font(), 17, QFont::Bold); }
+    QFont hintFont() const { return sized(font(), 13, QFont::Normal); }
+    QString m_hint;
+};
+
+// ---- The badges over the first nine local tiles ----
+
+class SearchResultsView::Badges : public QWidget {
+public:
+    explicit Badges(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setTiles(const QList<std::pair<QPointer<QWidget>, int>>& tiles)
+    {
+        m_tiles = tiles;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QFont font = [this] {
+            QFont f = sized(this->font(), 9, QFont::DemiBold);
+            return f;
+        }();
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        const bool dark = Appearance::instance()->isDark();
+        for (const auto& [tile, number] : m_tiles) {
+            const QString text = SearchResultsView::badgeText(number);
+            if (!tile || text.isEmpty() || !tile->isVisible())
+                continue;
+            const QRect frame = tile->geometry();
+            const QSizeF size(metrics.horizontalAdvance(text) + 10, metrics.height() + 4);
+            const QRectF capsule(QPointF(frame.left() + 6, frame.top() + 6), size);
+            // Faint white over the dark glass; over the light one a white chip with a hairline,
+            // so the key stays legible where it overlaps the folder.
+            const QPainterPath shape = Drawing::capsule(capsule);
+            if (dark) {
+                painter.fillPath(shape, QColor(255, 255, 255, 31));
+            } else {
+                painter.fillPath(shape, QColor(255, 255, 255, 230));
+                painter.setPen(QPen(QColor(0, 0, 0, 24), 1));
+                painter.drawPath(Drawing::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5)));
+            }
+            painter.setPen(Appearance::instance()->color(SystemColor::SecondaryLabel));
+            painter.drawText(capsule, Qt::AlignCenter, text);
+        }
+    }
+
+private:
+    QList<std::pair<QPointer<QWidget>, int>> m_tiles;
+};
+
+// ---- The model section's title ----
+
+class SearchResultsView::ModelHeader : public QWidget {
+public:
+    explicit ModelHeader(QWidget* parent)
+        : QWidget(parent)
+        , m_text(new IntelligenceText(QString(), this))
+        , m_pulse(new FrameDriver(this, 30, FrameDriver::ReduceMotion::Stops, [this](double now) {
+            m_phase = now;
+            update(QRect(0, 0, 18, height()));
+        }))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_text->setFont(sized(font(), 12, QFont::DemiBold));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(18 + 6, 0, 0, 0);
+        row->setSpacing(6);
+        row->addWidget(m_text);
+        row->addStretch(1);
+    }
+    QString title() const { return m_text->text(); }
+    void setSearching(bool searching)
+    {
+        m_text->setText(SearchResultsView::modelTitle(searching));
+        m_text->setAnimating(searching);
+        m_pulse->setWanted(searching);
+        m_searching = searching;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_pulse->isRunning())
+            painter.setOpacity(0.675 + 0.325 * std::cos(2 * M_PI * std::fmod(m_phase, 1.2) / 1.2));
+        Symbols::draw(
+            painter, QRectF(0, 0, 18, height()), QStringLiteral("sparkles"), IntelligenceGlow::palette().at(1), 12);
+    }
+
+private:
+    IntelligenceText* m_text;
+    FrameDriver* m_pulse;
+    double m_phase = 0;
+    bool m_searching = false;
+};
+
+// ---- SearchResultsView ----
+
+SearchResultsView::SearchResultsView(AppModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setFocusPolicy(Qt::NoFocus);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    m_noResult = new NoResult(this);
+    column->addWidget(m_noResult);
+
+    m_local = new QWidget(this);
+    m_localLayout = new TileFlowLayout(kLocalMinWidth, kGridSpacing, m_local);
+    m_localLayout->setContentsMargins(0, 0, 0, 0);
+    m_badges = new Badges(m_local);
+    column->addWidget(m_local);
+
+    m_modelSection = new QWidget(this);
+    auto* modelColumn = new QVBoxLayout(m_modelSection);
+    modelColumn->setContentsMargins(0, 0, 0, 0);
+    modelColumn->setSpacing(8);
+    m_modelHeader = new ModelHeader(m_modelSection);
+    m_modelGrid = new QWidget(m_modelSection);
+    m_modelLayout = new TileFlowLayout(kLocalMinWidth, kGridSpacing, m_modelGrid);
+    m_modelLayout->setContentsMargins(0, 0, 0, 0);
+    modelColumn->addWidget(m_modelHeader);
+    modelColumn->addWidget(m_modelGrid);
+    column->addWidget(m_modelSection);
+
+    m_diskSection = new QWidget(this);
+    auto* diskColumn = new QVBoxLayout(m_diskSection);
+    diskColumn->setContentsMargins(0, 0, 0, 0);
+    diskColumn->setSpacing(8);
+    diskColumn->addWidget(new SectionTitle(tr("On this computer"), QStringLiteral("internaldrive"), m_diskSection));
+    m_diskGrid = new QWidget(m_diskSection);
+    m_diskLayout = new TileFlowLayout(kDiskMinWidth, kGridSpacing, m_diskGrid);
+    m_diskLayout->setContentsMargins(0, 0, 0, 0);
+    diskColumn->addWidget(m_diskGrid);
+    column->addWidget(m_diskSection);
+    column->addStretch(1);
+
+    m_local->installEventFilter(this);
+    if (model) {
+        auto local = [this] {
+            rebuildLocal();
+            updateSections();
+        };
+        auto fromModel = [this] {
+            rebuildModel();
+            updateSections();
+        };
+        connect(model, &AppModel::searchResultsChanged, this, local);
+        connect(model, &AppModel::intelligenceResultsChanged, this, fromModel);
+        connect(model, &AppModel::isIntelligenceSearchingChanged, this, fromModel);
+        connect(model, &AppModel::diskResultsChanged, this, [this] {
+            rebuildDisk();
+            updateSections();
+        });
+        auto library = [this] {
+            rebuildLocal();
+            rebuildModel();
+            updateSections();
+        };
+        connect(&model->store(), &FolderStore::foldersChanged, this, library);
+        connect(&model->store(), &FolderStore::themesChanged, this, library);
+        connect(&model->intelligence(), &FolderIntelligence::statusChanged, this, &SearchResultsView::updateSections);
+    }
+    rebuildLocal();
+    rebuildModel();
+    rebuildDisk();
+    updateSections();
+}
+
+SearchResultsView::~SearchResultsView() = default;
+
+QString SearchResultsView::badgeText(int number)
+{
+    if (number < 1 || number > 9)
+        return {};
+    return tr("Ctrl+%1").arg(number);
+}
+
+QString SearchResultsView::noResultHint(FolderIntelligence::Status status)
+{
+    if (status == FolderIntelligence::Status::Ready)
+        return tr("Try describing it: “the invoices from last year”.");
+    return tr("Check the spelling, or add the folder by dropping it here.");
+}
+
+QString SearchResultsView::modelTitle(bool searching)
+{
+    return searching ? tr("on-device AI is looking…") : tr("on-device AI suggests");
+}
+
+ThemeTint SearchResultsView::tintOf(const FolderItem& folder) const
+{
+    if (!m_model)
+        return ThemeTint::Graphite;
+    const std::optional<Theme> theme = m_model->store().theme(folder.themeID);
+    return theme ? theme->tint : ThemeTint::Graphite;
+}
+
+void SearchResultsView::retire(QWidget* tile)
+{
+    // Later: the tile may be the one whose click emptied the results.
+    if (!tile)
+        return;
+    tile->hide();
+    tile->deleteLater();
+}
+
+void SearchResultsView::clearLayout(TileFlowLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0))
+        delete item;
+}
+
+FolderTileView* SearchResultsView::tileFor(
+    QHash<QUuid, Placed>& placed, QHash<QUuid, Placed>& kept, const ResultTileArgs& args, QWidget* parent)
+{
+    const QUuid id = args.folder.id;
+    auto found = placed.find(id);
+    if (found != placed.end()) {
+        Placed existing = *found;
+        placed.erase(found);
+        // The position only seeds the tile's levitation during a sort; a tile that moved in
+        // the ranking is kept unless a sort runs.
+        const bool sameSeed = existing.args.index == args.index || !m_model || !m_model->isSorting();
+        if (existing.tile && sameSeed && existing.args.showsParent == args.showsParent) {
+            existing.tile->setFolder(args.folder);
+            existing.tile->setTint(args.tint);
+            existing.tile->setHighlightedIndices(args.highlightedIndices);
+            existing.args = args;
+            kept.insert(id, existing);
+            return existing.tile;
+        }
+        retire(existing.tile);
+    }
+    auto* tile = new FolderTileView(
+        m_model, args.folder, args.tint, args.highlightedIndices, args.index, args.showsParent, parent);
+    tile->setFocusPolicy(Qt::NoFocus);
+    kept.insert(id, { tile, args, 0 });
+    return tile;
+}
+
+void SearchResultsView::rebuildLocal()
+{
+    QHash<QUuid, Placed> kept;
+    m_localOrder.clear();
+    clearLayout(m_localLayout);
+    QList<std::pair<QPointer<QWidget>, int>> badges;
+    if (m_model) {
+        const QList<FolderSearch::Result>& results = m_model->searchResults();
+        const int count = std::min<int>(kLocalLimit, int(results.size()));
+        for (int p = 0; p < count; ++p) {
+            const FolderSearch::Result& result = results.at(p);
+            // A folder the library no longer holds leaves no gap; the numbers after it stay.
+            const std::optional<FolderItem> folder = m_model->store().folder(result.id);
+            if (!folder)
+                continue;
+            FolderTileView* tile
+                = tileFor(m_localTiles, kept, { *folder, tintOf(*folder), result.nameIndices, p, true }, m_local);
+            if (!tile)
+                continue;
+            kept[folder->id].number = p + 1;
+            m_localLayout->addWidget(tile);
+            tile->show();
+            m_localOrder.append(folder->id);
+            badges.append({ tile, p + 1 });
+        }
+    }
+    for (Placed& placed : m_localTiles)
+        retire(placed.tile);
+    m_localTiles = kept;
+    m_badges->setTiles(badges);
+    m_badges->raise();
+}
+
+void SearchResultsView::rebuildModel()
+{
+    QHash<QUuid, Placed> kept;
+    m_modelOrder.clear();
+    clearLayout(m_modelLayout);
+    if (m_model) {
+        for (const QUuid& id : m_model->intelligenceResults()) {
+            const std::optional<FolderItem> folder = m_model->store().folder(id);
+            if (!folder || kept.contains(id))
+                continue;
+            FolderTileView* tile = tileFor(m_modelTiles, kept, { *folder, tintOf(*folder), {}, 0, true }, m_modelGrid);
+            if (!tile)
+                continue;
+            m_modelLayout->addWidget(tile);
+            tile->show();
+            m_modelOrder.append(id);
+        }
+        m_modelHeader->setSearching(m_model->isIntelligenceSearching());
+    }
+    for (Placed& placed : m_modelTiles)
+        retire(placed.tile);
+    m_modelTiles = kept;
+}
+
+void SearchResultsView::rebuildDisk()
+{
+    QHash<QUuid, DiskFolderTile*> kept;
+    m_diskOrder.clear();
+    clearLayout(m_diskLayout);
+    if (m_model) {
+        for (const DiskFolder& found : m_model->diskResults()) {
+            DiskFolderTile* tile = m_diskTiles.take(found.id);
+            if (tile && tile->found() != found) {
+                retire(tile);
+                tile = nullptr;
+            }
+            if (!tile)
+                tile = new DiskFolderTile(m_model, found, m_diskGrid);
+            kept.insert(found.id, tile);
+            m_diskLayout->addWidget(tile);
+            tile->show();
+            m_diskOrder.append(found.id);
+        }
+    }
+    for (DiskFolderTile* tile : std::as_const(m_diskTiles))
+        retire(tile);
+    m_diskTiles = kept;
+}
+
+void SearchResultsView::updateSections()
+{
+    if (!m_model)
+        return;
+    const bool searching = m_model->isIntelligenceSearching();
+    const bool nothing = m_model->searchResults().isEmpty() && m_model->intelligenceResults().isEmpty()
+        && m_model->diskResults().isEmpty() && !searching;
+    m_noResult->setHint(noResultHint(m_model->intelligence().status()));
+    m_noResult->setVisible(nothing);
+    m_local->setVisible(!m_model->searchResults().isEmpty());
+    m_modelSection->setVisible(searching || !m_model->intelligenceResults().isEmpty());
+    m_diskSection->setVisible(!m_model->diskResults().isEmpty());
+    m_badges->setGeometry(m_local->rect());
+    emit rebuilt();
+}
+
+bool SearchResultsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_local && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        m_badges->setGeometry(m_local->rect());
+        m_badges->raise();
+        m_badges->update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool SearchResultsView::isNoResultShown() const
+{
+    return !m_noResult->isHidden();
+}
+
+QString SearchResultsView::noResultHintShown() const
+{
+    return m_noResult->hint();
+}
+
+QList<FolderTileView*> SearchResultsView::localTiles() const
+{
+    QList<FolderTileView*> tiles;
+    for (const QUuid& id : m_localOrder)
+        tiles.append(m_localTiles.value(id).tile);
+    return tiles;
+}
+
+QList<int> SearchResultsView::badgeNumbers() const
+{
+    QList<int> numbers;
+    for (const QUuid& id : m_localOrder) {
+        const int number = m_localTiles.value(id).number;
+        numbers.append(badgeText(number).isEmpty() ? 0 : number);
+    }
+    return numbers;
+}
+
+bool SearchResultsView::isModelSectionShown() const
+{
+    return !m_modelSection->isHidden();
+}
+
+QString SearchResultsView::modelTitleShown() const
+{
+    return m_modelHeader->title();
+}
+
+QList<FolderTileView*> SearchResultsView::modelTiles() const
+{
+    QList<FolderTileView*> tiles;
+    for (const QUuid& id : m_modelOrder)
+        tiles.append(m_modelTiles.value(id).tile);
+    return tiles;
+}
+
+bool SearchResultsView::isDiskSectionShown() const
+{
+    return !m_diskSection->isHidden();
+}
+
+QList<DiskFolderTile*> SearchResultsView::diskTiles() const
+{
+    QList<DiskFolderTile*> tiles;
+    for (const QUuid& id : m_diskOrder)
+        tiles.append(m_diskTiles.value(id));
+    return tiles;
+}

@@ -1,0 +1,154 @@
+// The search header and the results: typing "pro" over a library of 200 folders (kept folders
+// and folders found on disk), a description with the on-device model's suggestions, the model
+// still looking, and nothing found.
+#include "Gallery.h"
+
+#include "../model/ModelFixture.h"
+
+#include "panel/PanelHeader.h"
+#include "panel/SearchResultsView.h"
+#include "tiles/HomonymLabel.h"
+
+#include <QJsonArray>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+const QStringList themeNames = { "Work", "Clients", "Studio", "Home", "Finance", "Travel", "Music", "Archive" };
+const QList<ThemeTint> themeTints = { ThemeTint::Blue, ThemeTint::Purple, ThemeTint::Orange, ThemeTint::Green,
+    ThemeTint::Teal, ThemeTint::Pink, ThemeTint::Red, ThemeTint::Brown };
+const QStringList names = { "Projects", "Proposals", "Product Specs", "Prototypes", "Promo Videos", "Proofs",
+    "Invoices", "Receipts", "Photos", "Taxes 2024", "Contracts", "Drafts", "Slides", "Research", "Notes", "Recipes",
+    "Scans", "Designs", "Mixes", "Reports", "Budget", "Tickets", "Letters", "Plans", "Manuals" };
+
+// A panel's header and results over a model of its own, which lives as long as the picture.
+class SearchScene : public QWidget {
+public:
+    explicit SearchScene(bool modelReady)
+        : fixture(std::make_unique<ModelFixture>(modelReady))
+    {
+        if (modelReady)
+            fixture->waitUntilModelIsReady();
+        fixture->store->setHasCompletedOnboarding(true);
+        QList<QUuid> themes;
+        for (int t = 0; t < themeNames.size(); ++t)
+            themes.append(
+                fixture->store->addTheme(themeNames[t], QStringLiteral("folder.fill"), themeTints[t], false).id);
+        for (int i = 0; i < 200; ++i) {
+            const QString name = i < names.size()
+                ? names[i]
+                : names[i % names.size()] + QStringLiteral(" %1").arg(i / names.size() + 1);
+            fixture->keep(name, themes[i % themes.size()]);
+        }
+        model()->setIsPinnedOpen(true);
+
+        auto* column = new QVBoxLayout(this);
+        // The picture's size is set from the results' height at the panel's width.
+        column->setSizeConstraint(QLayout::SetNoConstraint);
+        column->setContentsMargins(14, 10, 14, 18);
+        column->setSpacing(10);
+        header = new PanelHeader(model(), this);
+        results = new SearchResultsView(model(), this);
+        column->addWidget(header);
+        column->addWidget(results);
+    }
+    ~SearchScene() override
+    {
+        delete header;
+        delete results;
+    }
+
+    AppModel* model() const { return fixture->model.get(); }
+
+    void type(const QString& query)
+    {
+        model()->setQuery(query);
+        Homonyms::install(results, model()->searchHomonyms());
+    }
+
+    // Answers the disk search now waiting with folders made for it.
+    void findOnDisk(const QStringList& folderNames)
+    {
+        QList<QUrl> found;
+        for (const QString& name : folderNames)
+            found.append(QUrl::fromLocalFile(fixture->makeFolder(QStringLiteral("Elsewhere/") + name)));
+        fixture->scheduler->advance(AppModel::diskSearchDelay);
+        QTest::qWaitFor([this] { return !fixture->finder->subfolderRequests.isEmpty(); }, 2000);
+        if (!fixture->finder->subfolderRequests.isEmpty() && !fixture->finder->subfolderRequests.last().isFinished())
+            fixture->finder->subfolderRequests.last().finish({});
+        QTest::qWaitFor([this] { return !fixture->finder->searches.isEmpty(); }, 2000);
+        if (!fixture->finder->searches.isEmpty())
+            fixture->finder->searches.last().finish(found);
+        QTest::qWaitFor([this] { return !model()->diskResults().isEmpty(); }, 2000);
+        Homonyms::install(results, model()->searchHomonyms());
+    }
+
+    std::unique_ptr<ModelFixture> fixture;
+    PanelHeader* header = nullptr;
+    SearchResultsView* results = nullptr;
+};
+
+// The panel's width, as tall as the results are.
+std::unique_ptr<QWidget> finished(std::unique_ptr<SearchScene> scene)
+{
+    scene->layout()->activate();
+    const int height = scene->layout()->totalHeightForWidth(900);
+    scene->resize(900, height > 0 ? height : scene->layout()->sizeHint().height());
+    return scene;
+}
+
+} // namespace
+
+GALLERY_STATE("search-results-pro")
+{
+    auto scene = std::make_unique<SearchScene>(false);
+    scene->type(QStringLiteral("pro"));
+    scene->findOnDisk({ QStringLiteral("Pro Audio"), QStringLiteral("Prospects 2025"), QStringLiteral("Proofs"),
+        QStringLiteral("Property") });
+    // The keyboard's selection on the second result.
+    const QList<QUuid> ids = scene->model()->navigableIDs();
+    if (ids.size() > 1)
+        scene->model()->setSelection(ids[1]);
+    return finished(std::move(scene));
+}
+
+GALLERY_STATE("search-results-described")
+{
+    auto scene = std::make_unique<SearchScene>(true);
+    scene->fixture->modelServer.enqueueChat(FakeModelServer::chatJson(
+        QJsonArray { QStringLiteral("Receipts"), QStringLiteral("Taxes 2024"), QStringLiteral("Budget") }));
+    scene->type(QStringLiteral("pro receipts"));
+    scene->findOnDisk({ QStringLiteral("Pro Receipts") });
+    scene->fixture->scheduler->advance(AppModel::intelligenceSearchDelay);
+    QTest::qWaitFor([&] { return !scene->model()->intelligenceResults().isEmpty(); }, 5000);
+    Homonyms::install(scene->results, scene->model()->searchHomonyms());
+    return finished(std::move(scene));
+}
+
+GALLERY_STATE("search-results-looking")
+{
+    auto scene = std::make_unique<SearchScene>(true);
+    FakeModelServer::Answer slow = FakeModelServer::chatJson(QJsonArray {});
+    slow.delay = std::chrono::milliseconds(20000);
+    scene->fixture->modelServer.enqueueChat(slow);
+    scene->type(QStringLiteral("the folder from last spring"));
+    scene->fixture->scheduler->advance(AppModel::intelligenceSearchDelay);
+    QTest::qWaitFor([&] { return scene->model()->isIntelligenceSearching(); }, 2000);
+    return finished(std::move(scene));
+}
+
+GALLERY_STATE("search-results-nothing")
+{
+    auto scene = std::make_unique<SearchScene>(false);
+    scene->type(QStringLiteral("zqx"));
+    return finished(std::move(scene));
+}
+
+GALLERY_STATE("search-header-empty")
+{
+    auto scene = std::make_unique<SearchScene>(false);
+    scene->results->hide();
+    scene->model()->setIsPinnedOpen(false);
+    return finished(std::move(scene));
+}

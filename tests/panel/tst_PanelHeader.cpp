@@ -1,0 +1,494 @@
+// The search header: the panel's whole keyboard table, the Escape ladder and the Space rule,
+// the focus rules, the buttons and the settings menu, driven with key events on a real field.
+#include "../model/ModelFixture.h"
+
+#include "panel/PanelHeader.h"
+#include "panel/PanelKeyboard.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QTest>
+
+using Call = RecordingWorkspace::Call;
+using Decision = PanelKeyboard::Decision;
+using Kind = PanelKeyboard::Decision::Kind;
+using Move = AppModel::SpreadMove;
+
+Q_DECLARE_METATYPE(PanelKeyboard::Decision)
+
+namespace {
+
+std::shared_ptr<const SpreadContents> someContents()
+{
+    auto contents = std::make_shared<SpreadContents>();
+    contents->fileCount = 1;
+    return contents;
+}
+
+QKeyEvent keyPress(
+    int key, Qt::KeyboardModifiers modifiers, const QString& text = {}, quint32 scanCode = 0, bool autoRepeat = false)
+{
+    return QKeyEvent(QEvent::KeyPress, key, modifiers, scanCode, 0, 0, text, autoRepeat);
+}
+
+// A header in a shown, active window over a model with three kept folders.
+struct HeaderFixture {
+    ModelFixture f;
+    QWidget window;
+    PanelHeader* header;
+    QLineEdit* other; // somewhere else the focus can go
+    QList<FolderItem> folders;
+    int quits = 0;
+    int settingsOpened = 0;
+
+    HeaderFixture()
+    {
+        f.onboard();
+        folders = { f.store->folders().first(), f.keep(QStringLiteral("Second")), f.keep(QStringLiteral("Third")) };
+        header = new PanelHeader(f.model.get(), &window);
+        other = new QLineEdit(&window);
+        other->move(0, 80);
+        header->keyboard()->quit = [this] { ++quits; };
+        f.model->openSettingsWindow = [this] { ++settingsOpened; };
+        window.resize(720, 120);
+        header->resize(720, header->sizeHint().height());
+        f.model->panelDidOpen();
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+
+    QLineEdit* field() const { return header->searchField(); }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(field(), Qt::Key(key), modifiers);
+    }
+    void send(QKeyEvent event) { QApplication::sendEvent(field(), &event); }
+    void spreadOut(const FolderItem& folder)
+    {
+        f.model->showSpread(folder.id, std::nullopt, someContents(), true);
+        f.model->setSpreadTargets({ { QUrl::fromLocalFile("/spread/a"), false, QRectF(0, 0, 40, 40) },
+            { QUrl::fromLocalFile("/spread/b"), false, QRectF(60, 0, 40, 40) } });
+    }
+    void makeUndoableSort()
+    {
+        SortReport report;
+        report.before = FolderStore::Arrangement(f.store->folders(), f.store->themes());
+        report.version = f.store->arrangementVersion();
+        f.model->setLastSort(report);
+        QVERIFY(f.model->undoableSort());
+    }
+};
+
+} // namespace
+
+class TestPanelHeader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void decisions_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint32>("scanCode");
+        QTest::addColumn<bool>("autoRepeat");
+        QTest::addColumn<bool>("spreadHeld");
+        QTest::addColumn<bool>("queryEmpty");
+        QTest::addColumn<bool>("canUndo");
+        QTest::addColumn<Decision>("expected");
+
+        const auto none = Qt::KeyboardModifiers(Qt::NoModifier);
+        const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+        const Decision pass {};
+        auto select = [](int step) { return Decision { Kind::MoveSelection, step }; };
+        auto spread = [](Move move) { return Decision { Kind::MoveSpreadFocus, 0, move }; };
+        auto item = [](int n) { return Decision { Kind::OpenItem, 0, Move::next, n }; };
+        auto row = [](const char* name, int key, Qt::KeyboardModifiers modifiers, const QString& text, bool spreadHeld,
+                       bool queryEmpty, const Decision& expected, quint32 scan = 0, bool repeat = false,
+                       bool canUndo = false) {
+            QTest::newRow(name) << key << modifiers << text << scan << repeat << spreadHeld << queryEmpty << canUndo
+                                << expected;
+        };
+
+        row("return", Qt::Key_Return, none, "\r", false, true, { Kind::Submit });
+        row("keypad enter", Qt::Key_Enter, Qt::KeypadModifier, "\r", false, false, { Kind::Submit });
+        row("ctrl+return reaches the submit", Qt::Key_Return, ctrl, "\r", false, true, { Kind::Submit });
+        row("down", Qt::Key_Down, none, "", false, false, select(+1));
+        row("down repeats", Qt::Key_Down, none, "", false, false, select(+1), 0, true);
+        row("up", Qt::Key_Up, none, "", false, false, select(-1));
+        row("shift+up still moves", Qt::Key_Up, Qt::ShiftModifier, "", false, true, select(-1));
+        row("down in a spread", Qt::Key_Down, none, "", true, false, spread(Move::down));
+        row("up in a spread", Qt::Key_Up, none, "", true, true, spread(Move::up));
+        row("right, empty field", Qt::Key_Right, none, "", false, true, select(+1));
+        row("right moves the caret", Qt::Key_Right, none, "", false, false, pass);
+        row("right in a spread", Qt::Key_Right, none, "", true, false, spread(Move::right));
+        row("left, empty field", Qt::Key_Left, none, "", false, true, select(-1));
+        row("left moves the caret", Qt::Key_Left, none, "", false, false, pass);
+        row("left in a spread", Qt::Key_Left, none, "", true, false, spread(Move::left));
+        row("tab", Qt::Key_Tab, none, "\t", false, false, select(+1));
+        row("shift+tab", Qt::Key_Backtab, Qt::ShiftModifier, "", false, true, select(-1));
+        row("backtab without shift", Qt::Key_Backtab, none, "", false, true, select(-1));
+        row("tab typing the back-tab character", Qt::Key_Tab, none, QString(QChar(0x19)), false, true, select(-1));
+        row("tab in a spread", Qt::Key_Tab, none, "\t", true, true, spread(Move::next));
+        row("shift+tab in a spread", Qt::Key_Backtab, Qt::ShiftModifier, "", true, true, spread(Move::previous));
+        row("escape", Qt::Key_Escape, none, "\x1b", false, false, { Kind::Escape });
+        row("escape repeats", Qt::Key_Escape, none, "\x1b", true, true, { Kind::Escape }, 0, true);
+        row("space in a spread", Qt::Key_Space, none, " ", true, false, { Kind::CloseSpread });
+        row("space types into text", Qt::Key_Space, none, " ", false, false, pass);
+        row("space on an empty field", Qt::Key_Space, none, " ", false, true, { Kind::SpreadSelection });
+        row("digit without ctrl", Qt::Key_1, none, "1", false, true, pass);
+        row("ctrl+1", Qt::Key_1, ctrl, "1", false, true, item(1));
+        row("ctrl+9", Qt::Key_9, ctrl, "9", false, false, item(9));
+        row("ctrl+0 is taken", Qt::Key_0, ctrl, "0", false, true, item(0));
+        row("ctrl+keypad 3", Qt::Key_3, ctrl | Qt::KeypadModifier, "3", false, true, item(3));
+        row("ctrl+1 does not repeat", Qt::Key_1, ctrl, "1", false, true, pass, 0, true);
+        // An AZERTY row types "&", "é", "à" where other layouts type 1, 2, 0.
+        row("azerty ctrl+&", Qt::Key_Ampersand, ctrl, "&", false, true, item(1), 10);
+        row("azerty ctrl+é", Qt::Key_Eacute, ctrl, QString::fromUtf8("é"), false, true, item(2), 11);
+        row("azerty ctrl+à", Qt::Key_Agrave, ctrl, QString::fromUtf8("à"), false, true, item(0), 19);
+        row("azerty & without ctrl", Qt::Key_Ampersand, none, "&", false, true, pass, 10);
+        row("ctrl+letter beside the row", Qt::Key_Q, ctrl | Qt::ShiftModifier, "", false, true, pass, 24);
+        row("ctrl+z undoes a sort", Qt::Key_Z, ctrl, "\x1a", false, true, { Kind::UndoSort }, 0, false, true);
+        row("ctrl+shift+z too", Qt::Key_Z, ctrl | Qt::ShiftModifier, "\x1a", false, true, { Kind::UndoSort }, 0, false,
+            true);
+        row("ctrl+z without a sort", Qt::Key_Z, ctrl, "\x1a", false, false, pass);
+        row("z alone", Qt::Key_Z, none, "z", false, true, pass, 0, false, true);
+        row("ctrl+q", Qt::Key_Q, ctrl, "\x11", false, true, { Kind::Quit });
+        row("ctrl+shift+q", Qt::Key_Q, ctrl | Qt::ShiftModifier, "\x11", false, true, pass);
+        row("ctrl+q repeating", Qt::Key_Q, ctrl, "\x11", false, true, pass, 0, true);
+        row("ctrl+comma", Qt::Key_Comma, ctrl, ",", false, true, { Kind::OpenSettings });
+        row("super+ctrl+comma", Qt::Key_Comma, ctrl | Qt::MetaModifier, ",", false, true, pass);
+        row("plain letter", Qt::Key_A, none, "a", false, true, pass);
+    }
+
+    void decisions()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, text);
+        QFETCH(quint32, scanCode);
+        QFETCH(bool, autoRepeat);
+        QFETCH(bool, spreadHeld);
+        QFETCH(bool, queryEmpty);
+        QFETCH(bool, canUndo);
+        QFETCH(Decision, expected);
+        const QKeyEvent event = keyPress(key, modifiers, text, scanCode, autoRepeat);
+        const Decision decision = PanelKeyboard::decide(event, { spreadHeld, queryEmpty, canUndo });
+        QCOMPARE(int(decision.kind), int(expected.kind));
+        QCOMPARE(decision, expected);
+    }
+
+    void theFieldTakesFocusWhenThePanelShows()
+    {
+        HeaderFixture h;
+        QVERIFY(h.field()->hasFocus());
+        QCOMPARE(h.f.model->isSearchFocused(), true);
+
+        h.other->setFocus();
+        QTRY_VERIFY(!h.field()->hasFocus());
+        QCOMPARE(h.f.model->isSearchFocused(), false);
+        h.f.model->requestSearchFocus();
+        QTRY_VERIFY(h.field()->hasFocus());
+        QCOMPARE(h.f.model->isSearchFocused(), true);
+    }
+
+    void typingSetsTheQueryAndTheClearButtonKeepsFocus()
+    {
+        HeaderFixture h;
+        QVERIFY(!h.header->clearButton()->isShown());
+        QTest::keyClicks(h.field(), "th");
+        QCOMPARE(h.f.model->query(), QStringLiteral("th"));
+        QVERIFY(h.header->clearButton()->isShown());
+        QTest::mouseClick(h.header->clearButton(), Qt::LeftButton);
+        QCOMPARE(h.f.model->query(), QString());
+        QCOMPARE(h.field()->text(), QString());
+        QVERIFY(h.field()->hasFocus());
+        QVERIFY(!h.header->clearButton()->isShown());
+        // The model's query shows in the field.
+        h.f.model->setQuery(QStringLiteral("Sec"));
+        QCOMPARE(h.field()->text(), QStringLiteral("Sec"));
+    }
+
+    void arrowsMoveTheSelectionOrTheCaret()
+    {
+        HeaderFixture h;
+        const QList<QUuid> ids = h.f.model->navigableIDs();
+        QCOMPARE(ids.size(), 3);
+        h.f.model->setSelection(std::nullopt);
+        h.press(Qt::Key_Right);
+        QCOMPARE(h.f.model->selection(), std::optional(ids[0]));
+        h.press(Qt::Key_Left);
+        QCOMPARE(h.f.model->selection(), std::optional(ids[2]));
+
+        // Two letters in the field: left and right move the caret, up and down the selection.
+        QTest::keyClicks(h.field(), "ir");
+        const std::optional<QUuid> selected = h.f.model->selection();
+        QCOMPARE(h.field()->cursorPosition(), 2);
+        h.press(Qt::Key_Left);
+        QCOMPARE(h.field()->cursorPosition(), 1);
+        QCOMPARE(h.f.model->selection(), selected);
+        h.press(Qt::Key_Right);
+        QCOMPARE(h.field()->cursorPosition(), 2);
+        const QList<QUuid> results = h.f.model->navigableIDs();
+        QVERIFY(results.size() >= 1);
+        h.f.model->setSelection(std::nullopt);
+        h.press(Qt::Key_Down);
+        QCOMPARE(h.f.model->selection(), std::optional(results.first()));
+    }
+
+    void tabAndBacktabStayInTheField()
+    {
+        HeaderFixture h;
+        const QList<QUuid> ids = h.f.model->navigableIDs();
+        h.f.model->setSelection(ids[0]);
+        h.press(Qt::Key_Tab);
+        QCOMPARE(h.f.model->selection(), std::optional(ids[1]));
+        QVERIFY(h.field()->hasFocus());
+        h.press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(h.f.model->selection(), std::optional(ids[0]));
+        // The back-tab character without Shift still goes backwards.
+        h.send(keyPress(Qt::Key_Backtab, Qt::NoModifier, QString(QChar(0x19))));
+        QCOMPARE(h.f.model->selection(), std::optional(ids[2]));
+        QVERIFY(h.field()->hasFocus());
+        QCOMPARE(h.field()->text(), QString());
+    }
+
+    void aSpreadTakesTheArrowsAndTab()
+    {
+        HeaderFixture h;
+        QTest::keyClicks(h.field(), "xy");
+        h.spreadOut(h.folders[0]);
+        h.press(Qt::Key_Tab);
+        QCOMPARE(h.f.model->spreadFocus(), std::optional(QUrl::fromLocalFile("/spread/a")));
+        h.press(Qt::Key_Right);
+        QCOMPARE(h.f.model->spreadFocus(), std::optional(QUrl::fromLocalFile("/spread/b")));
+        h.press(Qt::Key_Left);
+        QCOMPARE(h.f.model->spreadFocus(), std::optional(QUrl::fromLocalFile("/spread/a")));
+        h.press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(h.f.model->spreadFocus(), std::optional(QUrl::fromLocalFile("/spread/b")));
+        QCOMPARE(h.field()->cursorPosition(), 2);
+        QCOMPARE(h.field()->text(), QStringLiteral("xy"));
+    }
+
+    void escapeStepsBackOneLevelAtATime()
+    {
+        HeaderFixture h;
+        QTest::keyClicks(h.field(), "se");
+        h.spreadOut(h.folders[0]);
+        QVERIFY(h.f.model->spread());
+        h.f.model->setEditingThemeID(QUuid::createUuid());
+
+        h.press(Qt::Key_Escape);
+        QVERIFY(!h.f.model->isSpreadOut());
+        QVERIFY(h.f.model->spread()); // folding back, still held
+        QVERIFY(h.f.model->editingThemeID());
+        // Again while it folds back: closes the spread again, nothing else.
+        h.press(Qt::Key_Escape);
+        QVERIFY(h.f.model->editingThemeID());
+        QCOMPARE(h.f.model->query(), QStringLiteral("se"));
+        h.f.scheduler->advance(AppModel::spreadClearDelay);
+        QCOMPARE(h.f.model->spread(), std::nullopt);
+
+        h.press(Qt::Key_Escape);
+        QCOMPARE(h.f.model->editingThemeID(), std::nullopt);
+        QCOMPARE(h.f.model->query(), QStringLiteral("se"));
+        h.press(Qt::Key_Escape);
+        QCOMPARE(h.f.model->query(), QString());
+        QCOMPARE(h.field()->text(), QString());
+        QCOMPARE(h.f.hidePanelCalls, 0);
+        h.press(Qt::Key_Escape);
+        QCOMPARE(h.f.hidePanelCalls, 1);
+    }
+
+    void spaceOpensOrTypes()
+    {
+        HeaderFixture h;
+        // Nothing selected: the space reaches the empty field, and from then on spaces are typed.
+        h.f.model->setSelection(std::nullopt);
+        h.press(Qt::Key_Space);
+        QCOMPARE(h.field()->text(), QStringLiteral(" "));
+        h.press(Qt::Key_Space);
+        QCOMPARE(h.field()->text(), QStringLiteral("  "));
+
+        // Empty field, a folder selected: its spread is asked for, no space typed.
+        QFile note(h.folders[1].path + QStringLiteral("/note.txt"));
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.close();
+        h.f.model->setQuery(QString());
+        h.f.model->setSelection(h.folders[1].id);
+        h.press(Qt::Key_Space);
+        QCOMPARE(h.field()->text(), QString());
+        QTRY_VERIFY(h.f.model->spread());
+        QCOMPARE(h.f.model->spread()->folderID, h.folders[1].id);
+        // A second space folds it back.
+        h.press(Qt::Key_Space);
+        QVERIFY(!h.f.model->isSpreadOut());
+        QCOMPARE(h.field()->text(), QString());
+    }
+
+    void returnOpensWithTheModifiersHeld_data()
+    {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("call");
+        QTest::newRow("return") << Qt::KeyboardModifiers(Qt::NoModifier) << int(Call::Kind::open);
+        QTest::newRow("ctrl+return") << Qt::KeyboardModifiers(Qt::ControlModifier) << int(Call::Kind::reveal);
+        QTest::newRow("alt+return") << Qt::KeyboardModifiers(Qt::AltModifier) << int(Call::Kind::openWithApplication);
+        QTest::newRow("alt+ctrl+return") << (Qt::AltModifier | Qt::ControlModifier)
+                                         << int(Call::Kind::openWithApplication);
+    }
+
+    void returnOpensWithTheModifiersHeld()
+    {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, call);
+        HeaderFixture h;
+        h.f.workspace->installedApplications.insert(h.f.settings->terminalBundleID());
+        h.f.model->setIsPinnedOpen(true);
+        h.f.model->setSelection(h.folders[1].id);
+        h.press(Qt::Key_Return, modifiers);
+        QCOMPARE(h.f.workspace->calls.size(), 1);
+        QCOMPARE(int(h.f.workspace->calls.first().kind), call);
+        QCOMPARE(h.f.workspace->calls.first().paths.last(), h.folders[1].path);
+        QCOMPARE(h.field()->text(), QString());
+    }
+
+    void ctrlDigitsOpenItems()
+    {
+        HeaderFixture h;
+        h.f.model->setIsPinnedOpen(true);
+        const QList<QUuid> ids = h.f.model->navigableIDs();
+        h.press(Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(h.f.workspace->calls.size(), 1);
+        QCOMPARE(h.f.workspace->calls.last().paths, QStringList { h.f.store->folder(ids[1])->path });
+        // The AZERTY key of "1", typing "&" there.
+        h.send(keyPress(Qt::Key_Ampersand, Qt::ControlModifier, "&", 10));
+        QCOMPARE(h.f.workspace->calls.size(), 2);
+        QCOMPARE(h.f.workspace->calls.last().paths, QStringList { h.f.store->folder(ids[0])->path });
+        // Ctrl+0 and a number beyond the items: taken, nothing opened, nothing typed.
+        h.press(Qt::Key_0, Qt::ControlModifier);
+        h.press(Qt::Key_7, Qt::ControlModifier);
+        QCOMPARE(h.f.workspace->calls.size(), 2);
+        QCOMPARE(h.field()->text(), QString());
+        // Without Ctrl the digit is typed.
+        h.press(Qt::Key_1);
+        QCOMPARE(h.field()->text(), QStringLiteral("1"));
+        QCOMPARE(h.f.workspace->calls.size(), 2);
+    }
+
+    void ctrlZUndoesASortOrTheField()
+    {
+        HeaderFixture h;
+        QTest::keyClicks(h.field(), "ab");
+        h.press(Qt::Key_Z, Qt::ControlModifier);
+        // No sort to undo: the field undoes its typing.
+        QVERIFY(h.field()->text() != QStringLiteral("ab"));
+        QCOMPARE(h.f.model->query(), h.field()->text());
+
+        QTest::keyClicks(h.field(), "cd");
+        const QString typed = h.field()->text();
+        h.makeUndoableSort();
+        // An undoable sort: the key goes to the undo, never to the field.
+        h.press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(h.field()->text(), typed);
+    }
+
+    void quitAndSettingsNeedCtrlAlone()
+    {
+        HeaderFixture h;
+        h.press(Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+        h.press(Qt::Key_Comma, Qt::ControlModifier | Qt::MetaModifier);
+        QCOMPARE(h.quits, 0);
+        QCOMPARE(h.settingsOpened, 0);
+        h.press(Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(h.settingsOpened, 1);
+        h.press(Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(h.quits, 1);
+    }
+
+    void theWindowsShortcutsNeverSeeThePanelsKeys()
+    {
+        HeaderFixture h;
+        // A shortcut of the window on Ctrl+1 would otherwise take the key before the field.
+        QShortcut shortcut(QKeySequence(Qt::CTRL | Qt::Key_1), &h.window);
+        QSignalSpy fired(&shortcut, &QShortcut::activated);
+        h.f.model->setIsPinnedOpen(true);
+        h.press(Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(fired.count(), 0);
+        QCOMPARE(h.f.workspace->calls.size(), 1);
+    }
+
+    void buttons()
+    {
+        ModelFixture f;
+        PanelHeader header(f.model.get());
+        // An empty library cannot be sorted.
+        QVERIFY(!header.sortButton()->isEnabled());
+        f.keep(QStringLiteral("Projects"));
+        QVERIFY(header.sortButton()->isEnabled());
+        f.model->setIsSorting(true);
+        QVERIFY(!header.sortButton()->isEnabled());
+        QVERIFY(header.sortButton()->isBusy());
+        f.model->setIsSorting(false);
+        QCOMPARE(header.sortButton()->toolTip(), QStringLiteral("Sort folders with on-device AI"));
+        QCOMPARE(header.addButton()->toolTip(), QStringLiteral("Add folders…"));
+
+        QCOMPARE(header.pinButton()->toolTip(),
+            QStringLiteral("Keep the panel open, to drag files from the file manager onto your folders"));
+        QCOMPARE(header.pinButton()->symbol(), QStringLiteral("pin"));
+        header.pinButton()->click();
+        QVERIFY(f.model->isPinnedOpen());
+        QVERIFY(header.pinButton()->isOn());
+        QCOMPARE(header.pinButton()->symbol(), QStringLiteral("pin.fill"));
+        QCOMPARE(header.pinButton()->toolTip(), QStringLiteral("Let the panel close"));
+        header.pinButton()->click();
+        QVERIFY(!f.model->isPinnedOpen());
+
+        // No button takes the focus from the field.
+        for (QWidget* button : { static_cast<QWidget*>(header.sortButton()), static_cast<QWidget*>(header.addButton()),
+                 static_cast<QWidget*>(header.pinButton()), static_cast<QWidget*>(header.settingsMenu()) })
+            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    }
+
+    void promptAndSymbolFollowTheModel()
+    {
+        ModelFixture f(true);
+        PanelHeader header(f.model.get());
+        QVERIFY(f.waitUntilModelIsReady());
+        QCOMPARE(header.searchField()->placeholderText(), QStringLiteral("Search or describe a folder…"));
+        f.settings->setIntelligenceEnabled(false);
+        f.intelligence->setIsEnabled(false);
+        QTRY_COMPARE(header.searchField()->placeholderText(), QStringLiteral("Search folders…"));
+        QCOMPARE(header.searchSymbol(), QStringLiteral("magnifyingglass"));
+    }
+
+    void settingsMenu()
+    {
+        ModelFixture f;
+        PanelHeader header(f.model.get());
+        int opened = 0;
+        f.model->openSettingsWindow = [&opened] { ++opened; };
+        std::unique_ptr<QMenu> menu(header.settingsMenu()->makeMenu());
+        QStringList texts;
+        for (QAction* action : menu->actions()) {
+            texts.append(action->text());
+            // Shown only: a live shortcut would fire beside the field's own handling.
+            QVERIFY(action->shortcut().isEmpty());
+        }
+        QCOMPARE(texts,
+            QStringList({ QStringLiteral("Settings…\tCtrl+,"), QStringLiteral("Check for Updates…"), QString(),
+                QStringLiteral("Quit Cubbyhold\tCtrl+Q") }));
+        menu->actions().first()->trigger();
+        QCOMPARE(opened, 1);
+
+        f.updater->setPendingVersion(QStringLiteral("2.1"));
+        menu.reset(header.settingsMenu()->makeMenu());
+        QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Install Version 2.1…"));
+        QCOMPARE(header.settingsMenu()->toolTip(), QStringLiteral("Settings, updates, quit"));
+    }
+};
+
+QTEST_MAIN(TestPanelHeader)
+#include "tst_PanelHeader.moc"

@@ -1,0 +1,249 @@
+// The search results: the no-result state by the model's status, the local tiles (at most 40,
+// badges on the first nine), the model section, and the disk tiles' clicks, hover and adding.
+#include "../model/ModelFixture.h"
+
+#include "panel/DiskFolderTile.h"
+#include "panel/SearchResultsView.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/HomonymLabel.h"
+
+#include <QApplication>
+#include <QMimeData>
+#include <QTest>
+
+using Call = RecordingWorkspace::Call;
+
+namespace {
+
+// Answers the disk search that is waiting: the index first, then the search.
+void answerDisk(ModelFixture& f, const QList<QUrl>& found)
+{
+    f.scheduler->advance(AppModel::diskSearchDelay);
+    QVERIFY(QTest::qWaitFor([&] { return !f.finder->subfolderRequests.isEmpty(); }));
+    if (!f.finder->subfolderRequests.last().isFinished())
+        f.finder->subfolderRequests.last().finish({});
+    QVERIFY(QTest::qWaitFor([&] { return !f.finder->searches.isEmpty() && !f.finder->searches.last().isFinished(); }));
+    f.finder->searches.last().finish(found);
+    QVERIFY(QTest::qWaitFor([&] { return !f.model->diskResults().isEmpty(); }));
+}
+
+} // namespace
+
+class TestSearchResultsView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fortyTilesOfFortyFiveAndNineBadges()
+    {
+        ModelFixture f;
+        for (int i = 1; i <= 45; ++i)
+            f.keep(QStringLiteral("Project %1").arg(i, 2, 10, QLatin1Char('0')));
+        SearchResultsView view(f.model.get());
+        view.resize(900, 600);
+        f.model->setQuery(QStringLiteral("proj"));
+        QCOMPARE(f.model->searchResults().size(), 45);
+        QCOMPARE(view.localTiles().size(), 40);
+        QList<int> expected { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+        expected.resize(40, 0);
+        QCOMPARE(view.badgeNumbers(), expected);
+        QVERIFY(!view.isNoResultShown());
+
+        // The keyboard still walks all 45: past the fortieth tile the selection goes on to a
+        // result that has no tile here.
+        const QList<QUuid> ids = f.model->navigableIDs();
+        QCOMPARE(ids.size(), 45);
+        f.model->setSelection(ids[39]);
+        f.model->moveSelection(1);
+        QCOMPARE(f.model->selection(), std::optional(ids[40]));
+        for (FolderTileView* tile : view.localTiles())
+            QVERIFY(tile->folder().id != ids[40]);
+        // Only the first nine tiles carry a number, and they are the first nine results.
+        for (int i = 0; i < 9; ++i)
+            QCOMPARE(view.localTiles().at(i)->folder().id, ids[i]);
+    }
+
+    void badgesOnlyUpToNine()
+    {
+        QCOMPARE(SearchResultsView::badgeText(1), QStringLiteral("Ctrl+1"));
+        QCOMPARE(SearchResultsView::badgeText(9), QStringLiteral("Ctrl+9"));
+        QCOMPARE(SearchResultsView::badgeText(10), QString());
+        QCOMPARE(SearchResultsView::badgeText(0), QString());
+    }
+
+    void aRemovedFolderLeavesNoGapButKeepsTheNumbers()
+    {
+        ModelFixture f;
+        const FolderItem a = f.keep(QStringLiteral("Plan A"));
+        f.keep(QStringLiteral("Plan B"));
+        f.keep(QStringLiteral("Plan C"));
+        SearchResultsView view(f.model.get());
+        f.model->setQuery(QStringLiteral("plan"));
+        QCOMPARE(view.localTiles().size(), 3);
+        const QUuid first = f.model->searchResults().first().id;
+        f.store->removeFolder(first);
+        // The model's list may still hold it until the next search; the view skips it either way.
+        QCOMPARE(view.localTiles().size(), 2);
+        for (int number : view.badgeNumbers())
+            QVERIFY(number >= 1 && number <= 3);
+        Q_UNUSED(a);
+    }
+
+    void noResultHintByStatus()
+    {
+        {
+            ModelFixture f;
+            SearchResultsView view(f.model.get());
+            f.model->setQuery(QStringLiteral("zzqx"));
+            QVERIFY(view.isNoResultShown());
+            QCOMPARE(
+                view.noResultHintShown(), QStringLiteral("Check the spelling, or add the folder by dropping it here."));
+            QVERIFY(!view.isModelSectionShown());
+            QVERIFY(!view.isDiskSectionShown());
+        }
+        {
+            ModelFixture f(true);
+            QVERIFY(f.waitUntilModelIsReady());
+            SearchResultsView view(f.model.get());
+            f.model->setQuery(QStringLiteral("the invoices"));
+            QVERIFY(view.isNoResultShown());
+            QCOMPARE(view.noResultHintShown(), QStringLiteral("Try describing it: “the invoices from last year”."));
+            // The setting turned off counts as not ready.
+            f.intelligence->setIsEnabled(false);
+            QTRY_COMPARE(
+                view.noResultHintShown(), QStringLiteral("Check the spelling, or add the folder by dropping it here."));
+        }
+    }
+
+    void theModelLookingHidesTheNoResultState()
+    {
+        ModelFixture f(true);
+        QVERIFY(f.waitUntilModelIsReady());
+        f.keep(QStringLiteral("Taxes"));
+        SearchResultsView view(f.model.get());
+        f.model->setQuery(QStringLiteral("my receipts from the trip"));
+        f.scheduler->advance(AppModel::intelligenceSearchDelay);
+        QTRY_VERIFY(f.model->isIntelligenceSearching());
+        QVERIFY(!view.isNoResultShown());
+        QVERIFY(view.isModelSectionShown());
+        QCOMPARE(view.modelTitleShown(), QStringLiteral("on-device AI is looking…"));
+        QVERIFY(view.modelTiles().isEmpty());
+        QCOMPARE(SearchResultsView::modelTitle(false), QStringLiteral("on-device AI suggests"));
+    }
+
+    void diskTilesOpenWithTheClicksModifiers_data()
+    {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("call");
+        QTest::newRow("click") << Qt::KeyboardModifiers(Qt::NoModifier) << int(Call::Kind::open);
+        QTest::newRow("alt") << Qt::KeyboardModifiers(Qt::AltModifier) << int(Call::Kind::openWithApplication);
+        QTest::newRow("ctrl") << Qt::KeyboardModifiers(Qt::ControlModifier) << int(Call::Kind::reveal);
+        QTest::newRow("alt+ctrl") << (Qt::AltModifier | Qt::ControlModifier) << int(Call::Kind::openWithApplication);
+    }
+
+    void diskTilesOpenWithTheClicksModifiers()
+    {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, call);
+        ModelFixture f;
+        f.workspace->installedApplications.insert(f.settings->terminalBundleID());
+        f.model->setIsPinnedOpen(true);
+        f.keep(QStringLiteral("Plans"));
+        const QString planets = f.makeFolder(QStringLiteral("Planets"));
+        SearchResultsView view(f.model.get());
+        view.resize(700, 500);
+        view.show();
+        f.model->setQuery(QStringLiteral("pla"));
+        answerDisk(f, { QUrl::fromLocalFile(planets) });
+        QVERIFY(view.isDiskSectionShown());
+        QCOMPARE(view.diskTiles().size(), 1);
+        DiskFolderTile* tile = view.diskTiles().first();
+        QTRY_VERIFY(tile->isVisible() && tile->width() > 0);
+        const std::optional<QUuid> selection = f.model->selection();
+        QTest::mouseClick(tile, Qt::LeftButton, modifiers, tile->rect().center());
+        QCOMPARE(f.workspace->calls.size(), 1);
+        QCOMPARE(int(f.workspace->calls.first().kind), call);
+        QCOMPARE(f.workspace->calls.first().paths.last(), planets);
+        QCOMPARE(f.model->selection(), selection);
+    }
+
+    void hoverHandsOffBetweenDiskTiles()
+    {
+        ModelFixture f;
+        const DiskFolder first { QUuid::createUuid(), QUrl::fromLocalFile(f.makeFolder("One")), FolderLocation() };
+        const DiskFolder second { QUuid::createUuid(), QUrl::fromLocalFile(f.makeFolder("Two")), FolderLocation() };
+        DiskFolderTile a(f.model.get(), first);
+        DiskFolderTile b(f.model.get(), second);
+        // The second tile's enter arrives before the first tile's leave.
+        a.hoverChanged(true);
+        b.hoverChanged(true);
+        a.hoverChanged(false);
+        QCOMPARE(f.model->hoveredFolderID(), std::optional(second.id));
+        QVERIFY(!a.isHovering() && b.isHovering());
+        b.hoverChanged(false);
+        QCOMPARE(f.model->hoveredFolderID(), std::nullopt);
+        // And in the usual order.
+        a.hoverChanged(true);
+        a.hoverChanged(false);
+        b.hoverChanged(true);
+        QCOMPARE(f.model->hoveredFolderID(), std::optional(second.id));
+        b.hoverChanged(false);
+        QCOMPARE(f.model->hoveredFolderID(), std::nullopt);
+    }
+
+    void theAddButtonKeepsAtHandWithoutOpening()
+    {
+        ModelFixture f;
+        f.keep(QStringLiteral("Plans"));
+        const QString planets = f.makeFolder(QStringLiteral("Planets"));
+        SearchResultsView view(f.model.get());
+        view.resize(700, 500);
+        view.show();
+        f.model->setQuery(QStringLiteral("pla"));
+        answerDisk(f, { QUrl::fromLocalFile(planets) });
+        QCOMPARE(view.localTiles().size(), 1);
+        DiskFolderTile* tile = view.diskTiles().first();
+        QTRY_VERIFY(tile->width() > 0);
+        // The add button keeps the folder and opens nothing. (Adding itself is the model's:
+        // once it has added the folder, the disk result leaves and the local results grow.)
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->addButtonRect().center().toPoint());
+        QVERIFY(f.workspace->calls.isEmpty());
+        f.store->addFolders({ planets }, std::nullopt);
+        f.model->setQuery(QStringLiteral("plan"));
+        QCOMPARE(view.localTiles().size(), 2);
+    }
+
+    void dragCarriesTheFileURL()
+    {
+        ModelFixture f;
+        const DiskFolder found { QUuid::createUuid(), QUrl::fromLocalFile(f.makeFolder("Out")), FolderLocation() };
+        f.model->setDraggingFolderID(QUuid::createUuid());
+        DiskFolderTile tile(f.model.get(), found);
+        std::unique_ptr<QMimeData> data(tile.dragItem());
+        QCOMPARE(data->urls(), QList<QUrl> { found.url });
+        QCOMPARE(f.model->draggingDiskURL(), std::optional(found.url));
+        QCOMPARE(f.model->draggingFolderID(), std::nullopt);
+    }
+
+    void nameLinesAndHomonyms()
+    {
+        ModelFixture f;
+        QWidget holder;
+        FolderLocation spaced;
+        spaced.name = QStringLiteral("Tax Returns");
+        FolderLocation single;
+        single.name = QStringLiteral("Taxes");
+        const QString path = f.makeFolder(QStringLiteral("Tax Returns"));
+        auto* two
+            = new DiskFolderTile(f.model.get(), { QUuid::createUuid(), QUrl::fromLocalFile(path), spaced }, &holder);
+        auto* one = new DiskFolderTile(
+            f.model.get(), { QUuid::createUuid(), QUrl::fromLocalFile("/x/Taxes"), single }, &holder);
+        QCOMPARE(two->nameLineLimit(), 2);
+        QCOMPARE(one->nameLineLimit(), 1);
+        Homonyms::install(&holder, { { path, Homonym { QStringLiteral("Work"), QString() } } });
+        QCOMPARE(two->nameLineLimit(), 1);
+        QVERIFY(two->homonym());
+    }
+};
+
+QTEST_MAIN(TestSearchResultsView)
+#include "tst_SearchResultsView.moc"
