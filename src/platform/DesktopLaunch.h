@@ -7,7 +7,7 @@
 #include <optional>
 
 // Starting desktop entries by the Desktop Entry Specification's rules for the Exec key:
-// the line is split into arguments (quoting and escapes as the specification gives
+// the line is split into arguments (quoting and escapes as that standard gives
 // them), field codes are replaced, and the program is started detached with that argument
 // list. No shell ever sees the line, so a file name can never become a command.
 namespace DesktopEntries {
