@@ -361,14 +361,16 @@ private slots:
     void scheduleResumesFromTheLastCheck()
     {
         serve("345", "1.2");
+        // The clock starts before the last check's date is taken, so that a slow write of the
+        // settings cannot make the check seem early.
+        QElapsedTimer clock;
+        clock.start();
         {
             QSettings settings(settingsFile(), QSettings::IniFormat);
             settings.setValue("automaticallyChecksForUpdates", true);
             settings.setValue(
                 "lastUpdateCheckDate", QDateTime::currentDateTimeUtc().addMSecs(-1000).toString(Qt::ISODateWithMs));
         }
-        QElapsedTimer clock;
-        clock.start();
         AppUpdater updater(true, configuration(3s));
         UpdateDialogPresenter windows;
         updater.controller()->setPresenter(&windows);
