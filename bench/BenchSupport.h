@@ -12,7 +12,9 @@
 #include "platform/JsonSettingsFormat.h"
 #include "platform/LanguageModel.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QFont>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -30,6 +32,23 @@
 #include "support/ModelFakes.h"
 #define CUBBYHOLD_BENCH_STAND_INS 1
 #endif
+
+// Runs the benchmarks the command line names; the application must exist already.
+inline int runBenchmarks(int& argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// The panel's font, so text measures as it does in the panel.
+inline void usePanelFont()
+{
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+}
 
 // How a quantile picks its sample among n sorted ones.
 enum class Rank {

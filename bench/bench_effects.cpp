@@ -261,11 +261,6 @@ BENCHMARK(BM_HighlightedNamesPaint)->Name("BM_HighlightedNamesPaint/200")->Itera
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    usePanelFont();
+    return runBenchmarks(argc, argv);
 }

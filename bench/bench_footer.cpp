@@ -56,11 +56,6 @@ BENCHMARK(BM_FooterHover)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    usePanelFont();
+    return runBenchmarks(argc, argv);
 }

@@ -176,8 +176,5 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     Appearance::instance()->setOverride(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
