@@ -5,6 +5,7 @@
 // aurora's whole panel with the content over it), flushed to the window. Each benchmark runs a
 // fixed number of frames and reports p50_ms, p95_ms and max_ms.
 
+#include "BenchSupport.h"
 #include "platform/MotionPreference.h"
 #include "tiles/Appearance.h"
 #include "tiles/AuroraBackground.h"
@@ -26,31 +27,7 @@ namespace {
 
 constexpr QSize kPanel(960, 640);
 
-void report(benchmark::State& state, std::vector<double>& ms)
-{
-    if (ms.empty())
-        return;
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&ms](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size() - 1) + 0.5))]; };
-    state.counters["p50_ms"] = at(0.5);
-    state.counters["p95_ms"] = at(0.95);
-    state.counters["max_ms"] = ms.back();
-}
-
 // The panel's content as it paints with its caches: one pixmap blit of translucent plates.
-// Shows the panel and waits until it is on screen. A window mapped while the window manager of
-// a fresh test display is still starting may never be exposed: it is shown once more then.
-bool expose(QWidget& panel)
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        panel.show();
-        if (QTest::qWaitForWindowExposed(&panel, 5000))
-            return true;
-        panel.hide();
-    }
-    return false;
-}
-
 class CachedContent : public QWidget {
 public:
     explicit CachedContent(QWidget* parent)
@@ -129,7 +106,7 @@ void BM_GlowFrame(benchmark::State& state)
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
     MotionClock::pin(std::nullopt);
-    report(state, ms);
+    reportPercentiles(state, ms);
 }
 BENCHMARK(BM_GlowFrame)->Name("BM_GlowFrame/960x640")->Iterations(300)->Unit(benchmark::kMillisecond);
 
@@ -152,7 +129,7 @@ void BM_GlowResize(benchmark::State& state)
         glow.render(&canvas);
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
-    report(state, ms);
+    reportPercentiles(state, ms);
 }
 BENCHMARK(BM_GlowResize)->Name("BM_GlowResize/960x640")->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -181,7 +158,7 @@ void BM_AuroraFrame(benchmark::State& state)
     }
     MotionClock::pin(std::nullopt);
     aurora->setActive(false);
-    report(state, ms);
+    reportPercentiles(state, ms);
 }
 BENCHMARK(BM_AuroraFrame)->Name("BM_AuroraFrame/960x640")->Iterations(300)->Unit(benchmark::kMillisecond);
 
@@ -228,7 +205,7 @@ void BM_HighlightedNamesLayout(benchmark::State& state)
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
     benchmark::DoNotOptimize(shown);
-    report(state, ms);
+    reportPercentiles(state, ms);
 }
 BENCHMARK(BM_HighlightedNamesLayout)->Name("BM_HighlightedNamesLayout/200")->Iterations(100)->Unit(benchmark::kMillisecond);
 
@@ -251,7 +228,7 @@ void BM_HighlightedNamesFirstLayout(benchmark::State& state)
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
     benchmark::DoNotOptimize(shown);
-    report(state, ms);
+    reportPercentiles(state, ms);
 }
 BENCHMARK(BM_HighlightedNamesFirstLayout)
     ->Name("BM_HighlightedNamesFirstLayout/200")
@@ -275,7 +252,7 @@ void BM_HighlightedNamesPaint(benchmark::State& state)
         p.end();
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
-    report(state, ms);
+    reportPercentiles(state, ms);
 }
 BENCHMARK(BM_HighlightedNamesPaint)->Name("BM_HighlightedNamesPaint/200")->Iterations(100)->Unit(benchmark::kMillisecond);
 
@@ -284,11 +261,6 @@ BENCHMARK(BM_HighlightedNamesPaint)->Name("BM_HighlightedNamesPaint/200")->Itera
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    usePanelFont();
+    return runBenchmarks(argc, argv);
 }

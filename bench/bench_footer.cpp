@@ -4,6 +4,7 @@
 //     bash scripts/test-env env QT_QPA_PLATFORM=offscreen build-release/bench/bench_footer
 // Each benchmark runs a fixed number of changes and reports p50_ms, p95_ms and max_ms.
 
+#include "BenchSupport.h"
 #include "model/ModelFixture.h"
 #include "panel/PanelFooter.h"
 #include "tiles/Appearance.h"
@@ -17,17 +18,6 @@
 #include <vector>
 
 namespace {
-
-void report(benchmark::State& state, std::vector<double>& ms)
-{
-    if (ms.empty())
-        return;
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&ms](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size() - 1) + 0.5))]; };
-    state.counters["p50_ms"] = at(0.5);
-    state.counters["p95_ms"] = at(0.95);
-    state.counters["max_ms"] = ms.back();
-}
 
 void BM_FooterHover(benchmark::State& state)
 {
@@ -52,7 +42,7 @@ void BM_FooterHover(benchmark::State& state)
         footer.render(&canvas);
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
-    report(state, ms);
+    reportPercentiles(state, ms);
 }
 BENCHMARK(BM_FooterHover)
     ->ArgNames({ "folders", "width" })
@@ -66,11 +56,6 @@ BENCHMARK(BM_FooterHover)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    usePanelFont();
+    return runBenchmarks(argc, argv);
 }

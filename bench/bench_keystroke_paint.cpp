@@ -7,18 +7,9 @@
 // board is not part of this build): the first character (nothing → results) and Escape
 // clearing the field (results → nothing).
 
-#include "insights/FolderInsights.h"
-#include "intelligence/FolderIntelligence.h"
-#include "library/FolderStore.h"
-#include "model/AppModel.h"
-#include "model/AppSettings.h"
-#include "model/AppUpdater.h"
+#include "BenchSupport.h"
 #include "panel/PanelHeader.h"
 #include "panel/SearchResultsView.h"
-#include "platform/JsonSettingsFormat.h"
-#include "platform/LanguageModel.h"
-#include "platform/MountWatcher.h"
-#include "support/ModelFakes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,15 +33,7 @@ const QStringList words = { "Invoices", "Clients", "Projects", "Photos", "Archiv
     "backend_api", "Slides", "Research", "Travel", "Family", "Plans" };
 
 // The model over a library of `folderCount` kept folders, and the panel's search views on it.
-struct Panel {
-    QTemporaryDir dir;
-    std::unique_ptr<FolderStore> store;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<LanguageModel> languageModel;
-    std::unique_ptr<FolderIntelligence> intelligence;
-    std::unique_ptr<AppUpdater> updater;
-    std::unique_ptr<FolderInsights> insights;
-    std::unique_ptr<AppModel> model;
+struct Panel : ModelServices {
     std::unique_ptr<QWidget> window;
     PanelHeader* header = nullptr;
     SearchResultsView* results = nullptr;
@@ -58,50 +41,8 @@ struct Panel {
 
     explicit Panel(int folderCount)
     {
-        store = std::make_unique<FolderStore>(dir.filePath("library.json"));
-        store->setColumnCount(4);
-        QList<Theme> themes;
-        for (int t = 0; t < 40; ++t) {
-            Theme theme;
-            theme.id = QUuid::createUuid();
-            theme.name = words.at(t % words.size()) + QStringLiteral(" %1").arg(t);
-            theme.symbol = QStringLiteral("folder.fill");
-            theme.tint = ThemeTints::allCases().at(t % ThemeTints::allCases().size());
-            theme.order = t;
-            theme.column = t % 4;
-            themes.append(theme);
-        }
-        store->setThemes(themes);
-        QRandomGenerator random(7);
-        QList<FolderItem> folders;
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (int f = 0; f < folderCount; ++f) {
-            auto word = [&] { return words.at(random.bounded(words.size())); };
-            FolderItem item
-                = FolderItem::make(QStringLiteral("/home/ann/%1/%2/%3 %4").arg(word(), word(), word()).arg(f), now);
-            item.themeID = themes.at(f % themes.size()).id;
-            folders.append(item);
-        }
-        store->setFolders(folders);
-        settings = std::make_unique<AppSettings>(JsonSettingsFormat::open(dir.filePath("settings.json")));
-        LanguageModel::Settings off;
-        off.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        languageModel = std::make_unique<LanguageModel>(off);
-        intelligence = std::make_unique<FolderIntelligence>(languageModel.get());
-        updater = std::make_unique<AppUpdater>(false);
-        insights = std::make_unique<FolderInsights>(
-            dir.filePath("insights.json"), dir.filePath("Thumbnails"), dir.filePath("Covers"));
-        ModelEnvironment environment;
-        environment.scheduler = std::make_shared<FakeScheduler>();
-        environment.workspace = std::make_shared<RecordingWorkspace>();
-        environment.feedback = std::make_shared<RecordingFeedback>();
-        environment.input = std::make_shared<FakeInputState>();
-        environment.choosers = std::make_shared<FakeChoosers>();
-        environment.sounds = std::make_shared<RecordingSounds>();
-        environment.finder = std::make_shared<FakeFolderFinder>();
-        environment.mountWatcher = std::make_shared<MountWatcher>(nullptr, dir.filePath("mountinfo"));
-        model = std::make_unique<AppModel>(
-            store.get(), settings.get(), intelligence.get(), updater.get(), insights.get(), environment);
+        fillBoard(words, folderCount, true);
+        startModel(standIns());
 
         window = std::make_unique<QWidget>();
         window->setAttribute(Qt::WA_DontShowOnScreen);
@@ -160,15 +101,6 @@ double threadMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-void report(benchmark::State& state, std::vector<double>& samples, const std::string& prefix = {})
-{
-    std::sort(samples.begin(), samples.end());
-    auto at = [&](double q) { return samples[std::min(samples.size() - 1, size_t(q * samples.size()))]; };
-    state.counters[prefix + "p50_ms"] = at(0.5);
-    state.counters[prefix + "p95_ms"] = at(0.95);
-    state.counters[prefix + "max_ms"] = samples.back();
-}
-
 const QStringList queries = { "pro", "invoices", "notes", "plans", "tax", "research", "clients", "music" };
 
 // Every character after the first of each query, until the results are painted.
@@ -194,8 +126,8 @@ void BM_KeystrokePaint(benchmark::State& state)
             panel.settle();
         }
     }
-    report(state, samples);
-    report(state, cpu, "cpu_");
+    reportPercentiles(state, samples, Rank::Floor);
+    reportPercentiles(state, cpu, Rank::Floor, "cpu_");
 }
 BENCHMARK(BM_KeystrokePaint)->Arg(200)->Arg(2000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -226,10 +158,10 @@ void BM_ResultsSwitch(benchmark::State& state)
             clearCpu.push_back(threadMs() - start);
         }
     }
-    report(state, appear, "to_results_");
-    report(state, clear, "to_board_");
-    report(state, appearCpu, "to_results_cpu_");
-    report(state, clearCpu, "to_board_cpu_");
+    reportPercentiles(state, appear, Rank::Floor, "to_results_");
+    reportPercentiles(state, clear, Rank::Floor, "to_board_");
+    reportPercentiles(state, appearCpu, Rank::Floor, "to_results_cpu_");
+    reportPercentiles(state, clearCpu, Rank::Floor, "to_board_cpu_");
 }
 BENCHMARK(BM_ResultsSwitch)->Arg(200)->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -239,7 +171,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -8,16 +8,9 @@
 // Each runs without a compositing manager and, when xcompmgr is installed, with one
 // (translucent panel, open animation from a picture of the panel).
 
-#include "insights/FolderInsights.h"
-#include "intelligence/FolderIntelligence.h"
-#include "library/FolderStore.h"
-#include "model/AppModel.h"
-#include "model/AppSettings.h"
-#include "model/AppUpdater.h"
+#include "BenchSupport.h"
 #include "model/HotKeyCenter.h"
 #include "platform/HotKeyBackend.h"
-#include "platform/JsonSettingsFormat.h"
-#include "platform/LanguageModel.h"
 #include "platform/X11Windows.h"
 #include "shell/FloatingPanel.h"
 #include "shell/PanelController.h"
@@ -178,15 +171,7 @@ public:
 };
 
 // The program's services and the panel, on a library of `count` folders.
-struct Setup {
-    QTemporaryDir dir;
-    std::unique_ptr<FolderStore> store;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<LanguageModel> languageModel;
-    std::unique_ptr<FolderIntelligence> intelligence;
-    std::unique_ptr<AppUpdater> updater;
-    std::unique_ptr<FolderInsights> insights;
-    std::unique_ptr<AppModel> model;
+struct Setup : ModelServices {
     std::unique_ptr<PanelController> controller;
     std::unique_ptr<HotKeyCenter> hotKeys;
     Clock::time_point showCalled;
@@ -199,19 +184,9 @@ struct Setup {
             QDir().mkpath(path);
             paths << path;
         }
-        store = std::make_unique<FolderStore>(dir.filePath(QStringLiteral("library.json")));
         store->addFolders(paths);
         store->setHasCompletedOnboarding(true);
-        settings = std::make_unique<AppSettings>(JsonSettingsFormat::open(dir.filePath(QStringLiteral("settings.json"))));
-        LanguageModel::Settings modelSettings;
-        modelSettings.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        languageModel = std::make_unique<LanguageModel>(modelSettings);
-        intelligence = std::make_unique<FolderIntelligence>(languageModel.get());
-        updater = std::make_unique<AppUpdater>(false);
-        insights = std::make_unique<FolderInsights>(dir.filePath(QStringLiteral("insights.json")),
-            dir.filePath(QStringLiteral("Thumbnails")), dir.filePath(QStringLiteral("Covers")));
-        model = std::make_unique<AppModel>(
-            store.get(), settings.get(), intelligence.get(), updater.get(), insights.get());
+        startModel();
         controller = std::make_unique<PanelController>(*model, new Content(store->folders()));
         controller->anchorProvider = [] { return QRectF(900, 0, 24, 24); };
         app()->watched = controller->panel()->windowHandle();
@@ -321,14 +296,9 @@ private:
 
 void report(benchmark::State& state, std::vector<double> samples)
 {
-    if (samples.empty())
-        return;
-    std::sort(samples.begin(), samples.end());
-    auto at = [&](double q) { return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))]; };
-    state.counters["p50_ms"] = at(0.5);
-    state.counters["p95_ms"] = at(0.95);
-    state.counters["max_ms"] = samples.back();
-    state.counters["samples"] = double(samples.size());
+    reportPercentiles(state, samples, Rank::Floor);
+    if (!samples.empty())
+        state.counters["samples"] = double(samples.size());
 }
 
 bool compositorWanted(benchmark::State& state)

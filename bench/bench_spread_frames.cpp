@@ -6,15 +6,8 @@
 // and flushing it to the screen), timed in QApplication::notify. The motion clock is pinned and
 // moved on by 1/60 s per frame, so every run draws the same frames.
 
-#include "insights/FolderInsights.h"
+#include "BenchSupport.h"
 #include "insights/SpreadContentsLoader.h"
-#include "intelligence/FolderIntelligence.h"
-#include "library/FolderStore.h"
-#include "model/AppModel.h"
-#include "model/AppSettings.h"
-#include "model/AppUpdater.h"
-#include "platform/JsonSettingsFormat.h"
-#include "platform/LanguageModel.h"
 #include "platform/MotionPreference.h"
 #include "tiles/Appearance.h"
 #include "tiles/Drawing.h"
@@ -68,25 +61,9 @@ TimedApplication* app()
 
 void report(benchmark::State& state, std::vector<double>& ms)
 {
-    if (ms.empty())
-        return;
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&ms](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size() - 1) + 0.5))]; };
-    state.counters["p50_ms"] = at(0.5);
-    state.counters["p95_ms"] = at(0.95);
-    state.counters["max_ms"] = ms.back();
-    state.counters["frames"] = double(ms.size());
-}
-
-bool expose(QWidget& panel)
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        panel.show();
-        if (QTest::qWaitForWindowExposed(&panel, 5000))
-            return true;
-        panel.hide();
-    }
-    return false;
+    reportPercentiles(state, ms);
+    if (!ms.empty())
+        state.counters["frames"] = double(ms.size());
 }
 
 QTemporaryDir& scratch()
@@ -128,30 +105,13 @@ private:
 };
 
 // A model on services of its own, keeping one folder.
-struct Services {
-    QTemporaryDir dir;
-    std::unique_ptr<FolderStore> store;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<LanguageModel> languageModel;
-    std::unique_ptr<FolderIntelligence> intelligence;
-    std::unique_ptr<AppUpdater> updater;
-    std::unique_ptr<FolderInsights> insights;
-    std::unique_ptr<AppModel> model;
+struct Services : ModelServices {
     FolderItem folder;
 
     explicit Services(const QString& folderPath)
     {
-        store = std::make_unique<FolderStore>(dir.filePath("library.json"));
         folder = store->addFolders({ folderPath }).value(0);
-        settings = std::make_unique<AppSettings>(JsonSettingsFormat::open(dir.filePath("settings.json")));
-        LanguageModel::Settings off;
-        off.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        languageModel = std::make_unique<LanguageModel>(off);
-        intelligence = std::make_unique<FolderIntelligence>(languageModel.get());
-        updater = std::make_unique<AppUpdater>(false);
-        insights = std::make_unique<FolderInsights>(std::nullopt, std::nullopt, dir.filePath("Covers"));
-        model = std::make_unique<AppModel>(
-            store.get(), settings.get(), intelligence.get(), updater.get(), insights.get());
+        startModel({}, false);
     }
 };
 

@@ -4,6 +4,7 @@
 //     bash scripts/test-env env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build-release/bench/bench_tiles_paint
 // A board frame is a synchronous repaint of the whole window (200 tiles), flushed to the screen.
 
+#include "BenchSupport.h"
 #include "model/ModelFixture.h"
 #include "tiles/Appearance.h"
 #include "tiles/FolderGlyph.h"
@@ -20,17 +21,6 @@
 #include <vector>
 
 namespace {
-
-void report(benchmark::State& state, std::vector<double>& ms)
-{
-    if (ms.empty())
-        return;
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&ms](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size() - 1) + 0.5))]; };
-    state.counters["p50_ms"] = at(0.5);
-    state.counters["p95_ms"] = at(0.95);
-    state.counters["max_ms"] = ms.back();
-}
 
 QImage thumbnail(QColor color)
 {
@@ -79,7 +69,7 @@ void BM_GlyphFromCache(benchmark::State& state)
         glyph.paint(p, QRectF(20, 40, 62, 52), false);
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
-    report(state, ms);
+    reportPercentiles(state, ms);
 }
 BENCHMARK(BM_GlyphFromCache)->Iterations(2000);
 
@@ -98,7 +88,7 @@ void BM_GlyphUncached(benchmark::State& state)
         GlyphRenderer::render(p, QRectF(20, 40, 62, 52), inputs, GlyphPose {}, false, dpr);
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
-    report(state, ms);
+    reportPercentiles(state, ms);
 }
 BENCHMARK(BM_GlyphUncached)->Iterations(300);
 
@@ -134,7 +124,7 @@ void BM_BoardRepaint(benchmark::State& state)
         board.window.repaint();
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
-    report(state, ms);
+    reportPercentiles(state, ms);
 }
 BENCHMARK(BM_BoardRepaint)->Arg(200)->Iterations(100);
 
@@ -176,7 +166,7 @@ void BM_HoverRepaint(benchmark::State& state)
         QTest::qWait(400);
     }
     state.counters["tiles_painted"] = painted / double(ms.size());
-    report(state, ms);
+    reportPercentiles(state, ms);
 }
 BENCHMARK(BM_HoverRepaint)->Iterations(20);
 
@@ -186,8 +176,5 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     Appearance::instance()->setOverride(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

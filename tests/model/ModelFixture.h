@@ -67,7 +67,8 @@ struct ModelFixture {
     int menuBarHintCalls = 0;
     QList<bool> holdChanges;
 
-    explicit ModelFixture(bool withModelServer = false)
+    // With `startModel` false the fixture leaves making the model to its user.
+    explicit ModelFixture(bool withModelServer = false, bool startModel = true)
     {
         QDir().mkpath(foldersRoot());
         writeMountTable("1 0 0:1 / / rw - ext4 /dev/root rw\n");
@@ -87,7 +88,8 @@ struct ModelFixture {
                 log->paths.append(path);
                 return FolderInsight {};
             });
-        makeModel();
+        if (startModel)
+            makeModel();
     }
 
     ~ModelFixture()
@@ -119,13 +121,11 @@ struct ModelFixture {
             = std::make_unique<AppSettings>(JsonSettingsFormat::open(dir.filePath(QStringLiteral("settings.json"))));
     }
 
-    // A new model on the same services, as after a relaunch.
-    void makeModel()
+    // The desktop fakes as the model sees them; `clock` takes the fake scheduler's place.
+    ModelEnvironment environment(std::shared_ptr<Scheduler> clock = nullptr) const
     {
-        model.reset();
-        mounts = std::make_shared<MountWatcher>(nullptr, mountTable());
         ModelEnvironment environment;
-        environment.scheduler = scheduler;
+        environment.scheduler = clock ? std::move(clock) : scheduler;
         environment.workspace = workspace;
         environment.feedback = feedback;
         environment.input = input;
@@ -134,8 +134,16 @@ struct ModelFixture {
         environment.finder = finder;
         environment.mountWatcher = mounts;
         environment.dropFault = dropFault;
+        return environment;
+    }
+
+    // A new model on the same services, as after a relaunch.
+    void makeModel()
+    {
+        model.reset();
+        mounts = std::make_shared<MountWatcher>(nullptr, mountTable());
         model = std::make_unique<AppModel>(
-            store.get(), settings.get(), intelligence.get(), updater.get(), insights.get(), environment);
+            store.get(), settings.get(), intelligence.get(), updater.get(), insights.get(), environment());
         model->hidePanel = [this] { ++hidePanelCalls; };
         model->showPanel = [this] { ++showPanelCalls; };
         model->showMenuBarHint = [this] { ++menuBarHintCalls; };

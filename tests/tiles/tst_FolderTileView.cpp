@@ -49,15 +49,7 @@ struct TileFixture : ModelFixture {
         contents = loaded;
         // The model again, with a loader that answers at once and counts.
         model.reset();
-        ModelEnvironment environment;
-        environment.scheduler = scheduler;
-        environment.workspace = workspace;
-        environment.feedback = feedback;
-        environment.input = input;
-        environment.choosers = choosers;
-        environment.sounds = sounds;
-        environment.finder = finder;
-        environment.mountWatcher = mounts;
+        ModelEnvironment environment = this->environment();
         environment.loadSpread = [this](const QString&) {
             ++loads;
             return QtFuture::makeReadyFuture(contents);
