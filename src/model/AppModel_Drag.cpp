@@ -1,4 +1,5 @@
 #include "model/AppModel.h"
+#include "model/DragSupport.h"
 
 #include "model/AnimationContext.h"
 #include "platform/Files.h"
@@ -25,21 +26,6 @@ bool holds(const QRectF& rect, const QPointF& point)
     const QRectF r = rect.normalized();
     return !r.isEmpty() && point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top()
         && point.y() < r.bottom();
-}
-
-// The local path a dropped URL stands for; none for anything that is not a file on this
-// computer (another scheme, another host).
-std::optional<QString> localPath(const QUrl& url)
-{
-    if (!url.isLocalFile())
-        return std::nullopt;
-    const QString host = url.host();
-    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    const QString path = url.path(QUrl::FullyDecoded);
-    if (!path.startsWith(QLatin1Char('/')))
-        return std::nullopt;
-    return Files::standardizedPath(path);
 }
 
 QFuture<bool> answered(bool value)
@@ -120,7 +106,7 @@ void AppModel::dropFolders(const QList<QUrl>& urls, const QUuid& onto)
 
     AnimationContext animation(dropFoldersSpring);
     for (const QUrl& url : urls) {
-        const std::optional<QString> path = localPath(url);
+        const std::optional<QString> path = DragSupport::localPath(url);
         if (!path)
             continue;
         if (const std::optional<FolderItem> kept = m_store->folder(*path))
@@ -151,7 +137,7 @@ QFuture<bool> AppModel::dropFiles(const QList<QUrl>& urls, const QUuid& onto)
     request.modifiers = modifiers;
     for (const QUrl& url : urls) {
         // Only files of this computer; anything else counts as nothing done.
-        if (const std::optional<QString> path = localPath(url))
+        if (const std::optional<QString> path = DragSupport::localPath(url))
             request.items.append(*path);
     }
     if (request.items.isEmpty()) {

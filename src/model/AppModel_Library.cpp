@@ -1,4 +1,5 @@
 #include "model/AppModel.h"
+#include "model/DragSupport.h"
 
 #include "insights/FolderInsights.h"
 #include "intelligence/FolderIntelligence.h"
@@ -27,25 +28,11 @@ const Spring newThemeSpring { 0.55, 0.78 };
 const Spring aliasShownSpring { 0.5, 0.7 };
 const Spring onboardingSpring { 0.7, 0.82 };
 
-// The local path a URL stands for; none for anything that is not a file on this computer.
-std::optional<QString> localPath(const QUrl& url)
-{
-    if (!url.isLocalFile())
-        return std::nullopt;
-    const QString host = url.host();
-    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    const QString path = url.path(QUrl::FullyDecoded);
-    if (!path.startsWith(QLatin1Char('/')))
-        return std::nullopt;
-    return Files::standardizedPath(path);
-}
-
 QStringList localPaths(const QList<QUrl>& urls)
 {
     QStringList paths;
     for (const QUrl& url : urls) {
-        if (const std::optional<QString> path = localPath(url))
+        if (const std::optional<QString> path = DragSupport::localPath(url))
             paths.append(*path);
     }
     return paths;

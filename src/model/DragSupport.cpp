@@ -78,6 +78,19 @@ bool isLocalFileURL(const QUrl& url)
         && !url.path().isEmpty();
 }
 
+std::optional<QString> localPath(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    return Files::standardizedPath(path);
+}
+
 void loadFileURLs(const QMimeData* data, const std::function<void(const QList<QUrl>&)>& completion)
 {
     if (!data || !data->hasUrls() || data->urls().isEmpty())

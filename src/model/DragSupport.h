@@ -43,6 +43,8 @@ void accept(QDropEvent& event);
 
 // Whether the URL names a local file.
 bool isLocalFileURL(const QUrl& url);
+// The standardized path of a local file URL with an absolute path; none for anything else.
+std::optional<QString> localPath(const QUrl& url);
 
 // Calls `completion` once with the local file URLs of the data, in order, when the data
 // holds any URL at all (with an empty list when none of them is a local file); never
