@@ -1,8 +1,11 @@
 #include "model/DragSupport.h"
 
+#include "model/AppModel.h"
 #include "platform/Files.h"
 
+#include <QDrag>
 #include <QDropEvent>
+#include <QPointer>
 #include <QFileInfo>
 #include <QMimeData>
 
@@ -133,6 +136,24 @@ bool containsFolder(const QMimeData* data)
             return true;
     }
     return false;
+}
+
+Qt::DropAction runInternalDrag(QDrag* drag, AppModel* model, const DragRunner& runner)
+{
+    const QPointer<AppModel> guard(model);
+    // The drag is a child of its source, which may go while the drag runs (the board rebuilt
+    // under it): then it is gone already.
+    const QPointer<QDrag> alive(drag);
+    Qt::DropAction result = Qt::IgnoreAction;
+    if (runner) {
+        result = runner(drag, outgoingActions());
+        delete alive.data();
+    } else {
+        result = drag->exec(outgoingActions(), Qt::CopyAction);
+    }
+    if (guard)
+        guard->endDrag();
+    return result;
 }
 
 } // namespace DragSupport

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class AppModel;
+class QDrag;
 class QDropEvent;
 class QMimeData;
 
@@ -64,5 +66,13 @@ inline bool dragPasteboardContainsFolder(const QMimeData* data)
 {
     return containsFolder(data);
 }
+
+// Runs one of our own drags to its end, then clears the model's drag state whatever the drop
+// did (or when the drag was cancelled). Every internal drag goes through here so none can
+// leave a folder or theme marked as dragged. `runner` stands in for QDrag::exec in tests; it
+// gets the drag and the actions offered; the drag is deleted after it returns unless its
+// parent took it along.
+using DragRunner = std::function<Qt::DropAction(QDrag* drag, Qt::DropActions actions)>;
+Qt::DropAction runInternalDrag(QDrag* drag, AppModel* model, const DragRunner& runner = {});
 
 } // namespace DragSupport

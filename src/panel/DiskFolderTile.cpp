@@ -343,9 +343,7 @@ void DiskFolderTile::startDrag()
     }
     drag->setPixmap(picture);
     drag->setHotSpot(QPoint(int(kGlyphWidth / 2), int(kGlyphHeight / 2)));
-    drag->exec(DragSupport::outgoingActions(), Qt::CopyAction);
-    if (model)
-        model->endDrag();
+    DragSupport::runInternalDrag(drag, model);
 }
 
 bool DiskFolderTile::event(QEvent* event)

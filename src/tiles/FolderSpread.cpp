@@ -986,15 +986,7 @@ void FolderSpread::startDrag(Item& item)
     drag->setPixmap(picture);
     drag->setHotSpot(((m_pressedAt - item.rect.topLeft() + QPointF(kSpreadItemBleed, kSpreadItemBleed))).toPoint());
     QPointer<FolderSpread> self(this);
-    QPointer<AppModel> model(m_model);
-    if (m_dragRunner) {
-        m_dragRunner(drag, DragSupport::outgoingActions());
-        delete drag;
-    } else {
-        drag->exec(DragSupport::outgoingActions(), Qt::CopyAction);
-    }
-    if (model)
-        model->endDrag();
+    DragSupport::runInternalDrag(drag, m_model, m_dragRunner);
     if (self) {
         m_dragging = false;
         m_pressed = -1;

@@ -2,6 +2,7 @@
 
 #include "library/Theme.h"
 #include "model/AppModel.h"
+#include "model/DragSupport.h"
 #include "model/Spring.h"
 #include "tiles/SpreadItems.h"
 #include "tiles/SpreadPlan.h"
@@ -47,7 +48,7 @@ public:
     enum class Stage { inside, popped, placed };
 
     // Runs a drag of one item and returns what the target did; replaced by tests.
-    using DragRunner = std::function<Qt::DropAction(QDrag* drag, Qt::DropActions actions)>;
+    using DragRunner = DragSupport::DragRunner;
 
     explicit FolderSpread(AppModel* model, QWidget* parent = nullptr);
     ~FolderSpread() override;

@@ -883,8 +883,8 @@ void FolderTileView::startDrag()
     }
     drag->setPixmap(picture);
     drag->setHotSpot(m_pressPoint.toPoint());
-    execDrag(drag, DragSupport::outgoingActions());
-    model->endDrag();
+    DragSupport::runInternalDrag(drag, model,
+        [this](QDrag* running, Qt::DropActions actions) { return execDrag(running, actions); });
     if (self)
         self->endHover();
 }

@@ -1,10 +1,13 @@
 #include "ModelFixture.h"
 
+#include "model/DragSupport.h"
 #include "support/LogCapture.h"
 
+#include <QDrag>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -206,6 +209,40 @@ private slots:
         f.model->endDrag();
         QCOMPARE(f.model->isDraggingFromSpread(), false);
         QCOMPARE(log.messages(appCategory).size(), 3);
+    }
+
+    // Every internal drag ends through one runner: the drag state is cleared after it whether
+    // the drop landed or the drag was cancelled, and a model gone meanwhile is not touched.
+    void internalDragsAlwaysEnd()
+    {
+        ModelFixture f;
+        for (const Qt::DropAction outcome : { Qt::CopyAction, Qt::IgnoreAction }) {
+            f.model->setDraggingFolderID(QUuid::createUuid());
+            Qt::DropActions offered;
+            std::optional<QUuid> duringDrag;
+            auto* drag = new QDrag(f.model.get());
+            QPointer<QDrag> alive(drag);
+            const Qt::DropAction result = DragSupport::runInternalDrag(drag, f.model.get(),
+                [&](QDrag*, Qt::DropActions actions) {
+                    offered = actions;
+                    duringDrag = f.model->draggingFolderID();
+                    return outcome;
+                });
+            QCOMPARE(result, outcome);
+            QCOMPARE(offered, DragSupport::outgoingActions());
+            QVERIFY(duringDrag.has_value());
+            QCOMPARE(f.model->draggingFolderID(), std::nullopt);
+            QVERIFY(!alive);
+        }
+
+        auto* model = new AppModel(
+            f.store.get(), f.settings.get(), f.intelligence.get(), f.updater.get(), f.insights.get(), f.environment());
+        model->setDraggingFolderID(QUuid::createUuid());
+        // The drag's source (here the model itself) goes while the drag runs.
+        DragSupport::runInternalDrag(new QDrag(model), model, [&](QDrag*, Qt::DropActions) {
+            delete model;
+            return Qt::IgnoreAction;
+        });
     }
 
     // ---- Folders found on disk dropped on a tile ----
