@@ -703,6 +703,21 @@ void PanelRootView::measureScroll()
     }
 }
 
+OnboardingView* PanelRootView::onboarding() const
+{
+    return m_onboarding;
+}
+
+EmptyStateView* PanelRootView::emptyState() const
+{
+    return m_empty;
+}
+
+AliasSuggestionBanner* PanelRootView::aliasBanner() const
+{
+    return m_aliasBanner;
+}
+
 qreal PanelRootView::bottomFadeAmount() const
 {
     return m_fade->amount();

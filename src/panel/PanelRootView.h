@@ -83,11 +83,11 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
     ThemeColumnsView* board() const { return m_board; }
     SearchResultsView* results() const { return m_results; }
-    OnboardingView* onboarding() const { return m_onboarding; }
-    EmptyStateView* emptyState() const { return m_empty; }
+    OnboardingView* onboarding() const;
+    EmptyStateView* emptyState() const;
     SortUndoBanner* sortBanner() const { return m_sortBanner; }
     GettingStartedBanner* tourBanner() const { return m_tourBanner; }
-    AliasSuggestionBanner* aliasBanner() const { return m_aliasBanner; }
+    AliasSuggestionBanner* aliasBanner() const;
     SuggestionsRow* suggestionsRow() const { return m_suggestions; }
     DropHighlight* dropHighlight() const { return m_highlight; }
     IntelligenceGlow* busyGlow() const { return m_glow; }
