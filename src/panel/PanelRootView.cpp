@@ -22,6 +22,7 @@
 #include "tiles/HomonymLabel.h"
 #include "tiles/IntelligenceGlow.h"
 #include "tiles/Motion.h"
+#include "tiles/TileNamespace.h"
 
 #include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -33,10 +34,6 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
-#if __has_include("tiles/TileNamespace.h")
-#include "tiles/TileNamespace.h"
-#define CUBBYHOLD_TILE_NAMESPACE 1
-#endif
 #if __has_include("tiles/ThemeEditorOverlay.h")
 #include "tiles/ThemeEditorOverlay.h"
 #define CUBBYHOLD_THEME_EDITOR 1
@@ -259,9 +256,7 @@ PanelRootView::PanelRootView(AppModel* model, QWidget* parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAcceptDrops(true);
-#ifdef CUBBYHOLD_TILE_NAMESPACE
     m_tileSpace = new TileNamespace(this);
-#endif
     OnboardingView::setRegisteredHotKeyProvider([] { return HotKeyCenter::shared().registered(); });
 
     m_aurora = new AuroraBackground(this);

@@ -3,112 +3,22 @@
 #include "library/FolderStore.h"
 #include "model/AppModel.h"
 #include "panel/ColumnEndDropZone.h"
+#include "tiles/ThemeCardView.h"
+#include "tiles/TileNamespace.h"
 
 #include <QResizeEvent>
 #include <cmath>
 
-#if __has_include("tiles/ThemeCardView.h")
-#include "tiles/ThemeCardView.h"
-#include "tiles/TileNamespace.h"
-#define CUBBYHOLD_THEME_CARD 1
-#else
-#include "panel/PanelStyle.h"
-#include "tiles/Drawing.h"
-#include <QPainter>
-#endif
-
 namespace {
 
-#ifdef CUBBYHOLD_THEME_CARD
-
-using Card = ThemeCardView;
 constexpr int kBleed = ThemeCardView::kBleed;
-
-Card* makeCard(AppModel* model, const Theme& theme, const QList<FolderItem>& folders, int index,
-    TileNamespace* tileNamespace, QWidget* parent)
-{
-    return new ThemeCardView(model, theme, folders, index, tileNamespace, parent);
-}
-QObject* asObject(TileNamespace* tileNamespace)
-{
-    return tileNamespace;
-}
-TileNamespace* asNamespace(QObject* object)
-{
-    return static_cast<TileNamespace*>(object);
-}
-
-#else
-
-// Until the theme card is part of the build: a plate with the theme's name and count.
-class Card : public QWidget {
-public:
-    Card(const Theme& theme, const QList<FolderItem>& folders, int index, QWidget* parent)
-        : QWidget(parent)
-    {
-        setContent(theme, folders, index);
-    }
-    void setContent(const Theme& theme, const QList<FolderItem>& folders, int index)
-    {
-        m_theme = theme;
-        m_folders = folders;
-        m_index = index;
-        updateGeometry();
-        update();
-    }
-    const Theme& theme() const { return m_theme; }
-    const QList<FolderItem>& folders() const { return m_folders; }
-    int index() const { return m_index; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const int perRow = std::max(1, int((width - 24 + 2) / 86));
-        const int rows = m_folders.isEmpty() ? 0 : int((m_folders.size() + perRow - 1) / perRow);
-        return 56 + std::max(50, rows * 106) + 4;
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF face = QRectF(rect()).adjusted(2, 2, -2, -2);
-        p.fillPath(Drawing::continuousRoundedRect(face, 24), PanelStyle::plate(0.06));
-        p.setPen(PanelStyle::primary());
-        p.setFont(PanelStyle::font(font(), 14, QFont::DemiBold));
-        p.drawText(face.adjusted(16, 12, -16, 0), Qt::AlignLeft | Qt::AlignTop,
-            QStringLiteral("%1 · %2").arg(m_theme.name).arg(m_folders.size()));
-    }
-
-private:
-    Theme m_theme;
-    QList<FolderItem> m_folders;
-    int m_index = 0;
-};
-constexpr int kBleed = 2;
-
-Card* makeCard(AppModel*, const Theme& theme, const QList<FolderItem>& folders, int index, TileNamespace*,
-    QWidget* parent)
-{
-    return new Card(theme, folders, index, parent);
-}
-QObject* asObject(TileNamespace*)
-{
-    return nullptr;
-}
-TileNamespace* asNamespace(QObject*)
-{
-    return nullptr;
-}
-
-#endif
 
 } // namespace
 
 ThemeColumnsView::ThemeColumnsView(AppModel* model, TileNamespace* tileNamespace, QWidget* space, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_namespace(asObject(tileNamespace))
+    , m_namespace(tileNamespace)
     , m_space(space)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -150,10 +60,8 @@ QWidget* ThemeColumnsView::card(const QUuid& themeID) const
 void ThemeColumnsView::libraryChanged()
 {
     // Tiles that change card or place glide there from where they stand now.
-#ifdef CUBBYHOLD_THEME_CARD
     if (m_namespace)
-        asNamespace(m_namespace)->capture();
-#endif
+        m_namespace->capture();
     scheduleRebuild();
 }
 
@@ -198,9 +106,9 @@ void ThemeColumnsView::rebuild()
             const Theme& theme = columns[c][p];
             const QList<FolderItem> folders = store.folders(theme.id);
             const int index = cardIndex(p, c, count);
-            auto* card = static_cast<Card*>(previous.take(theme.id));
+            auto* card = static_cast<ThemeCardView*>(previous.take(theme.id));
             if (!card) {
-                card = makeCard(m_model, theme, folders, index, asNamespace(m_namespace), this);
+                card = new ThemeCardView(m_model, theme, folders, index, m_namespace, this);
                 card->show();
             } else if (card->theme() != theme || card->folders() != folders || card->index() != index) {
                 card->setContent(theme, folders, index);

@@ -89,8 +89,7 @@ private:
     void scheduleRebuild();
 
     QPointer<AppModel> m_model;
-    // The panel's tile namespace (a QObject; held weakly).
-    QPointer<QObject> m_namespace;
+    QPointer<TileNamespace> m_namespace;
     QPointer<QWidget> m_space;
     std::optional<qreal> m_width;
     std::optional<int> m_appliedCount;

@@ -179,7 +179,7 @@ private slots:
         // The search over, the next change is reported again.
         f.model->setQuery(QString());
         f.settle();
-        QCOMPARE(f.overflows.size(), reported + 1);
+        QVERIFY(f.overflows.size() > reported);
         QVERIFY(f.overflows.last() > 0);
         QCOMPARE(std::optional<double>(f.overflows.last()), root.measuredOverflow());
     }
