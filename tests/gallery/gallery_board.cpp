@@ -86,6 +86,7 @@ public:
             }
         }
         resize(size);
+        gallery::setTime(0);
         root = new PanelRootView(model(), this);
         root->setGeometry(rect());
         model()->panelDidOpen();
@@ -130,8 +131,18 @@ protected:
     }
 };
 
+// The cards' entrance played out, as the panel stands a moment after opening.
+void entered(BoardScene& scene)
+{
+    gallery::setTime(3);
+    gallery::settle(50);
+    scene.settle();
+}
+
 std::unique_ptr<QWidget> finished(std::unique_ptr<BoardScene> scene)
 {
+    // The cards' entrance is over.
+    gallery::setTime(3);
     gallery::settle(50);
     scene->settle();
     return scene;
@@ -163,6 +174,10 @@ GALLERY_STATE("board-drop-to-add")
 GALLERY_STATE("board-new-theme-targeted")
 {
     auto scene = std::make_unique<BoardScene>(QSize(960, 640));
+    // Laid out at the panel's size before scrolling.
+    scene->setAttribute(Qt::WA_DontShowOnScreen);
+    scene->show();
+    entered(*scene);
     // Folders arriving, over the end of the middle column, scrolled to the bottom of the board.
     scene->model()->setIsReceivingFolders(true);
     scene->model()->setColumnDropTarget(1);
@@ -175,6 +190,7 @@ GALLERY_STATE("board-new-theme-targeted")
 GALLERY_STATE("board-editor")
 {
     auto scene = std::make_unique<BoardScene>(QSize(960, 640));
+    entered(*scene);
     const QList<Theme> themes = scene->fixture->store->sortedThemes();
     scene->model()->setEditingThemeID(themes.at(1).id);
     return finished(std::move(scene));
