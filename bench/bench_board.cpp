@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -60,6 +61,14 @@ struct Library : ModelServices {
         model->panelDidOpen();
     }
 };
+
+// CPU time of this thread in ms: what the GUI thread spends, free of the machine's other load.
+double threadMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 struct Panel {
     std::unique_ptr<QWidget> window;
@@ -108,19 +117,28 @@ void BM_BoardFirstPaint(benchmark::State& state)
 {
     Library library;
     std::vector<double> warm;
+    std::vector<double> warmCpu;
     double cold = -1;
+    double coldCpu = -1;
     QElapsedTimer clock;
     for (auto _ : state) {
         clock.start();
+        const double start = threadMs();
         Panel panel(library.model.get());
         const double ms = clock.nsecsElapsed() / 1e6;
-        if (cold < 0)
+        const double cpu = threadMs() - start;
+        if (cold < 0) {
             cold = ms;
-        else
+            coldCpu = cpu;
+        } else {
             warm.push_back(ms);
+            warmCpu.push_back(cpu);
+        }
     }
     state.counters["cold_ms"] = cold;
+    state.counters["cold_cpu_ms"] = coldCpu;
     reportPercentiles(state, warm, Rank::Floor, "warm_");
+    reportPercentiles(state, warmCpu, Rank::Floor, "warm_cpu_");
 }
 BENCHMARK(BM_BoardFirstPaint)->Iterations(6)->Unit(benchmark::kMillisecond);
 
@@ -129,15 +147,19 @@ void BM_BoardRepaint(benchmark::State& state)
     Library library;
     Panel panel(library.model.get());
     std::vector<double> samples;
+    std::vector<double> cpu;
     QElapsedTimer clock;
     for (auto _ : state) {
         for (int i = 0; i < 50; ++i) {
             clock.start();
+            const double start = threadMs();
             panel.paint();
             samples.push_back(clock.nsecsElapsed() / 1e6);
+            cpu.push_back(threadMs() - start);
         }
     }
     reportPercentiles(state, samples, Rank::Floor);
+    reportPercentiles(state, cpu, Rank::Floor, "cpu_");
 }
 BENCHMARK(BM_BoardRepaint)->Iterations(4)->Unit(benchmark::kMillisecond);
 
@@ -146,16 +168,20 @@ void BM_BoardResize(benchmark::State& state)
     Library library;
     Panel panel(library.model.get());
     std::vector<double> samples;
+    std::vector<double> cpu;
     QElapsedTimer clock;
     for (auto _ : state) {
         for (int width = 950; width >= 560; width -= 10) {
             clock.start();
+            const double start = threadMs();
             panel.resize(width);
             samples.push_back(clock.nsecsElapsed() / 1e6);
+            cpu.push_back(threadMs() - start);
         }
         panel.resize(960);
     }
     reportPercentiles(state, samples, Rank::Floor);
+    reportPercentiles(state, cpu, Rank::Floor, "cpu_");
 }
 BENCHMARK(BM_BoardResize)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -74,13 +74,13 @@ void setOpacity(QWidget* widget, qreal opacity)
 } // namespace
 
 // The last 36 of the scroll view, fading its content into the panel's background while more
-// lies below: the strip of background (window colour and aurora) is laid over the content with
-// a gradient from clear to solid.
+// lies below: the panel's glass colour is laid over the content with a gradient from clear to
+// solid. (The aurora's faint wash is left out: drawing it again here would render its mesh a
+// second time in every frame.)
 class PanelRootView::BottomFade : public QWidget {
 public:
-    BottomFade(AuroraBackground* aurora, QWidget* parent)
+    explicit BottomFade(QWidget* parent)
         : QWidget(parent)
-        , m_aurora(aurora)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -141,10 +141,6 @@ protected:
         m_strip.fill(palette().color(QPalette::Window));
         {
             QPainter strip(&m_strip);
-            if (m_aurora) {
-                const QPoint at = mapTo(m_aurora->window(), QPoint(0, 0)) - m_aurora->mapTo(m_aurora->window(), QPoint(0, 0));
-                m_aurora->render(&strip, QPoint(0, 0), QRegion(QRect(at, size())), QWidget::RenderFlags());
-            }
             strip.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             QLinearGradient mask(0, 0, 0, height());
             mask.setColorAt(0, QColor(0, 0, 0, 0));
@@ -156,7 +152,6 @@ protected:
     }
 
 private:
-    QPointer<AuroraBackground> m_aurora;
     QVariantAnimation m_animation;
     qreal m_amount = 0;
     qreal m_target = 0;
@@ -397,7 +392,7 @@ void PanelRootView::buildScrollContent()
     stack->addStretch(1);
     m_scroll->setWidget(m_content);
 
-    m_fade = new BottomFade(m_aurora, m_scroll);
+    m_fade = new BottomFade(m_scroll);
 
     m_content->installEventFilter(this);
     m_scroll->viewport()->installEventFilter(this);
