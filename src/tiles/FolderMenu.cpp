@@ -9,7 +9,9 @@
 #include "tiles/Appearance.h"
 
 #include <QGuiApplication>
+#include <QFontInfo>
 #include <QIcon>
+#include <cmath>
 #include <QPointer>
 #include <QStyleOptionMenuItem>
 
@@ -79,6 +81,14 @@ void fill(QMenu& menu, const QList<Entry>& entries, const QColor& ink)
                 act->setIcon(symbolIcon(entry.symbol, ink));
             if (entry.destructive)
                 act->setProperty(DestructiveAwareMenu::destructiveProperty, true);
+            if (entry.isEmoji) {
+                // Drawn from the colour emoji font (the text font's own symbols would show a plain
+                // heart and aeroplane), a little larger than text so that they can be told apart.
+                QFont font = menu.font();
+                font.setFamilies({ QStringLiteral("Noto Color Emoji"), font.family() });
+                font.setPixelSize(int(std::lround(QFontInfo(menu.font()).pixelSize() * 1.35)));
+                act->setFont(font);
+            }
             if (entry.run)
                 QObject::connect(act, &QAction::triggered, act, entry.run);
             break;
@@ -190,10 +200,12 @@ QList<FolderMenu::Entry> FolderMenu::entries(AppModel& appModel, const FolderIte
 
     QList<Entry> emojis;
     for (const QString& e : emoji()) {
-        emojis.append(action(QStringLiteral("emoji:") + e, e, [model, id, e] {
+        Entry item = action(QStringLiteral("emoji:") + e, e, [model, id, e] {
             if (model)
                 model->setEmoji(id, e);
-        }));
+        });
+        item.isEmoji = true;
+        emojis.append(item);
     }
     if (folder.emoji) {
         emojis.append(separator());

@@ -30,6 +30,8 @@ public:
         QString symbol;
         // Drawn in red: the entry loses something.
         bool destructive = false;
+        // The text is one emoji.
+        bool isEmoji = false;
         std::function<void()> run;
         QList<Entry> children;
     };
