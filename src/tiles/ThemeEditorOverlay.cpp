@@ -557,6 +557,7 @@ ThemeEditorOverlay::ThemeEditorOverlay(AppModel* model, const Theme& theme, QWid
     connect(Appearance::instance(), &Appearance::changed, this, [this] {
         rebuildBackdrop();
         m_nameField->setPalette(Appearance::standardPalette(Appearance::instance()->isDark()));
+        m_lock->setPalette(Appearance::standardPalette(Appearance::instance()->isDark()));
         update();
         const auto children = m_card->findChildren<QWidget*>();
         for (QWidget* child : children)
@@ -801,25 +802,35 @@ void ThemeEditorOverlay::setBackdrop(const QImage& snapshot)
 {
     m_snapshot = snapshot;
     rebuildBackdrop();
-    update();
 }
 
 QPixmap ThemeEditorOverlay::backdrop() const
 {
+    ensureBackdrop();
     return m_backdrop;
 }
 
 void ThemeEditorOverlay::rebuildBackdrop()
 {
+    m_backdropStale = true;
+    update();
+}
+
+void ThemeEditorOverlay::ensureBackdrop() const
+{
+    if (!m_backdropStale && (m_backdrop.isNull() || qFuzzyCompare(m_backdrop.devicePixelRatio(), devicePixelRatioF())))
+        return;
+    m_backdropStale = false;
     m_backdrop = {};
     if (m_snapshot.isNull() || width() <= 0 || height() <= 0)
         return;
     const qreal ratio = devicePixelRatioF();
     const QSize target = (QSizeF(size()) * ratio).toSize();
-    const QImage source = m_snapshot.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage source = m_snapshot.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QSizeF logical = source.deviceIndependentSize();
+    source.setDevicePixelRatio(1); // worked on pixel for pixel from here on
 
     // Blur a half-size copy: cheap, and the blur hides the lost detail.
-    const QSizeF logical = source.deviceIndependentSize();
     const QSize small(std::max(1, int(std::lround(logical.width() * kBackdropScale))),
         std::max(1, int(std::lround(logical.height() * kBackdropScale))));
     const qreal sigma = Drawing::sigmaForRadius(kBackdropBlurRadius) * kBackdropScale;
@@ -958,6 +969,7 @@ void ThemeEditorOverlay::paintEvent(QPaintEvent* event)
     const qreal opacity = std::clamp(presentation(), 0.0, 1.0);
     if (opacity <= 0)
         return;
+    ensureBackdrop();
     QPainter painter(this);
     painter.setOpacity(opacity);
     if (!m_backdrop.isNull() && m_backdrop.deviceIndependentSize().toSize() == size()) {
@@ -986,8 +998,6 @@ void ThemeEditorOverlay::showEvent(QShowEvent* event)
         m_nameField->setFocus(Qt::OtherFocusReason);
         m_nameField->selectAll();
     }
-    if (!m_snapshot.isNull() && !qFuzzyCompare(m_backdrop.devicePixelRatio(), devicePixelRatioF()))
-        rebuildBackdrop();
 }
 
 void ThemeEditorOverlay::mousePressEvent(QMouseEvent* event)

@@ -106,6 +106,7 @@ private:
     void placeCard();
     void frame();
     void rebuildBackdrop();
+    void ensureBackdrop() const;
 
     QPointer<AppModel> m_model;
     Theme m_theme;
@@ -119,7 +120,9 @@ private:
     QAbstractButton* m_done = nullptr;
 
     QImage m_snapshot;
-    QPixmap m_backdrop; // at the overlay's size and pixel ratio, dimming included
+    // At the overlay's size and pixel ratio, dimming included; made when first needed.
+    mutable QPixmap m_backdrop;
+    mutable bool m_backdropStale = false;
     bool m_pressedOnBackdrop = false;
     bool m_nameTaken = false;
     bool m_closed = false; // the editor was closed: nothing reaches the library any more

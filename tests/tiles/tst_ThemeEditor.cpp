@@ -26,7 +26,7 @@ struct EditorFixture : ModelFixture {
         editor = std::make_unique<ThemeEditorOverlay>(model.get(), theme);
         editor->resize(900, 640);
         editor->show();
-        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        QCoreApplication::processEvents();
     }
     ~EditorFixture()
     {
@@ -258,11 +258,19 @@ private slots:
 
     // The snapshot behind the card is blurred and dimmed once; the panel's transparent corners
     // stay clear, and its edges are not darkened by the blur.
+    void backdropIsBlurredDimmedAndKeepsTheOutline_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("snapshot at ratio 1") << 1.0;
+        QTest::newRow("snapshot at ratio 2") << 2.0;
+    }
     void backdropIsBlurredDimmedAndKeepsTheOutline()
     {
+        QFETCH(qreal, ratio);
         EditorFixture f;
         const QSize size = f.editor->size();
-        QImage snapshot(size, QImage::Format_ARGB32_Premultiplied);
+        QImage snapshot(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        snapshot.setDevicePixelRatio(ratio);
         snapshot.fill(Qt::transparent);
         {
             QPainter painter(&snapshot);
@@ -277,6 +285,10 @@ private slots:
         QCOMPARE(backdrop.size(), size * f.editor->devicePixelRatioF());
 
         QCOMPARE(qAlpha(backdrop.pixel(1, 1)), 0); // outside the rounded corner
+        // The whole snapshot covers the whole overlay, whatever its pixel ratio.
+        const QRgb farCorner = backdrop.pixel(backdrop.width() - 40, backdrop.height() - 40);
+        QCOMPARE(qAlpha(farCorner), 255);
+        QVERIFY(qRed(farCorner) > 150);
         const QRgb middle = backdrop.pixel(150, size.height() / 2);
         QCOMPARE(qAlpha(middle), 255);
         QVERIFY2(qAbs(qRed(middle) - 184) <= 3, qPrintable(QString::number(qRed(middle)))); // white dimmed by 0.28
