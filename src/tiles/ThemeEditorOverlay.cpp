@@ -114,7 +114,6 @@ class ThemeEditorOverlay::Card : public OverlayCard {
 public:
     explicit Card(ThemeEditorOverlay* overlay)
         : OverlayCard(overlay)
-        , m_overlay(overlay)
         , m_fade(this, [this] { update(badgeRect().toAlignedRect().adjusted(-12, -12, 12, 12)); })
     {
         setContentsMargins(shadowMargins() + QMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding));
@@ -175,7 +174,6 @@ protected:
     }
 
 private:
-    ThemeEditorOverlay* m_overlay;
     CrossFade m_fade;
 };
 

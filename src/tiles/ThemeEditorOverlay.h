@@ -23,7 +23,8 @@ class ToggleSwitch;
 // The overlay fills the area it is given (the panel). Behind its card it shows the panel's
 // content blurred and dimmed, from one snapshot the host takes when the editor opens
 // (setBackdrop()): the content cannot change while the editor covers it, so it is never blurred
-// live.
+// live. Where the snapshot is not opaque, whatever lies under the overlay shows through, so the
+// host keeps the content it captured from showing there while the editor is open.
 class ThemeEditorOverlay : public QWidget {
     Q_OBJECT
 public:
