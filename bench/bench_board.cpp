@@ -1,8 +1,9 @@
 // The panel's board as it is shown all day: the panel root at 960 × 640, offscreen, over a
 // library of 200 folders in 20 themes and the inbox.
 //
-// - BM_BoardFirstPaint: building the root and painting it the first time. The first build of
-//   the process is the cold one (fonts, symbol font, caches); the later ones are warm.
+// - BM_BoardFirstPaint: building the root and painting it the first time, as it stands once the
+//   panel is open (the cards' entrance over). The first build of the process is the cold one
+//   (fonts, symbol font, caches); the later ones are warm.
 // - BM_BoardRepaint: a full repaint of the panel as it stands.
 // - BM_BoardResize: the panel narrowed from 960 to 560 in steps of 10, each step laid out and
 //   painted (the column count changes on the way).
@@ -10,6 +11,7 @@
 #include "BenchSupport.h"
 #include "panel/PanelRootView.h"
 #include "platform/MotionPreference.h"
+#include "tiles/FrameTicker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,6 +64,18 @@ struct Library : ModelServices {
     }
 };
 
+// The motion clock, pinned so that an entrance started at one moment is over at the next.
+struct Clock {
+    double now = 800000000.0;
+    void pin() { MotionClock::pin(now); }
+    // Past the cards' entrance.
+    void skipEntrance()
+    {
+        now += 5;
+        MotionClock::pin(now);
+    }
+};
+
 // CPU time of this thread in ms: what the GUI thread spends, free of the machine's other load.
 double threadMs()
 {
@@ -75,14 +89,17 @@ struct Panel {
     PanelRootView* root = nullptr;
     QImage frame { QSize(960, 640), QImage::Format_ARGB32_Premultiplied };
 
-    explicit Panel(AppModel* model)
+    explicit Panel(AppModel* model, Clock& clock)
     {
+        clock.pin();
         window = std::make_unique<QWidget>();
         window->setAttribute(Qt::WA_DontShowOnScreen);
         window->resize(960, 640);
         root = new PanelRootView(model, window.get());
         root->setGeometry(window->rect());
         window->show();
+        // Measured as the board stands once the panel is open, its cards' entrance played out.
+        clock.skipEntrance();
         settle();
     }
 
@@ -116,6 +133,7 @@ struct Panel {
 void BM_BoardFirstPaint(benchmark::State& state)
 {
     Library library;
+    Clock motion;
     std::vector<double> warm;
     std::vector<double> warmCpu;
     double cold = -1;
@@ -124,7 +142,7 @@ void BM_BoardFirstPaint(benchmark::State& state)
     for (auto _ : state) {
         clock.start();
         const double start = threadMs();
-        Panel panel(library.model.get());
+        Panel panel(library.model.get(), motion);
         const double ms = clock.nsecsElapsed() / 1e6;
         const double cpu = threadMs() - start;
         if (cold < 0) {
@@ -145,7 +163,8 @@ BENCHMARK(BM_BoardFirstPaint)->Iterations(6)->Unit(benchmark::kMillisecond);
 void BM_BoardRepaint(benchmark::State& state)
 {
     Library library;
-    Panel panel(library.model.get());
+    Clock motion;
+    Panel panel(library.model.get(), motion);
     std::vector<double> samples;
     std::vector<double> cpu;
     QElapsedTimer clock;
@@ -166,7 +185,8 @@ BENCHMARK(BM_BoardRepaint)->Iterations(4)->Unit(benchmark::kMillisecond);
 void BM_BoardResize(benchmark::State& state)
 {
     Library library;
-    Panel panel(library.model.get());
+    Clock motion;
+    Panel panel(library.model.get(), motion);
     std::vector<double> samples;
     std::vector<double> cpu;
     QElapsedTimer clock;

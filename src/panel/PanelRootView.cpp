@@ -22,6 +22,7 @@
 #include "tiles/HomonymLabel.h"
 #include "tiles/IntelligenceGlow.h"
 #include "tiles/Motion.h"
+#include "tiles/ThemeEditorOverlay.h"
 #include "tiles/TileNamespace.h"
 
 #include <QDragEnterEvent>
@@ -34,10 +35,6 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
-#if __has_include("tiles/ThemeEditorOverlay.h")
-#include "tiles/ThemeEditorOverlay.h"
-#define CUBBYHOLD_THEME_EDITOR 1
-#endif
 
 namespace {
 
@@ -584,7 +581,6 @@ void PanelRootView::updateEditor()
     std::optional<Theme> theme;
     if (id)
         theme = m_model->store().theme(*id);
-#ifdef CUBBYHOLD_THEME_EDITOR
     if (m_editor && (!theme || m_editorTheme != id)) {
         auto* leaving = static_cast<ThemeEditorOverlay*>(m_editor.data());
         m_editor = nullptr;
@@ -604,7 +600,6 @@ void PanelRootView::updateEditor()
         layoutLayers();
         editor->playEntrance();
     }
-#endif
     // Without an editor (its theme is gone) the blurred column is drawn here.
     m_cover->setVisible(editing && !m_editor);
     layoutLayers();
@@ -615,14 +610,17 @@ void PanelRootView::updateEditor()
 void PanelRootView::layoutLayers()
 {
     const QRect all = rect();
+    // The aurora and the editor's dimming reach the edges; they are cut to the panel's shape.
+    const QRegion shape(Drawing::continuousRoundedRect(QRectF(all), kCornerRadius).toFillPolygon().toPolygon());
     m_aurora->setGeometry(all);
-    // The aurora reaches the edges; cut it to the panel's rounded shape.
-    m_aurora->setMask(QRegion(Drawing::continuousRoundedRect(QRectF(all), kCornerRadius).toFillPolygon().toPolygon()));
+    m_aurora->setMask(shape);
     m_column->setGeometry(all);
     m_spread->setGeometry(all);
     m_cover->setGeometry(all);
-    if (m_editor)
+    if (m_editor) {
         m_editor->setGeometry(all);
+        m_editor->setMask(shape);
+    }
     m_highlight->setGeometry(all);
     m_glow->setGeometry(all);
 

@@ -139,10 +139,10 @@ void entered(BoardScene& scene)
     scene.settle();
 }
 
-std::unique_ptr<QWidget> finished(std::unique_ptr<BoardScene> scene)
+// `at`: seconds after the scene was built, when every entrance is over.
+std::unique_ptr<QWidget> finished(std::unique_ptr<BoardScene> scene, double at = 3)
 {
-    // The cards' entrance is over.
-    gallery::setTime(3);
+    gallery::setTime(at);
     gallery::settle(50);
     scene->settle();
     return scene;
@@ -190,8 +190,11 @@ GALLERY_STATE("board-new-theme-targeted")
 GALLERY_STATE("board-editor")
 {
     auto scene = std::make_unique<BoardScene>(QSize(960, 640));
+    scene->setAttribute(Qt::WA_DontShowOnScreen);
+    scene->show();
     entered(*scene);
     const QList<Theme> themes = scene->fixture->store->sortedThemes();
     scene->model()->setEditingThemeID(themes.at(1).id);
-    return finished(std::move(scene));
+    // The editor's entrance, begun at 3 s, is over.
+    return finished(std::move(scene), 6);
 }

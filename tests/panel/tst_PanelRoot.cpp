@@ -314,8 +314,15 @@ private slots:
         QVERIFY(!root.isColumnInert());
         f.model->setEditingThemeID(work.id);
         QVERIFY(root.isColumnInert());
+        QVERIFY(root.editor());
+        QVERIFY(root.editor()->isVisible());
+        // No drop lands while the editor is open.
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Incoming"))) });
+        QVERIFY(!root.dropDelegate().validateDrop({ &data, QPointF(480, 300) }));
         f.model->setEditingThemeID(std::nullopt);
         QVERIFY(!root.isColumnInert());
+        QVERIFY(!root.editor());
         // A theme that is gone: no editor, but the column stays blurred while the ID is set.
         f.model->setEditingThemeID(QUuid::createUuid());
         QVERIFY(root.isColumnInert());
