@@ -548,14 +548,18 @@ bool PanelRootView::isColumnInert() const
     return m_column->testAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-QImage PanelRootView::snapshotColumn() const
+QImage PanelRootView::snapshotColumn()
 {
     const qreal ratio = devicePixelRatioF();
     QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
+    // The fade is the glass colour laid over the content: blurred, it would show as a band.
+    const bool fading = m_fade->isVisible();
+    m_fade->hide();
     m_column->render(&painter, m_column->pos(), QRegion(), QWidget::DrawChildren);
+    m_fade->setVisible(fading);
     if (m_spread->isVisible())
         m_spread->render(&painter, m_spread->pos(), QRegion(), QWidget::DrawChildren);
     return image;

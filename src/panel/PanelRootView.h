@@ -128,7 +128,7 @@ private:
     void installHomonyms();
     void scheduleMeasure();
     void layoutLayers();
-    QImage snapshotColumn() const;
+    QImage snapshotColumn();
     void setDropTarget(bool targeted);
 
     QPointer<AppModel> m_model;
