@@ -71,13 +71,13 @@ void setOpacity(QWidget* widget, qreal opacity)
 } // namespace
 
 // The last 36 of the scroll view, fading its content into the panel's background while more
-// lies below: the panel's glass colour is laid over the content with a gradient from clear to
-// solid. (The aurora's faint wash is left out: drawing it again here would render its mesh a
-// second time in every frame.)
+// lies below: the background there (the glass colour and the aurora's wash, as the aurora drew
+// it in this frame) is laid over the content with a gradient from clear to solid.
 class PanelRootView::BottomFade : public QWidget {
 public:
-    explicit BottomFade(QWidget* parent)
+    BottomFade(AuroraBackground* aurora, QWidget* parent)
         : QWidget(parent)
+        , m_aurora(aurora)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -138,6 +138,16 @@ protected:
         m_strip.fill(palette().color(QPalette::Window));
         {
             QPainter strip(&m_strip);
+            if (m_aurora && !m_aurora->drawnMesh().isNull() && m_aurora->width() > 0 && m_aurora->height() > 0) {
+                // The part of the aurora's small image behind this strip, scaled as the aurora scales it.
+                const QImage& mesh = m_aurora->drawnMesh();
+                const QPointF at = mapTo(m_aurora->window(), QPoint(0, 0)) - m_aurora->mapTo(m_aurora->window(), QPoint(0, 0));
+                const qreal sx = qreal(mesh.width()) / m_aurora->width();
+                const qreal sy = qreal(mesh.height()) / m_aurora->height();
+                strip.setRenderHint(QPainter::SmoothPixmapTransform);
+                strip.drawImage(QRectF(0, 0, width(), height()), mesh,
+                    QRectF(at.x() * sx, at.y() * sy, width() * sx, height() * sy));
+            }
             strip.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             QLinearGradient mask(0, 0, 0, height());
             mask.setColorAt(0, QColor(0, 0, 0, 0));
@@ -149,6 +159,7 @@ protected:
     }
 
 private:
+    QPointer<AuroraBackground> m_aurora;
     QVariantAnimation m_animation;
     qreal m_amount = 0;
     qreal m_target = 0;
@@ -389,7 +400,7 @@ void PanelRootView::buildScrollContent()
     stack->addStretch(1);
     m_scroll->setWidget(m_content);
 
-    m_fade = new BottomFade(m_scroll);
+    m_fade = new BottomFade(m_aurora, m_scroll);
 
     m_content->installEventFilter(this);
     m_scroll->viewport()->installEventFilter(this);

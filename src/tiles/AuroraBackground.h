@@ -23,6 +23,9 @@ public:
     bool isActive() const { return m_active; }
     void setActive(bool active);
     bool isAnimating() const;
+    // The wash as last drawn (a small image, scaled up over the whole widget; null before the
+    // first paint): for a view that lays the background over content in front of it.
+    const QImage& drawnMesh() const { return m_mesh; }
 
     // The mesh's nine colours, row by row: corners at 0.9 opacity, edge midpoints at 0.5, the
     // centre clear; tint i modulo the count. Without tints: blue, purple and teal.
