@@ -332,6 +332,10 @@ public:
 
     QSize sizeHint() const override { return QSize(120, int(kEmptyStateHeight)); }
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // Layouts ask the card's stack, not the card, for its height at a width: the stack must
+    // answer even when it holds no tiles.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return int(kEmptyStateHeight); }
 
     QFont textFont() const { return roundedFont(font(), 12, QFont::Normal); }
     QFont linkFont() const { return roundedFont(font(), 12, QFont::Medium); }

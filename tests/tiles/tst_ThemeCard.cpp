@@ -5,6 +5,8 @@
 #include "model/ModelFixture.h"
 #include "model/DragSupport.h"
 #include "tiles/FolderTileView.h"
+#include "tiles/FrameTicker.h"
+#include "tiles/RevealOnPresent.h"
 #include "tiles/ThemeBadge.h"
 #include "tiles/ThemeCardView.h"
 #include "tiles/TileNamespace.h"
@@ -17,6 +19,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -433,9 +436,16 @@ private slots:
         ThemeCardView* emptyCard = f.card(empty);
         QVERIFY(emptyCard->tiles().isEmpty());
         // Header, spacing and an empty state at least 50 high inside the padding.
-        QVERIFY(emptyCard->heightForWidth(320)
-            >= 2 * (ThemeCardView::kPadding + ThemeCardView::kBleed) + int(ThemeCardView::kBadgeSize)
-                + ThemeCardView::kStackSpacing + int(ThemeCardView::kEmptyStateHeight));
+        const int emptyHeight = 2 * (ThemeCardView::kPadding + ThemeCardView::kBleed) + int(ThemeCardView::kBadgeSize)
+            + ThemeCardView::kStackSpacing + int(ThemeCardView::kEmptyStateHeight);
+        QVERIFY(emptyCard->heightForWidth(320) >= emptyHeight);
+        // A column's layout asks the card's own stack: it gets the same height.
+        QWidget column;
+        auto* stack = new QVBoxLayout(&column);
+        stack->addWidget(emptyCard, 0, Qt::AlignTop);
+        column.resize(320, 400);
+        stack->activate();
+        QVERIFY(emptyCard->height() >= emptyHeight);
     }
 
     void theNewBadgeFollowsTheUndoableSort()
