@@ -331,6 +331,24 @@ private slots:
         QCOMPARE(f.store->theme(f.work.id)->name, QStringLiteral("Office"));
     }
 
+    void losingTheFocusSaves()
+    {
+        CardFixture f;
+        ThemeCardView* card = f.card(f.work);
+        auto* other = new QLineEdit(&f.space);
+        other->move(0, 300);
+        f.space.resize(400, 400);
+        f.space.show();
+        QApplication::setActiveWindow(&f.space);
+        QVERIFY(QTest::qWaitForWindowActive(&f.space));
+        card->startRename();
+        QTRY_VERIFY(card->nameField()->hasFocus());
+        card->nameField()->setText(QStringLiteral("Office"));
+        other->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!card->isRenaming());
+        QCOMPARE(f.store->theme(f.work.id)->name, QStringLiteral("Office"));
+    }
+
     void theInboxIsNotRenamed()
     {
         CardFixture f;
