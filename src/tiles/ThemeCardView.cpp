@@ -332,6 +332,10 @@ public:
 
     QSize sizeHint() const override { return QSize(120, int(kEmptyStateHeight)); }
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // Layouts ask the card's stack, not the card, for its height at a width: the stack must
+    // answer even when it holds no tiles.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return int(kEmptyStateHeight); }
 
     QFont textFont() const { return roundedFont(font(), 12, QFont::Normal); }
     QFont linkFont() const { return roundedFont(font(), 12, QFont::Medium); }
@@ -571,6 +575,10 @@ void ThemeCardView::rebuildTiles(const QList<FolderItem>& old)
     }
     m_tileArea->setVisible(!m_folders.isEmpty());
     m_empty->setVisible(m_folders.isEmpty());
+    // The stack caches its heights for width: they change with the tiles.
+    m_flow->invalidate();
+    m_tileArea->updateGeometry();
+    layout()->invalidate();
     updateGeometry();
 }
 
@@ -607,6 +615,9 @@ bool ThemeCardView::hasHeightForWidth() const
 
 int ThemeCardView::heightForWidth(int width) const
 {
+    // Without tiles nothing in the stack depends on the width.
+    if (!layout()->hasHeightForWidth())
+        return layout()->totalSizeHint().height();
     return layout()->totalHeightForWidth(width);
 }
 
@@ -807,6 +818,9 @@ void ThemeCardView::dragEnterEvent(QDragEnterEvent* event)
         return;
     }
     DragSupport::accept(*event);
+    // A source that offers only a move is refused after all.
+    if (!event->isAccepted())
+        m_drop.dropExited();
 }
 
 void ThemeCardView::dragMoveEvent(QDragMoveEvent* event)
