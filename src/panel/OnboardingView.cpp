@@ -166,11 +166,8 @@ protected:
             return;
         painter->save();
         painter->setOpacity(painter->opacity() * opacity);
-        if (blur < 0.25 && qFuzzyCompare(scale, 1.0)) {
-            drawSource(painter);
-            painter->restore();
-            return;
-        }
+        // Always through the picture: drawing the source straight misplaces it when the panel
+        // is rendered into an image.
         QPoint offset;
         QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
         const qreal logicalWidth = boundingRect().width();

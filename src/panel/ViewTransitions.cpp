@@ -201,7 +201,12 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
-        m_picture = widget->grab();
+        // The view and its children only: no window background behind them.
+        const qreal ratio = widget->devicePixelRatioF();
+        m_picture = QPixmap(widget->size() * ratio);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        widget->render(&m_picture, QPoint(), QRegion(), QWidget::DrawChildren);
         const QRect at = widget->geometry();
         const qreal grow = std::max<qreal>(0, m_to.scale - 1);
         QRectF bounds = QRectF(at).adjusted(
