@@ -9,6 +9,7 @@
 #include "tiles/FrameTicker.h"
 #include "tiles/Motion.h"
 #include "tiles/Shadows.h"
+#include "tiles/SpringMotion.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -40,6 +41,11 @@ double easeProgress(const QEasingCurve& curve, double t, double duration)
     if (duration <= 0)
         return 1;
     return curve.valueForProgress(std::clamp(t / duration, 0.0, 1.0));
+}
+
+double settling(const Spring& spring)
+{
+    return SpringMotion::settlingDuration(spring.response, spring.dampingFraction);
 }
 
 qreal lerp(qreal a, qreal b, qreal t)
@@ -113,7 +119,7 @@ double FolderSpread::Tween::value(double now) const
     if (t <= 0)
         p = 0;
     else if (curve == Curve::spring)
-        p = t >= spring.settlingDuration() ? 1 : spring.value(t);
+        p = t >= settling(spring) ? 1 : spring.value(t);
     else
         p = easeProgress(curve == Curve::easeIn ? Easing::easeIn() : Easing::easeOut(), t, duration);
     return from + (to - from) * p;
@@ -121,7 +127,7 @@ double FolderSpread::Tween::value(double now) const
 
 double FolderSpread::Tween::end() const
 {
-    return start + (curve == Curve::spring ? spring.settlingDuration() : duration);
+    return start + (curve == Curve::spring ? settling(spring) : duration);
 }
 
 double FolderSpread::delay(int staggerIndex)
@@ -415,7 +421,7 @@ namespace {
 
 double segmentDuration(const Spring& spring, bool isSpring, double duration)
 {
-    return isSpring ? spring.settlingDuration() : duration;
+    return isSpring ? settling(spring) : duration;
 }
 
 } // namespace
@@ -437,7 +443,7 @@ FolderSpread::Pose FolderSpread::pose(const Item& item, double now) const
         if (t <= 0)
             return 0.0;
         if (segment.curve == Curve::spring)
-            return t >= segment.spring.settlingDuration() ? 1.0 : segment.spring.value(t);
+            return t >= settling(segment.spring) ? 1.0 : segment.spring.value(t);
         return easeProgress(
             segment.curve == Curve::easeIn ? Easing::easeIn() : Easing::easeOut(), t, segment.duration);
     };
