@@ -545,14 +545,16 @@ void FolderSpread::frame(double now)
         return;
     // A little past the end of every motion, so that its last frame is drawn at rest.
     constexpr double grace = 0.05;
-    QRegion dirty;
+    // One rectangle around everything that moved: the moving things crowd round the plate, and
+    // a rectangular paint region lets every blit take the raster engine's fast paths (a region
+    // of many rectangles sends each one through span clipping instead).
+    QRect dirty;
     auto touch = [&dirty](QRectF& last, const QRectF& current, bool changing) {
         if (last == current && !changing)
             return;
-        // Old and new place of one thing as one rectangle: they mostly overlap.
         const QRectF both = last.united(current);
         if (!both.isEmpty())
-            dirty += both.toAlignedRect().adjusted(-1, -1, 1, 1);
+            dirty |= both.toAlignedRect().adjusted(-1, -1, 1, 1);
         last = current;
     };
     const bool plateMoving = m_plate.end() > now - grace;
@@ -717,16 +719,26 @@ QRectF FolderSpread::footerRect() const
     return QRectF(x, row.y(), std::ceil(width), row.height()).translated(m_layout.origin);
 }
 
-QRegion FolderSpread::maskRegion() const
+QRect FolderSpread::holeRect() const
 {
     // Whatever passes behind the glyph's front is hidden: from the mouth line down to just
     // below the glyph, a little wider than it.
     const QRectF glyph = glyphRect();
     const qreal mouthY = m_layout.mouthPoint.y();
     const QRectF hole(glyph.left() - 1, mouthY, glyph.width() + 2, glyph.bottom() - mouthY + 2);
-    const QRect holeRect(QPoint(int(std::floor(hole.left())), int(std::floor(hole.top()))),
+    return QRect(QPoint(int(std::floor(hole.left())), int(std::floor(hole.top()))),
         QPoint(int(std::ceil(hole.right())) - 1, int(std::ceil(hole.bottom())) - 1));
-    return QRegion(rect()).subtracted(QRegion(holeRect));
+}
+
+void FolderSpread::clipForMouth(QPainter& painter, const QRectF& bounds) const
+{
+    // Only what reaches into the glyph is clipped: a clip of several rectangles costs every
+    // draw under it the slow path.
+    const QRect hole = holeRect();
+    if (bounds.intersects(hole))
+        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(hole)));
+    else
+        painter.setClipping(false);
 }
 
 QPixmap FolderSpread::renderItem(const Item& item, qreal hot, double now) const
@@ -780,6 +792,7 @@ void FolderSpread::paintItem(QPainter& painter, Item& item, double now)
         return;
     const QPixmap& pixmap = itemPixmap(item, item.hot.value(now), now);
     const QPointF topLeft = m_layout.origin + item.rect.topLeft() - QPointF(kSpreadItemBleed, kSpreadItemBleed);
+    clipForMouth(painter, itemBounds(item, p));
     painter.setOpacity(p.opacity);
     if (isUpright(p)) {
         // The tail of the spring into place (or a hover) only moves the item: a blit at whole pixels.
@@ -800,13 +813,12 @@ void FolderSpread::paintItem(QPainter& painter, Item& item, double now)
     painter.setOpacity(1);
 }
 
-void FolderSpread::paintEvent(QPaintEvent* event)
+void FolderSpread::paintEvent(QPaintEvent*)
 {
     if (!m_showing)
         return;
     const double now = MotionClock::now();
     QPainter painter(this);
-    painter.setClipRegion(maskRegion().intersected(event->region()));
 
     // The plate, grown out of the mouth.
     const double plate = plateValue(now);
@@ -816,6 +828,7 @@ void FolderSpread::paintEvent(QPaintEvent* event)
         const qreal s = reduced ? 1 : 0.1 + 0.9 * plate;
         const QRectF bounds
             = Shadows::bounds(QRectF(QPointF(), m_layout.size), plateShadow(true)).united(QRectF(QPointF(), m_layout.size)).toAlignedRect();
+        clipForMouth(painter, plateBounds(now));
         painter.setOpacity(std::clamp(plate, 0.0, 1.0));
         if (std::abs(s - 1) < 0.002) {
             painter.drawPixmap(m_layout.origin + bounds.topLeft(), m_plateCache);
@@ -843,6 +856,7 @@ void FolderSpread::paintEvent(QPaintEvent* event)
 
     if (m_layout.hasMore && plate > 0) {
         ensureFooterCache();
+        clipForMouth(painter, footerBounds(now));
         painter.setOpacity(std::clamp(plate, 0.0, 1.0));
         painter.drawPixmap(footerRect().topLeft(), m_footerCache);
         painter.setOpacity(1);

@@ -184,7 +184,8 @@ private:
     QRectF footerBounds(double now) const;
     void ensurePlateCache();
     void ensureFooterCache();
-    QRegion maskRegion() const;
+    QRect holeRect() const;
+    void clipForMouth(QPainter& painter, const QRectF& bounds) const;
     QPointF mouthPoint() const;
     QRectF glyphRect() const;
     Item* itemAt(const QPointF& platePoint);
