@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -131,7 +134,25 @@ void AuroraBackground::scaleUp(const QImage& source, QImage& target)
         }
         const quint32* b = a + tw;
         const quint32 t = tap.weight;
-        for (int x = 0; x < tw; ++x)
+        int x = 0;
+#ifdef __SSE2__
+        // Four pixels at a time, each channel widened to 16 bits: the same sums as mixPixels.
+        const __m128i wa = _mm_set1_epi16(short(256 - t));
+        const __m128i wb = _mm_set1_epi16(short(t));
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 4 <= tw; x += 4) {
+            const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+            const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+            const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
+                                                  _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb)),
+                8);
+            const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
+                                                  _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb)),
+                8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; x < tw; ++x)
             out[x] = mixPixels(a[x], b[x], t);
     }
 }
