@@ -6,6 +6,7 @@
 #include "platform/Symbols.h"
 #include "tiles/Appearance.h"
 #include "tiles/Drawing.h"
+#include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/FrameTicker.h"
 #include "tiles/IntelligenceGlow.h"
@@ -1012,7 +1013,7 @@ QMenu* ThemeCardView::makeMenu(QWidget* parent)
 {
     if (isInbox())
         return nullptr;
-    auto* menu = new QMenu(parent ? parent : this);
+    auto* menu = new DestructiveAwareMenu(parent ? parent : this);
     const QPointer<ThemeCardView> self(this);
     const QUuid id = m_theme.id;
     AppModel* model = m_model;
@@ -1042,7 +1043,7 @@ QMenu* ThemeCardView::makeMenu(QWidget* parent)
         AnimationContext animation(deleteSpring);
         model->deleteTheme(id);
     });
-    remove->setProperty("destructive", true);
+    remove->setProperty(DestructiveAwareMenu::destructiveProperty, true);
     return menu;
 }
 

@@ -4,6 +4,7 @@
 #include "PinnedFont.h"
 #include "model/ModelFixture.h"
 #include "model/DragSupport.h"
+#include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/FrameTicker.h"
 #include "tiles/RevealOnPresent.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -392,6 +394,21 @@ private slots:
             texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
         QCOMPARE(texts,
             (QStringList { "Add Folders…", "-", "Rename", "Edit Theme…", "Lock Theme", "-", "Delete Theme" }));
+        // "Delete Theme" is drawn as destructive, in red.
+        struct Probe : DestructiveAwareMenu {
+            static QColor textOf(const QMenu* m, const QAction* action)
+            {
+                auto* menu = qobject_cast<const DestructiveAwareMenu*>(m);
+                if (!menu)
+                    return {};
+                QStyleOptionMenuItem option;
+                (menu->*(&Probe::initStyleOption))(&option, action);
+                return option.palette.color(QPalette::Text);
+            }
+        };
+        const QColor deleteText = Probe::textOf(menu.get(), menu->actions().at(6));
+        QVERIFY(deleteText.red() > 200 && deleteText.green() < 100);
+        QVERIFY(Probe::textOf(menu.get(), menu->actions().at(2)) != deleteText);
         menu->actions().at(4)->trigger();
         QVERIFY(f.store->theme(f.work.id)->isLocked);
         card->setContent(*f.store->theme(f.work.id), f.store->folders(f.work.id), 0);
