@@ -6,6 +6,7 @@
 #include "platform/Symbols.h"
 #include "tiles/Appearance.h"
 #include "tiles/Drawing.h"
+#include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/FrameTicker.h"
 #include "tiles/IntelligenceGlow.h"
@@ -332,6 +333,10 @@ public:
 
     QSize sizeHint() const override { return QSize(120, int(kEmptyStateHeight)); }
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // Layouts ask the card's stack, not the card, for its height at a width: the stack must
+    // answer even when it holds no tiles.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return int(kEmptyStateHeight); }
 
     QFont textFont() const { return roundedFont(font(), 12, QFont::Normal); }
     QFont linkFont() const { return roundedFont(font(), 12, QFont::Medium); }
@@ -571,6 +576,10 @@ void ThemeCardView::rebuildTiles(const QList<FolderItem>& old)
     }
     m_tileArea->setVisible(!m_folders.isEmpty());
     m_empty->setVisible(m_folders.isEmpty());
+    // The stack caches its heights for width: they change with the tiles.
+    m_flow->invalidate();
+    m_tileArea->updateGeometry();
+    layout()->invalidate();
     updateGeometry();
 }
 
@@ -607,6 +616,9 @@ bool ThemeCardView::hasHeightForWidth() const
 
 int ThemeCardView::heightForWidth(int width) const
 {
+    // Without tiles nothing in the stack depends on the width.
+    if (!layout()->hasHeightForWidth())
+        return layout()->totalSizeHint().height();
     return layout()->totalHeightForWidth(width);
 }
 
@@ -807,6 +819,9 @@ void ThemeCardView::dragEnterEvent(QDragEnterEvent* event)
         return;
     }
     DragSupport::accept(*event);
+    // A source that offers only a move is refused after all.
+    if (!event->isAccepted())
+        m_drop.dropExited();
 }
 
 void ThemeCardView::dragMoveEvent(QDragMoveEvent* event)
@@ -998,7 +1013,7 @@ QMenu* ThemeCardView::makeMenu(QWidget* parent)
 {
     if (isInbox())
         return nullptr;
-    auto* menu = new QMenu(parent ? parent : this);
+    auto* menu = new DestructiveAwareMenu(parent ? parent : this);
     const QPointer<ThemeCardView> self(this);
     const QUuid id = m_theme.id;
     AppModel* model = m_model;
@@ -1028,7 +1043,7 @@ QMenu* ThemeCardView::makeMenu(QWidget* parent)
         AnimationContext animation(deleteSpring);
         model->deleteTheme(id);
     });
-    remove->setProperty("destructive", true);
+    remove->setProperty(DestructiveAwareMenu::destructiveProperty, true);
     return menu;
 }
 
