@@ -464,7 +464,15 @@ void PanelRootView::updateSections()
     const bool searching = m_model->isSearching();
     m_searching = searching;
     m_sortBanner->setVisible(m_model->undoableSort().has_value() && !searching);
-    m_tourBanner->setVisible(m_model->isTourActive() && !searching);
+    // The sort report comes and goes by itself; the tour banner slides in and out here.
+    const bool showsTour = m_model->isTourActive() && !searching;
+    if (showsTour == m_tourBanner->isHidden()) {
+        if (!showsTour && isVisible())
+            BannerCard::leaveToTop(m_tourBanner);
+        m_tourBanner->setVisible(showsTour);
+        if (showsTour && isVisible())
+            BannerCard::enterFromTop(m_tourBanner);
+    }
     m_results->setVisible(searching);
     m_boardGroup->setVisible(!searching);
     m_suggestions->setVisible(!m_model->suggestions().isEmpty());
@@ -484,6 +492,8 @@ void PanelRootView::updateAlias()
         && m_aliasBanner->property("name").toString() == proposal->name;
     if (same)
         return;
+    if (m_aliasBanner && isVisible())
+        BannerCard::leaveToTop(m_aliasBanner);
     delete m_aliasBanner.data();
     if (!folder)
         return;
@@ -492,6 +502,8 @@ void PanelRootView::updateAlias()
     banner->setProperty("name", proposal->name);
     static_cast<QVBoxLayout*>(m_content->layout())->insertWidget(2, banner);
     banner->show();
+    if (isVisible())
+        BannerCard::enterFromTop(banner);
     m_aliasBanner = banner;
     scheduleMeasure();
 }

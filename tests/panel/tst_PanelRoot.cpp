@@ -13,6 +13,7 @@
 #include "panel/RowsAndBanners.h"
 #include "panel/SearchResultsView.h"
 #include "panel/ThemeColumnsView.h"
+#include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "tiles/Appearance.h"
 #include "tiles/AuroraBackground.h"
@@ -155,6 +156,37 @@ private slots:
         f.settle();
         QVERIFY(RootFixture::shows(root.board()));
         QVERIFY(RootFixture::shows(root.tourBanner()));
+    }
+
+    // With motion on, the alias and tour banners leave as pictures sliding to the top and the
+    // new ones come in; with motion reduced they just go.
+    void theBannersSlideOutAndIn()
+    {
+        for (const bool reduced : { false, true }) {
+            RootFixture f;
+            MotionPreference::instance()->setOverride(reduced);
+            f.store->setHasCompletedOnboarding(true);
+            const FolderItem kept = f.keep(QStringLiteral("proj_2024_final"));
+            f.model->setAliasSuggestion(AppModel::AliasSuggestion { kept.id, QStringLiteral("Projects") });
+            PanelRootView& root = f.make();
+            QWidget* banners = root.aliasBanner()->parentWidget();
+            QCOMPARE(ViewTransitions::leavingCount(banners), 0);
+
+            f.model->setAliasSuggestion(std::nullopt);
+            f.settle();
+            QVERIFY(!root.aliasBanner());
+            QCOMPARE(ViewTransitions::leavingCount(banners), reduced ? 0 : 1);
+
+            f.model->setQuery(QStringLiteral("proj"));
+            f.settle();
+            QVERIFY(!RootFixture::shows(root.tourBanner()));
+            QCOMPARE(ViewTransitions::leavingCount(banners), reduced ? 0 : 2);
+
+            f.model->setQuery(QString());
+            f.settle();
+            QVERIFY(RootFixture::shows(root.tourBanner()));
+            QCOMPARE(ViewTransitions::isEntering(root.tourBanner()), !reduced);
+        }
     }
 
     void theOverflowIsNotReportedDuringASearch()
