@@ -6,7 +6,6 @@
 #include <QFuture>
 #include <QLocale>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 SpreadThumbnails::SpreadThumbnails(Decoder decoder, QObject* parent)
     : QObject(parent)
@@ -66,11 +65,11 @@ void SpreadThumbnails::thumbnail(const SpreadContents::File& file, QObject* cont
     }
     m_pending.insert(k, { Waiter { context, std::move(done) } });
     const QString path = file.url.toLocalFile();
-    QtConcurrent::run(&m_pool, [decoder = m_decoder, path] {
-        return decoder(path, pixelSide);
-    }).then(this, [this, k](const std::optional<Decoded>& decoded) {
-        // Posted even when the decode ended before this continuation was attached (which runs
-        // it inside thumbnail()): callers are answered from the event loop, never re-entrantly.
+    // The answer is posted from the worker: callers are answered from the event loop, never
+    // inside thumbnail(). `this` outlives every task (the destructor waits for the pool), and
+    // an answer still queued when it goes is dropped with it.
+    m_pool.start([this, decoder = m_decoder, path, k] {
+        const std::optional<Decoded> decoded = decoder(path, pixelSide);
         QMetaObject::invokeMethod(
             this, [this, k, decoded] { finish(k, decoded); }, Qt::QueuedConnection);
     });
