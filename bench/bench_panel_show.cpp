@@ -1,5 +1,5 @@
 // The floating panel on a real X server (run it under scripts/test-env), with a library of
-// 200 folders and a stand-in board of 200 cached tiles as its content:
+// 200 folders in 20 themes and the panel's real content:
 //   BM_HotKeyToFirstPaint: the hot key pressed through XTest → the panel's first frame on
 //     screen (the first expose or update of its window handled after the show);
 //   BM_Show: the synchronous show() call;
@@ -10,6 +10,7 @@
 
 #include "BenchSupport.h"
 #include "model/HotKeyCenter.h"
+#include "panel/PanelRootView.h"
 #include "platform/HotKeyBackend.h"
 #include "platform/X11Windows.h"
 #include "shell/FloatingPanel.h"
@@ -18,16 +19,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLineEdit>
-#include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QProcess>
-#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -92,84 +88,6 @@ BenchApplication* app()
     return static_cast<BenchApplication*>(QCoreApplication::instance());
 }
 
-// A board of 200 folder tiles, each painted once into a pixmap and blitted after that.
-class BoardStandIn : public QWidget {
-public:
-    explicit BoardStandIn(const QList<FolderItem>& folders)
-    {
-        for (const FolderItem& folder : folders)
-            m_names << folder.displayName();
-        setMinimumHeight(((int(m_names.size()) + columns - 1) / columns) * tileSize.height());
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QPainter painter(this);
-        const qreal ratio = devicePixelRatioF();
-        for (int i = 0; i < m_names.size(); ++i) {
-            const QRect cell(QPoint((i % columns) * tileSize.width(), (i / columns) * tileSize.height()), tileSize);
-            if (!event->rect().intersects(cell))
-                continue;
-            if (m_cache.size() <= i)
-                m_cache.resize(m_names.size());
-            QPixmap& tile = m_cache[i];
-            if (tile.isNull() || tile.devicePixelRatio() != ratio)
-                tile = paintTile(m_names[i], ratio);
-            painter.drawPixmap(cell.topLeft(), tile);
-        }
-    }
-
-private:
-    static constexpr int columns = 8;
-    static constexpr QSize tileSize { 108, 112 };
-
-    QPixmap paintTile(const QString& name, qreal ratio) const
-    {
-        QPixmap tile(tileSize * ratio);
-        tile.setDevicePixelRatio(ratio);
-        tile.fill(Qt::transparent);
-        QPainter p(&tile);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath back;
-        back.addRoundedRect(QRectF(22, 14, 64, 50), 8, 8);
-        QLinearGradient fill(0, 14, 0, 64);
-        fill.setColorAt(0, QColor(120, 170, 240));
-        fill.setColorAt(1, QColor(70, 125, 215));
-        p.fillPath(back, fill);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(QRectF(4, 70, 100, 36), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-            fontMetrics().elidedText(name, Qt::ElideMiddle, 190));
-        return tile;
-    }
-
-    QStringList m_names;
-    mutable QList<QPixmap> m_cache;
-};
-
-class Content : public QWidget {
-public:
-    explicit Content(const QList<FolderItem>& folders)
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(24, 24, 24, 24);
-        auto* search = new QLineEdit(this);
-        search->setPlaceholderText(QStringLiteral("Search folders"));
-        layout->addWidget(search);
-        auto* scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setFocusPolicy(Qt::NoFocus);
-        scroll->setWidgetResizable(true);
-        scroll->viewport()->setAutoFillBackground(false);
-        auto* board = new BoardStandIn(folders);
-        board->setAutoFillBackground(false);
-        scroll->setWidget(board);
-        layout->addWidget(scroll);
-    }
-};
-
 // The program's services and the panel, on a library of `count` folders.
 struct Setup : ModelServices {
     std::unique_ptr<PanelController> controller;
@@ -185,9 +103,26 @@ struct Setup : ModelServices {
             paths << path;
         }
         store->addFolders(paths);
+        // Twenty themes in three columns, as a person's board would be.
+        QList<Theme> themes;
+        for (int t = 0; t < 20; ++t) {
+            Theme theme;
+            theme.id = QUuid::createUuid();
+            theme.name = QStringLiteral("Theme %1").arg(t);
+            theme.symbol = QStringLiteral("folder.fill");
+            theme.tint = ThemeTints::allCases().at(t % ThemeTints::allCases().size());
+            theme.order = t;
+            theme.column = t % 3;
+            themes.append(theme);
+        }
+        store->setThemes(themes);
+        QList<FolderItem> folders = store->folders();
+        for (int f = 0; f < folders.size(); ++f)
+            folders[f].themeID = themes.at(f % themes.size()).id;
+        store->setFolders(folders);
         store->setHasCompletedOnboarding(true);
         startModel();
-        controller = std::make_unique<PanelController>(*model, new Content(store->folders()));
+        controller = std::make_unique<PanelController>(*model, new PanelRootView(model.get()));
         controller->anchorProvider = [] { return QRectF(900, 0, 24, 24); };
         app()->watched = controller->panel()->windowHandle();
         hotKeys = std::make_unique<HotKeyCenter>(HotKeyBackend::createX11());
