@@ -13,7 +13,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QDragEnterEvent>
 #include <QImage>
+#include <QMimeData>
+#include <QWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -107,6 +110,28 @@ void scriptSort(FakeModelServer& server, int count)
     return double(differing) / double(x.width() * x.height());
 }
 
+// A plain Qt window that takes dropped files and keeps their URLs.
+class DropRecorder : public QWidget {
+public:
+    DropRecorder() { setAcceptDrops(true); }
+    QList<QUrl> dropped;
+    Qt::DropAction action = Qt::IgnoreAction;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (event->mimeData()->hasUrls())
+            event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent* event) override
+    {
+        dropped = event->mimeData()->urls();
+        action = event->proposedAction();
+        event->acceptProposedAction();
+    }
+};
+
 } // namespace
 
 class tst_EndToEnd : public QObject {
@@ -121,6 +146,7 @@ private slots:
     void hotKeySearchAndOpen();
     void idleCost();
     void restingOnATileSpreadsIt();
+    void theDragSourceSpeaksXdnd();
     void fileDraggedFromAnotherProgramLandsInTheTile();
     void trayMenuSettingsChangeTheShortcut();
     void sigtermKeepsAPendingChange();
@@ -366,6 +392,40 @@ void tst_EndToEnd::restingOnATileSpreadsIt()
 #else
     QSKIP("TODO");
 #endif
+}
+
+// The drag source of the next scenario against a plain Qt window of this process, so that
+// a failure there says whether the source or the program is at fault.
+void tst_EndToEnd::theDragSourceSpeaksXdnd()
+{
+    const QString file = m_desktop->makeFolder(QStringLiteral("Desk")) + QStringLiteral("/a note #1.txt");
+    QFile note(file);
+    QVERIFY(note.open(QIODevice::WriteOnly));
+    note.write("hello");
+    note.close();
+
+    DropRecorder target;
+    target.resize(300, 200);
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    QTest::qWait(200);
+    const QPoint at = target.mapToGlobal(QPoint(150, 100));
+    QProcess source;
+    source.setProcessChannelMode(QProcess::ForwardedChannels);
+    source.start(QStringLiteral(XDND_SOURCE), { QString::number(at.x()), QString::number(at.y()), file });
+    QVERIFY(source.waitForStarted());
+    // This process is the target: its event loop must run while the source talks to it.
+    QTRY_VERIFY_WITH_TIMEOUT(source.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(source.exitCode(), 0);
+    QCOMPARE(target.dropped, QList<QUrl> { QUrl::fromLocalFile(file) });
+    QCOMPARE(target.action, Qt::CopyAction);
+
+    // Nothing that takes drops at the point: the source says so.
+    target.hide();
+    QTest::qWait(200);
+    source.start(QStringLiteral(XDND_SOURCE), { QString::number(at.x()), QString::number(at.y()), file });
+    QTRY_VERIFY_WITH_TIMEOUT(source.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(source.exitCode(), 4);
 }
 
 // 4. A file dragged from another X client onto a tile lands in that folder and nowhere else.
