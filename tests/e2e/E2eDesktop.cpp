@@ -1,6 +1,11 @@
 #include "e2e/E2eDesktop.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusConnectionInterface>
 #include <QDateTime>
 #include <QDir>
@@ -59,6 +64,85 @@ void FileManagerStandIn::ShowItemProperties(const QStringList& uris, const QStri
 
 namespace {
 
+// An object on the accessibility bus: its owner and path.
+struct AccessibleRef {
+    QString service;
+    QDBusObjectPath path;
+};
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, AccessibleRef& ref)
+{
+    argument.beginStructure();
+    argument >> ref.service >> ref.path;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const AccessibleRef& ref)
+{
+    argument.beginStructure();
+    argument << ref.service << ref.path;
+    argument.endStructure();
+    return argument;
+}
+
+struct Extents {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, Extents& e)
+{
+    argument.beginStructure();
+    argument >> e.x >> e.y >> e.width >> e.height;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const Extents& e)
+{
+    argument.beginStructure();
+    argument << e.x << e.y << e.width << e.height;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(AccessibleRef)
+Q_DECLARE_METATYPE(Extents)
+
+namespace {
+
+const QString atspiAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+
+QList<AccessibleRef> childrenOf(QDBusConnection& bus, const AccessibleRef& node)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(node.service, node.path.path(), atspiAccessible, QStringLiteral("GetChildren"));
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return qdbus_cast<QList<AccessibleRef>>(reply.arguments().first());
+}
+
+QVariant propertyOf(QDBusConnection& bus, const AccessibleRef& node, const QString& name)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        node.service, node.path.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << atspiAccessible << name;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+QString roleNameOf(QDBusConnection& bus, const AccessibleRef& node)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(node.service, node.path.path(), atspiAccessible, QStringLiteral("GetRoleName"));
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() ? reply.arguments().first().toString()
+                                                                                       : QString();
+}
+
 QJsonObject readJsonObject(const QString& path)
 {
     QFile file(path);
@@ -111,6 +195,16 @@ E2eDesktop::E2eDesktop()
     // scenarios look for come at once.
     m_environment.insert(QStringLiteral("CUBBYHOLD_REDUCE_MOTION"), QStringLiteral("1"));
     m_environment.remove(QStringLiteral("XCTestConfigurationFilePath"));
+    // Its windows on the desktop's accessibility bus, as for a screen reader: where a
+    // scenario needs a tile or a button, it asks there. The bus is started before the
+    // program, which finds it on the session bus and joins it (Qt 6.4 ignores a bus named
+    // in AT_SPI_BUS_ADDRESS for this).
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        m_accessibilityBus = reply.arguments().first().toString();
+    m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     m_valid = true;
 }
 
@@ -379,6 +473,52 @@ void E2eDesktop::shot(const QString& name)
     const QString dir = qEnvironmentVariable("CUBBYHOLD_SHOTS_DIR", QStringLiteral(E2E_SHOTS_DIR));
     QDir().mkpath(dir);
     QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + name);
+}
+
+std::optional<QRect> E2eDesktop::accessibleExtents(const QString& name, const QString& role)
+{
+    static const bool registered = [] {
+        qDBusRegisterMetaType<AccessibleRef>();
+        qDBusRegisterMetaType<QList<AccessibleRef>>();
+        qDBusRegisterMetaType<Extents>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    if (m_accessibilityBus.isEmpty())
+        return std::nullopt;
+    QDBusConnection bus = QDBusConnection::connectToBus(m_accessibilityBus, QStringLiteral("e2e-accessibility"));
+    if (!bus.isConnected())
+        return std::nullopt;
+
+    // The programs on the bus, under the registry's root; ours is the one named Cubbyhold.
+    const AccessibleRef desktop { QStringLiteral("org.a11y.atspi.Registry"),
+        QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root")) };
+    QList<AccessibleRef> queue;
+    for (const AccessibleRef& application : childrenOf(bus, desktop))
+        if (propertyOf(bus, application, QStringLiteral("Name")).toString().compare(QLatin1String("cubbyhold"), Qt::CaseInsensitive) == 0)
+            queue.append(application);
+    // Breadth first, so that the windows' direct parts come before deep ones.
+    int visited = 0;
+    while (!queue.isEmpty() && visited < 4000) {
+        const AccessibleRef node = queue.takeFirst();
+        ++visited;
+        // A tile's name goes on with what the folder holds, after a comma.
+        const QString nodeName = propertyOf(bus, node, QStringLiteral("Name")).toString();
+        if ((nodeName == name || nodeName.startsWith(name + QStringLiteral(", ")))
+            && (role.isEmpty() || roleNameOf(bus, node) == role)) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                node.service, node.path.path(), QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"));
+            call << uint(0); // screen coordinates
+            const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                const Extents e = qdbus_cast<Extents>(reply.arguments().first());
+                if (e.width > 0 && e.height > 0)
+                    return QRect(e.x, e.y, e.width, e.height);
+            }
+        }
+        queue.append(childrenOf(bus, node));
+    }
+    return std::nullopt;
 }
 
 // ---- ProcessCost ----

@@ -103,6 +103,11 @@ public:
     // A small override-redirect window of the program (a popup menu) that was not there before.
     static std::optional<XWindow> popupMenu();
 
+    // Where the program's accessible object with this name (a tile's folder name, a button's
+    // title) is on screen, from the desktop's accessibility bus (AT-SPI); the first found
+    // walking down from the program's windows. None when it is not there.
+    std::optional<QRect> accessibleExtents(const QString& name, const QString& role = {});
+
     // xdotool.
     static QString run(const QString& program, const QStringList& arguments, int timeoutMs = 10000);
     static void key(const QString& combo);
@@ -127,6 +132,7 @@ private:
     std::unique_ptr<QProcess> m_tray;
     std::unique_ptr<QProcess> m_program;
     bool m_valid = false;
+    QString m_accessibilityBus;
 };
 
 // What a process has cost so far, read from /proc: the CPU time and the number of times any

@@ -29,9 +29,6 @@
 namespace {
 
 const QString hotKey = QStringLiteral("ctrl+shift+space");
-// The shortcut button ends the settings window's first row: its middle, from the window's
-// top right (the tab bar above it, the row's inset from the right edge).
-const QPoint kShortcutFromTopRight(-105, 106);
 
 // Folders a person keeps, under the temporary home.
 const QStringList keptFolders {
@@ -340,6 +337,18 @@ void tst_EndToEnd::hotKeySearchAndOpen()
     QTRY_VERIFY_WITH_TIMEOUT(tourDone(m_desktop->settings()).contains(QStringLiteral("open")), 5000);
     // The visit is kept.
     QTRY_VERIFY_WITH_TIMEOUT(!folderAt(m_desktop->library(), rome).value(QStringLiteral("visits")).toArray().isEmpty(), 5000);
+
+    // Ctrl+Return shows the folder in its enclosing folder: the file manager is asked over D-Bus.
+    QVERIFY(showPanelWithHotKey());
+    E2eDesktop::key(QStringLiteral("ctrl+a"));
+    E2eDesktop::type(QStringLiteral("atlas"));
+    QTest::qWait(400);
+    E2eDesktop::key(QStringLiteral("ctrl+Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->fileManager().calls().size(), 1, 5000);
+    QCOMPARE(m_desktop->fileManager().calls().first().method, QStringLiteral("ShowItems"));
+    QCOMPARE(m_desktop->fileManager().calls().first().uris,
+        QStringList { QUrl::fromLocalFile(m_desktop->home() + QStringLiteral("/Work/Atlas Project")).toString(QUrl::FullyEncoded) });
+    QCOMPARE(m_desktop->openedPaths(), QStringList { rome });
 #endif
 }
 
@@ -390,7 +399,74 @@ void tst_EndToEnd::restingOnATileSpreadsIt()
 #ifndef CUBBYHOLD_E2E_PANEL_ROOT
     QSKIP("The interim panel content has no folder tiles to rest on");
 #else
-    QSKIP("TODO");
+    keepFolders(keptFolders);
+    const QString rome = m_desktop->home() + QStringLiteral("/Travel/Rome 2024");
+    QStringList files;
+    for (const QString& name : { QStringLiteral("Colosseum.txt"), QStringLiteral("Tickets.txt"), QStringLiteral("Route.txt") }) {
+        QFile file(rome + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("notes");
+        files.append(file.fileName());
+    }
+    QVERIFY(startAndWaitForTheTray());
+    QVERIFY(showPanelWithHotKey());
+    const std::optional<QRect> tile = m_desktop->accessibleExtents(QStringLiteral("Rome 2024"));
+    QVERIFY2(tile, "the tile is on the accessibility bus");
+    QVERIFY(m_desktop->panel()->frame.contains(tile->center()));
+
+    // The pointer comes to rest on the tile: 0.15 s to load, 0.3 s more to spread.
+    E2eDesktop::movePointer(tile->center() + QPoint(-6, -6));
+    E2eDesktop::movePointer(tile->center());
+    QTRY_VERIFY_WITH_TIMEOUT(tourDone(m_desktop->settings()).contains(QStringLiteral("peek")), 5000);
+    QTest::qWait(600);
+    E2eDesktop::shot(QStringLiteral("e2e-spread.png"));
+
+    // The arrows move among the spread's files, Return opens the one in focus.
+    E2eDesktop::key(QStringLiteral("Down"));
+    QTest::qWait(150);
+    E2eDesktop::key(QStringLiteral("Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->openedPaths().size(), 1, 5000);
+    QVERIFY2(files.contains(m_desktop->openedPaths().first()), qPrintable(m_desktop->openedPaths().first()));
+#endif
+}
+
+// 4. A file dragged from another X client onto a tile lands in that folder and nowhere else.
+void tst_EndToEnd::fileDraggedFromAnotherProgramLandsInTheTile()
+{
+#ifndef CUBBYHOLD_E2E_PANEL_ROOT
+    QSKIP("The interim panel content has no folder tiles to drop on");
+#else
+    keepFolders(keptFolders);
+    const QString source = m_desktop->makeFolder(QStringLiteral("Desk")) + QStringLiteral("/Boarding pass.txt");
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("TP 1234");
+    }
+    const QJsonObject libraryBefore = m_desktop->library();
+    QVERIFY(startAndWaitForTheTray());
+    QVERIFY(showPanelWithHotKey());
+    const std::optional<QRect> tile = m_desktop->accessibleExtents(QStringLiteral("Lisbon Weekend"));
+    QVERIFY2(tile, "the tile is on the accessibility bus");
+
+    E2eDesktop::movePointer(tile->center());
+    QProcess drag;
+    drag.setProcessChannelMode(QProcess::ForwardedChannels);
+    drag.start(QStringLiteral(XDND_SOURCE), { QString::number(tile->center().x()), QString::number(tile->center().y()), source });
+    QVERIFY(drag.waitForFinished(30000));
+    QCOMPARE(drag.exitCode(), 0);
+
+    const QString lisbon = m_desktop->home() + QStringLiteral("/Travel/Lisbon Weekend");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lisbon + QStringLiteral("/Boarding pass.txt")), 5000);
+    // Copied from another program: the original stays where it was.
+    QVERIFY(QFileInfo::exists(source));
+    for (const QString& folder : keptFolders) {
+        const QStringList entries = QDir(m_desktop->home() + QLatin1Char('/') + folder).entryList(QDir::Files);
+        QCOMPARE(entries, folder.endsWith(QLatin1String("Lisbon Weekend")) ? QStringList { QStringLiteral("Boarding pass.txt") } : QStringList {});
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(tourDone(m_desktop->settings()).contains(QStringLiteral("drop")), 5000);
+    // Nothing was added to the library.
+    QCOMPARE(folderPaths(m_desktop->library()), folderPaths(libraryBefore));
 #endif
 }
 
@@ -428,15 +504,6 @@ void tst_EndToEnd::theDragSourceSpeaksXdnd()
     QCOMPARE(source.exitCode(), 4);
 }
 
-// 4. A file dragged from another X client onto a tile lands in that folder and nowhere else.
-void tst_EndToEnd::fileDraggedFromAnotherProgramLandsInTheTile()
-{
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("The interim panel content has no folder tiles to drop on");
-#else
-    QSKIP("TODO");
-#endif
-}
 
 // 5. The tray icon's menu opens the settings; a new shortcut recorded there shows the
 // panel, and the old one no longer does.
@@ -457,9 +524,12 @@ void tst_EndToEnd::trayMenuSettingsChangeTheShortcut()
     const XWindow settings = *m_desktop->windowNamed(QStringLiteral("General"));
     E2eDesktop::shot(QStringLiteral("e2e-settings.png"));
 
-    // The shortcut button ends the first row, at the right of the 520-pixel content.
+    // The shortcut button, found as a screen reader finds it: by the shortcut it shows.
     const QString before = m_desktop->settings().value(QStringLiteral("hotKey")).toString();
-    E2eDesktop::click(settings.frame.topRight() + kShortcutFromTopRight);
+    const std::optional<QRect> recorder = m_desktop->accessibleExtents(QStringLiteral("Ctrl+Shift+Space"));
+    QVERIFY2(recorder, "the shortcut button is on the accessibility bus");
+    QVERIFY(settings.frame.contains(recorder->center()));
+    E2eDesktop::click(recorder->center());
     QTest::qWait(300);
     E2eDesktop::key(QStringLiteral("ctrl+alt+f"));
     QTRY_VERIFY_WITH_TIMEOUT(m_desktop->settings().value(QStringLiteral("hotKey")).toString() != before, 5000);
