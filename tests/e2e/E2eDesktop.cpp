@@ -1,5 +1,7 @@
 #include "e2e/E2eDesktop.h"
 
+#include "insights/FolderDiscovery.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -165,11 +167,30 @@ QString xbelBookmark(const QString& path, const QDateTime& when, int count)
 
 } // namespace
 
-E2eDesktop::E2eDesktop()
+// Folders under /tmp or inside a "build" folder are never offered to keep, and the first
+// start must find the recent ones: the home goes to the first place that discovery accepts
+// and that can be written (the top of the source tree unless CUBBYHOLD_TEST_SCRATCH says).
+static std::unique_ptr<QTemporaryDir> makeHome()
 {
-    if (!m_home.isValid())
+    QStringList bases { QStringLiteral(E2E_SCRATCH_DIR), QStringLiteral("/srv") };
+    if (qEnvironmentVariableIsSet("CUBBYHOLD_TEST_SCRATCH"))
+        bases.prepend(qEnvironmentVariable("CUBBYHOLD_TEST_SCRATCH"));
+    for (const QString& base : bases) {
+        if (!FolderDiscovery::isEligible(base + QStringLiteral("/x")))
+            continue;
+        auto home = std::make_unique<QTemporaryDir>(base + QStringLiteral("/e2e-home-XXXXXX"));
+        if (home->isValid())
+            return home;
+    }
+    return nullptr;
+}
+
+E2eDesktop::E2eDesktop()
+    : m_homeDir(makeHome())
+{
+    if (!m_homeDir)
         return;
-    const QString home = m_home.path();
+    const QString home = m_homeDir->path();
     for (const char* dir : { "/.config", "/.local/share", "/.cache", "/.local/state", "/runtime" })
         QDir().mkpath(home + QLatin1String(dir));
     QFile::setPermissions(home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -326,7 +347,8 @@ bool E2eDesktop::startProgram()
     m_program = std::make_unique<QProcess>();
     m_program->setProcessEnvironment(m_environment);
     m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_program->start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
+    // Another build of the program may be named; by default, the one built beside the suite.
+    m_program->start(qEnvironmentVariable("CUBBYHOLD_E2E_PROGRAM", QStringLiteral(CUBBYHOLD_PROGRAM)), {});
     return m_program->waitForStarted();
 }
 

@@ -64,7 +64,7 @@ public:
     static QString missingTools();
     bool isValid() const;
 
-    QString home() const { return m_home.path(); }
+    QString home() const { return m_homeDir ? m_homeDir->path() : QString(); }
     QString dataHome() const;
     QString libraryFile() const;
     QString settingsFile() const;
@@ -91,7 +91,9 @@ public:
     void killProgram();
     qint64 pid() const;
     bool isRunning() const;
+    // The last program started (check isRunning() or pid() before using it).
     QProcess& program() { return *m_program; }
+    bool hasStarted() const { return m_program != nullptr; }
 
     // What is on screen.
     static QList<XWindow> visibleWindows(const QString& className = QStringLiteral("cubbyhold"));
@@ -124,7 +126,7 @@ public:
     static void shot(const QString& name);
 
 private:
-    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_homeDir;
     QProcessEnvironment m_environment;
     std::unique_ptr<StandInProgram> m_opener;
     FakeModelServer m_model;

@@ -174,8 +174,13 @@ void tst_EndToEnd::init()
 
 void tst_EndToEnd::cleanup()
 {
-    if (QTest::currentTestFailed())
+    if (QTest::currentTestFailed()) {
         E2eDesktop::shot(QStringLiteral("e2e-failed-%1.png").arg(QLatin1String(QTest::currentTestFunction())));
+        if (m_desktop && m_desktop->hasStarted() && !m_desktop->isRunning())
+            qWarning("The program had ended: %s, exit code %d",
+                m_desktop->program().exitStatus() == QProcess::CrashExit ? "crashed" : "normal exit",
+                m_desktop->program().exitCode());
+    }
     m_desktop.reset();
     // The next scenario's program grabs the same hot key: this one must be gone.
     QTest::qWait(200);
@@ -288,21 +293,33 @@ void tst_EndToEnd::firstStartOnboardsAndSorts()
     for (const QString& path : paths)
         QVERIFY2(themeIDs.contains(folderAt(m_desktop->library(), path).value(QStringLiteral("themeID")).toString()),
             qPrintable(path));
-    QTest::qWait(600);
-    E2eDesktop::shot(QStringLiteral("e2e-sort-report.png"));
     QVERIFY(m_desktop->panelVisible());
+    const auto themeOfEach = [this, &paths] {
+        QStringList themes;
+        const QJsonObject library = m_desktop->library();
+        for (const QString& path : paths)
+            themes.append(folderAt(library, path).value(QStringLiteral("themeID")).toString());
+        return themes;
+    };
+    const QStringList firstSort = themeOfEach();
 
-    // Ctrl+Z: every folder back where it was before the sort.
+    // The onboarding's sort is not one to take back; sorting again from the header is: the
+    // model files everything under "Trips" now, the report says so, Ctrl+Z puts it back.
+    QJsonObject filing;
+    for (int i = 0; i < paths.size(); ++i)
+        filing.insert(QStringLiteral("folder%1").arg(i + 1), QStringLiteral("Trips"));
+    m_desktop->modelServer().enqueueChat(FakeModelServer::chatJson(filing));
+    const std::optional<QRect> sortButton = m_desktop->accessibleExtents(QStringLiteral("Sort folders with on-device AI"));
+    QVERIFY2(sortButton, "the header's sort button is on the accessibility bus");
+    E2eDesktop::click(sortButton->center());
+    QTRY_VERIFY_WITH_TIMEOUT(themeOfEach() != firstSort, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->accessibleExtents(QStringLiteral("Undo")).has_value(), 5000);
+    QTest::qWait(400);
+    E2eDesktop::shot(QStringLiteral("e2e-sort-report.png"));
+
+    E2eDesktop::movePointer(QPoint(5, 790));
     E2eDesktop::key(QStringLiteral("ctrl+z"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            const QJsonObject library = m_desktop->library();
-            for (const QString& path : paths)
-                if (themeIDs.contains(folderAt(library, path).value(QStringLiteral("themeID")).toString()))
-                    return false;
-            return true;
-        }(),
-        10000);
+    QTRY_COMPARE_WITH_TIMEOUT(themeOfEach(), firstSort, 10000);
     QCOMPARE(folderPaths(m_desktop->library()).size(), paths.size());
 #endif
 }
