@@ -2,6 +2,7 @@
 
 #include "model/DragSupport.h"
 #include "model/Spring.h"
+#include "panel/ViewTransitions.h"
 #include "platform/Symbols.h"
 #include "tiles/Appearance.h"
 #include "tiles/Drawing.h"
@@ -9,6 +10,8 @@
 #include "tiles/HomonymLabel.h"
 #include "tiles/LocationLabel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDrag>
 #include <QHelpEvent>
@@ -81,14 +84,57 @@ int nameLinesNeeded(const QString& name, const QFont& font, qreal width, int lim
     return QFontMetricsF(font).horizontalAdvance(name) <= width ? 1 : 2;
 }
 
+// The tile is one element for accessibility: a button named by the folder, valued with where it
+// lives, that opens it, with keeping it at hand as its second action.
+class DiskTileAccessible : public QAccessibleWidget {
+public:
+    explicit DiskTileAccessible(DiskFolderTile* tile)
+        : QAccessibleWidget(tile, QAccessible::Button)
+    {
+    }
+    DiskFolderTile* tile() const { return static_cast<DiskFolderTile*>(widget()); }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return tile()->found().location.name;
+        if (t == QAccessible::Value || t == QAccessible::Description)
+            return tile()->locationText();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QStringList actionNames() const override { return { pressAction(), keepAction() }; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            tile()->open();
+        else if (name == keepAction())
+            tile()->keepAtHand();
+    }
+    static QString keepAction() { return DiskFolderTile::tr("Keep at hand in Cubbyhold"); }
+};
+
+QAccessibleInterface* diskTileAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("DiskFolderTile") && object && object->isWidgetType())
+        return new DiskTileAccessible(static_cast<DiskFolderTile*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 DiskFolderTile::DiskFolderTile(AppModel* model, const DiskFolder& found, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_found(found)
+    , m_scale(new SpringNumber(this, 1.0, [this] { update(); }))
     , m_glyph(new GlyphRenderer(this))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(diskTileAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
@@ -100,9 +146,6 @@ DiskFolderTile::DiskFolderTile(AppModel* model, const DiskFolder& found, QWidget
         m_glyph->setInputs(glyphInputs(), false);
         update();
     });
-    m_hoverAnimation.setStartValue(0.0);
-    m_hoverAnimation.setEndValue(hoverSpring.settlingDuration());
-    m_hoverAnimation.setDuration(int(std::ceil(hoverSpring.settlingDuration() * 1000)));
     if (model) {
         connect(model, &AppModel::selectionChanged, this, [this] { update(); });
     }
@@ -144,20 +187,18 @@ void DiskFolderTile::hoverChanged(bool hovering)
         else if (m_model->hoveredFolderID() == std::optional<QUuid>(m_found.id))
             m_model->setHoveredFolderID(std::nullopt);
     }
-    const double from = m_scale;
-    const double to = hovering ? kHoverScale : 1.0;
-    m_hoverAnimation.stop();
-    disconnect(&m_hoverAnimation, nullptr, this, nullptr);
-    if (!isVisible()) {
-        m_scale = to;
-        update();
-        return;
-    }
-    connect(&m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this, from, to](const QVariant& value) {
-        m_scale = from + (to - from) * hoverSpring.value(value.toDouble());
-        update();
-    });
-    m_hoverAnimation.start();
+    // Grows a little while hovered; being selected does not grow it.
+    m_scale->animateTo(hovering ? kHoverScale : 1.0, hoverSpring);
+}
+
+qreal DiskFolderTile::hoverScale() const
+{
+    return m_scale->value();
+}
+
+bool DiskFolderTile::isAnimating() const
+{
+    return m_scale->isAnimating();
 }
 
 void DiskFolderTile::openWithModifiers(Qt::KeyboardModifiers modifiers)
@@ -210,7 +251,8 @@ void DiskFolderTile::paintEvent(QPaintEvent*)
     const bool selected = isSelected();
 
     painter.translate(plate.center());
-    painter.scale(m_scale, m_scale);
+    const qreal scale = m_scale->value();
+    painter.scale(scale, scale);
     painter.translate(-plate.center());
 
     const QPainterPath shape = Drawing::continuousRoundedRect(plate, kRadius);

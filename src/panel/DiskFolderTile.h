@@ -4,7 +4,6 @@
 
 #include <QMimeData>
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -14,6 +13,7 @@
 // it (Alt: in the alternate application, Ctrl: reveals it), a drag carries its file URL out as a
 // copy or a link. The whole tile is painted in one pass; it never takes the keyboard focus.
 class GlyphRenderer;
+class SpringNumber;
 
 class DiskFolderTile : public QWidget {
     Q_OBJECT
@@ -40,6 +40,9 @@ public:
 
     // The add button's rectangle, in the tile's coordinates.
     QRectF addButtonRect() const;
+    // How much the tile is grown now: 1 at rest, 1.04 hovered (on a spring in between).
+    qreal hoverScale() const;
+    bool isAnimating() const;
 
     static constexpr int kHeight = 124;
     QSize sizeHint() const override { return { 132, kHeight }; }
@@ -63,8 +66,7 @@ private:
     QPointer<AppModel> m_model;
     DiskFolder m_found;
     bool m_hovering = false;
-    double m_scale = 1;
-    QVariantAnimation m_hoverAnimation;
+    SpringNumber* m_scale;
     std::optional<QPoint> m_pressPos;
     bool m_pressOnButton = false;
     GlyphRenderer* m_glyph;

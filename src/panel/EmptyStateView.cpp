@@ -4,6 +4,7 @@
 #include "model/AnimationContext.h"
 #include "model/AppSettings.h"
 #include "panel/PanelStyle.h"
+#include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
 #include "tiles/Appearance.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -170,17 +172,23 @@ public:
         : QWidget(parent)
         , m_position(position)
         , m_step(step)
+        , m_tick(new SpringNumber(this, 0, [this] { update(); }))
     {
         setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     void setDone(bool done)
     {
-        m_done = done;
         setAccessibleDescription(done ? GettingStartedBanner::tr("Checked") : GettingStartedBanner::tr("To do"));
+        if (m_done == done)
+            return;
+        m_done = done;
+        // On the spring of the tick (the model's); the check grows from nothing as it fades in.
+        m_tick->animateTo(done ? 1 : 0, AnimationContext::current());
         update();
     }
     bool isDone() const { return m_done; }
+    qreal tickAmount() const { return m_tick->value(); }
     QFont textFont() const { return PanelStyle::font(font(), 12); }
     QString text() const { return GettingStartedBanner::stepText(m_step); }
     qreal idealWidth() const
@@ -202,18 +210,37 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF marker(0, 1, kMarker, kMarker);
+        const qreal tick = m_tick->value();
+        const qreal shown = std::clamp(tick, 0.0, 1.0);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_done ? Appearance::instance()->color(SystemColor::Green) : PanelStyle::plate(0.14));
+        painter.setBrush(PanelStyle::plate(0.14));
         painter.drawEllipse(marker);
-        if (m_done) {
-            Symbols::draw(painter, marker, QStringLiteral("checkmark"), Qt::white, 9);
-        } else {
+        if (shown > 0) {
+            painter.save();
+            painter.setOpacity(shown);
+            painter.setBrush(Appearance::instance()->color(SystemColor::Green));
+            painter.drawEllipse(marker);
+            painter.restore();
+        }
+        if (shown < 1) {
+            painter.save();
+            painter.setOpacity(1 - shown);
             painter.setFont(PanelStyle::font(font(), 10, QFont::DemiBold));
             painter.setPen(PanelStyle::secondary());
             painter.drawText(marker, Qt::AlignCenter, QString::number(m_position + 1));
+            painter.restore();
+        }
+        if (tick > 0.001) {
+            painter.save();
+            painter.setOpacity(shown);
+            painter.translate(marker.center());
+            painter.scale(tick, tick);
+            painter.translate(-marker.center());
+            Symbols::draw(painter, marker, QStringLiteral("checkmark"), Qt::white, 9);
+            painter.restore();
         }
         painter.setFont(textFont());
-        painter.setPen(m_done ? PanelStyle::secondary() : PanelStyle::primary());
+        painter.setPen(shown >= 0.5 ? PanelStyle::secondary() : PanelStyle::primary());
         painter.drawText(QRectF(kMarker + kMarkerGap, 0, width() - kMarker - kMarkerGap, height()),
             Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
     }
@@ -222,6 +249,7 @@ private:
     int m_position;
     AppModel::TourStep m_step;
     bool m_done = false;
+    SpringNumber* m_tick;
 };
 
 GettingStartedBanner::GettingStartedBanner(AppModel* model, QWidget* parent)
@@ -373,7 +401,17 @@ void GettingStartedBanner::refresh()
     const QList<AppModel::TourStep> steps = AppModel::allTourSteps();
     for (int i = 0; i < m_steps.size(); ++i)
         m_steps[i]->setDone(done.contains(AppModel::toString(steps[i])));
-    m_title->setText(isFinished() ? tr("You’re all set.") : tr("Getting started"));
+    const QString title = isFinished() ? tr("You’re all set.") : tr("Getting started");
+    if (title != m_title->text()) {
+        // The new title cross-fades with the old one.
+        const Spring spring = AnimationContext::current().value_or(kSpring);
+        const bool animated = !m_title->text().isEmpty();
+        if (animated)
+            ViewTransitions::leave(m_title, { 0, 1, {} }, spring);
+        m_title->setText(title);
+        if (animated)
+            ViewTransitions::enter(m_title, { 0, 1, {} }, spring);
+    }
     tintLabel(m_title, PanelStyle::primary());
     setVisible(m_model->isTourActive());
     update();

@@ -6,6 +6,7 @@
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "panel/PanelStyle.h"
+#include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
 #include "tiles/Appearance.h"
@@ -20,7 +21,7 @@
 #include "tiles/TileFlowLayout.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -121,11 +122,164 @@ protected:
 
 constexpr Spring kToggleSpring { 0.3, 0.6 };
 constexpr Spring kSkipSpring { 0.5, 1.0 };
-constexpr double kTitleResponse = 0.8;
-constexpr double kTitleDamping = 0.8;
-constexpr int kTitleDelayMs = 80;
+constexpr Spring kTitleSpring { 0.8, 0.8 };
+constexpr double kTitleDelay = 0.08;
+constexpr qreal kTaglineBlur = 10;
+constexpr Spring kHoverSpring { 0.25, 0.7 };
+constexpr Spring kCountSpring { 0.5, 0.85 };
+// The check's bounce: pressed in, then springing back past its size.
+constexpr Spring kBounceSpring { 0.35, 0.45 };
+constexpr qreal kBounceFrom = 0.72;
+constexpr qreal kHoverScale = 1.04;
+// Room around a tile's plate for it to grow into when hovered.
+constexpr int kTileMargin = 3;
+
+// Draws a view faded, scaled about its centre and blurred: the title's entrance. Only while the
+// entrance runs; a shown title carries no effect.
+class TitlePoseEffect : public QGraphicsEffect {
+public:
+    struct Pose {
+        qreal opacity = 1;
+        qreal scale = 1;
+        qreal blur = 0;
+    };
+    // The pose is read at each drawing, from where the entrance stands at that moment.
+    TitlePoseEffect(QObject* parent, std::function<Pose()> pose)
+        : QGraphicsEffect(parent)
+        , m_pose(std::move(pose))
+    {
+    }
+
+protected:
+    QRectF boundingRectFor(const QRectF& rect) const override
+    {
+        const qreal margin = std::ceil(3 * Drawing::sigmaForRadius(kTaglineBlur));
+        return rect.adjusted(-margin, -margin, margin, margin);
+    }
+    void draw(QPainter* painter) override
+    {
+        const Pose pose = m_pose();
+        const qreal opacity = std::clamp(pose.opacity, 0.0, 1.0);
+        const qreal scale = pose.scale;
+        const qreal blur = std::max<qreal>(0, pose.blur);
+        if (opacity <= 0.001)
+            return;
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity);
+        // Always through the picture: drawing the source straight misplaces it when the panel
+        // is rendered into an image.
+        QPoint offset;
+        QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+        const qreal logicalWidth = boundingRect().width();
+        qreal ratio = picture.devicePixelRatio();
+        if (!picture.isNull() && logicalWidth > 0 && ratio == 1.0 && picture.width() / logicalWidth > 1.01) {
+            ratio = picture.width() / logicalWidth;
+            picture.setDevicePixelRatio(ratio);
+        }
+        if (blur >= 0.25 && !picture.isNull()) {
+            QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            Drawing::blur(image, Drawing::sigmaForRadius(blur) * ratio);
+            image.setDevicePixelRatio(ratio);
+            picture = QPixmap::fromImage(std::move(image));
+        }
+        const QSizeF size = picture.deviceIndependentSize();
+        const QPointF centre = QPointF(offset) + QPointF(size.width() / 2, size.height() / 2);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(centre);
+        painter->scale(scale, scale);
+        painter->translate(-centre);
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+
+private:
+    std::function<Pose()> m_pose;
+};
 
 } // namespace
+
+// The count under the grid: when it changes, the characters that differ roll up, the old ones
+// out at the top and the new ones in from below, while the rest stays put. Right-aligned.
+class RollingCount : public QWidget {
+public:
+    explicit RollingCount(QWidget* parent)
+        : QWidget(parent)
+        , m_roll(new SpringNumber(this, 1, [this] { update(); }))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QString text() const { return m_text; }
+    void setText(const QString& text, bool animated)
+    {
+        if (text == m_text)
+            return;
+        m_previous = m_text;
+        m_text = text;
+        m_roll->jumpTo(0);
+        m_roll->animateTo(1, animated && !m_previous.isEmpty() ? std::optional<Spring>(kCountSpring) : std::nullopt);
+        updateGeometry();
+        update();
+    }
+    bool isRolling() const { return m_roll->isAnimating(); }
+    void setColor(const QColor& color)
+    {
+        m_color = color;
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        return QSize(int(std::ceil(std::max(metrics.horizontalAdvance(m_text), 8.0))), int(std::ceil(metrics.height())));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font());
+        painter.setPen(m_color);
+        const QFontMetricsF metrics(font());
+        const qreal p = m_roll->value();
+        const qreal h = height();
+        if (p >= 1 || m_previous.isEmpty()) {
+            painter.drawText(QRectF(rect()), Qt::AlignRight | Qt::AlignVCenter, m_text);
+            return;
+        }
+        // The parts both texts share stay; what differs in between rolls.
+        int head = 0;
+        while (head < m_text.size() && head < m_previous.size() && m_text[head] == m_previous[head])
+            ++head;
+        int tail = 0;
+        while (tail < m_text.size() - head && tail < m_previous.size() - head
+            && m_text[m_text.size() - 1 - tail] == m_previous[m_previous.size() - 1 - tail])
+            ++tail;
+        const QString prefix = m_text.left(head);
+        const QString suffix = m_text.right(tail);
+        const QString incoming = m_text.mid(head, m_text.size() - head - tail);
+        const QString outgoing = m_previous.mid(head, m_previous.size() - head - tail);
+        const qreal suffixX = width() - metrics.horizontalAdvance(suffix);
+        const qreal middle = metrics.horizontalAdvance(outgoing)
+            + (metrics.horizontalAdvance(incoming) - metrics.horizontalAdvance(outgoing)) * std::clamp(p, 0.0, 1.0);
+        const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+        painter.drawText(QRectF(suffixX, 0, width() - suffixX, h), Qt::AlignLeft | Qt::AlignVCenter, suffix);
+        painter.drawText(QRectF(-width(), 0, width() + suffixX - middle, h), right, prefix);
+        painter.save();
+        painter.setClipRect(QRectF(-width(), 0, width() + suffixX, h));
+        painter.setOpacity(std::clamp(1 - p, 0.0, 1.0));
+        painter.drawText(QRectF(-width(), -h * p, width() + suffixX, h), right, outgoing);
+        painter.setOpacity(std::clamp(p, 0.0, 1.0));
+        painter.drawText(QRectF(-width(), h * (1 - p), width() + suffixX, h), right, incoming);
+        painter.restore();
+    }
+
+private:
+    QString m_text;
+    QString m_previous;
+    QColor m_color;
+    SpringNumber* m_roll;
+};
 
 // ---- CandidateTile ----
 
@@ -133,8 +287,11 @@ CandidateTile::CandidateTile(const FolderDiscovery::Candidate& candidate, ThemeT
     : QAbstractButton(parent)
     , m_candidate(candidate)
     , m_tint(tint)
+    , m_hover(new SpringNumber(this, 0, [this] { update(); }))
+    , m_selection(new SpringNumber(this, 0, [this] { update(); }))
+    , m_check(new SpringNumber(this, 1, [this] { update(checkRect().adjusted(-6, -6, 6, 6).toAlignedRect()); }))
 {
-    setFixedSize(kSize);
+    setFixedSize(kSize.grownBy(QMargins(kTileMargin, kTileMargin, kTileMargin, kTileMargin)));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -146,31 +303,75 @@ CandidateTile::CandidateTile(const FolderDiscovery::Candidate& candidate, ThemeT
     connect(Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
 
+QSize CandidateTile::sizeHint() const
+{
+    return size();
+}
+
 void CandidateTile::setSelected(bool selected)
 {
     if (m_selected == selected)
         return;
     m_selected = selected;
+    // Tint, saturation and plate follow the change's spring (the toggle's); the check bounces
+    // and changes symbol each time.
+    m_selection->animateTo(selected ? 1 : 0, AnimationContext::current());
+    if (ViewTransitions::canAnimate(this)) {
+        m_check->jumpTo(kBounceFrom);
+        m_check->animateTo(1, kBounceSpring);
+    }
     update();
+}
+
+qreal CandidateTile::hoverAmount() const
+{
+    return m_hover->value();
+}
+
+qreal CandidateTile::selectionAmount() const
+{
+    return m_selection->value();
+}
+
+qreal CandidateTile::checkScale() const
+{
+    return m_check->value();
+}
+
+bool CandidateTile::isAnimating() const
+{
+    return m_hover->isAnimating() || m_selection->isAnimating() || m_check->isAnimating();
+}
+
+QRectF CandidateTile::plateRect() const
+{
+    return QRectF(rect()).adjusted(kTileMargin, kTileMargin, -kTileMargin, -kTileMargin);
+}
+
+QRectF CandidateTile::checkRect() const
+{
+    const qreal side = Symbols::boxSize(17);
+    const QRectF plate = plateRect();
+    return QRectF(plate.right() - 8 - side, plate.top() + 8, side, side);
 }
 
 void CandidateTile::enterEvent(QEnterEvent* event)
 {
     m_hovered = true;
-    update();
+    m_hover->animateTo(1, kHoverSpring);
     QAbstractButton::enterEvent(event);
 }
 
 void CandidateTile::leaveEvent(QEvent* event)
 {
     m_hovered = false;
-    update();
+    m_hover->animateTo(0, kHoverSpring);
     QAbstractButton::leaveEvent(event);
 }
 
 bool CandidateTile::hitButton(const QPoint& pos) const
 {
-    return Drawing::continuousRoundedRect(QRectF(rect()), 20).contains(pos);
+    return Drawing::continuousRoundedRect(plateRect(), 20).contains(pos);
 }
 
 void CandidateTile::paintEvent(QPaintEvent*)
@@ -179,35 +380,52 @@ void CandidateTile::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance* appearance = Appearance::instance();
     const QColor tint = appearance->tint(m_tint);
-    const QRectF box = QRectF(rect());
+    const QColor graphite = appearance->tint(ThemeTint::Graphite);
+    const qreal hover = std::clamp(m_hover->value(), 0.0, 1.0);
+    // May pass 1 or 0 a little on the toggle's bouncy spring: colours are clamped, sizes not.
+    const qreal selection = std::clamp(m_selection->value(), 0.0, 1.0);
+    const QRectF box = plateRect();
 
-    const qreal fill = m_selected ? 0.12 : (m_hovered ? 0.06 : 0.02);
+    // Grown a little while hovered, about the centre.
+    const qreal scale = 1 + (kHoverScale - 1) * m_hover->value();
+    painter.translate(box.center());
+    painter.scale(scale, scale);
+    painter.translate(-box.center());
+
+    const qreal resting = 0.02 + (0.06 - 0.02) * hover;
+    const qreal fill = resting + (0.12 - resting) * selection;
     painter.fillPath(Drawing::continuousRoundedRect(box, 20), PanelStyle::plate(fill));
-    if (m_selected) {
-        QColor edge = tint;
-        edge.setAlphaF(0.8);
-        painter.setPen(QPen(edge, 1.5));
-        painter.drawPath(Drawing::continuousRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 19.25));
-    } else {
+    if (selection < 1) {
+        painter.save();
+        painter.setOpacity(1 - selection);
         painter.setPen(QPen(PanelStyle::hairline(0.1), 0.75));
         painter.drawPath(Drawing::continuousRoundedRect(box.adjusted(0.375, 0.375, -0.375, -0.375), 19.6));
+        painter.restore();
+    }
+    if (selection > 0) {
+        QColor edge = tint;
+        edge.setAlphaF(0.8 * selection);
+        painter.setPen(QPen(edge, 1.5));
+        painter.drawPath(Drawing::continuousRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 19.25));
     }
 
-    // Glyph, 58 wide, 10 below the top.
+    // Glyph, 58 wide, 10 below the top: grey and faded when not selected.
     const qreal glyphW = 58;
-    const QRectF glyph((width() - glyphW) / 2, 10, glyphW, glyphW / 1.2);
+    const QRectF glyph(box.center().x() - glyphW / 2, box.top() + 10, glyphW, glyphW / 1.2);
+    const auto mix = [](const QColor& a, const QColor& b, qreal t) {
+        return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+    };
     painter.save();
-    if (!m_selected)
-        painter.setOpacity(0.75);
-    PanelStyle::paintFolder(
-        painter, glyph, m_selected ? tint : appearance->tint(ThemeTint::Graphite), 0, m_selected ? 1.0 : 0.2);
+    painter.setOpacity(0.75 + 0.25 * selection);
+    PanelStyle::paintFolder(painter, glyph, mix(graphite, tint, selection), 0, 0.2 + 0.8 * selection);
     painter.restore();
 
     // Name and location (or what tells it apart from a namesake).
     const QString path = m_candidate.url.toLocalFile();
     const FolderLocation location = FolderLocation::cached(path);
-    const qreal textLeft = 8;
-    const qreal textWidth = width() - 16;
+    const qreal textLeft = box.left() + 8;
+    const qreal textWidth = box.width() - 16;
     qreal y = glyph.bottom() + 6;
     const QFont nameFont = PanelStyle::font(font(), 12, QFont::DemiBold);
     const QFontMetricsF nameMetrics(nameFont);
@@ -220,15 +438,15 @@ void CandidateTile::paintEvent(QPaintEvent*)
     if (const std::optional<Homonym> homonym = Homonyms::lookUp(this, path)) {
         const QSizeF pill = DifferencePill::idealSize(homonym->difference, font(), 10);
         const qreal w = qMin(pill.width(), textWidth);
-        DifferencePill::paint(painter, QRectF((width() - w) / 2, y, w, pill.height()), homonym->difference, font(), 10,
-            PanelStyle::secondary());
+        DifferencePill::paint(painter, QRectF(box.center().x() - w / 2, y, w, pill.height()), homonym->difference,
+            font(), 10, PanelStyle::secondary());
     } else {
         const QFont small = PanelStyle::font(font(), 10);
         const qreal side = Symbols::boxSize(8);
         const QString text = LocationLabel::fittedText(location, small, textWidth - side - LocationLabel::kSpacing);
         const qreal lineW = side + LocationLabel::kSpacing + QFontMetricsF(small).horizontalAdvance(text);
         const qreal h = QFontMetricsF(small).height();
-        qreal x = (width() - lineW) / 2;
+        qreal x = box.center().x() - lineW / 2;
         Symbols::draw(painter, QRectF(x, y + (h - side) / 2, side, side), LocationLabel::symbolName(location.place),
             PanelStyle::secondary(), 8);
         x += side + LocationLabel::kSpacing;
@@ -237,13 +455,25 @@ void CandidateTile::paintEvent(QPaintEvent*)
         painter.drawText(QRectF(x, y, lineW, h), Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 
-    // The check in the top-trailing corner.
-    const qreal side = Symbols::boxSize(17);
-    const QRectF check(width() - 8 - side, 8, side, side);
-    if (m_selected)
-        Symbols::draw(painter, check, QStringLiteral("checkmark.circle.fill"), tint, 17);
-    else
+    // The check in the top-trailing corner: the empty ring gives way to the filled check, and
+    // the symbol bounces on each change.
+    const QRectF check = checkRect();
+    const qreal bounce = m_check->value();
+    painter.translate(check.center());
+    painter.scale(bounce, bounce);
+    painter.translate(-check.center());
+    if (selection < 1) {
+        painter.save();
+        painter.setOpacity(1 - selection);
         Symbols::draw(painter, check, QStringLiteral("circle"), PanelStyle::tertiary(), 17);
+        painter.restore();
+    }
+    if (selection > 0) {
+        painter.save();
+        painter.setOpacity(selection);
+        Symbols::draw(painter, check, QStringLiteral("checkmark.circle.fill"), tint, 17);
+        painter.restore();
+    }
 }
 
 // ---- SkeletonTile ----
@@ -252,7 +482,7 @@ SkeletonTile::SkeletonTile(int index, QWidget* parent)
     : QWidget(parent)
     , m_index(index)
 {
-    setFixedSize(CandidateTile::kSize);
+    setFixedSize(CandidateTile::kSize.grownBy(QMargins(kTileMargin, kTileMargin, kTileMargin, kTileMargin)));
     setAttribute(Qt::WA_NoSystemBackground);
     m_driver = new FrameDriver(this, 30, FrameDriver::ReduceMotion::Stops, [this](double) { update(); });
     m_driver->setWanted(true);
@@ -279,7 +509,8 @@ void SkeletonTile::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal opacity
         = MotionPreference::instance()->reduceMotion() ? 0.06 : fillOpacity(m_index, MotionClock::now());
-    painter.fillPath(Drawing::continuousRoundedRect(QRectF(rect()), 20), PanelStyle::plate(opacity));
+    const QRectF plate = QRectF(rect()).adjusted(kTileMargin, kTileMargin, -kTileMargin, -kTileMargin);
+    painter.fillPath(Drawing::continuousRoundedRect(plate, 20), PanelStyle::plate(opacity));
 }
 
 // ---- OnboardingView ----
@@ -318,23 +549,26 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     title->setContentsMargins(24, 44, 24, 24);
     title->setSpacing(10);
     title->setAlignment(Qt::AlignHCenter);
-    auto* welcomeRow = new QHBoxLayout;
+    m_welcome = new QWidget(m_titleBlock);
+    auto* welcomeRow = new QHBoxLayout(m_welcome);
+    welcomeRow->setContentsMargins(0, 0, 0, 0);
     welcomeRow->setSpacing(8);
     welcomeRow->addStretch(1);
-    welcomeRow->addWidget(new AppIcon(m_titleBlock));
-    auto* welcome = new QLabel(tr("Welcome to Cubbyhold"), m_titleBlock);
+    welcomeRow->addWidget(new AppIcon(m_welcome));
+    auto* welcome = new QLabel(tr("Welcome to Cubbyhold"), m_welcome);
     welcome->setFont(PanelStyle::font(font(), 15, QFont::DemiBold));
     welcomeRow->addWidget(welcome);
     welcomeRow->addStretch(1);
-    title->addLayout(welcomeRow);
+    title->addWidget(m_welcome);
     m_tagline = new IntelligenceText(tr("Your favorite folders, in your tray."), m_titleBlock);
     m_tagline->setFont(PanelStyle::font(font(), 34, QFont::Bold));
     m_tagline->setAlignment(Qt::AlignCenter);
     title->addWidget(m_tagline, 0, Qt::AlignHCenter);
-    m_tips = new QHBoxLayout;
+    m_tipsRow = new QWidget(m_titleBlock);
+    m_tips = new QHBoxLayout(m_tipsRow);
     m_tips->setSpacing(8);
     m_tips->setContentsMargins(0, 2, 0, 0);
-    title->addLayout(m_tips);
+    title->addWidget(m_tipsRow);
     m_subtitle = new QLabel(m_titleBlock);
     m_subtitle->setFont(PanelStyle::font(font(), 14));
     m_subtitle->setAlignment(Qt::AlignCenter);
@@ -351,7 +585,7 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
         QColor note = PanelStyle::tertiary();
         note.setAlphaF(note.alphaF() * m_privacyOpacity);
         tintLabel(m_privacy, note);
-        tintLabel(m_count, PanelStyle::secondary());
+        m_count->setColor(PanelStyle::secondary());
     };
 
     // The grid.
@@ -368,8 +602,10 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     m_grid = new QWidget;
     m_grid->setAutoFillBackground(false);
-    m_flow = new TileFlowLayout(124, 10, m_grid);
-    m_flow->setContentsMargins(24, 12, 24, 12);
+    // The tiles keep room around their plates to grow into when hovered: the plates stand 124
+    // wide at least, 10 apart.
+    m_flow = new TileFlowLayout(CandidateTile::kSize.width() + 2 * kTileMargin, 10 - 2 * kTileMargin, m_grid);
+    m_flow->setContentsMargins(24 - kTileMargin, 12 - kTileMargin, 24 - kTileMargin, 12 - kTileMargin);
     m_scroll->setWidget(m_grid);
     column->addWidget(m_scroll, 1);
 
@@ -392,7 +628,7 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     m_skip = new PanelButton(tr("Skip"), PanelButton::Look::Glass, this);
     footer->addWidget(m_skip);
     footer->addStretch(1);
-    m_count = new QLabel(this);
+    m_count = new RollingCount(this);
     m_count->setFont(PanelStyle::font(font(), 12, QFont::Medium));
     footer->addWidget(m_count);
     footer->addSpacing(12);
@@ -407,20 +643,7 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     connect(m_add, &QAbstractButton::clicked, this, &OnboardingView::addSelected);
 
     // The title's entrance after each showing of the panel.
-    m_titleReveal.setStartValue(0.0);
-    m_titleReveal.setEndValue(1.0);
-    m_titleReveal.setDuration(int(SpringMotion::settlingDuration(kTitleResponse, kTitleDamping) * 1000));
-    connect(&m_titleReveal, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        if (!m_titleOpacity)
-            return;
-        const double seconds = value.toDouble() * m_titleReveal.duration() / 1000.0;
-        m_titleOpacity->setOpacity(qBound(0.0, SpringMotion::progress(kTitleResponse, kTitleDamping, seconds), 1.0));
-    });
-    connect(&m_titleReveal, &QVariantAnimation::finished, this, [this] {
-        // A shown title costs nothing: the effect goes.
-        m_titleBlock->setGraphicsEffect(nullptr);
-        m_titleOpacity = nullptr;
-    });
+    m_title = new SpringNumber(this, 0, [this] { applyTitlePose(); });
 
     connect(model, &AppModel::onboardingCandidatesChanged, this, &OnboardingView::rebuildGrid);
     connect(model, &AppModel::isDiscoveringChanged, this, &OnboardingView::rebuildGrid);
@@ -448,9 +671,9 @@ void OnboardingView::refreshTips()
     }
     m_tips->addStretch(1);
     m_tips->addWidget(new OnboardingHint(tr("Click a folder to open it"),
-        symbolIcon(QStringLiteral("cursorarrow.click")), Symbols::boxSize(12), m_titleBlock));
+        symbolIcon(QStringLiteral("cursorarrow.click")), Symbols::boxSize(12), m_tipsRow));
     m_tips->addWidget(new OnboardingHint(tr("Your folders stay put"), symbolIcon(QStringLiteral("externaldrive.fill")),
-        Symbols::boxSize(12), m_titleBlock));
+        Symbols::boxSize(12), m_tipsRow));
     // Only a hot key the desktop accepted is worth naming.
     std::optional<KeyCombo> hotKey = hotKeyProvider() ? hotKeyProvider()() : std::nullopt;
     if (hotKey && m_model->settings().hotKey() != hotKey)
@@ -469,7 +692,7 @@ void OnboardingView::refreshTips()
                 painter.setPen(PanelStyle::primary());
                 painter.drawText(cap, Qt::AlignCenter, keys);
             },
-            capWidth, m_titleBlock));
+            capWidth, m_tipsRow));
     }
     m_tips->addStretch(1);
 }
@@ -556,7 +779,8 @@ void OnboardingView::refreshSelection()
     const QSet<QString>& selection = m_model->onboardingSelection();
     for (CandidateTile* tile : tiles())
         tile->setSelected(selection.contains(tile->candidate().url.toLocalFile()));
-    m_count->setText(countText());
+    // The count rolls on its own spring whenever it changes on screen.
+    m_count->setText(countText(), ViewTransitions::canAnimate(m_count));
     m_add->setEnabled(!selection.isEmpty() && !m_model->isSorting());
     m_privacyOpacity = selection.isEmpty() ? 0 : 1;
     if (m_recolour)
@@ -631,33 +855,71 @@ void OnboardingView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     setFocus(Qt::OtherFocusReason);
+    // Coming on screen with the panel shown: the title plays its entrance now.
+    if (m_revealPending && m_titleShown) {
+        m_revealPending = false;
+        m_title->jumpTo(0);
+        m_title->animateTo(1, kTitleSpring, kTitleDelay);
+    }
 }
 
 void OnboardingView::panelVisibilityChanged()
 {
     const bool visible = m_model->isPanelVisible();
     m_tagline->setAnimating(visible);
-    m_titleReveal.stop();
+    m_titleShown = visible;
     if (!visible) {
         // Gone at once, so the next showing plays the entrance again.
-        m_titleShown = false;
-        if (!m_titleOpacity) {
-            m_titleOpacity = new QGraphicsOpacityEffect(m_titleBlock);
-            m_titleBlock->setGraphicsEffect(m_titleOpacity);
-        }
-        m_titleOpacity->setOpacity(0);
+        m_revealPending = false;
+        m_title->jumpTo(0);
         return;
     }
-    m_titleShown = true;
-    if (!m_titleOpacity)
-        return; // never hidden: already in place
-    if (MotionPreference::instance()->reduceMotion()) {
-        m_titleBlock->setGraphicsEffect(nullptr);
-        m_titleOpacity = nullptr;
+    if (!isVisible()) {
+        // Not on screen yet: in place for now, the entrance plays when it shows.
+        m_revealPending = true;
+        m_title->jumpTo(1);
         return;
     }
-    QTimer::singleShot(kTitleDelayMs, this, [this] {
-        if (m_titleShown && m_titleOpacity)
-            m_titleReveal.start();
+    m_title->animateTo(1, kTitleSpring, kTitleDelay);
+}
+
+void OnboardingView::applyTitlePose()
+{
+    const QList<QWidget*> rows { m_welcome, m_tipsRow, m_subtitle };
+    const qreal p = m_title->value();
+    if (!m_title->isAnimating() && p >= 1) {
+        // A shown title costs nothing: the effects go.
+        for (QWidget* row : rows)
+            row->setGraphicsEffect(nullptr);
+        m_tagline->setGraphicsEffect(nullptr);
+        return;
+    }
+    const auto install = [](QWidget* widget, std::function<TitlePoseEffect::Pose()> pose) {
+        if (auto* effect = dynamic_cast<TitlePoseEffect*>(widget->graphicsEffect()))
+            effect->update();
+        else
+            widget->setGraphicsEffect(new TitlePoseEffect(widget, std::move(pose)));
+    };
+    SpringNumber* title = m_title;
+    for (QWidget* row : rows) {
+        install(row, [title] {
+            return TitlePoseEffect::Pose { std::clamp(title->value(), 0.0, 1.0), 1, 0 };
+        });
+    }
+    // The tagline also grows from 90 % and comes into focus.
+    install(m_tagline, [title] {
+        const qreal p = title->value();
+        const qreal opacity = std::clamp(p, 0.0, 1.0);
+        return TitlePoseEffect::Pose { opacity, 0.9 + 0.1 * p, kTaglineBlur * (1 - opacity) };
     });
+}
+
+qreal OnboardingView::titleProgress() const
+{
+    return m_title->value();
+}
+
+bool OnboardingView::isCountRolling() const
+{
+    return m_count->isRolling();
 }

@@ -7,7 +7,6 @@
 #include <QAbstractButton>
 #include <QList>
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -16,10 +15,11 @@ class AppModel;
 class FrameDriver;
 class IntelligenceText;
 class PanelButton;
-class QGraphicsOpacityEffect;
+class RollingCount;
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
+class SpringNumber;
 class TileFlowLayout;
 
 // One found folder in the onboarding grid: its glyph in the tile's tint when selected (grey and
@@ -34,8 +34,16 @@ public:
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
 
+    // The plate; the tile keeps a little room around it to grow into when hovered.
     static constexpr QSize kSize { 124, 112 };
-    QSize sizeHint() const override { return kSize; }
+    QSize sizeHint() const override;
+
+    // Where the motion stands: hover 0 … 1, selection 0 … 1 (the tint, the check), and the
+    // check's size while it bounces (1 at rest).
+    qreal hoverAmount() const;
+    qreal selectionAmount() const;
+    qreal checkScale() const;
+    bool isAnimating() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,10 +52,16 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
+    QRectF plateRect() const;
+    QRectF checkRect() const;
+
     FolderDiscovery::Candidate m_candidate;
     ThemeTint m_tint;
     bool m_selected = false;
     bool m_hovered = false;
+    SpringNumber* m_hover;
+    SpringNumber* m_selection;
+    SpringNumber* m_check;
 };
 
 // A placeholder tile that pulses while discovery runs.
@@ -59,7 +73,7 @@ public:
     bool isAnimating() const;
     // 0.03 … 0.1 over the dark glass, at time t.
     static qreal fillOpacity(int index, double t);
-    QSize sizeHint() const override { return CandidateTile::kSize; }
+    QSize sizeHint() const override { return size(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -94,6 +108,9 @@ public:
     PanelButton* addButton() const { return m_add; }
     PanelButton* skipButton() const { return m_skip; }
     bool isTitleShown() const { return m_titleShown; }
+    // The title's entrance: 0 hidden, 1 in place (the spring may pass 1 a little).
+    qreal titleProgress() const;
+    bool isCountRolling() const;
 
     void toggle(const FolderDiscovery::Candidate& candidate);
     void skip();
@@ -109,12 +126,15 @@ private:
     void refreshSelection();
     void refreshStatus();
     void panelVisibilityChanged();
+    void applyTitlePose();
 
     AppModel* m_model;
     QWidget* m_titleBlock;
-    QGraphicsOpacityEffect* m_titleOpacity = nullptr;
-    QVariantAnimation m_titleReveal;
+    QWidget* m_welcome;
+    QWidget* m_tipsRow;
+    SpringNumber* m_title;
     bool m_titleShown = false;
+    bool m_revealPending = false;
     IntelligenceText* m_tagline;
     QHBoxLayout* m_tips;
     QLabel* m_subtitle;
@@ -124,7 +144,7 @@ private:
     QLabel* m_privacy;
     qreal m_privacyOpacity = 0;
     PanelButton* m_skip;
-    QLabel* m_count;
+    RollingCount* m_count;
     PanelButton* m_add;
     std::function<void()> m_recolour;
 };

@@ -1,10 +1,12 @@
 #include "panel/PanelFooter.h"
 
 #include "insights/FolderInsights.h"
+#include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "model/AppUpdater.h"
 #include "panel/PanelStyle.h"
+#include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
 #include "tiles/Appearance.h"
@@ -15,6 +17,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,6 +27,8 @@ constexpr qreal kCapPixels = 10;
 constexpr qreal kCapPaddingX = 5;
 constexpr qreal kCapPaddingY = 1;
 constexpr qreal kKeyHintSpacing = 4;
+// The update badge, when the change that brings or takes it names no spring of its own.
+constexpr Spring kBadgeSpring { 0.35, 0.8 };
 constexpr double kRowResponse = 0.18;
 constexpr double kRowDamping = 0.85;
 
@@ -316,17 +321,9 @@ PanelFooter::PanelFooter(AppModel* model, QWidget* parent)
     m_badge->hide();
     connect(m_badge, &QAbstractButton::clicked, this, [this] { m_model->checkForUpdates(); });
 
-    m_fadeAnimation.setStartValue(0.0);
-    m_fadeAnimation.setEndValue(1.0);
-    m_fadeAnimation.setDuration(int(SpringMotion::settlingDuration(kRowResponse, kRowDamping) * 1000));
-    connect(&m_fadeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        const double seconds = value.toDouble() * m_fadeAnimation.duration() / 1000.0;
-        m_fade = qBound(0.0, SpringMotion::progress(kRowResponse, kRowDamping, seconds), 1.0);
-        update();
-    });
-    connect(&m_fadeAnimation, &QVariantAnimation::finished, this, [this] {
-        m_fade = 1;
-        m_previous = Row {};
+    m_fade = new SpringNumber(this, 1.0, [this] {
+        if (!m_fade->isAnimating() && m_fade->value() >= 1)
+            m_previous = Row {};
         update();
     });
 
@@ -464,17 +461,26 @@ void PanelFooter::refresh(bool animated)
         m_badge->setText(tr("Version %1 available").arg(*pending));
         m_badge->resize(m_badge->sizeHint());
     }
-    m_badge->setVisible(pending.has_value());
     placeBadge();
+    if (m_badge->isHidden() == pending.has_value()) {
+        // The badge grows from nothing and fades in, and leaves the same way.
+        const Spring spring = AnimationContext::current().value_or(kBadgeSpring);
+        if (pending) {
+            m_badge->show();
+            ViewTransitions::enter(m_badge, { 0, 0.00001, {} }, spring);
+        } else {
+            ViewTransitions::leave(m_badge, { 0, 0.00001, {} }, spring);
+            m_badge->hide();
+        }
+    }
 
     Row next = row(*m_model);
     const bool changedRow = next.kind != m_row.kind || next.id != m_row.id;
-    if (animated && changedRow && isVisible() && !MotionPreference::instance()->reduceMotion()) {
+    if (animated && changedRow && ViewTransitions::canAnimate(this)) {
         m_previous = m_row;
         m_previousVariant = m_variant;
-        m_fade = 0;
-        m_fadeAnimation.stop();
-        m_fadeAnimation.start();
+        m_fade->jumpTo(0);
+        m_fade->animateTo(1, Spring { kRowResponse, kRowDamping });
     }
     m_row = std::move(next);
     m_variant = chooseVariant(m_row, font(), hintRoom());
@@ -526,12 +532,13 @@ void PanelFooter::paintEvent(QPaintEvent*)
     const QRect inside = contentsRect();
     const qreal centreY = inside.top() + inside.height() / 2.0;
     const qreal room = hintRoom();
-    if (!m_previous.variants.isEmpty() && m_fade < 1) {
-        painter.setOpacity(1 - m_fade);
+    const qreal fade = std::clamp(m_fade->value(), 0.0, 1.0);
+    if (!m_previous.variants.isEmpty() && fade < 1) {
+        painter.setOpacity(1 - fade);
         paintVariant(painter, m_previous.variants.value(m_previousVariant), font(), inside.left(), centreY, room);
     }
     if (m_row.variants.isEmpty())
         return;
-    painter.setOpacity(m_previous.variants.isEmpty() ? 1.0 : m_fade);
+    painter.setOpacity(m_previous.variants.isEmpty() ? 1.0 : fade);
     paintVariant(painter, m_row.variants.value(m_variant), font(), inside.left(), centreY, room);
 }

@@ -6,11 +6,11 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QUuid>
-#include <QVariantAnimation>
 #include <QWidget>
 #include <optional>
 
 class AppModel;
+class SpringNumber;
 
 // The one-line bar at the bottom of the panel: a hint about the folder being dealt with (the
 // spread one, else the hovered one, else the selected one, else none) with its name, where it
@@ -92,7 +92,6 @@ private:
     int m_variant = 0;
     Row m_previous; // fading out
     int m_previousVariant = 0;
-    qreal m_fade = 1; // the new row's opacity
-    QVariantAnimation m_fadeAnimation;
+    SpringNumber* m_fade; // the new row's opacity
     QAbstractButton* m_badge;
 };

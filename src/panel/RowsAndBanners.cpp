@@ -5,6 +5,7 @@
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "panel/PanelStyle.h"
+#include "panel/ViewTransitions.h"
 #include "platform/Symbols.h"
 #include "tiles/Appearance.h"
 #include "tiles/Drawing.h"
@@ -35,6 +36,9 @@ QLinearGradient intelligenceGradient(const QRectF& box)
         gradient.setColorAt(colors.size() == 1 ? 0 : qreal(i) / (colors.size() - 1), colors[i]);
     return gradient;
 }
+
+// Its own height higher up.
+const ViewTransitions::Pose aboveTheTop { 0, 1, {}, QPointF(0, -1) };
 
 QLabel* plainLabel(qreal pixels, QFont::Weight weight, QWidget* parent)
 {
@@ -89,6 +93,16 @@ private:
 } // namespace
 
 // ---- BannerCard ----
+
+void BannerCard::enterFromTop(QWidget* banner)
+{
+    ViewTransitions::enter(banner, aboveTheTop, AnimationContext::current().value_or(kSpring));
+}
+
+void BannerCard::leaveToTop(QWidget* banner)
+{
+    ViewTransitions::leave(banner, aboveTheTop, AnimationContext::current().value_or(kSpring));
+}
 
 BannerCard::BannerCard(qreal strokeOpacity, QWidget* parent)
     : QWidget(parent)
@@ -230,7 +244,15 @@ void SortUndoBanner::refresh()
     tintLabel(m_text, PanelStyle::primary());
     tintLabel(m_note, PanelStyle::secondary());
     const std::optional<SortReport> report = m_model->undoableSort();
-    setVisible(report.has_value());
+    if (isHidden() == report.has_value()) {
+        if (report) {
+            show();
+            enterFromTop(this);
+        } else {
+            leaveToTop(this);
+            hide();
+        }
+    }
     if (!report)
         return;
     m_text->setText(reportText(*report, m_model->store().themes()));
@@ -366,6 +388,7 @@ SuggestionsRow::SuggestionsRow(AppModel* model, QWidget* parent)
     m_scroll->setFixedHeight(36 + 4);
     column->addWidget(m_scroll);
 
+    m_glide = new LayoutGlide(m_strip);
     connect(model, &AppModel::suggestionsChanged, this, &SuggestionsRow::rebuild);
     rebuild();
 }
@@ -382,21 +405,52 @@ QList<SuggestionsRow::Chip*> SuggestionsRow::chips() const
 
 void SuggestionsRow::rebuild()
 {
+    const QList<FolderDiscovery::Candidate>& suggestions = m_model->suggestions();
+    // Chips come and go while the row stays; the row's own coming and going is the panel's.
+    const bool animated = !suggestions.isEmpty() && ViewTransitions::canAnimate(m_strip);
+    const Spring spring = AnimationContext::current().value_or(kSpring);
+    QHash<QString, Chip*> previous;
     for (Chip* chip : chips()) {
+        previous.insert(chip->candidate().url.toLocalFile(), chip);
         m_chips->removeWidget(chip);
-        chip->deleteLater();
     }
+    if (animated)
+        m_glide->capture();
+    QList<Chip*> arrived;
     int at = 0;
-    for (const FolderDiscovery::Candidate& candidate : m_model->suggestions()) {
+    for (const FolderDiscovery::Candidate& candidate : suggestions) {
         const QString path = candidate.url.toLocalFile();
         const std::optional<Homonym> homonym = Homonyms::lookUp(this, path);
-        auto* chip = new Chip(
-            candidate, FolderLocation::cached(path).name, homonym ? homonym->difference : QString(), m_strip);
-        connect(chip->addButton(), &QAbstractButton::clicked, this, [this, candidate] { add(candidate); });
-        connect(chip->dismissButton(), &QAbstractButton::clicked, this, [this, candidate] { dismiss(candidate); });
+        const QString difference = homonym ? homonym->difference : QString();
+        Chip* chip = previous.take(path);
+        if (chip && (chip->candidate() != candidate || chip->difference() != difference)) {
+            chip->hide();
+            chip->deleteLater();
+            chip = nullptr;
+        }
+        if (!chip) {
+            chip = new Chip(candidate, FolderLocation::cached(path).name, difference, m_strip);
+            connect(chip->addButton(), &QAbstractButton::clicked, this, [this, candidate] { add(candidate); });
+            connect(chip->dismissButton(), &QAbstractButton::clicked, this, [this, candidate] { dismiss(candidate); });
+            arrived.append(chip);
+        }
         m_chips->insertWidget(at++, chip);
+        chip->show();
     }
-    setVisible(!m_model->suggestions().isEmpty());
+    // A chip comes and goes fading, from and to 80 % of its size; the others make room.
+    for (Chip* chip : std::as_const(previous)) {
+        if (animated)
+            ViewTransitions::leave(chip, { 0, 0.8, {} }, spring);
+        chip->hide();
+        chip->deleteLater();
+    }
+    setVisible(!suggestions.isEmpty());
+    if (animated) {
+        m_chips->activate();
+        m_glide->glide(spring);
+        for (Chip* chip : std::as_const(arrived))
+            ViewTransitions::enter(chip, { 0, 0.8, {} }, spring);
+    }
 }
 
 void SuggestionsRow::add(const FolderDiscovery::Candidate& candidate)

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class AppModel;
+class LayoutGlide;
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -24,6 +25,11 @@ public:
     BannerCard(qreal strokeOpacity, QWidget* parent = nullptr);
 
     static constexpr qreal kRadius = 18;
+
+    // A banner comes in from the top edge, fading in, and leaves the same way, on the spring of
+    // the change (or the banners' own). For the panel, which shows and hides the banners.
+    static void enterFromTop(QWidget* banner);
+    static void leaveToTop(QWidget* banner);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -139,6 +145,7 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_strip;
     QHBoxLayout* m_chips;
+    LayoutGlide* m_glide;
 };
 
 class SuggestionsRow::Chip : public QWidget {

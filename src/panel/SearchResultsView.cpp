@@ -1,6 +1,9 @@
 #include "panel/SearchResultsView.h"
 
+#include "model/AnimationContext.h"
 #include "panel/DiskFolderTile.h"
+#include "panel/RowsAndBanners.h"
+#include "panel/ViewTransitions.h"
 #include "platform/Symbols.h"
 #include "tiles/Appearance.h"
 #include "tiles/Drawing.h"
@@ -35,50 +38,6 @@ QFont sized(const QFont& base, qreal pixels, QFont::Weight weight)
     font.setWeight(weight);
     return font;
 }
-
-// The panel's small section title: the symbol, then the caption upper-cased.
-class SectionTitle : public QWidget {
-public:
-    SectionTitle(const QString& title, const QString& symbol, QWidget* parent)
-        : QWidget(parent)
-        , m_title(title)
-        , m_symbol(symbol)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    QString title() const { return m_title; }
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF metrics(captionFont());
-        return { int(std::ceil(4 + Symbols::boxSize(11) + 5 + metrics.horizontalAdvance(m_title.toUpper()))),
-            int(std::ceil(metrics.height())) };
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = Appearance::instance()->color(SystemColor::SecondaryLabel);
-        const qreal symbol = Symbols::boxSize(11);
-        Symbols::draw(painter, QRectF(4, 0, symbol, height()), m_symbol, ink, 11);
-        painter.setFont(captionFont());
-        painter.setPen(ink);
-        painter.drawText(
-            QRectF(4 + symbol + 5, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, m_title.toUpper());
-    }
-
-private:
-    QFont captionFont() const
-    {
-        QFont font = sized(this->font(), 11, QFont::DemiBold);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-        return font;
-    }
-    QString m_title;
-    QString m_symbol;
-};
 
 } // namespace
 
@@ -276,7 +235,7 @@ SearchResultsView::SearchResultsView(AppModel* model, QWidget* parent)
     auto* diskColumn = new QVBoxLayout(m_diskSection);
     diskColumn->setContentsMargins(0, 0, 0, 0);
     diskColumn->setSpacing(8);
-    diskColumn->addWidget(new SectionTitle(tr("On this computer"), QStringLiteral("internaldrive"), m_diskSection));
+    diskColumn->addWidget(new SectionLabel(tr("On this computer"), QStringLiteral("internaldrive"), m_diskSection));
     m_diskGrid = new QWidget(m_diskSection);
     m_diskLayout = new TileFlowLayout(kDiskMinWidth, kGridSpacing, m_diskGrid);
     m_diskLayout->setContentsMargins(0, 0, 0, 0);
@@ -285,20 +244,26 @@ SearchResultsView::SearchResultsView(AppModel* model, QWidget* parent)
     column->addStretch(1);
 
     m_local->installEventFilter(this);
+    m_glide = new LayoutGlide(m_local);
+    // The badges ride on their tiles.
+    connect(m_glide, &LayoutGlide::moved, m_badges, [this](const QRegion& area) { m_badges->update(area); });
     if (model) {
-        auto local = [this] {
+        connect(model, &AppModel::searchResultsChanged, this, [this] {
             rebuildLocal();
             updateSections();
-        };
+        });
         auto fromModel = [this] {
-            rebuildModel();
+            const bool stays = !m_modelSection->isHidden() && wantsModelSection();
+            letSectionsLeave();
+            rebuildModel(stays);
             updateSections();
         };
-        connect(model, &AppModel::searchResultsChanged, this, local);
         connect(model, &AppModel::intelligenceResultsChanged, this, fromModel);
         connect(model, &AppModel::isIntelligenceSearchingChanged, this, fromModel);
         connect(model, &AppModel::diskResultsChanged, this, [this] {
-            rebuildDisk();
+            const bool stays = !m_diskSection->isHidden() && wantsDiskSection();
+            letSectionsLeave();
+            rebuildDisk(stays);
             updateSections();
         });
         auto library = [this] {
@@ -354,6 +319,22 @@ void SearchResultsView::retire(QWidget* tile)
     tile->deleteLater();
 }
 
+void SearchResultsView::pool(FolderTileView* tile)
+{
+    if (!tile)
+        return;
+    if (kPoolLimit == 0 || tile->parentWidget() != m_local) {
+        retire(tile);
+        return;
+    }
+    // Kept hidden for the next results: building a tile costs more than giving it a new folder,
+    // and a folder that comes back finds its tile with its pictures drawn. The oldest go first.
+    tile->hide();
+    m_pool.append(tile);
+    while (m_pool.size() > kPoolLimit)
+        retire(m_pool.takeFirst());
+}
+
 void SearchResultsView::clearLayout(TileFlowLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0))
@@ -364,13 +345,14 @@ FolderTileView* SearchResultsView::tileFor(
     QHash<QUuid, Placed>& placed, QHash<QUuid, Placed>& kept, const ResultTileArgs& args, QWidget* parent)
 {
     const QUuid id = args.folder.id;
+    // The position only seeds the tile's levitation during a sort; a tile that moved in the
+    // ranking is kept unless a sort runs.
+    const bool sorting = m_model && m_model->isSorting();
     auto found = placed.find(id);
     if (found != placed.end()) {
         Placed existing = *found;
         placed.erase(found);
-        // The position only seeds the tile's levitation during a sort; a tile that moved in
-        // the ranking is kept unless a sort runs.
-        const bool sameSeed = existing.args.index == args.index || !m_model || !m_model->isSorting();
+        const bool sameSeed = existing.args.index == args.index || !sorting;
         if (existing.tile && sameSeed && existing.args.showsParent == args.showsParent) {
             existing.tile->setFolder(args.folder);
             existing.tile->setTint(args.tint);
@@ -381,6 +363,20 @@ FolderTileView* SearchResultsView::tileFor(
         }
         retire(existing.tile);
     }
+    if (parent == m_local && !sorting) {
+        m_pool.removeAll(nullptr);
+        // The folder's own tile when it was put aside (its pictures are still good), else any.
+        const auto own = std::find_if(
+            m_pool.cbegin(), m_pool.cend(), [&](const QPointer<FolderTileView>& tile) { return tile->folder().id == id; });
+        if (!m_pool.isEmpty()) {
+            QPointer<FolderTileView> tile = own != m_pool.cend() ? m_pool.takeAt(own - m_pool.cbegin()) : m_pool.takeFirst();
+            tile->setFolder(args.folder);
+            tile->setTint(args.tint);
+            tile->setHighlightedIndices(args.highlightedIndices);
+            kept.insert(id, { tile, args, 0 });
+            return tile;
+        }
+    }
     auto* tile = new FolderTileView(
         m_model, args.folder, args.tint, args.highlightedIndices, args.index, args.showsParent, parent);
     tile->setFocusPolicy(Qt::NoFocus);
@@ -390,6 +386,19 @@ FolderTileView* SearchResultsView::tileFor(
 
 void SearchResultsView::rebuildLocal()
 {
+    // The tiles glide to their new places when the ranking changes, not when only a folder
+    // itself changed (renamed, recoloured).
+    QList<QUuid> ranked;
+    if (m_model) {
+        ranked.reserve(m_model->searchResults().size());
+        for (const FolderSearch::Result& result : m_model->searchResults())
+            ranked.append(result.id);
+    }
+    const bool reordered = ranked != m_rankedIDs;
+    m_rankedIDs = ranked;
+    if (reordered)
+        m_glide->capture();
+
     QHash<QUuid, Placed> kept;
     m_localOrder.clear();
     clearLayout(m_localLayout);
@@ -415,15 +424,22 @@ void SearchResultsView::rebuildLocal()
         }
     }
     for (Placed& placed : m_localTiles)
-        retire(placed.tile);
+        pool(placed.tile);
     m_localTiles = kept;
     m_badges->setTiles(badges);
     m_badges->raise();
+    if (reordered && m_local->isVisible()) {
+        // Places now, so that the tiles start from where they stood.
+        m_localLayout->activate();
+        m_glide->glide(kGlideSpring);
+    }
 }
 
-void SearchResultsView::rebuildModel()
+void SearchResultsView::rebuildModel(bool animated)
 {
+    const Spring spring = AnimationContext::current().value_or(kModelSpring);
     QHash<QUuid, Placed> kept;
+    QList<FolderTileView*> arrived;
     m_modelOrder.clear();
     clearLayout(m_modelLayout);
     if (m_model) {
@@ -431,23 +447,36 @@ void SearchResultsView::rebuildModel()
             const std::optional<FolderItem> folder = m_model->store().folder(id);
             if (!folder || kept.contains(id))
                 continue;
+            const bool known = m_modelTiles.contains(id);
             FolderTileView* tile = tileFor(m_modelTiles, kept, { *folder, tintOf(*folder), {}, 0, true }, m_modelGrid);
             if (!tile)
                 continue;
             m_modelLayout->addWidget(tile);
             tile->show();
             m_modelOrder.append(id);
+            if (!known)
+                arrived.append(tile);
         }
         m_modelHeader->setSearching(m_model->isIntelligenceSearching());
     }
-    for (Placed& placed : m_modelTiles)
+    // Each tile comes and goes fading, from and to 70 % of its size.
+    for (Placed& placed : m_modelTiles) {
+        if (animated)
+            ViewTransitions::leave(placed.tile, { 0, 0.7, {} }, spring);
         retire(placed.tile);
+    }
     m_modelTiles = kept;
+    if (animated) {
+        for (FolderTileView* tile : arrived)
+            ViewTransitions::enter(tile, { 0, 0.7, {} }, spring);
+    }
 }
 
-void SearchResultsView::rebuildDisk()
+void SearchResultsView::rebuildDisk(bool animated)
 {
+    const Spring spring = AnimationContext::current().value_or(kDiskSpring);
     QHash<QUuid, DiskFolderTile*> kept;
+    QList<DiskFolderTile*> arrived;
     m_diskOrder.clear();
     clearLayout(m_diskLayout);
     if (m_model) {
@@ -457,17 +486,60 @@ void SearchResultsView::rebuildDisk()
                 retire(tile);
                 tile = nullptr;
             }
-            if (!tile)
+            if (!tile) {
                 tile = new DiskFolderTile(m_model, found, m_diskGrid);
+                arrived.append(tile);
+            }
             kept.insert(found.id, tile);
             m_diskLayout->addWidget(tile);
             tile->show();
             m_diskOrder.append(found.id);
         }
     }
-    for (DiskFolderTile* tile : std::as_const(m_diskTiles))
+    // Each tile comes and goes fading, from and to 80 % of its size.
+    for (DiskFolderTile* tile : std::as_const(m_diskTiles)) {
+        if (animated)
+            ViewTransitions::leave(tile, { 0, 0.8, {} }, spring);
         retire(tile);
+    }
     m_diskTiles = kept;
+    if (animated) {
+        for (DiskFolderTile* tile : arrived)
+            ViewTransitions::enter(tile, { 0, 0.8, {} }, spring);
+    }
+}
+
+bool SearchResultsView::wantsModelSection() const
+{
+    return m_model && (m_model->isIntelligenceSearching() || !m_model->intelligenceResults().isEmpty());
+}
+
+bool SearchResultsView::wantsDiskSection() const
+{
+    return m_model && !m_model->diskResults().isEmpty();
+}
+
+void SearchResultsView::setSectionShown(QWidget* section, bool shown, const Spring& spring)
+{
+    if (section->isHidden() != shown)
+        return;
+    // The sections come and go fading.
+    if (shown) {
+        section->show();
+        ViewTransitions::enter(section, { 0, 1, {} }, spring);
+    } else {
+        ViewTransitions::leave(section, { 0, 1, {} }, spring);
+        section->hide();
+    }
+}
+
+void SearchResultsView::letSectionsLeave()
+{
+    const std::optional<Spring> context = AnimationContext::current();
+    if (!wantsModelSection())
+        setSectionShown(m_modelSection, false, context.value_or(kModelSpring));
+    if (!wantsDiskSection())
+        setSectionShown(m_diskSection, false, context.value_or(kDiskSpring));
 }
 
 void SearchResultsView::updateSections()
@@ -477,11 +549,12 @@ void SearchResultsView::updateSections()
     const bool searching = m_model->isIntelligenceSearching();
     const bool nothing = m_model->searchResults().isEmpty() && m_model->intelligenceResults().isEmpty()
         && m_model->diskResults().isEmpty() && !searching;
+    const std::optional<Spring> context = AnimationContext::current();
     m_noResult->setHint(noResultHint(m_model->intelligence().status()));
     m_noResult->setVisible(nothing);
     m_local->setVisible(!m_model->searchResults().isEmpty());
-    m_modelSection->setVisible(searching || !m_model->intelligenceResults().isEmpty());
-    m_diskSection->setVisible(!m_model->diskResults().isEmpty());
+    setSectionShown(m_modelSection, wantsModelSection(), context.value_or(kModelSpring));
+    setSectionShown(m_diskSection, wantsDiskSection(), context.value_or(kDiskSpring));
     m_badges->setGeometry(m_local->rect());
     emit rebuilt();
 }
@@ -545,6 +618,16 @@ QList<FolderTileView*> SearchResultsView::modelTiles() const
 bool SearchResultsView::isDiskSectionShown() const
 {
     return !m_diskSection->isHidden();
+}
+
+bool SearchResultsView::isGliding() const
+{
+    return m_glide->isGliding();
+}
+
+int SearchResultsView::pooledTileCount() const
+{
+    return int(std::count_if(m_pool.cbegin(), m_pool.cend(), [](const auto& tile) { return !tile.isNull(); }));
 }
 
 QList<DiskFolderTile*> SearchResultsView::diskTiles() const

@@ -4,6 +4,7 @@
 #include "library/FolderItem.h"
 #include "library/Theme.h"
 #include "model/AppModel.h"
+#include "model/Spring.h"
 
 #include <QHash>
 #include <QPointer>
@@ -13,6 +14,7 @@
 class DiskFolderTile;
 class FolderTileView;
 class IntelligenceText;
+class LayoutGlide;
 class TileFlowLayout;
 
 // What a kept folder's result tile is made from: the tile's own arguments.
@@ -55,6 +57,17 @@ public:
     QList<FolderTileView*> modelTiles() const;
     bool isDiskSectionShown() const;
     QList<DiskFolderTile*> diskTiles() const;
+    // Local tiles moving to their new places after the ranking changed.
+    bool isGliding() const;
+    // Local tiles put aside for the next results.
+    int pooledTileCount() const;
+
+    // The local tiles glide to their new places on this spring; the model's and the disk's
+    // tiles and sections come and go on the spring of the change (these when there is none).
+    static constexpr Spring kGlideSpring { 0.25, 0.85 };
+    static constexpr Spring kModelSpring { 0.35, 1.0 };
+    static constexpr Spring kDiskSpring { 0.3, 1.0 };
+    static constexpr int kPoolLimit = 80;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,9 +87,15 @@ private:
     class ModelHeader;
 
     void rebuildLocal();
-    void rebuildModel();
-    void rebuildDisk();
+    void rebuildModel(bool animated = false);
+    void rebuildDisk(bool animated = false);
     void updateSections();
+    // Sections that are about to go leave as a picture of what they showed, before their tiles go.
+    void letSectionsLeave();
+    void setSectionShown(QWidget* section, bool shown, const Spring& spring);
+    bool wantsModelSection() const;
+    bool wantsDiskSection() const;
+    void pool(FolderTileView* tile);
     FolderTileView* tileFor(
         QHash<QUuid, Placed>& placed, QHash<QUuid, Placed>& kept, const ResultTileArgs& args, QWidget* parent);
     ThemeTint tintOf(const FolderItem& folder) const;
@@ -101,4 +120,7 @@ private:
     QList<QUuid> m_modelOrder;
     QHash<QUuid, DiskFolderTile*> m_diskTiles;
     QList<QUuid> m_diskOrder;
+    LayoutGlide* m_glide;
+    QList<QUuid> m_rankedIDs;
+    QList<QPointer<FolderTileView>> m_pool;
 };

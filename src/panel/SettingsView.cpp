@@ -11,8 +11,8 @@
 #include "panel/AppPicker.h"
 #include "panel/SettingsForm.h"
 #include "panel/ShortcutRecorder.h"
-#include "panel/ToggleSwitch.h"
 #include "platform/Symbols.h"
+#include "tiles/ToggleSwitch.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -17,6 +17,11 @@ namespace {
 void flatten(const QJsonObject& object, const QString& prefix, QSettings::SettingsMap& map)
 {
     for (auto it = object.begin(); it != object.end(); ++it) {
+        // A key that holds a value and has keys below it keeps its value under the empty name.
+        if (it.key().isEmpty() && !prefix.isEmpty() && !it->isObject()) {
+            map.insert(prefix, it->toVariant());
+            continue;
+        }
         const QString key = prefix.isEmpty() ? it.key() : prefix + QLatin1Char('/') + it.key();
         if (it->isObject())
             flatten(it->toObject(), key, map);
@@ -37,11 +42,23 @@ QJsonValue jsonValue(const QVariant& value)
 void put(QJsonObject& object, QStringList path, const QVariant& value)
 {
     const QString head = path.takeFirst();
+    const QJsonValue existing = object.value(head);
     if (path.isEmpty()) {
-        object.insert(head, jsonValue(value));
+        if (existing.isObject()) {
+            QJsonObject child = existing.toObject();
+            child.insert(QString(), jsonValue(value));
+            object.insert(head, child);
+        } else {
+            object.insert(head, jsonValue(value));
+        }
         return;
     }
-    QJsonObject child = object.value(head).toObject();
+    // "a" and "a/b" may both be set: the value of "a" then moves under the empty name.
+    QJsonObject child;
+    if (existing.isObject())
+        child = existing.toObject();
+    else if (!existing.isUndefined())
+        child.insert(QString(), existing);
     put(child, path, value);
     object.insert(head, child);
 }

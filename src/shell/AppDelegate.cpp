@@ -7,6 +7,7 @@
 #include "model/AppSettings.h"
 #include "model/AppUpdater.h"
 #include "model/HotKeyCenter.h"
+#include "panel/PanelRootView.h"
 #include "panel/SettingsView.h"
 #include "panel/UpdateDialog.h"
 #include "platform/JsonSettingsFormat.h"
@@ -15,7 +16,6 @@
 #include "platform/StandardLocations.h"
 #include "platform/TerminationSignals.h"
 #include "shell/FloatingPanel.h"
-#include "shell/InterimPanelContent.h"
 #include "shell/PanelController.h"
 #include "shell/StatusItemController.h"
 
@@ -91,7 +91,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_launched = true;
     m_hotKeys = m_services.hotKeys ? m_services.hotKeys : &HotKeyCenter::shared();
 
-    QWidget* content = m_services.panelContent ? m_services.panelContent(*m_model) : new InterimPanelContent(*m_model);
+    QWidget* content = m_services.panelContent ? m_services.panelContent(*m_model) : new PanelRootView(m_model.get());
     m_panelController = std::make_unique<PanelController>(*m_model, content);
 
     QPointer<PanelController> panel(m_panelController.get());

@@ -5,7 +5,12 @@
 #include "tiles/Motion.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -70,7 +75,87 @@ bool inverseBilinear(QPointF p, QPointF a, QPointF b, QPointF c, QPointF d, doub
     return u >= -slack && u <= 1 + slack && v >= -slack && v <= 1 + slack;
 }
 
+// a·(256 − t) + b·t over 256 per channel of two premultiplied pixels, t in 0…256.
+inline quint32 mixPixels(quint32 a, quint32 b, quint32 t)
+{
+    const quint32 s = 256 - t;
+    const quint32 rb = (((a & 0x00ff00ff) * s + (b & 0x00ff00ff) * t) >> 8) & 0x00ff00ff;
+    const quint32 ag = (((a >> 8) & 0x00ff00ff) * s + ((b >> 8) & 0x00ff00ff) * t) & 0xff00ff00;
+    return rb | ag;
+}
+
+// Where destination pixel i samples a source of `from` pixels when scaled to `to`: the left
+// source pixel and the weight (0…256) of the one after it, pixel centres aligned.
+struct Tap {
+    int at;
+    quint32 weight;
+};
+
+std::vector<Tap> taps(int from, int to)
+{
+    std::vector<Tap> result(size_t(std::max(0, to)));
+    const double step = double(from) / to;
+    for (int i = 0; i < to; ++i) {
+        const double x = std::clamp((i + 0.5) * step - 0.5, 0.0, double(from - 1));
+        const int at = std::min(int(x), from - 1);
+        result[size_t(i)] = { at, at + 1 < from ? quint32(std::lround((x - at) * 256)) : 0u };
+    }
+    return result;
+}
+
 } // namespace
+
+void AuroraBackground::scaleUp(const QImage& source, QImage& target)
+{
+    const int sw = source.width(), sh = source.height();
+    const int tw = target.width(), th = target.height();
+    if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0)
+        return;
+    const std::vector<Tap> across = taps(sw, tw);
+    const std::vector<Tap> down = taps(sh, th);
+    // Each source row stretched once, then every target row mixed from two of them: the work
+    // per target pixel is one mix, and no painter (nor its worker threads) is involved.
+    std::vector<quint32> rows(size_t(sh) * size_t(tw));
+    for (int y = 0; y < sh; ++y) {
+        const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
+        quint32* out = rows.data() + size_t(y) * size_t(tw);
+        for (int x = 0; x < tw; ++x) {
+            const Tap& tap = across[size_t(x)];
+            out[x] = tap.weight ? mixPixels(in[tap.at], in[tap.at + 1], tap.weight) : in[tap.at];
+        }
+    }
+    for (int y = 0; y < th; ++y) {
+        const Tap& tap = down[size_t(y)];
+        const quint32* a = rows.data() + size_t(tap.at) * size_t(tw);
+        auto* out = reinterpret_cast<quint32*>(target.scanLine(y));
+        if (tap.weight == 0) {
+            std::copy(a, a + tw, out);
+            continue;
+        }
+        const quint32* b = a + tw;
+        const quint32 t = tap.weight;
+        int x = 0;
+#ifdef __SSE2__
+        // Four pixels at a time, each channel widened to 16 bits: the same sums as mixPixels.
+        const __m128i wa = _mm_set1_epi16(short(256 - t));
+        const __m128i wb = _mm_set1_epi16(short(t));
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 4 <= tw; x += 4) {
+            const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+            const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+            const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
+                                                  _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb)),
+                8);
+            const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
+                                                  _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb)),
+                8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; x < tw; ++x)
+            out[x] = mixPixels(a[x], b[x], t);
+    }
+}
 
 AuroraBackground::AuroraBackground(QWidget* parent)
     : QWidget(parent)
@@ -192,16 +277,23 @@ void AuroraBackground::paintEvent(QPaintEvent*)
         return;
     const bool dark = Appearance::instance()->isDark();
     const double t = MotionClock::now();
+    const qreal dpr = devicePixelRatioF();
     const qreal aspect = qreal(width()) / height();
     const QSize meshSize = aspect >= 1 ? QSize(kMeshLongSide, std::max(8, int(std::lround(kMeshLongSide / aspect))))
                                        : QSize(std::max(8, int(std::lround(kMeshLongSide * aspect))), kMeshLongSide);
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
     if (m_mesh.size() != meshSize) {
         m_mesh = QImage(meshSize, QImage::Format_ARGB32_Premultiplied);
         m_renderedAt = -1;
     }
+    if (m_wash.size() != pixels || m_wash.devicePixelRatio() != dpr) {
+        m_wash = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_wash.setDevicePixelRatio(dpr);
+        m_renderedAt = -1;
+    }
     if (m_renderedAt != t || m_renderedDark != dark) {
         renderMesh(m_mesh, meshColors(m_tints, dark), meshPoints(t));
-        // The wash's opacity goes into the small image, so the large scaled draw blends at full
+        // The wash's opacity goes into the small image, so the large picture blends at full
         // opacity (a cheaper path than a constant-alpha blend).
         const uint opacity = uint(std::lround(washOpacity(dark) * 256));
         for (int y = 0; y < m_mesh.height(); ++y) {
@@ -213,10 +305,11 @@ void AuroraBackground::paintEvent(QPaintEvent*)
                 line[x] = rb | ag;
             }
         }
+        // Scaled up here, at the device's pixels, so that the frame is one untransformed blit.
+        scaleUp(m_mesh, m_wash);
         m_renderedAt = t;
         m_renderedDark = dark;
     }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), m_mesh);
+    painter.drawImage(QPointF(0, 0), m_wash);
 }

@@ -23,6 +23,9 @@ public:
     bool isActive() const { return m_active; }
     void setActive(bool active);
     bool isAnimating() const;
+    // The wash as last drawn (a small image, scaled up over the whole widget; null before the
+    // first paint): for a view that lays the background over content in front of it.
+    const QImage& drawnMesh() const { return m_mesh; }
 
     // The mesh's nine colours, row by row: corners at 0.9 opacity, edge midpoints at 0.5, the
     // centre clear; tint i modulo the count. Without tints: blue, purple and teal.
@@ -33,6 +36,9 @@ public:
     static qreal washOpacity(bool dark) { return dark ? 0.2 : 0.13; }
     // Renders the mesh into `image` (any size, ARGB32 premultiplied), colours smoothly blended.
     static void renderMesh(QImage& image, const std::array<QColor, 9>& colors, const std::array<QPointF, 9>& points);
+    // Scales `source` smoothly (bilinear, pixel centres aligned) to fill `target`; both ARGB32
+    // premultiplied.
+    static void scaleUp(const QImage& source, QImage& target);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,6 +48,7 @@ private:
     QList<QColor> m_tints;
     FrameDriver* m_driver;
     QImage m_mesh;
+    QImage m_wash; // the mesh at the widget's size, in device pixels
     double m_renderedAt = -1;
     bool m_renderedDark = false;
 };

@@ -484,14 +484,18 @@ void SpringValue::set(qreal target, std::optional<Spring> with, double now)
     velocity = v;
     spring = *with;
     running = true;
+    settlesAfter = -1;
 }
 
 bool SpringValue::settle(double now)
 {
     if (!running)
         return false;
-    const double v0 = qFuzzyCompare(from, to) ? 0 : velocity / (to - from);
-    if (now - start >= spring.settlingDuration(v0)) {
+    if (settlesAfter < 0) {
+        const double v0 = qFuzzyCompare(from, to) ? 0 : velocity / (to - from);
+        settlesAfter = spring.settlingDuration(v0);
+    }
+    if (now - start >= settlesAfter) {
         running = false;
         from = to;
     }

@@ -52,6 +52,7 @@ struct SpringValue {
     qreal velocity = 0; // per second at start
     Spring spring;
     bool running = false;
+    double settlesAfter = -1; // the run's settling duration, found once per run
 
     qreal value(double now) const;
     qreal speed(double now) const;

@@ -9,7 +9,9 @@
 #include "tiles/FrameTicker.h"
 #include "tiles/Motion.h"
 #include "tiles/Shadows.h"
+#include "tiles/SpringMotion.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDrag>
 #include <QFontMetricsF>
@@ -42,10 +44,17 @@ double easeProgress(const QEasingCurve& curve, double t, double duration)
     return curve.valueForProgress(std::clamp(t / duration, 0.0, 1.0));
 }
 
+double settling(const Spring& spring)
+{
+    return SpringMotion::settlingDuration(spring.response, spring.dampingFraction);
+}
+
 qreal lerp(qreal a, qreal b, qreal t)
 {
     return a + (b - a) * t;
 }
+
+QAccessibleInterface* spreadAccessibleFactory(const QString& className, QObject* object);
 
 } // namespace
 
@@ -113,7 +122,7 @@ double FolderSpread::Tween::value(double now) const
     if (t <= 0)
         p = 0;
     else if (curve == Curve::spring)
-        p = t >= spring.settlingDuration() ? 1 : spring.value(t);
+        p = t >= settling(spring) ? 1 : spring.value(t);
     else
         p = easeProgress(curve == Curve::easeIn ? Easing::easeIn() : Easing::easeOut(), t, duration);
     return from + (to - from) * p;
@@ -121,7 +130,7 @@ double FolderSpread::Tween::value(double now) const
 
 double FolderSpread::Tween::end() const
 {
-    return start + (curve == Curve::spring ? spring.settlingDuration() : duration);
+    return start + (curve == Curve::spring ? settling(spring) : duration);
 }
 
 double FolderSpread::delay(int staggerIndex)
@@ -133,6 +142,11 @@ FolderSpread::FolderSpread(AppModel* model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(spreadAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
     // The pointer goes through to the panel: the sibling over the plate takes it.
@@ -155,6 +169,7 @@ FolderSpread::FolderSpread(AppModel* model, QWidget* parent)
             for (Item& item : m_items)
                 updateHot(item, now);
             scheduleFrames();
+            announceFocus();
         });
     }
     connect(Appearance::instance(), &Appearance::changed, this, [this] {
@@ -165,6 +180,7 @@ FolderSpread::FolderSpread(AppModel* model, QWidget* parent)
 
 FolderSpread::~FolderSpread()
 {
+    dropAccessibleItems(true);
     // The sibling belongs to the parent; it must not outlive the spread it forwards to.
     if (m_input && m_input->parent() != this)
         delete m_input;
@@ -198,6 +214,7 @@ void FolderSpread::sync()
             m_driver->setWanted(false);
             m_input->hide();
             hide();
+            dropAccessibleItems(true);
         }
         return;
     }
@@ -220,6 +237,10 @@ void FolderSpread::sync()
     publishTargets();
     // The model drops the targets of a spread it has just replaced after announcing it.
     QTimer::singleShot(0, this, &FolderSpread::publishTargets);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
     update();
 }
 
@@ -234,6 +255,7 @@ void FolderSpread::reset()
     m_lastPlateBounds = {};
     m_lastFooterBounds = {};
     m_targets.clear();
+    dropAccessibleItems(false);
     m_plateCache = {};
     m_footerCache = {};
 }
@@ -267,6 +289,7 @@ void FolderSpread::relayout()
     }
     m_targets = SpreadPlan::spreadTargets(
         m_contents->subfolders, m_contents->files, m_layout.drawers, m_layout.columns, m_layout.files);
+    dropAccessibleItems(false);
     const QRect plate = QRectF(m_layout.origin, m_layout.size).toAlignedRect();
     m_input->setGeometry(m_input->parent() == this ? plate : plate.translated(pos()));
 }
@@ -415,7 +438,7 @@ namespace {
 
 double segmentDuration(const Spring& spring, bool isSpring, double duration)
 {
-    return isSpring ? spring.settlingDuration() : duration;
+    return isSpring ? settling(spring) : duration;
 }
 
 } // namespace
@@ -437,7 +460,7 @@ FolderSpread::Pose FolderSpread::pose(const Item& item, double now) const
         if (t <= 0)
             return 0.0;
         if (segment.curve == Curve::spring)
-            return t >= segment.spring.settlingDuration() ? 1.0 : segment.spring.value(t);
+            return t >= settling(segment.spring) ? 1.0 : segment.spring.value(t);
         return easeProgress(
             segment.curve == Curve::easeIn ? Easing::easeIn() : Easing::easeOut(), t, segment.duration);
     };
@@ -539,14 +562,16 @@ void FolderSpread::frame(double now)
         return;
     // A little past the end of every motion, so that its last frame is drawn at rest.
     constexpr double grace = 0.05;
-    QRegion dirty;
+    // One rectangle around everything that moved: the moving things crowd round the plate, and
+    // a rectangular paint region lets every blit take the raster engine's fast paths (a region
+    // of many rectangles sends each one through span clipping instead).
+    QRect dirty;
     auto touch = [&dirty](QRectF& last, const QRectF& current, bool changing) {
         if (last == current && !changing)
             return;
-        // Old and new place of one thing as one rectangle: they mostly overlap.
         const QRectF both = last.united(current);
         if (!both.isEmpty())
-            dirty += both.toAlignedRect().adjusted(-1, -1, 1, 1);
+            dirty |= both.toAlignedRect().adjusted(-1, -1, 1, 1);
         last = current;
     };
     const bool plateMoving = m_plate.end() > now - grace;
@@ -711,16 +736,26 @@ QRectF FolderSpread::footerRect() const
     return QRectF(x, row.y(), std::ceil(width), row.height()).translated(m_layout.origin);
 }
 
-QRegion FolderSpread::maskRegion() const
+QRect FolderSpread::holeRect() const
 {
     // Whatever passes behind the glyph's front is hidden: from the mouth line down to just
     // below the glyph, a little wider than it.
     const QRectF glyph = glyphRect();
     const qreal mouthY = m_layout.mouthPoint.y();
     const QRectF hole(glyph.left() - 1, mouthY, glyph.width() + 2, glyph.bottom() - mouthY + 2);
-    const QRect holeRect(QPoint(int(std::floor(hole.left())), int(std::floor(hole.top()))),
+    return QRect(QPoint(int(std::floor(hole.left())), int(std::floor(hole.top()))),
         QPoint(int(std::ceil(hole.right())) - 1, int(std::ceil(hole.bottom())) - 1));
-    return QRegion(rect()).subtracted(QRegion(holeRect));
+}
+
+void FolderSpread::clipForMouth(QPainter& painter, const QRectF& bounds) const
+{
+    // Only what reaches into the glyph is clipped: a clip of several rectangles costs every
+    // draw under it the slow path.
+    const QRect hole = holeRect();
+    if (bounds.intersects(hole))
+        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(hole)));
+    else
+        painter.setClipping(false);
 }
 
 QPixmap FolderSpread::renderItem(const Item& item, qreal hot, double now) const
@@ -774,6 +809,7 @@ void FolderSpread::paintItem(QPainter& painter, Item& item, double now)
         return;
     const QPixmap& pixmap = itemPixmap(item, item.hot.value(now), now);
     const QPointF topLeft = m_layout.origin + item.rect.topLeft() - QPointF(kSpreadItemBleed, kSpreadItemBleed);
+    clipForMouth(painter, itemBounds(item, p));
     painter.setOpacity(p.opacity);
     if (isUpright(p)) {
         // The tail of the spring into place (or a hover) only moves the item: a blit at whole pixels.
@@ -794,13 +830,12 @@ void FolderSpread::paintItem(QPainter& painter, Item& item, double now)
     painter.setOpacity(1);
 }
 
-void FolderSpread::paintEvent(QPaintEvent* event)
+void FolderSpread::paintEvent(QPaintEvent*)
 {
     if (!m_showing)
         return;
     const double now = MotionClock::now();
     QPainter painter(this);
-    painter.setClipRegion(maskRegion().intersected(event->region()));
 
     // The plate, grown out of the mouth.
     const double plate = plateValue(now);
@@ -810,6 +845,7 @@ void FolderSpread::paintEvent(QPaintEvent* event)
         const qreal s = reduced ? 1 : 0.1 + 0.9 * plate;
         const QRectF bounds
             = Shadows::bounds(QRectF(QPointF(), m_layout.size), plateShadow(true)).united(QRectF(QPointF(), m_layout.size)).toAlignedRect();
+        clipForMouth(painter, plateBounds(now));
         painter.setOpacity(std::clamp(plate, 0.0, 1.0));
         if (std::abs(s - 1) < 0.002) {
             painter.drawPixmap(m_layout.origin + bounds.topLeft(), m_plateCache);
@@ -837,6 +873,7 @@ void FolderSpread::paintEvent(QPaintEvent* event)
 
     if (m_layout.hasMore && plate > 0) {
         ensureFooterCache();
+        clipForMouth(painter, footerBounds(now));
         painter.setOpacity(std::clamp(plate, 0.0, 1.0));
         painter.drawPixmap(footerRect().topLeft(), m_footerCache);
         painter.setOpacity(1);
@@ -866,6 +903,194 @@ bool FolderSpread::event(QEvent* event)
     if (event->type() == QEvent::Move && m_showing)
         relayout();
     return QWidget::event(event);
+}
+
+// ---- Accessibility ----
+
+// One item of the spread for assistive technology: a button named after its file or subfolder
+// that opens it. The item has no object of its own; it is found again by its URL on every call,
+// so a rebuilt spread never leaves it pointing at a dead item.
+class FolderSpread::AccessibleItem : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    AccessibleItem(FolderSpread* spread, const QUrl& url)
+        : m_spread(spread)
+        , m_url(url)
+    {
+    }
+
+    const QUrl& url() const { return m_url; }
+
+    bool isValid() const override { return m_spread && item(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_spread ? m_spread->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_spread.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const Item* i = item();
+        if (!i)
+            return {};
+        switch (t) {
+        case QAccessible::Name: return i->isFolder ? i->drawer.subfolder.name : i->paper.file.name;
+        case QAccessible::Description:
+            return i->isFolder ? SpreadTexts::itemCount(i->drawer.subfolder.itemCount) : i->paper.dateText;
+        default: return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override { }
+
+    QRect rect() const override
+    {
+        const Item* i = item();
+        if (!i)
+            return {};
+        const QRect local = i->rect.translated(m_spread->m_layout.origin).toAlignedRect();
+        return QRect(m_spread->mapToGlobal(local.topLeft()), local.size());
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        const Item* i = item();
+        if (!i || !m_spread->isVisible()
+            || m_spread->stageAt(*i, MotionClock::now()) != FolderSpread::Stage::placed) {
+            s.invisible = true;
+            return s;
+        }
+        s.focusable = true;
+        s.focused = m_spread->m_model && m_spread->m_model->spreadFocus() == m_url;
+        return s;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override { return { pressAction() }; }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& name) override
+    {
+        const Item* i = item();
+        if (name == pressAction() && i && m_spread->m_model)
+            m_spread->m_model->openSpreadItem(m_url, i->isFolder, {});
+    }
+
+private:
+    const Item* item() const
+    {
+        if (!m_spread || !m_spread->m_showing)
+            return nullptr;
+        for (const Item& i : m_spread->m_items)
+            if (i.url == m_url)
+                return &i;
+        return nullptr;
+    }
+
+    QPointer<FolderSpread> m_spread;
+    QUrl m_url;
+};
+
+namespace {
+
+// The spread itself: a list of its items, in the order the keyboard walks them.
+class SpreadAccessible : public QAccessibleWidget {
+public:
+    explicit SpreadAccessible(FolderSpread* spread)
+        : QAccessibleWidget(spread, QAccessible::List)
+    {
+    }
+    FolderSpread* spread() const { return static_cast<FolderSpread*>(widget()); }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return spread()->accessibleName().isEmpty() ? spread()->folderName() : spread()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return spread()->accessibleItemCount(); }
+    QAccessibleInterface* child(int index) const override { return spread()->accessibleItem(index); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (spread()->accessibleItem(i) == child)
+                return i;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i) {
+            QAccessibleInterface* item = spread()->accessibleItem(i);
+            if (item && item->rect().contains(x, y) && !item->state().invisible)
+                return item;
+        }
+        return nullptr;
+    }
+};
+
+QAccessibleInterface* spreadAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("FolderSpread") && object && object->isWidgetType())
+        return new SpreadAccessible(static_cast<FolderSpread*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+QString FolderSpread::folderName() const
+{
+    if (!m_showing || !m_model)
+        return {};
+    const std::optional<FolderItem> folder = m_model->store().folder(m_folderID);
+    return folder ? folder->displayName() : QString();
+}
+
+int FolderSpread::accessibleItemCount() const
+{
+    return m_showing ? int(m_targets.size()) : 0;
+}
+
+QAccessibleInterface* FolderSpread::accessibleItem(int index) const
+{
+    if (index < 0 || index >= accessibleItemCount())
+        return nullptr;
+    const QUrl url = m_targets[index].url;
+    if (const auto it = m_accessibleItems.constFind(url); it != m_accessibleItems.cend())
+        return QAccessible::accessibleInterface(*it);
+    auto* item = new AccessibleItem(const_cast<FolderSpread*>(this), url);
+    m_accessibleItems.insert(url, QAccessible::registerAccessibleInterface(item));
+    return item;
+}
+
+void FolderSpread::dropAccessibleItems(bool all)
+{
+    for (auto it = m_accessibleItems.begin(); it != m_accessibleItems.end();) {
+        const bool kept = !all && std::any_of(m_targets.cbegin(), m_targets.cend(),
+                                      [&](const SpreadTarget& t) { return t.url == it.key(); });
+        if (kept) {
+            ++it;
+        } else {
+            QAccessible::deleteAccessibleInterface(*it);
+            it = m_accessibleItems.erase(it);
+        }
+    }
+}
+
+void FolderSpread::announceFocus()
+{
+    if (!QAccessible::isActive() || !m_model || !m_model->spreadFocus())
+        return;
+    for (int i = 0; i < accessibleItemCount(); ++i) {
+        if (m_targets[i].url == *m_model->spreadFocus()) {
+            QAccessibleEvent event(accessibleItem(i), QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+            return;
+        }
+    }
 }
 
 // ---- Items by position ----

@@ -7,6 +7,8 @@
 #include "tiles/SpreadItems.h"
 #include "tiles/SpreadPlan.h"
 
+#include <QAccessible>
+#include <QHash>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
@@ -77,6 +79,13 @@ public:
     bool isAnimating() const;
     bool isFrameDriverRunning() const;
 
+    // The shown items for assistive technology, in the order the keyboard walks them: each a
+    // button with the item's name whose press opens it.
+    int accessibleItemCount() const;
+    // The display name of the folder whose spread is shown.
+    QString folderName() const;
+    QAccessibleInterface* accessibleItem(int index) const;
+
     // Hands every drag to `runner` instead of QDrag::exec.
     void setDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
 
@@ -101,6 +110,8 @@ protected:
 private:
     class Input;
     friend class Input;
+    class AccessibleItem;
+    friend class AccessibleItem;
 
     // A pose of an item relative to its placed rectangle.
     struct Pose {
@@ -184,7 +195,8 @@ private:
     QRectF footerBounds(double now) const;
     void ensurePlateCache();
     void ensureFooterCache();
-    QRegion maskRegion() const;
+    QRect holeRect() const;
+    void clipForMouth(QPainter& painter, const QRectF& bounds) const;
     QPointF mouthPoint() const;
     QRectF glyphRect() const;
     Item* itemAt(const QPointF& platePoint);
@@ -220,6 +232,11 @@ private:
     QPointF m_pressedAt;
     bool m_footerPressed = false;
     bool m_dragging = false;
+
+    // Interfaces handed out for the items, by URL; dropped when their item goes.
+    mutable QHash<QUrl, QAccessible::Id> m_accessibleItems;
+    void dropAccessibleItems(bool all);
+    void announceFocus();
 
     QPixmap m_plateCache;
     QPixmap m_footerCache;

@@ -9,6 +9,7 @@
 #include "platform/Symbols.h"
 #include "tiles/Appearance.h"
 #include "tiles/Drawing.h"
+#include "tiles/FolderMenu.h"
 #include "tiles/FrameTicker.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/HomonymLabel.h"
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QRadialGradient>
@@ -164,6 +166,7 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     , m_glyph(new GlyphRenderer(this))
     , m_levitate(new Levitate(this, index))
     , m_driver(new FrameDriver(this, 60, FrameDriver::ReduceMotion::Ignores, [this](double now) { frame(now); }))
+    , m_drop(model, folder, [this](const std::optional<TileDropKind>& kind) { setDropKind(kind); })
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(tileAccessibleFactory);
@@ -174,6 +177,7 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAcceptDrops(true);
 
     connect(m_glyph, &GlyphRenderer::changed, this,
         [this] { update(GlyphRenderer::bounds(glyphFrame()).toAlignedRect()); });
@@ -236,6 +240,7 @@ FolderTileView::~FolderTileView()
 void FolderTileView::setFolder(const FolderItem& folder)
 {
     m_folder = folder;
+    m_drop.setFolder(folder);
     refreshGlyphContents();
     refreshDerived();
 }
@@ -702,6 +707,33 @@ void FolderTileView::paintEvent(QPaintEvent*)
             plate.adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius - kPlateInset - 0.75));
     }
     painter.restore();
+
+    // The insertion mark stays on the tile's edge while the contents make room for it; it
+    // fades in growing from 0.4 of its size.
+    const qreal reorder = std::clamp(m_reorderAmount.value(now), 0.0, 1.0);
+    if (reorder > 0.001) {
+        const QRectF mark = insertionMarkRect();
+        painter.save();
+        painter.setOpacity(reorder);
+        const qreal markScale = 0.4 + 0.6 * reorder;
+        painter.translate(mark.center());
+        painter.scale(markScale, markScale);
+        painter.translate(-mark.center());
+        QColor glow = tint;
+        glow.setAlphaF(0.8f);
+        Shadows::drawRoundedRect(painter, mark, mark.width() / 2, ShadowStyle { glow, 4, QPointF() });
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint);
+        painter.drawRoundedRect(mark, mark.width() / 2, mark.width() / 2);
+        painter.restore();
+    }
+}
+
+QRectF FolderTileView::insertionMarkRect() const
+{
+    // In the gap the shifted contents leave at the leading edge, room kept for its glow.
+    const qreal height = std::min<qreal>(82, this->height());
+    return QRectF(2, (this->height() - height) / 2, 3, height);
 }
 
 void FolderTileView::resizeEvent(QResizeEvent* event)
@@ -891,8 +923,52 @@ void FolderTileView::startDrag()
 
 void FolderTileView::contextMenuEvent(QContextMenuEvent* event)
 {
-    emit contextMenuRequested(event->globalPos());
+    showContextMenu(event->globalPos());
     event->accept();
+}
+
+void FolderTileView::showContextMenu(const QPoint& globalPos)
+{
+    emit contextMenuRequested(globalPos);
+    popUpMenu(FolderMenu::build(FolderMenu::entries(*m_model, m_folder), this), globalPos);
+}
+
+void FolderTileView::popUpMenu(QMenu* menu, const QPoint& globalPos)
+{
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+// ---- Drops ----
+
+void FolderTileView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DragSupport::acceptedAction(*event) != Qt::IgnoreAction && m_drop.enter(event->mimeData()))
+        DragSupport::accept(*event);
+    else
+        event->ignore();
+}
+
+void FolderTileView::dragMoveEvent(QDragMoveEvent* event)
+{
+    // Taken once on entering; the answer holds while the drag stays over the tile.
+    DragSupport::accept(*event);
+}
+
+void FolderTileView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_drop.leave();
+    event->accept();
+}
+
+void FolderTileView::dropEvent(QDropEvent* event)
+{
+    if (DragSupport::acceptedAction(*event) != Qt::IgnoreAction && m_drop.drop(event->mimeData()))
+        DragSupport::accept(*event);
+    else {
+        m_drop.leave();
+        event->ignore();
+    }
 }
 
 // ---- Renaming ----

@@ -7,6 +7,7 @@
 #include "library/Theme.h"
 #include "platform/Scheduler.h"
 #include "tiles/FolderGlyph.h"
+#include "tiles/TileDropDelegate.h"
 
 #include <QFuture>
 #include <QList>
@@ -24,10 +25,7 @@ class Levitate;
 class LocationLabel;
 class QDrag;
 class QLineEdit;
-
-// What a drag over a tile would do: move or copy files into the folder, or put a dragged kept
-// folder before this one. Set on the tile by its drop handling.
-enum class TileDropKind { files, reorder };
+class QMenu;
 
 class FolderTileView;
 
@@ -63,9 +61,9 @@ private:
 // becomes a text field while the folder is renamed. Holds only view-local state: everything
 // shared is the model's.
 //
-// Hooks for the drop handling and the context menu: setDropKind() gives the drop feedback;
-// contextMenuRequested() asks for the folder's menu; drop events reach the tile once
-// setAcceptDrops(true) is called by whoever handles them (an event filter works too).
+// Drags over the tile go to its TileDropDelegate, which sets the drop feedback (dropKind): a
+// lit, open folder for files, a shift to the right and an insertion mark for a kept folder
+// that would go before this one. A right click shows the folder's menu (FolderMenu).
 class FolderTileView : public QWidget {
     Q_OBJECT
 public:
@@ -144,7 +142,16 @@ public:
     void commitRename();
     void cancelRename();
 
+    TileDropDelegate& dropDelegate() { return m_drop; }
+    // The insertion mark drawn on the leading edge while a kept folder would go before this one
+    // (in this tile's coordinates, before the 6 px shift of the contents).
+    QRectF insertionMarkRect() const;
+
+    // Shows the folder's menu at a point of the screen.
+    void showContextMenu(const QPoint& globalPos);
+
 signals:
+    // The folder's menu is about to be shown.
     void contextMenuRequested(const QPoint& globalPos);
 
 protected:
@@ -156,10 +163,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Runs the drag; tests replace it to see what is offered.
     virtual Qt::DropAction execDrag(QDrag* drag, Qt::DropActions actions);
+    // Shows the menu, which deletes itself when it closes; tests replace it to look at it.
+    virtual void popUpMenu(QMenu* menu, const QPoint& globalPos);
 
 private:
     void hover(const QPointF& point);
@@ -219,4 +232,6 @@ private:
 
     QPixmap m_labels;
     bool m_labelsValid = false;
+
+    TileDropDelegate m_drop;
 };

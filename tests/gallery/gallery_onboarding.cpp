@@ -6,6 +6,9 @@
 #include "panel/EmptyStateView.h"
 #include "panel/OnboardingView.h"
 
+#include <QCoreApplication>
+#include <QEnterEvent>
+
 namespace {
 
 const char* kFound[] = { "Documents/Invoices", "Documents/Taxes 2024", "Projects/Website", "Projects/Cubbyhold",
@@ -37,6 +40,10 @@ std::unique_ptr<QWidget> onboarding(bool discovering)
     host->layout->addWidget(view);
     f.model->panelDidOpen();
     host->setFixedSize(960, 640);
+    // On screen now, so that the title's entrance starts at the pinned moment.
+    host->setAttribute(Qt::WA_DontShowOnScreen);
+    host->show();
+    QCoreApplication::processEvents();
     return host;
 }
 
@@ -73,6 +80,30 @@ GALLERY_STATE("onboarding-candidates")
     return widget;
 }
 
+// Mid entrance: the title comes into focus, the first tiles rise.
+GALLERY_STATE("onboarding-entrance")
+{
+    auto widget = onboarding(false);
+    gallery::setTime(0.3);
+    return widget;
+}
+
+// A tile hovered and just toggled on: its check bounces, its colour comes, the count rolls.
+GALLERY_STATE("onboarding-toggling")
+{
+    auto widget = onboarding(false);
+    gallery::settle(300);
+    gallery::setTime(3);
+    auto* view = widget->findChild<OnboardingView*>();
+    CandidateTile* tile = view->tiles().at(3);
+    const QPointF inside(60, 60);
+    QEnterEvent enter(inside, inside, tile->mapToGlobal(inside));
+    QCoreApplication::sendEvent(tile, &enter);
+    view->toggle(tile->candidate());
+    gallery::setTime(3.12);
+    return widget;
+}
+
 GALLERY_STATE("empty-state")
 {
     auto host = std::make_unique<gallery::ModelHost>();
@@ -96,6 +127,19 @@ GALLERY_STATE("tour-4-done")
 {
     return tour(4, 940);
 }
+// The fourth step ticked a moment ago: its check grows in, the title cross-fades.
+GALLERY_STATE("tour-ticking")
+{
+    auto widget = tour(3, 940);
+    widget->setAttribute(Qt::WA_DontShowOnScreen);
+    widget->show();
+    QCoreApplication::processEvents();
+    auto* host = static_cast<gallery::ModelHost*>(widget.get());
+    host->fixture->model->completeTourStep(AppModel::allTourSteps().last());
+    gallery::setTime(0.12);
+    return widget;
+}
+
 GALLERY_STATE("tour-narrow")
 {
     return tour(2, 520);

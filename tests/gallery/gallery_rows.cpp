@@ -9,6 +9,8 @@
 #include "panel/RowsAndBanners.h"
 #include "tiles/HomonymLabel.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 enum class FooterState { Idle, Hover, Selection, Spread, Missing, Update };
@@ -165,5 +167,53 @@ GALLERY_STATE("banners-suggestions")
     Homonyms::install(host.get(), host->fixture->model->suggestionHomonyms());
     host->layout->addWidget(new SuggestionsRow(host->model(), host.get()));
     host->setFixedWidth(820);
+    return host;
+}
+
+// A chip dismissed a moment ago: it shrinks and fades while the next ones slide over.
+GALLERY_STATE("banners-suggestion-leaving")
+{
+    auto host = std::make_unique<gallery::ModelHost>();
+    QList<FolderDiscovery::Candidate> found;
+    for (const char* path : { "Documents/Clients/Work", "Projects/Work", "Downloads/Fonts", "Music/Mixes",
+             "Pictures/Screenshots", "Documents/Recipes" })
+        found.append(ModelFixture::candidate(host->homeFolder(QString::fromUtf8(path))));
+    host->fixture->model->setSuggestions(found);
+    Homonyms::install(host.get(), host->fixture->model->suggestionHomonyms());
+    auto* row = new SuggestionsRow(host->model(), host.get());
+    host->layout->addWidget(row);
+    host->setFixedWidth(820);
+    host->setAttribute(Qt::WA_DontShowOnScreen);
+    host->show();
+    QCoreApplication::processEvents();
+    gallery::setTime(2);
+    gallery::settle(50);
+    row->dismiss(found[2]);
+    gallery::setTime(2.12);
+    gallery::settle(50);
+    return host;
+}
+
+// The sort report coming in from the top, a moment after the sort.
+GALLERY_STATE("banners-sort-report-entering")
+{
+    auto host = std::make_unique<gallery::ModelHost>();
+    ModelFixture& f = *host->fixture;
+    const FolderItem a = host->keepHome("Documents/Taxes");
+    const FolderStore::Arrangement before(f.store->folders(), f.store->themes());
+    const Theme money = f.store->addTheme("Money", "banknote", ThemeTint::Green, false);
+    f.store->moveFolderToTheme(a.id, money.id);
+    SortReport report = AppModel::makeSortReport(before, *f.store);
+    report.movedFrom = { { a.id, "To sort" } };
+    auto* banner = new SortUndoBanner(host->model(), host.get());
+    host->layout->addSpacing(60);
+    host->layout->addWidget(banner);
+    host->setFixedSize(820, 160);
+    host->setAttribute(Qt::WA_DontShowOnScreen);
+    host->show();
+    QCoreApplication::processEvents();
+    f.model->setLastSort(report);
+    QCoreApplication::processEvents();
+    gallery::setTime(0.14);
     return host;
 }

@@ -138,6 +138,25 @@ GALLERY_STATE("search-results-looking")
     return finished(std::move(scene));
 }
 
+// "pro" became "prot": the tiles glide to their new places, the disk results come in.
+GALLERY_STATE("search-results-gliding")
+{
+    auto scene = std::make_unique<SearchScene>(false);
+    scene->type(QStringLiteral("pro"));
+    auto shown = finished(std::move(scene));
+    auto* panel = static_cast<SearchScene*>(shown.get());
+    shown->setAttribute(Qt::WA_DontShowOnScreen);
+    shown->show();
+    QCoreApplication::processEvents();
+    panel->type(QStringLiteral("prot"));
+    panel->findOnDisk({ QStringLiteral("Protocols"), QStringLiteral("Prototype Boards") });
+    panel->layout()->activate();
+    panel->resize(900, std::max(panel->height(), panel->layout()->totalHeightForWidth(900)));
+    gallery::setTime(0.12);
+    gallery::settle(60);
+    return shown;
+}
+
 GALLERY_STATE("search-results-nothing")
 {
     auto scene = std::make_unique<SearchScene>(false);

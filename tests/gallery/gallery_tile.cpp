@@ -7,8 +7,15 @@
 #include "tiles/FolderGlyph.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/HomonymLabel.h"
+#include "intelligence/FolderIntelligence.h"
+#include "model/DragSupport.h"
+#include "tiles/FolderMenu.h"
 
+#include <QDragEnterEvent>
 #include <QEnterEvent>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
 
 #include <QGridLayout>
@@ -239,4 +246,177 @@ GALLERY_STATE("tile-states")
     // The springs at rest.
     gallery::setTime(3);
     return board;
+}
+
+// ---- Drops and the folder's menu ----
+
+namespace {
+
+// A drag that enters a tile and moves over it, as the desktop delivers one.
+void dragOver(FolderTileView* tile, const QMimeData* data)
+{
+    const QPoint at(40, 40);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tile, &enter);
+    if (!enter.isAccepted())
+        return;
+    QDragMoveEvent move(at + QPoint(2, 1), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tile, &move);
+}
+
+// Three tiles in a theme's row, the middle one under a drag.
+std::unique_ptr<TileBoard> dropRow()
+{
+    auto board = std::make_unique<TileBoard>();
+    board->add(QStringLiteral("Projects"), ThemeTint::Blue);
+    board->add(QStringLiteral("Invoices"), ThemeTint::Blue);
+    board->add(QStringLiteral("Photos"), ThemeTint::Blue);
+    return board;
+}
+
+} // namespace
+
+GALLERY_STATE("tile-drop-reorder")
+{
+    auto board = dropRow();
+    // "Photos" dragged over "Invoices": it would go before it.
+    const FolderItem dragged = board->tiles.at(2)->folder();
+    board->fixture.model->setDraggingFolderID(dragged.id);
+    const std::unique_ptr<QMimeData> data(DragSupport::folderPayload(dragged));
+    dragOver(board->tiles.at(1), data.get());
+    gallery::setTime(3);
+    return board;
+}
+
+GALLERY_STATE("tile-drop-files")
+{
+    auto board = dropRow();
+    const auto data = std::make_unique<QMimeData>();
+    const QString file = board->fixture.dir.filePath(QStringLiteral("Report.pdf"));
+    QFile(file).open(QIODevice::WriteOnly);
+    data->setUrls({ QUrl::fromLocalFile(file) });
+    dragOver(board->tiles.at(1), data.get());
+    gallery::setTime(3);
+    return board;
+}
+
+GALLERY_STATE("tile-drop-missing-refused")
+{
+    auto board = dropRow();
+    FolderTileView* missing = board->tiles.at(1);
+    board->fixture.store->setMissingFolderIDs({ missing->folder().id });
+    const auto data = std::make_unique<QMimeData>();
+    const QString file = board->fixture.dir.filePath(QStringLiteral("Report.pdf"));
+    QFile(file).open(QIODevice::WriteOnly);
+    data->setUrls({ QUrl::fromLocalFile(file) });
+    // The drag is refused: no feedback, the folder stays as it is.
+    dragOver(missing, data.get());
+    gallery::setTime(3);
+    return board;
+}
+
+namespace {
+
+// The folder's menu as the person sees it, with one submenu open beside it.
+class MenuPicture : public QLabel {
+public:
+    std::unique_ptr<ModelFixture> fixture = std::make_unique<ModelFixture>(true);
+    ~MenuPicture() override
+    {
+        fixture.reset();
+    }
+};
+
+QPixmap grabShown(QMenu* menu, const QPoint& at)
+{
+    menu->setAttribute(Qt::WA_DontShowOnScreen);
+    menu->popup(at);
+    gallery::settle(30);
+    const QPixmap picture = menu->grab();
+    return picture;
+}
+
+std::unique_ptr<QWidget> folderMenu(const QString& openSubmenu)
+{
+    auto picture = std::make_unique<MenuPicture>();
+    ModelFixture& f = *picture->fixture;
+    for (int i = 0; i < 200 && f.intelligence->status() != FolderIntelligence::Status::Ready; ++i)
+        gallery::settle(10);
+    f.settings->setTerminalBundleID(QStringLiteral("org.gnome.Console.desktop"));
+    const QList<Theme> themes {
+        { QUuid::createUuid(), QStringLiteral("Work"), QStringLiteral("briefcase.fill"), ThemeTint::Blue, 0, false, 0,
+            false },
+        { QUuid::createUuid(), QStringLiteral("Photos & Travel"), QStringLiteral("camera.fill"), ThemeTint::Orange, 1,
+            false, 0, false },
+        { QUuid::createUuid(), QStringLiteral("Home"), QStringLiteral("house.fill"), ThemeTint::Green, 2, false, 0,
+            false },
+    };
+    f.store->setThemes(themes);
+    FolderItem folder = f.keep(QStringLiteral("Projects"), themes.at(0).id);
+    f.store->updateFolder(folder.id, [](FolderItem& item) {
+        item.alias = QStringLiteral("Code");
+        item.emoji = QString::fromUtf8("🔥");
+        item.cover = CoverChoice::Custom;
+    });
+    folder = *f.store->folder(folder.id);
+
+    QMenu* menu = FolderMenu::build(FolderMenu::entries(*f.model, folder), picture.get());
+    const QPixmap main = grabShown(menu, QPoint(0, 0));
+    QAction* opened = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->menu() && action->text() == openSubmenu)
+            opened = action;
+    }
+    QPixmap sub;
+    QRect row;
+    if (opened) {
+        menu->setActiveAction(opened);
+        row = menu->actionGeometry(opened);
+        sub = grabShown(opened->menu(), QPoint(menu->width() - 4, row.top() - 6));
+    }
+    const QPixmap highlighted = menu->grab();
+    menu->hide();
+    if (opened)
+        opened->menu()->hide();
+
+    const qreal dpr = main.devicePixelRatio();
+    const QSizeF mainSize = main.deviceIndependentSize();
+    const QSizeF subSize = sub.isNull() ? QSizeF() : sub.deviceIndependentSize();
+    const QPointF subAt(mainSize.width() - 4, std::max<qreal>(0, row.top() - 6));
+    const QSizeF total(std::max(mainSize.width(), subAt.x() + subSize.width()) + 24,
+        std::max(mainSize.height(), subAt.y() + subSize.height()) + 24);
+    QPixmap canvas((total * dpr).toSize());
+    canvas.setDevicePixelRatio(dpr);
+    canvas.fill(Appearance::instance()->color(SystemColor::WindowBackground));
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::Antialiasing);
+    auto shadowed = [&](const QPixmap& pixmap, QPointF at) {
+        // The pop-up's shadow, as the desktop draws one under menus.
+        for (int i = 6; i > 0; --i) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 7));
+            painter.drawRoundedRect(QRectF(at, pixmap.deviceIndependentSize()).adjusted(-i, -i + 3, i, i + 3), 6 + i,
+                6 + i);
+        }
+        painter.drawPixmap(at, pixmap);
+    };
+    shadowed(opened ? highlighted : main, QPointF(12, 12));
+    if (!sub.isNull())
+        shadowed(sub, subAt + QPointF(12, 12));
+    painter.end();
+    picture->setPixmap(canvas);
+    picture->setFixedSize(total.toSize());
+    return picture;
+}
+
+} // namespace
+
+GALLERY_STATE("tile-menu-theme")
+{
+    return folderMenu(QStringLiteral("Theme"));
+}
+
+GALLERY_STATE("tile-menu-emoji")
+{
+    return folderMenu(QStringLiteral("Emoji"));
 }

@@ -6,10 +6,10 @@
 #include "panel/AppPicker.h"
 #include "panel/SettingsView.h"
 #include "panel/ShortcutRecorder.h"
-#include "panel/ToggleSwitch.h"
 #include "platform/Autostart.h"
 #include "platform/HotKeyBackend.h"
 #include "support/LogCapture.h"
+#include "tiles/ToggleSwitch.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -102,6 +102,44 @@ private slots:
         QCOMPARE(root.value("bytes"), QJsonValue("{\"keyCode\":49}"));
     }
 
+    // A key may hold a value and have keys below it ("sounds" and "sounds/volume"): both survive
+    // a write and a new read, whichever was set first; plain groups stay plain objects.
+    void aKeyWithKeysBelowItKeepsItsValue_data()
+    {
+        QTest::addColumn<bool>("parentFirst");
+        QTest::newRow("parent first") << true;
+        QTest::newRow("child first") << false;
+    }
+
+    void aKeyWithKeysBelowItKeepsItsValue()
+    {
+        QFETCH(bool, parentFirst);
+        const QString path = file();
+        {
+            const auto settings = JsonSettingsFormat::open(path);
+            if (parentFirst)
+                settings->setValue("sounds", true);
+            settings->setValue("sounds/volume", 3);
+            settings->setValue("sounds/theme/name", QStringLiteral("soft"));
+            if (!parentFirst)
+                settings->setValue("sounds", true);
+            settings->setValue("plain/inner", QStringLiteral("x"));
+        }
+        // Read by a second process: QSettings caches what it read within this one.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        const QJsonObject root = QJsonDocument::fromJson(written).object();
+        QCOMPARE(root.value("plain"), QJsonValue(QJsonObject { { "inner", "x" } }));
+        const auto again = JsonSettingsFormat::open(file(written));
+        QCOMPARE(again->value("sounds").typeId(), QMetaType::Bool);
+        QCOMPARE(again->value("sounds").toBool(), true);
+        QCOMPARE(again->value("sounds/volume").toInt(), 3);
+        QCOMPARE(again->value("sounds/theme/name").toString(), QStringLiteral("soft"));
+        QCOMPARE(again->value("plain/inner").toString(), QStringLiteral("x"));
+        QCOMPARE(again->allKeys().size(), 4);
+    }
+
     void unreadableFileIsSetAsideNotOverwritten_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -1,4 +1,5 @@
 #include "platform/MotionPreference.h"
+#include "tiles/Appearance.h"
 #include "tiles/AuroraBackground.h"
 #include "tiles/FrameTicker.h"
 #include "tiles/IntelligenceGlow.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -232,6 +234,53 @@ private slots:
         QVERIFY(image.pixelColor(30, 24).alpha() < 20);
         QCOMPARE(AuroraBackground::washOpacity(true), 0.2);
         QCOMPARE(AuroraBackground::washOpacity(false), 0.13);
+    }
+
+    // The wash is scaled up by hand into a picture kept between frames: it must look like a
+    // smooth scale, and follow the appearance and the pixel ratio.
+    void auroraScalesUpSmoothly()
+    {
+        QImage mesh(9, 6, QImage::Format_ARGB32_Premultiplied);
+        AuroraBackground::renderMesh(mesh, AuroraBackground::meshColors({}, false), AuroraBackground::meshPoints(7));
+        mesh.setPixel(4, 3, qRgba(0, 0, 0, 255)); // a hard spot, where any misplaced sample shows
+        const QImage expected = mesh.scaled(QSize(96, 64), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage scaled(96, 64, QImage::Format_ARGB32_Premultiplied);
+        AuroraBackground::scaleUp(mesh, scaled);
+        int worst = 0;
+        for (int y = 0; y < scaled.height(); ++y) {
+            for (int x = 0; x < scaled.width(); ++x) {
+                const QRgb a = scaled.pixel(x, y), b = expected.pixel(x, y);
+                worst = std::max({ worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
+                    qAbs(qBlue(a) - qBlue(b)), qAbs(qAlpha(a) - qAlpha(b)) });
+            }
+        }
+        QVERIFY2(worst <= 3, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
+    }
+
+    void auroraFollowsAppearanceAndSize()
+    {
+        MotionClock::pin(500);
+        Appearance::instance()->setOverride(false);
+        auto paint = [](AuroraBackground& aurora) {
+            QImage image(aurora.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            aurora.render(&image);
+            return image;
+        };
+        AuroraBackground aurora;
+        aurora.resize(120, 80);
+        const QImage light = paint(aurora);
+        Appearance::instance()->setOverride(true);
+        const QImage dark = paint(aurora);
+        QVERIFY(dark != light);
+        AuroraBackground fresh;
+        fresh.resize(120, 80);
+        QCOMPARE(dark, paint(fresh));
+        aurora.resize(60, 90);
+        fresh.resize(60, 90);
+        QCOMPARE(paint(aurora), paint(fresh));
+        Appearance::instance()->setOverride(std::nullopt);
+        MotionClock::pin(std::nullopt);
     }
 
     void textGradientSlides()

@@ -6,6 +6,7 @@
 #include "tiles/FolderSpread.h"
 #include "tiles/FrameTicker.h"
 
+#include <QAccessible>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -308,6 +309,70 @@ private slots:
         s.show(QUuid::createUuid());
         QCOMPARE(s.spread->stage(url), FolderSpread::Stage::popped);
         QVERIFY(s.spread->isAnimating());
+    }
+
+    // Each shown item is an accessible button named after its file or subfolder, in the order
+    // the keyboard walks them, where it is drawn; pressing it opens it. The interfaces follow the
+    // spread: another folder's items replace them, and none are left once it goes.
+    void itemsAreAccessibleButtons()
+    {
+        SpreadFixture s(2, 3);
+        s.show();
+        s.at(2);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(s.spread);
+        QVERIFY(list);
+        QCOMPARE(list->text(QAccessible::Name), s.folder.displayName());
+        const QList<SpreadTarget> targets = s.spread->targets();
+        QCOMPARE(list->childCount(), int(targets.size()));
+        QStringList names;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* item = list->child(i);
+            QVERIFY(item && item->isValid());
+            QCOMPARE(item->role(), QAccessible::Button);
+            QCOMPARE(item->parent(), list);
+            QCOMPARE(list->indexOfChild(item), i);
+            QCOMPARE(list->child(i), item); // the same interface every time
+            QVERIFY(!item->state().invisible);
+            const QRectF drawn = s.spread->itemRect(targets[i].url);
+            QCOMPARE(item->rect(), QRect(s.spread->mapToGlobal(drawn.topLeft().toPoint()), drawn.size().toSize()));
+            QCOMPARE(list->childAt(item->rect().center().x(), item->rect().center().y()) != nullptr, true);
+            names.append(item->text(QAccessible::Name));
+        }
+        QCOMPARE(names,
+            QStringList({ QStringLiteral("Sub 1"), QStringLiteral("Sub 0"), QStringLiteral("File 0.txt"),
+                QStringLiteral("File 1.txt"), QStringLiteral("File 2.txt") }));
+
+        // Focus follows the keyboard's ring.
+        QAccessibleInterface* card = list->child(3);
+        s.f.model->setSpreadFocus(targets[3].url);
+        QVERIFY(card->state().focused);
+        QVERIFY(!list->child(0)->state().focused);
+
+        QAccessibleActionInterface* actions = card->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames(), QStringList { QAccessibleActionInterface::pressAction() });
+        const QAccessible::Id id = QAccessible::uniqueId(card);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(s.f.workspace->calls.size(), 1);
+        QCOMPARE(s.f.workspace->calls[0].kind, RecordingWorkspace::Call::Kind::open);
+        QCOMPARE(s.f.workspace->calls[0].paths, QStringList { s.contents->files[1].url.toLocalFile() });
+
+        s.f.model->closeSpread(false);
+        QCOMPARE(list->childCount(), 0);
+        QCOMPARE(QAccessible::accessibleInterface(id), nullptr);
+    }
+
+    // While an item is still in flight it is there but not yet shown.
+    void flyingItemsAreInvisible()
+    {
+        SpreadFixture s(0, 2);
+        s.show();
+        s.at(0.02);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(s.spread);
+        QCOMPARE(list->childCount(), 2);
+        QVERIFY(list->child(0)->state().invisible);
+        s.at(2);
+        QVERIFY(!list->child(0)->state().invisible);
     }
 
     void hidesWhenTheSpreadGoes()

@@ -1,4 +1,4 @@
-#include "panel/ToggleSwitch.h"
+#include "tiles/ToggleSwitch.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -51,6 +51,16 @@ void ToggleSwitch::nextCheckState()
     QAbstractButton::nextCheckState();
     m_position = from;
     animateTo(isChecked());
+}
+
+void ToggleSwitch::setCheckedAnimated(bool checked)
+{
+    if (checked == isChecked())
+        return;
+    const double from = m_position;
+    setChecked(checked);
+    m_position = from;
+    animateTo(checked);
 }
 
 void ToggleSwitch::animateTo(bool checked)

@@ -11,6 +11,10 @@ class ToggleSwitch : public QAbstractButton {
 public:
     explicit ToggleSwitch(QWidget* parent = nullptr);
 
+    // Sets the state from code with the knob sliding, for a change the person made elsewhere.
+    // Like setChecked(), it emits toggled() but not clicked().
+    void setCheckedAnimated(bool checked);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

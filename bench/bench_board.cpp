@@ -1,0 +1,218 @@
+// The panel's board as it is shown all day: the panel root at 960 × 640, offscreen, over a
+// library of 200 folders in 20 themes and the inbox.
+//
+// - BM_BoardFirstPaint: building the root and painting it the first time, as it stands once the
+//   panel is open (the cards' entrance over). The first build of the process is the cold one
+//   (fonts, symbol font, caches); the later ones are warm.
+// - BM_BoardRepaint: a full repaint of the panel as it stands.
+// - BM_BoardResize: the panel narrowed from 960 to 560 in steps of 10, each step laid out and
+//   painted (the column count changes on the way).
+
+#include "BenchSupport.h"
+#include "panel/PanelRootView.h"
+#include "platform/MotionPreference.h"
+#include "tiles/FrameTicker.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+const QStringList words = { "Invoices", "Clients", "Projects", "Photos", "Archive", "Reports", "Résumés", "Taxes",
+    "Designs", "Drafts", "Contracts", "Music", "Scans", "Receipts", "Notes", "Proposals", "Acme Corp", "Prototypes",
+    "backend_api", "Slides", "Research", "Travel", "Family", "Plans" };
+
+// 20 themes over three columns holding 190 folders, and 10 folders in the inbox; real folders
+// in the temporary home, so that none of them reads as missing.
+struct Library : ModelServices {
+    Library()
+    {
+        store->setColumnCount(3);
+        QList<Theme> themes;
+        for (int t = 0; t < 20; ++t) {
+            Theme theme;
+            theme.id = QUuid::createUuid();
+            theme.name = words.at(t % words.size()) + QStringLiteral(" %1").arg(t);
+            theme.symbol = QStringLiteral("folder.fill");
+            theme.tint = ThemeTints::allCases().at(t % ThemeTints::allCases().size());
+            theme.order = t;
+            theme.column = t % 3;
+            themes.append(theme);
+        }
+        store->setThemes(themes);
+        QList<FolderItem> folders;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int f = 0; f < 200; ++f) {
+            const QString path = dir.filePath(QStringLiteral("Folders/%1 %2").arg(words.at(f % words.size())).arg(f));
+            QDir().mkpath(path);
+            FolderItem item = FolderItem::make(path, now);
+            if (f < 190)
+                item.themeID = themes.at(f % themes.size()).id;
+            folders.append(item);
+        }
+        store->setFolders(folders);
+        store->setHasCompletedOnboarding(true);
+        startModel(standIns());
+        settings->setTourDismissed(true);
+        model->panelDidOpen();
+    }
+};
+
+// The motion clock, pinned so that an entrance started at one moment is over at the next.
+struct Clock {
+    double now = 800000000.0;
+    void pin() { MotionClock::pin(now); }
+    // Past the cards' entrance.
+    void skipEntrance()
+    {
+        now += 5;
+        MotionClock::pin(now);
+    }
+};
+
+// CPU time of this thread in ms: what the GUI thread spends, free of the machine's other load.
+double threadMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct Panel {
+    std::unique_ptr<QWidget> window;
+    PanelRootView* root = nullptr;
+    QImage frame { QSize(960, 640), QImage::Format_ARGB32_Premultiplied };
+
+    explicit Panel(AppModel* model, Clock& clock)
+    {
+        clock.pin();
+        window = std::make_unique<QWidget>();
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        window->resize(960, 640);
+        root = new PanelRootView(model, window.get());
+        root->setGeometry(window->rect());
+        window->show();
+        // Measured as the board stands once the panel is open, its cards' entrance played out.
+        clock.skipEntrance();
+        settle();
+    }
+
+    void resize(int width)
+    {
+        window->resize(width, 640);
+        root->setGeometry(window->rect());
+        settle();
+    }
+
+    // Layout settles and the panel is painted, as the next frame would.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        }
+        paint();
+    }
+    void paint()
+    {
+        if (frame.size() != window->size())
+            frame = QImage(window->size(), QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        window->render(&painter);
+    }
+};
+
+void BM_BoardFirstPaint(benchmark::State& state)
+{
+    Library library;
+    Clock motion;
+    std::vector<double> warm;
+    std::vector<double> warmCpu;
+    double cold = -1;
+    double coldCpu = -1;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        const double start = threadMs();
+        Panel panel(library.model.get(), motion);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        const double cpu = threadMs() - start;
+        if (cold < 0) {
+            cold = ms;
+            coldCpu = cpu;
+        } else {
+            warm.push_back(ms);
+            warmCpu.push_back(cpu);
+        }
+    }
+    state.counters["cold_ms"] = cold;
+    state.counters["cold_cpu_ms"] = coldCpu;
+    reportPercentiles(state, warm, Rank::Floor, "warm_");
+    reportPercentiles(state, warmCpu, Rank::Floor, "warm_cpu_");
+}
+BENCHMARK(BM_BoardFirstPaint)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+void BM_BoardRepaint(benchmark::State& state)
+{
+    Library library;
+    Clock motion;
+    Panel panel(library.model.get(), motion);
+    std::vector<double> samples;
+    std::vector<double> cpu;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        for (int i = 0; i < 50; ++i) {
+            clock.start();
+            const double start = threadMs();
+            panel.paint();
+            samples.push_back(clock.nsecsElapsed() / 1e6);
+            cpu.push_back(threadMs() - start);
+        }
+    }
+    reportPercentiles(state, samples, Rank::Floor);
+    reportPercentiles(state, cpu, Rank::Floor, "cpu_");
+}
+BENCHMARK(BM_BoardRepaint)->Iterations(4)->Unit(benchmark::kMillisecond);
+
+void BM_BoardResize(benchmark::State& state)
+{
+    Library library;
+    Clock motion;
+    Panel panel(library.model.get(), motion);
+    std::vector<double> samples;
+    std::vector<double> cpu;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        for (int width = 950; width >= 560; width -= 10) {
+            clock.start();
+            const double start = threadMs();
+            panel.resize(width);
+            samples.push_back(clock.nsecsElapsed() / 1e6);
+            cpu.push_back(threadMs() - start);
+        }
+        panel.resize(960);
+    }
+    reportPercentiles(state, samples, Rank::Floor);
+    reportPercentiles(state, cpu, Rank::Floor, "cpu_");
+}
+BENCHMARK(BM_BoardResize)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    usePanelFont();
+    // Entrances jump to their end: the board is measured as it stands once shown.
+    MotionPreference::instance()->setOverride(true);
+    return runBenchmarks(argc, argv);
+}

@@ -1,0 +1,208 @@
+#include "panel/ColumnEndDropZone.h"
+
+#include "model/AppModel.h"
+#include "panel/NewThemeButton.h"
+#include "panel/PanelStyle.h"
+#include "panel/SpringTrack.h"
+#include "tiles/Drawing.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+
+namespace {
+
+const Spring targetSpring { 0.2, 0.85 };
+const Spring fadeSpring { 0.25, 1.0 };
+
+} // namespace
+
+ColumnEndDropZone::ColumnEndDropZone(AppModel* model, int column, bool offersNewTheme, QWidget* space, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_column(column)
+    , m_offersNewTheme(offersNewTheme)
+    , m_space(space)
+    , m_button(new NewThemeButton(this))
+    , m_buttonOpacity(new SpringTrack(this, 0, [this] { placeButton(); }))
+    , m_outline(new SpringTrack(this, 0, [this] { update(); }))
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+    connect(m_button, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            m_model->createTheme(m_column, std::nullopt);
+    });
+    refresh();
+    // The first state is shown as it is, without a fade.
+    m_buttonOpacity->animateTo(showsNewTheme() ? 1 : 0, std::nullopt);
+    placeButton();
+}
+
+ColumnEndDropZone::~ColumnEndDropZone()
+{
+    withdraw();
+}
+
+void ColumnEndDropZone::setOffersNewTheme(bool offers)
+{
+    if (m_offersNewTheme == offers)
+        return;
+    m_offersNewTheme = offers;
+    refresh();
+}
+
+bool ColumnEndDropZone::foldersIncoming() const
+{
+    return m_model && (m_model->draggingFolderID() || m_model->isReceivingFolders());
+}
+
+bool ColumnEndDropZone::themeDragged() const
+{
+    return m_model && m_model->draggingThemeID().has_value();
+}
+
+bool ColumnEndDropZone::isTargeted() const
+{
+    return m_model && m_model->columnDropTarget() == qint64(m_column);
+}
+
+bool ColumnEndDropZone::showsNewTheme() const
+{
+    return foldersIncoming() || (m_offersNewTheme && !themeDragged());
+}
+
+int ColumnEndDropZone::minimumHeight() const
+{
+    const int button = showsNewTheme() ? m_button->sizeHint().height() : 0;
+    return button + (themeDragged() ? kThemeDragFiller : kFiller);
+}
+
+QSize ColumnEndDropZone::sizeHint() const
+{
+    return { 120, minimumHeight() };
+}
+
+std::optional<QRectF> ColumnEndDropZone::registeredFrame() const
+{
+    if (!m_model || !m_model->columnEnds().contains(m_token))
+        return std::nullopt;
+    return m_model->columnEnds().value(m_token).frame;
+}
+
+void ColumnEndDropZone::refresh()
+{
+    const bool incoming = foldersIncoming();
+    m_button->setDropTarget(incoming);
+    m_button->setTargeted(isTargeted() && incoming);
+    m_buttonOpacity->animateTo(showsNewTheme() ? 1 : 0, fadeSpring);
+    m_outline->animateTo(themeDragged() && isTargeted() ? 1 : 0, targetSpring);
+    updateGeometry();
+    placeButton();
+    update();
+}
+
+void ColumnEndDropZone::placeButton()
+{
+    const qreal opacity = m_buttonOpacity->value();
+    m_button->setGeometry(0, 0, width(), m_button->sizeHint().height());
+    m_button->setVisible(opacity > 0.01 && (showsNewTheme() || m_buttonOpacity->isMoving()));
+    // A fading button is drawn through an opacity effect only while it fades.
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_button->graphicsEffect());
+    if (opacity < 0.99 && m_button->isVisible()) {
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(m_button);
+            m_button->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(std::clamp(opacity, 0.0, 1.0));
+    } else if (effect) {
+        m_button->setGraphicsEffect(nullptr);
+    }
+}
+
+void ColumnEndDropZone::paintEvent(QPaintEvent*)
+{
+    // The outline only exists while a theme card is dragged; it shows over this very zone.
+    if (!themeDragged())
+        return;
+    const qreal amount = std::clamp(m_outline->value(), 0.0, 1.0);
+    if (amount <= 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = PanelStyle::accent();
+    fill.setAlphaF(0.08 * amount);
+    QColor stroke = PanelStyle::accent();
+    stroke.setAlphaF(0.8 * amount);
+    const QRectF bounds(rect());
+    painter.fillPath(Drawing::continuousRoundedRect(bounds, kCornerRadius), fill);
+    painter.setPen(QPen(stroke, 2));
+    painter.drawPath(Drawing::continuousRoundedRect(bounds.adjusted(1, 1, -1, -1), kCornerRadius - 1));
+}
+
+void ColumnEndDropZone::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeButton();
+    registerFrame();
+}
+
+void ColumnEndDropZone::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    watchAncestors();
+    registerFrame();
+}
+
+void ColumnEndDropZone::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Out of sight (a search shows its results): no drop may land here.
+    withdraw();
+}
+
+bool ColumnEndDropZone::event(QEvent* event)
+{
+    if (event->type() == QEvent::Move)
+        registerFrame();
+    else if (event->type() == QEvent::ParentChange)
+        watchAncestors();
+    return QWidget::event(event);
+}
+
+bool ColumnEndDropZone::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        registerFrame();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ColumnEndDropZone::watchAncestors()
+{
+    for (const QPointer<QWidget>& w : std::as_const(m_watched)) {
+        if (w)
+            w->removeEventFilter(this);
+    }
+    m_watched.clear();
+    // Everything between the zone and the panel root moves it in the root's coordinates.
+    for (QWidget* w = parentWidget(); w && w != m_space; w = w->parentWidget()) {
+        w->installEventFilter(this);
+        m_watched.append(w);
+    }
+}
+
+void ColumnEndDropZone::registerFrame()
+{
+    if (!m_model || !m_space || !isVisible() || !m_space->isAncestorOf(this))
+        return;
+    const QRectF frame(QPointF(mapTo(m_space.data(), QPoint(0, 0))), QSizeF(size()));
+    m_model->setColumnEnd(m_token, AppModel::ColumnEnd { m_column, frame });
+    m_registered = true;
+}
+
+void ColumnEndDropZone::withdraw()
+{
+    if (m_registered && m_model)
+        m_model->removeColumnEnd(m_token);
+    m_registered = false;
+}

@@ -1,0 +1,786 @@
+#include "panel/PanelRootView.h"
+
+#include "library/FolderStore.h"
+#include "model/AppModel.h"
+#include "model/DragSupport.h"
+#include "model/HotKeyCenter.h"
+#include "panel/DropHighlight.h"
+#include "panel/EmptyStateView.h"
+#include "panel/OnboardingView.h"
+#include "panel/PanelFooter.h"
+#include "panel/PanelHeader.h"
+#include "panel/RowsAndBanners.h"
+#include "panel/SearchResultsView.h"
+#include "panel/SpringTrack.h"
+#include "panel/ThemeColumnsView.h"
+#include "platform/MotionPreference.h"
+#include "tiles/Appearance.h"
+#include "tiles/AuroraBackground.h"
+#include "tiles/Drawing.h"
+#include "tiles/FolderSpread.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/HomonymLabel.h"
+#include "tiles/IntelligenceGlow.h"
+#include "tiles/Motion.h"
+#include "tiles/ThemeEditorOverlay.h"
+#include "tiles/TileNamespace.h"
+
+#include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+
+
+namespace {
+
+const Spring editingSpring { 0.42, 0.85 };
+
+// A widget of its own behind a margin, so that hiding the widget hides its margin too.
+QWidget* padded(QWidget* content, const QMargins& margins, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setAttribute(Qt::WA_NoSystemBackground);
+    box->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    return box;
+}
+
+void setOpacity(QWidget* widget, qreal opacity)
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (opacity >= 0.999) {
+        if (effect)
+            widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(std::clamp(opacity, 0.0, 1.0));
+}
+
+} // namespace
+
+// The last 36 of the scroll view, fading its content into the panel's background while more
+// lies below: the background there (the glass colour and the aurora's wash, as the aurora drew
+// it in this frame) is laid over the content with a gradient from clear to solid.
+class PanelRootView::BottomFade : public QWidget {
+public:
+    BottomFade(AuroraBackground* aurora, QWidget* parent)
+        : QWidget(parent)
+        , m_aurora(aurora)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        m_animation.setDuration(200);
+        m_animation.setEasingCurve(Easing::easeOut());
+        connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_amount = value.toReal();
+            setVisible(m_amount > 0.001);
+            update();
+        });
+        hide();
+    }
+
+    qreal amount() const { return m_amount; }
+    void setOn(bool on)
+    {
+        const qreal target = on ? 1 : 0;
+        if (m_target == target)
+            return;
+        m_target = target;
+        m_animation.stop();
+        if (MotionPreference::instance()->reduceMotion()) {
+            m_amount = target;
+            setVisible(on);
+            update();
+            return;
+        }
+        if (!isVisibleTo(parentWidget()) && !on) {
+            m_amount = 0;
+            hide();
+            return;
+        }
+        m_animation.setStartValue(m_amount);
+        m_animation.setEndValue(target);
+        if (target > 0)
+            show();
+        m_animation.start();
+    }
+    // Jumps to the end of a running change (pictures, tests).
+    void finish()
+    {
+        m_animation.stop();
+        m_amount = m_target;
+        setVisible(m_amount > 0.001);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_amount <= 0)
+            return;
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (m_strip.size() != pixels)
+            m_strip = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_strip.setDevicePixelRatio(ratio);
+        m_strip.fill(palette().color(QPalette::Window));
+        {
+            QPainter strip(&m_strip);
+            if (m_aurora && !m_aurora->drawnMesh().isNull() && m_aurora->width() > 0 && m_aurora->height() > 0) {
+                // The part of the aurora's small image behind this strip, scaled as the aurora scales it.
+                const QImage& mesh = m_aurora->drawnMesh();
+                const QPointF at = mapTo(m_aurora->window(), QPoint(0, 0)) - m_aurora->mapTo(m_aurora->window(), QPoint(0, 0));
+                const qreal sx = qreal(mesh.width()) / m_aurora->width();
+                const qreal sy = qreal(mesh.height()) / m_aurora->height();
+                strip.setRenderHint(QPainter::SmoothPixmapTransform);
+                strip.drawImage(QRectF(0, 0, width(), height()), mesh,
+                    QRectF(at.x() * sx, at.y() * sy, width() * sx, height() * sy));
+            }
+            strip.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            QLinearGradient mask(0, 0, 0, height());
+            mask.setColorAt(0, QColor(0, 0, 0, 0));
+            mask.setColorAt(1, QColor::fromRgbF(0, 0, 0, m_amount));
+            strip.fillRect(rect(), mask);
+        }
+        QPainter painter(this);
+        painter.drawImage(0, 0, m_strip);
+    }
+
+private:
+    QPointer<AuroraBackground> m_aurora;
+    QVariantAnimation m_animation;
+    qreal m_amount = 0;
+    qreal m_target = 0;
+    QImage m_strip;
+};
+
+// The column blurred, drawn in its place while a theme is being edited and no editor draws it.
+class PanelRootView::BlurCover : public QWidget {
+public:
+    explicit BlurCover(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+    void setSnapshot(const QImage& snapshot)
+    {
+        m_blurred = snapshot;
+        if (!m_blurred.isNull())
+            Drawing::blur(m_blurred, Drawing::sigmaForRadius(kEditingBlurRadius) * m_blurred.devicePixelRatio());
+        update();
+    }
+    void setOpacity(qreal opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_blurred.isNull() || m_opacity <= 0)
+            return;
+        QPainter painter(this);
+        painter.setOpacity(std::min<qreal>(1, m_opacity));
+        painter.drawImage(0, 0, m_blurred);
+    }
+
+private:
+    QImage m_blurred;
+    qreal m_opacity = 1;
+};
+
+// ---- The rules ----
+
+PanelRootView::MainArea PanelRootView::mainArea(bool hasCompletedOnboarding, bool hasFolders, bool hasThemes)
+{
+    if (!hasCompletedOnboarding && !hasFolders)
+        return MainArea::onboarding;
+    if (hasFolders || hasThemes)
+        return MainArea::board;
+    return MainArea::emptyState;
+}
+
+bool PanelRootView::showsHeaderAndFooter(bool hasCompletedOnboarding, bool hasFolders)
+{
+    return hasCompletedOnboarding || hasFolders;
+}
+
+QList<QColor> PanelRootView::auroraTints(const QList<Theme>& themes, bool dark)
+{
+    if (themes.isEmpty()) {
+        return { Appearance::systemColor(SystemColor::Blue, dark), Appearance::systemColor(SystemColor::Purple, dark),
+            Appearance::systemColor(SystemColor::Teal, dark), Appearance::systemColor(SystemColor::Pink, dark) };
+    }
+    QList<Theme> sorted = themes;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Theme& a, const Theme& b) { return a.order < b.order; });
+    QList<QColor> tints;
+    for (qsizetype i = 0; i < std::min<qsizetype>(4, sorted.size()); ++i)
+        tints.append(Appearance::tintColor(sorted[i].tint, dark));
+    return tints;
+}
+
+bool PanelRootView::showsDropHighlight(bool isDropTarget, bool draggingFolder, bool columnTargeted)
+{
+    return isDropTarget && !draggingFolder && !columnTargeted;
+}
+
+double PanelRootView::overflow(double contentHeight, double topInset, double bottomInset, double containerHeight)
+{
+    return contentHeight + topInset + bottomInset - containerHeight;
+}
+
+bool PanelRootView::hasMoreBelow(double contentHeight, double bottomInset, double visibleMaxY)
+{
+    return contentHeight + bottomInset - visibleMaxY > kMoreBelowThreshold;
+}
+
+// ---- Building ----
+
+PanelRootView::PanelRootView(AppModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_drop(model)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAcceptDrops(true);
+    m_tileSpace = new TileNamespace(this);
+    OnboardingView::setRegisteredHotKeyProvider([] { return HotKeyCenter::shared().registered(); });
+
+    m_aurora = new AuroraBackground(this);
+
+    m_column = new QWidget(this);
+    m_column->setAttribute(Qt::WA_NoSystemBackground);
+    m_column->setFocusPolicy(Qt::NoFocus);
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = new PanelHeader(model);
+    m_headerBox = padded(m_header, QMargins(18, 16, 18, 10), m_column);
+    column->addWidget(m_headerBox);
+    m_main = new QWidget(m_column);
+    m_main->setAttribute(Qt::WA_NoSystemBackground);
+    m_main->setFocusPolicy(Qt::NoFocus);
+    auto* main = new QVBoxLayout(m_main);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    column->addWidget(m_main, 1);
+    m_footer = new PanelFooter(model);
+    m_footerBox = padded(m_footer, QMargins(20, 10, 20, 10), m_column);
+    column->addWidget(m_footerBox);
+    buildScrollContent();
+    main->addWidget(m_scroll);
+    setFocusProxy(m_header->searchField());
+
+    m_spread = new FolderSpread(model, this);
+    m_cover = new BlurCover(this);
+    m_columnOpacity = new SpringTrack(this, 1, [this] {
+        const qreal opacity = m_columnOpacity->value();
+        setOpacity(m_column, opacity);
+        setOpacity(m_spread, opacity);
+        m_cover->setOpacity(1 - opacity);
+    });
+    m_highlight = new DropHighlight(this);
+    m_glow = new IntelligenceGlow(this);
+    m_glow->setCornerRadius(kCornerRadius);
+
+    m_drop.targetedChanged = [this](bool targeted) { setDropTarget(targeted); };
+
+    FolderStore& store = model->store();
+    connect(&store, &FolderStore::foldersChanged, this, [this] {
+        updateMainArea();
+        updateAlias();
+        installHomonyms();
+        updateSpreadSource();
+    });
+    connect(&store, &FolderStore::themesChanged, this, [this] {
+        updateMainArea();
+        updateAurora();
+        updateEditor();
+    });
+    connect(&store, &FolderStore::hasCompletedOnboardingChanged, this, &PanelRootView::updateMainArea);
+    connect(model, &AppModel::isSearchingChanged, this, &PanelRootView::updateSections);
+    connect(model, &AppModel::undoableSortChanged, this, &PanelRootView::updateSections);
+    connect(model, &AppModel::isTourActiveChanged, this, &PanelRootView::updateSections);
+    connect(model, &AppModel::suggestionsChanged, this, [this] {
+        updateSections();
+        installHomonyms();
+    });
+    connect(model, &AppModel::aliasSuggestionChanged, this, &PanelRootView::updateAlias);
+    for (auto signal : { &AppModel::searchResultsChanged, &AppModel::intelligenceResultsChanged,
+             &AppModel::diskResultsChanged })
+        connect(model, signal, this, &PanelRootView::installHomonyms);
+    connect(model, &AppModel::isPanelVisibleChanged, this, &PanelRootView::updateAurora);
+    connect(model, &AppModel::isSortingChanged, this, &PanelRootView::updateGlow);
+    connect(model, &AppModel::isIntelligenceSearchingChanged, this, &PanelRootView::updateGlow);
+    connect(model, &AppModel::draggingFolderIDChanged, this, &PanelRootView::updateHighlight);
+    connect(model, &AppModel::columnDropTargetChanged, this, &PanelRootView::updateHighlight);
+    connect(model, &AppModel::spreadChanged, this, &PanelRootView::updateSpreadSource);
+    connect(SpreadSources::instance(), &SpreadSources::changed, this, &PanelRootView::updateSpreadSource);
+    connect(model, &AppModel::editingThemeIDChanged, this, &PanelRootView::updateEditor);
+    connect(Appearance::instance(), &Appearance::changed, this, &PanelRootView::updateAurora);
+
+    updateMainArea();
+    updateSections();
+    updateAlias();
+    updateAurora();
+    updateGlow();
+    installHomonyms();
+    layoutLayers();
+}
+
+PanelRootView::~PanelRootView()
+{
+    // The views go before the delegate's binding to this root does.
+    m_drop.targetedChanged = nullptr;
+    delete m_editor.data();
+    delete m_column;
+}
+
+void PanelRootView::buildScrollContent()
+{
+    m_scroll = new QScrollArea(m_main);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    // A focus change would repaint the whole board; the search field keeps the keyboard.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setAttribute(Qt::WA_NoSystemBackground);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    m_scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 2px 4px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 0.45); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+
+    m_content = new QWidget;
+    m_content->setAttribute(Qt::WA_NoSystemBackground);
+    m_content->setAutoFillBackground(false);
+    m_content->setFocusPolicy(Qt::NoFocus);
+    auto* stack = new QVBoxLayout(m_content);
+    stack->setContentsMargins(18, kTopContentMargin, 18, 8);
+    stack->setSpacing(16);
+
+    m_sortBanner = new SortUndoBanner(m_model, m_content);
+    stack->addWidget(m_sortBanner);
+    m_tourBanner = new GettingStartedBanner(m_model, m_content);
+    stack->addWidget(m_tourBanner);
+    // The alias banner, when there is one, goes in at index 2.
+    m_results = new SearchResultsView(m_model, m_content);
+    stack->addWidget(m_results);
+
+    m_boardGroup = new QWidget(m_content);
+    m_boardGroup->setAttribute(Qt::WA_NoSystemBackground);
+    m_boardGroup->setFocusPolicy(Qt::NoFocus);
+    auto* group = new QVBoxLayout(m_boardGroup);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(16);
+    m_suggestions = new SuggestionsRow(m_model, m_boardGroup);
+    group->addWidget(m_suggestions);
+    m_board = new ThemeColumnsView(m_model, m_tileSpace, this, m_boardGroup);
+    group->addWidget(m_board);
+    stack->addWidget(m_boardGroup);
+    stack->addStretch(1);
+    m_scroll->setWidget(m_content);
+
+    m_fade = new BottomFade(m_aurora, m_scroll);
+
+    m_content->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        scheduleMeasure();
+        updateSpreadSource();
+    });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &PanelRootView::scheduleMeasure);
+}
+
+// ---- What shows ----
+
+void PanelRootView::updateMainArea()
+{
+    if (!m_model)
+        return;
+    const FolderStore& store = m_model->store();
+    const MainArea area
+        = mainArea(store.hasCompletedOnboarding(), !store.folders().isEmpty(), !store.themes().isEmpty());
+    auto* layout = static_cast<QVBoxLayout*>(m_main->layout());
+
+    if (m_empty && area != MainArea::emptyState) {
+        // A click already on its way must not empty a library that just got folders.
+        m_empty->disarm();
+        m_empty->hide();
+        m_empty->deleteLater();
+        m_empty = nullptr;
+    }
+    if (m_onboarding && area != MainArea::onboarding) {
+        m_onboarding->hide();
+        m_onboarding->deleteLater();
+        m_onboarding = nullptr;
+    }
+    if (area == MainArea::onboarding && !m_onboarding) {
+        m_onboarding = new OnboardingView(m_model, m_main);
+        layout->addWidget(m_onboarding);
+        m_onboarding->show();
+    }
+    if (area == MainArea::emptyState && !m_empty) {
+        m_empty = new EmptyStateView(m_model, m_main);
+        layout->addWidget(m_empty);
+        m_empty->show();
+    }
+    const bool wasBoard = m_mainArea == MainArea::board;
+    m_mainArea = area;
+    m_scroll->setVisible(area == MainArea::board);
+    const bool chrome = showsHeaderAndFooter(store.hasCompletedOnboarding(), !store.folders().isEmpty());
+    m_headerBox->setVisible(chrome);
+    m_footerBox->setVisible(chrome);
+    if (area == MainArea::onboarding && m_onboarding)
+        m_onboarding->setFocus();
+    else if (!wasBoard && area != MainArea::onboarding && isVisible())
+        m_header->searchField()->setFocus();
+    scheduleMeasure();
+}
+
+void PanelRootView::updateSections()
+{
+    if (!m_model)
+        return;
+    const bool searching = m_model->isSearching();
+    m_searching = searching;
+    m_sortBanner->setVisible(m_model->undoableSort().has_value() && !searching);
+    m_tourBanner->setVisible(m_model->isTourActive() && !searching);
+    m_results->setVisible(searching);
+    m_boardGroup->setVisible(!searching);
+    m_suggestions->setVisible(!m_model->suggestions().isEmpty());
+    installHomonyms();
+    scheduleMeasure();
+}
+
+void PanelRootView::updateAlias()
+{
+    if (!m_model)
+        return;
+    const std::optional<AppModel::AliasSuggestion> proposal = m_model->aliasSuggestion();
+    std::optional<FolderItem> folder;
+    if (proposal)
+        folder = m_model->store().folder(proposal->folderID);
+    const bool same = m_aliasBanner && folder && m_aliasBanner->property("folderID").toUuid() == folder->id
+        && m_aliasBanner->property("name").toString() == proposal->name;
+    if (same)
+        return;
+    delete m_aliasBanner.data();
+    if (!folder)
+        return;
+    auto* banner = new AliasSuggestionBanner(m_model, *folder, proposal->name, m_content);
+    banner->setProperty("folderID", folder->id);
+    banner->setProperty("name", proposal->name);
+    static_cast<QVBoxLayout*>(m_content->layout())->insertWidget(2, banner);
+    banner->show();
+    m_aliasBanner = banner;
+    scheduleMeasure();
+}
+
+void PanelRootView::installHomonyms()
+{
+    if (!m_model)
+        return;
+    if (m_model->isSearching())
+        Homonyms::install(m_results, m_model->searchHomonyms());
+    else
+        Homonyms::install(m_boardGroup, m_model->suggestionHomonyms());
+}
+
+void PanelRootView::updateAurora()
+{
+    if (!m_model)
+        return;
+    m_aurora->setTints(auroraTints(m_model->store().themes(), Appearance::instance()->isDark()));
+    m_aurora->setActive(m_model->isPanelVisible());
+}
+
+void PanelRootView::updateGlow()
+{
+    if (m_model)
+        m_glow->setActive(m_model->isSorting() || m_model->isIntelligenceSearching());
+}
+
+void PanelRootView::setDropTarget(bool targeted)
+{
+    if (m_isDropTarget == targeted)
+        return;
+    m_isDropTarget = targeted;
+    updateHighlight();
+}
+
+void PanelRootView::updateHighlight()
+{
+    if (!m_model)
+        return;
+    m_highlight->setShown(showsDropHighlight(
+        m_isDropTarget, m_model->draggingFolderID().has_value(), m_model->columnDropTarget().has_value()));
+}
+
+void PanelRootView::updateSpreadSource()
+{
+    if (!m_model)
+        return;
+    std::optional<FolderSpread::Source> source;
+    const std::optional<SpreadSources::Source> current = SpreadSources::instance()->current();
+    const std::optional<AppModel::Spread>& spread = m_model->spread();
+    if (current && current->tile && spread && m_model->store().folder(spread->folderID)) {
+        FolderTileView* tile = current->tile;
+        if (isAncestorOf(tile)) {
+            const QPointF origin = tile->mapTo(m_spread, QPoint(0, 0));
+            source = FolderSpread::Source { QRectF(origin, QSizeF(tile->size())), current->tint,
+                tile->glyphFrame().translated(origin) };
+        }
+    }
+    m_spread->setSource(source);
+}
+
+bool PanelRootView::isColumnInert() const
+{
+    return m_column->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QImage PanelRootView::snapshotColumn()
+{
+    const qreal ratio = devicePixelRatioF();
+    QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    // The fade is the glass colour laid over the content: blurred, it would show as a band.
+    const bool fading = m_fade->isVisible();
+    m_fade->hide();
+    m_column->render(&painter, m_column->pos(), QRegion(), QWidget::DrawChildren);
+    m_fade->setVisible(fading);
+    if (m_spread->isVisible())
+        m_spread->render(&painter, m_spread->pos(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+void PanelRootView::updateEditor()
+{
+    if (!m_model)
+        return;
+    const std::optional<QUuid> id = m_model->editingThemeID();
+    const bool editing = id.has_value();
+    const bool wasEditing = isColumnInert();
+    QImage snapshot;
+    if (editing && !wasEditing) {
+        snapshot = snapshotColumn();
+        m_cover->setSnapshot(snapshot);
+    }
+    // Blurred and inert while a theme is being edited, whether or not the theme still exists.
+    m_column->setAttribute(Qt::WA_TransparentForMouseEvents, editing);
+    m_spread->setAttribute(Qt::WA_TransparentForMouseEvents, editing);
+    m_columnOpacity->animateTo(editing ? 0 : 1, editingSpring);
+
+    std::optional<Theme> theme;
+    if (id)
+        theme = m_model->store().theme(*id);
+    if (m_editor && (!theme || m_editorTheme != id)) {
+        auto* leaving = static_cast<ThemeEditorOverlay*>(m_editor.data());
+        m_editor = nullptr;
+        m_editorTheme.reset();
+        connect(leaving, &ThemeEditorOverlay::exitFinished, leaving, &QObject::deleteLater);
+        leaving->playExit();
+    }
+    if (theme && !m_editor) {
+        if (snapshot.isNull())
+            snapshot = snapshotColumn();
+        auto* editor = new ThemeEditorOverlay(m_model, *theme, this);
+        editor->setBackdrop(snapshot);
+        editor->setGeometry(rect());
+        m_editor = editor;
+        m_editorTheme = id;
+        editor->show();
+        layoutLayers();
+        editor->playEntrance();
+    }
+    // Without an editor (its theme is gone) the blurred column is drawn here.
+    m_cover->setVisible(editing && !m_editor);
+    layoutLayers();
+}
+
+// ---- Geometry ----
+
+void PanelRootView::layoutLayers()
+{
+    const QRect all = rect();
+    // The aurora and the editor's dimming reach the edges; they are cut to the panel's shape.
+    const QRegion shape(Drawing::continuousRoundedRect(QRectF(all), kCornerRadius).toFillPolygon().toPolygon());
+    m_aurora->setGeometry(all);
+    m_aurora->setMask(shape);
+    m_column->setGeometry(all);
+    m_spread->setGeometry(all);
+    m_cover->setGeometry(all);
+    if (m_editor) {
+        m_editor->setGeometry(all);
+        m_editor->setMask(shape);
+    }
+    m_highlight->setGeometry(all);
+    m_glow->setGeometry(all);
+
+    m_aurora->lower();
+    m_column->raise();
+    m_spread->raise();
+    m_cover->raise();
+    if (m_editor)
+        m_editor->raise();
+    m_highlight->raise();
+    m_glow->raise();
+
+    const QRect viewport = m_scroll->viewport()->geometry();
+    m_fade->setGeometry(viewport.left(), viewport.bottom() + 1 - kBottomFade, viewport.width(), kBottomFade);
+    m_fade->raise();
+}
+
+void PanelRootView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutLayers();
+    scheduleMeasure();
+}
+
+void PanelRootView::scheduleMeasure()
+{
+    if (m_measurePending)
+        return;
+    m_measurePending = true;
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (m_measurePending)
+                measureScroll();
+        },
+        Qt::QueuedConnection);
+}
+
+void PanelRootView::measureScroll()
+{
+    m_measurePending = false;
+    if (!m_model)
+        return;
+    QWidget* viewport = m_scroll->viewport();
+    const QRect viewportRect = viewport->geometry();
+    m_fade->setGeometry(viewportRect.left(), viewportRect.bottom() + 1 - kBottomFade, viewportRect.width(), kBottomFade);
+    if (m_mainArea != MainArea::board)
+        return;
+    m_model->setColumnsViewport(QRectF(QPointF(viewport->mapTo(this, QPoint(0, 0))), QSizeF(viewport->size())));
+
+    const int width = viewport->width();
+    const int natural = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    // The content's own height, without the inset above it.
+    const double content = natural - kTopContentMargin;
+    const double height = viewport->height();
+    const double over = overflow(content, kTopContentMargin, kBottomContentMargin, height);
+    if (!m_overflow || *m_overflow != over) {
+        m_overflow = over;
+        // During a search the panel keeps its height while results come and go.
+        if (!m_model->isSearching())
+            m_model->cardsOverflowChanged(over);
+    }
+    // The visible part in the content's coordinates (the inset lies above 0).
+    const double visibleMaxY = m_scroll->verticalScrollBar()->value() + height - kTopContentMargin;
+    const bool more = hasMoreBelow(content, kBottomContentMargin, visibleMaxY);
+    if (more != m_hasMoreBelow) {
+        m_hasMoreBelow = more;
+        m_fade->setOn(more);
+    }
+}
+
+OnboardingView* PanelRootView::onboarding() const
+{
+    return m_onboarding;
+}
+
+EmptyStateView* PanelRootView::emptyState() const
+{
+    return m_empty;
+}
+
+AliasSuggestionBanner* PanelRootView::aliasBanner() const
+{
+    return m_aliasBanner;
+}
+
+qreal PanelRootView::bottomFadeAmount() const
+{
+    return m_fade->amount();
+}
+
+bool PanelRootView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content || watched == m_scroll->viewport()) {
+        switch (event->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            scheduleMeasure();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Drops ----
+
+void PanelRootView::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    const PanelDropDelegate::DropInfo info { data, event->position() };
+    // The panel takes file URLs and plain text, and only what the delegate would.
+    if (!data || (!data->hasUrls() && !data->hasText()) || !m_drop.validateDrop(info)) {
+        event->ignore();
+        return;
+    }
+    m_drop.dropEntered(info);
+    // Taken even where the drop would be refused, so that moves keep coming: the drag may yet
+    // reach a column's end; the moves say where it can land.
+    DragSupport::accept(*event);
+}
+
+void PanelRootView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const PanelDropDelegate::DropInfo info { event->mimeData(), event->position() };
+    if (m_drop.dropUpdated(info) == PanelDropDelegate::Proposal::forbidden) {
+        event->ignore();
+        return;
+    }
+    DragSupport::accept(*event);
+}
+
+void PanelRootView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_drop.dropExited();
+    event->accept();
+}
+
+void PanelRootView::dropEvent(QDropEvent* event)
+{
+    const PanelDropDelegate::DropInfo info { event->mimeData(), event->position() };
+    if (m_drop.performDrop(info))
+        DragSupport::accept(*event);
+    else
+        event->ignore();
+}

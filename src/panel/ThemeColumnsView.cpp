@@ -1,0 +1,236 @@
+#include "panel/ThemeColumnsView.h"
+
+#include "library/FolderStore.h"
+#include "model/AppModel.h"
+#include "panel/ColumnEndDropZone.h"
+#include "tiles/ThemeCardView.h"
+#include "tiles/TileNamespace.h"
+
+#include <QResizeEvent>
+#include <cmath>
+
+namespace {
+
+constexpr int kBleed = ThemeCardView::kBleed;
+
+} // namespace
+
+ThemeColumnsView::ThemeColumnsView(AppModel* model, TileNamespace* tileNamespace, QWidget* space, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_namespace(tileNamespace)
+    , m_space(space)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    FolderStore& store = model->store();
+    connect(&store, &FolderStore::themesChanged, this, &ThemeColumnsView::libraryChanged);
+    connect(&store, &FolderStore::foldersChanged, this, &ThemeColumnsView::libraryChanged);
+    connect(&store, &FolderStore::columnCountChanged, this, &ThemeColumnsView::libraryChanged);
+    connect(model, &AppModel::draggingFolderIDChanged, this, &ThemeColumnsView::dragStateChanged);
+    connect(model, &AppModel::draggingThemeIDChanged, this, &ThemeColumnsView::dragStateChanged);
+    connect(model, &AppModel::isReceivingFoldersChanged, this, &ThemeColumnsView::dragStateChanged);
+    connect(model, &AppModel::columnDropTargetChanged, this, &ThemeColumnsView::dragStateChanged);
+    rebuild();
+}
+
+ThemeColumnsView::~ThemeColumnsView() = default;
+
+int ThemeColumnsView::columnCount(qreal width)
+{
+    if (!std::isfinite(width) || width <= 0)
+        return 1;
+    return std::max(1, int(std::floor((width + kColumnSpacing) / (kColumnWidth + kColumnSpacing))));
+}
+
+QList<ColumnEndDropZone*> ThemeColumnsView::zones() const
+{
+    return m_zones;
+}
+
+QWidget* ThemeColumnsView::card(const QUuid& themeID) const
+{
+    return m_cards.value(themeID);
+}
+
+void ThemeColumnsView::libraryChanged()
+{
+    // Tiles that change card or place glide there from where they stand now.
+    if (m_namespace)
+        m_namespace->capture();
+    scheduleRebuild();
+}
+
+void ThemeColumnsView::scheduleRebuild()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    // A change of the library comes as several signals (themes, folders, columns): one rebuild.
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (m_rebuildPending)
+                rebuild();
+        },
+        Qt::QueuedConnection);
+}
+
+void ThemeColumnsView::dragStateChanged()
+{
+    for (ColumnEndDropZone* zone : std::as_const(m_zones))
+        zone->refresh();
+    m_heightForWidth.clear();
+    updateGeometry();
+    relayout();
+}
+
+void ThemeColumnsView::rebuild()
+{
+    m_rebuildPending = false;
+    if (!m_model)
+        return;
+    const FolderStore& store = m_model->store();
+    const QList<QList<Theme>> columns = m_model->themeColumns();
+    const int count = int(columns.size());
+    const qint64 emptiest = store.emptiestColumn(true);
+
+    QHash<QUuid, QWidget*> previous;
+    previous.swap(m_cards);
+    m_placements.clear();
+    for (int c = 0; c < count; ++c) {
+        for (int p = 0; p < columns[c].size(); ++p) {
+            const Theme& theme = columns[c][p];
+            const QList<FolderItem> folders = store.folders(theme.id);
+            const int index = cardIndex(p, c, count);
+            auto* card = static_cast<ThemeCardView*>(previous.take(theme.id));
+            if (!card) {
+                card = new ThemeCardView(m_model, theme, folders, index, m_namespace, this);
+                card->show();
+            } else if (card->theme() != theme || card->folders() != folders || card->index() != index) {
+                card->setContent(theme, folders, index);
+            }
+            m_cards.insert(theme.id, card);
+            m_placements.append(Placement { theme.id, c, int(p), index, {} });
+        }
+    }
+    for (QWidget* gone : std::as_const(previous))
+        delete gone;
+
+    // A zone's identity is its column.
+    while (m_zones.size() > count)
+        delete m_zones.takeLast();
+    for (int c = 0; c < count; ++c) {
+        if (c < m_zones.size()) {
+            m_zones[c]->setOffersNewTheme(c == emptiest);
+        } else {
+            auto* zone = new ColumnEndDropZone(m_model, c, c == emptiest, m_space, this);
+            m_zones.append(zone);
+            zone->show();
+        }
+    }
+    m_heightForWidth.clear();
+    updateGeometry();
+    relayout();
+}
+
+ThemeColumnsView::Geometry ThemeColumnsView::compute(int width) const
+{
+    Geometry geometry;
+    const int count = std::max(1, int(m_zones.size()));
+    const qreal columnWidth = std::max(0.0, (width - kColumnSpacing * (count - 1)) / qreal(count));
+    QList<int> left(count);
+    QList<int> right(count);
+    for (int c = 0; c < count; ++c) {
+        left[c] = int(std::lround(c * (columnWidth + kColumnSpacing)));
+        right[c] = int(std::lround(c * (columnWidth + kColumnSpacing) + columnWidth));
+    }
+    // Each card's face fills its column; its widget reaches kBleed beyond the face.
+    QList<int> bottom(count, 0);
+    for (const Placement& placement : m_placements) {
+        const int c = placement.column;
+        const QWidget* card = m_cards.value(placement.themeID);
+        const int cardWidth = right[c] - left[c] + 2 * kBleed;
+        const int cardHeight = card ? std::max(2 * kBleed, card->heightForWidth(cardWidth)) : 2 * kBleed;
+        const int top = bottom[c] - kBleed;
+        geometry.cards.append(QRect(left[c] - kBleed, top, cardWidth, cardHeight));
+        bottom[c] = top + cardHeight - kBleed + kCardSpacing;
+    }
+    int rowBottom = 0;
+    for (int c = 0; c < m_zones.size(); ++c)
+        rowBottom = std::max(rowBottom, bottom[c] + m_zones[c]->minimumHeight());
+    for (int c = 0; c < m_zones.size(); ++c)
+        geometry.zones.append(QRect(left[c], bottom[c], right[c] - left[c], rowBottom - bottom[c]));
+    geometry.height = rowBottom;
+    return geometry;
+}
+
+int ThemeColumnsView::heightForWidth(int width) const
+{
+    if (const auto found = m_heightForWidth.constFind(width); found != m_heightForWidth.cend())
+        return *found;
+    const int height = compute(width).height;
+    m_heightForWidth.insert(width, height);
+    return height;
+}
+
+QSize ThemeColumnsView::sizeHint() const
+{
+    const int width = m_width ? int(*m_width) : 3 * int(kColumnWidth) + 2 * kColumnSpacing;
+    return { width, heightForWidth(width) };
+}
+
+QSize ThemeColumnsView::minimumSizeHint() const
+{
+    return { int(kColumnWidth), 0 };
+}
+
+void ThemeColumnsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyMeasuredWidth(event->size().width());
+    if (m_rebuildPending)
+        rebuild();
+    else
+        relayout();
+}
+
+bool ThemeColumnsView::event(QEvent* event)
+{
+    // A card whose height changed (its folders, a rename) asks its parent to lay out again.
+    if (event->type() == QEvent::LayoutRequest) {
+        m_heightForWidth.clear();
+        updateGeometry();
+        relayout();
+    }
+    return QWidget::event(event);
+}
+
+void ThemeColumnsView::applyMeasuredWidth(qreal width)
+{
+    m_width = width;
+    const int count = columnCount(width);
+    if (!m_model || !storesColumnCount(width) || m_appliedCount == count)
+        return;
+    m_appliedCount = count;
+    FolderStore& store = m_model->store();
+    store.setColumnCount(count);
+    store.placeThemesInColumns();
+}
+
+void ThemeColumnsView::relayout()
+{
+    const Geometry geometry = compute(width());
+    for (int i = 0; i < m_placements.size(); ++i) {
+        m_placements[i].frame = geometry.cards[i];
+        if (QWidget* card = m_cards.value(m_placements[i].themeID); card && card->geometry() != geometry.cards[i])
+            card->setGeometry(geometry.cards[i]);
+    }
+    for (int c = 0; c < m_zones.size(); ++c) {
+        if (m_zones[c]->geometry() != geometry.zones[c])
+            m_zones[c]->setGeometry(geometry.zones[c]);
+    }
+}

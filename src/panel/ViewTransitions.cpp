@@ -1,0 +1,410 @@
+#include "panel/ViewTransitions.h"
+
+#include "platform/MotionPreference.h"
+#include "tiles/FrameTicker.h"
+#include "tiles/Motion.h"
+#include "tiles/SpringMotion.h"
+
+#include <QGraphicsEffect>
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+// ---- SpringNumber ----
+
+SpringNumber::SpringNumber(QWidget* owner, qreal value, std::function<void()> changed)
+    : QObject(owner)
+    , m_owner(owner)
+    , m_driver(new FrameDriver(owner, 60, FrameDriver::ReduceMotion::Stops, [this](double now) { frame(now); }))
+    , m_changed(std::move(changed))
+{
+    m_driver->setParent(this);
+    m_value.from = m_value.to = value;
+    // Hidden half way, or motion reduced meanwhile: the number is where it was going.
+    connect(m_driver, &FrameDriver::runningChanged, this, [this](bool running) {
+        if (!running && m_value.running) {
+            jumpTo(m_value.to);
+        }
+    });
+}
+
+qreal SpringNumber::value() const
+{
+    return m_value.value(MotionClock::now());
+}
+
+void SpringNumber::animateTo(qreal target, std::optional<Spring> spring, double delay)
+{
+    if (!spring || !ViewTransitions::canAnimate(m_owner)) {
+        jumpTo(target);
+        return;
+    }
+    m_value.set(target, spring, MotionClock::now());
+    if (m_value.running && delay > 0) {
+        // Held where it is until then, then off from rest.
+        m_value.start += delay;
+        m_value.velocity = 0;
+    }
+    m_driver->setWanted(m_value.running);
+    if (m_changed)
+        m_changed();
+}
+
+void SpringNumber::jumpTo(qreal value)
+{
+    const bool changed = m_value.running || !qFuzzyCompare(1 + m_value.to, 1 + value);
+    m_value.set(value, std::nullopt, MotionClock::now());
+    m_driver->setWanted(false);
+    if (changed && m_changed)
+        m_changed();
+}
+
+void SpringNumber::frame(double now)
+{
+    const bool running = m_value.settle(now);
+    m_driver->setWanted(running);
+    if (m_changed)
+        m_changed();
+}
+
+// ---- Entrances and exits ----
+
+namespace {
+
+QPointF lerp(const QPointF& a, const QPointF& b, qreal t)
+{
+    return a + (b - a) * t;
+}
+
+qreal lerp(qreal a, qreal b, qreal t)
+{
+    return a + (b - a) * t;
+}
+
+// Draws `picture` (logical size) at `topLeft` in the given pose, scaled about its centre.
+void drawPosed(QPainter* painter, const QPixmap& picture, const QPointF& topLeft, qreal opacity, qreal scale)
+{
+    if (picture.isNull() || opacity <= 0.001)
+        return;
+    const QSizeF size = picture.deviceIndependentSize();
+    const QPointF centre = topLeft + QPointF(size.width() / 2, size.height() / 2);
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setOpacity(painter->opacity() * std::clamp(opacity, 0.0, 1.0));
+    painter->translate(centre);
+    painter->scale(scale, scale);
+    painter->translate(-centre);
+    painter->drawPixmap(topLeft, picture);
+    painter->restore();
+}
+
+class EntranceEffect : public QGraphicsEffect {
+public:
+    EntranceEffect(QWidget* widget, const ViewTransitions::Pose& from, const Spring& spring)
+        : m_widget(widget)
+        , m_from(from)
+        , m_spring(spring)
+        , m_start(MotionClock::now())
+        , m_driver(new FrameDriver(widget, 60, FrameDriver::ReduceMotion::Stops, [this](double now) { frame(now); }))
+    {
+        m_driver->setParent(this);
+        // Stopped before the end (hidden, motion reduced): the view is simply there.
+        connect(m_driver, &FrameDriver::runningChanged, this, [this](bool running) {
+            if (!running && !m_done)
+                finish();
+        });
+        m_driver->setWanted(true);
+    }
+
+    double progress() const
+    {
+        return SpringMotion::progress(m_spring.response, m_spring.dampingFraction, MotionClock::now() - m_start);
+    }
+
+protected:
+    QRectF boundingRectFor(const QRectF& rect) const override
+    {
+        const qreal grow = std::max<qreal>(0, m_from.scale - 1);
+        QRectF bounds = rect.adjusted(
+            -rect.width() * grow / 2, -rect.height() * grow / 2, rect.width() * grow / 2, rect.height() * grow / 2);
+        const QPointF shift = m_from.offset
+            + QPointF(m_from.sizeOffset.x() * rect.width(), m_from.sizeOffset.y() * rect.height());
+        return bounds.united(bounds.translated(shift));
+    }
+
+    void draw(QPainter* painter) override
+    {
+        if (m_picture.isNull()) {
+            m_picture = sourcePixmap(Qt::LogicalCoordinates, &m_offset, QGraphicsEffect::NoPad);
+            const qreal logicalWidth = sourceBoundingRect(Qt::LogicalCoordinates).width();
+            if (!m_picture.isNull() && logicalWidth > 0 && m_picture.devicePixelRatio() == 1.0) {
+                const qreal ratio = m_picture.width() / logicalWidth;
+                if (ratio > 1.01)
+                    m_picture.setDevicePixelRatio(ratio);
+            }
+        }
+        const double p = progress();
+        const QSizeF size = m_picture.deviceIndependentSize();
+        const QPointF shift = m_from.offset
+            + QPointF(m_from.sizeOffset.x() * size.width(), m_from.sizeOffset.y() * size.height());
+        drawPosed(painter, m_picture, QPointF(m_offset) + shift * (1 - p),
+            lerp(m_from.opacity, 1.0, std::clamp(p, 0.0, 1.0)), lerp(m_from.scale, 1.0, p));
+    }
+
+private:
+    void frame(double now)
+    {
+        if (now - m_start >= m_spring.settlingDuration()) {
+            finish();
+            return;
+        }
+        update();
+    }
+    void finish()
+    {
+        m_done = true;
+        m_driver->setWanted(false);
+        // Not from inside the frame that is running: the effect owns that frame's driver.
+        QTimer::singleShot(0, m_widget, [widget = m_widget, self = QPointer<QGraphicsEffect>(this)] {
+            if (widget && self && widget->graphicsEffect() == self)
+                widget->setGraphicsEffect(nullptr);
+        });
+    }
+
+    QPointer<QWidget> m_widget;
+    ViewTransitions::Pose m_from;
+    Spring m_spring;
+    double m_start;
+    FrameDriver* m_driver;
+    QPixmap m_picture;
+    QPoint m_offset;
+    bool m_done = false;
+};
+
+ViewTransitions::Pose withSize(ViewTransitions::Pose pose, const QSize& size)
+{
+    pose.offset += QPointF(pose.sizeOffset.x() * size.width(), pose.sizeOffset.y() * size.height());
+    pose.sizeOffset = {};
+    return pose;
+}
+
+class LeavingPicture : public QWidget {
+public:
+    LeavingPicture(QWidget* widget, const ViewTransitions::Pose& to, const Spring& spring)
+        : QWidget(widget->parentWidget())
+        , m_to(withSize(to, widget->size()))
+        , m_spring(spring)
+        , m_start(MotionClock::now())
+    {
+        setObjectName(QStringLiteral("LeavingPicture"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        // The view and its children only: no window background behind them.
+        const qreal ratio = widget->devicePixelRatioF();
+        m_picture = QPixmap(widget->size() * ratio);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        widget->render(&m_picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QRect at = widget->geometry();
+        const qreal grow = std::max<qreal>(0, m_to.scale - 1);
+        QRectF bounds = QRectF(at).adjusted(
+            -at.width() * grow / 2, -at.height() * grow / 2, at.width() * grow / 2, at.height() * grow / 2);
+        bounds = bounds.united(bounds.translated(m_to.offset));
+        const QRect frame = bounds.toAlignedRect();
+        m_origin = QPointF(at.topLeft() - frame.topLeft());
+        setGeometry(frame);
+        m_driver = new FrameDriver(this, 60, FrameDriver::ReduceMotion::Stops, [this](double now) {
+            if (now - m_start >= m_spring.settlingDuration()) {
+                m_driver->setWanted(false);
+                return;
+            }
+            update();
+        });
+        // Stopped (done, hidden, motion reduced): the picture goes.
+        connect(m_driver, &FrameDriver::runningChanged, this, [this](bool running) {
+            if (!running && m_shown)
+                deleteLater();
+        });
+    }
+
+    void start()
+    {
+        m_shown = true;
+        show();
+        m_driver->setWanted(true);
+        if (!m_driver->isRunning())
+            deleteLater();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const double p = SpringMotion::progress(m_spring.response, m_spring.dampingFraction, MotionClock::now() - m_start);
+        drawPosed(&painter, m_picture, m_origin + m_to.offset * p, lerp(1.0, m_to.opacity, std::clamp(p, 0.0, 1.0)),
+            lerp(1.0, m_to.scale, p));
+    }
+
+private:
+    ViewTransitions::Pose m_to;
+    Spring m_spring;
+    double m_start;
+    QPixmap m_picture;
+    QPointF m_origin;
+    FrameDriver* m_driver = nullptr;
+    bool m_shown = false;
+};
+
+} // namespace
+
+namespace ViewTransitions {
+
+bool canAnimate(const QWidget* widget)
+{
+    return widget && widget->isVisible() && !MotionPreference::instance()->reduceMotion();
+}
+
+void enter(QWidget* widget, const Pose& from, const Spring& spring)
+{
+    if (!widget || !canAnimate(widget->parentWidget()) || widget->graphicsEffect())
+        return;
+    widget->setGraphicsEffect(new EntranceEffect(widget, from, spring));
+}
+
+bool isEntering(const QWidget* widget)
+{
+    return widget && dynamic_cast<EntranceEffect*>(widget->graphicsEffect());
+}
+
+void leave(QWidget* widget, const Pose& to, const Spring& spring)
+{
+    if (!widget || widget->isHidden() || !canAnimate(widget->parentWidget()) || widget->size().isEmpty())
+        return;
+    auto* picture = new LeavingPicture(widget, to, spring);
+    picture->start();
+}
+
+int leavingCount(const QWidget* parent)
+{
+    int count = 0;
+    for (QObject* child : parent->children()) {
+        if (child->objectName() == QLatin1String("LeavingPicture"))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace ViewTransitions
+
+// ---- LayoutGlide ----
+
+LayoutGlide::LayoutGlide(QWidget* container)
+    : QObject(container)
+    , m_container(container)
+    , m_driver(new FrameDriver(container, 60, FrameDriver::ReduceMotion::Stops, [this](double now) { frame(now); }))
+{
+    m_driver->setParent(this);
+    connect(m_driver, &FrameDriver::runningChanged, this, [this](bool running) {
+        if (!running && !m_items.isEmpty())
+            stop();
+    });
+}
+
+void LayoutGlide::capture()
+{
+    m_captured.clear();
+    for (QObject* child : m_container->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && !widget->isHidden() && !widget->isWindow())
+            m_captured.insert(widget, widget->pos());
+    }
+}
+
+void LayoutGlide::glide(std::optional<Spring> spring)
+{
+    // Where each child is going: a child the layout did not move again keeps its old target.
+    QHash<QWidget*, QPoint> oldTargets;
+    for (const Item& item : std::as_const(m_items)) {
+        if (item.widget && item.widget->pos() == item.placed)
+            oldTargets.insert(item.widget, item.target);
+    }
+    if (!spring || !ViewTransitions::canAnimate(m_container)) {
+        stop();
+        m_captured.clear();
+        return;
+    }
+    QList<Item> items;
+    QRegion area;
+    for (auto it = m_captured.cbegin(); it != m_captured.cend(); ++it) {
+        QWidget* widget = it.key();
+        if (!m_container->children().contains(widget) || widget->isHidden())
+            continue;
+        const QPoint target = oldTargets.value(widget, widget->pos());
+        if (target == it.value())
+            continue;
+        items.append({ widget, target, QPointF(it.value()), it.value() });
+        area += widget->geometry();
+        widget->move(it.value());
+    }
+    // Children that were gliding and are not captured again go straight home.
+    for (const Item& item : std::as_const(m_items)) {
+        if (item.widget && !m_captured.contains(item.widget) && item.widget->pos() == item.placed)
+            item.widget->move(item.target);
+    }
+    m_captured.clear();
+    m_items = items;
+    m_spring = *spring;
+    m_start = MotionClock::now();
+    m_driver->setWanted(!m_items.isEmpty());
+    if (!area.isEmpty())
+        emit moved(area);
+}
+
+bool LayoutGlide::isGliding() const
+{
+    return !m_items.isEmpty();
+}
+
+void LayoutGlide::frame(double now)
+{
+    const double elapsed = now - m_start;
+    if (elapsed >= m_spring.settlingDuration()) {
+        stop();
+        return;
+    }
+    const double p = SpringMotion::progress(m_spring.response, m_spring.dampingFraction, elapsed);
+    QRegion area;
+    for (Item& item : m_items) {
+        if (!item.widget)
+            continue;
+        // The layout placed it again meanwhile (a resize): head for the new place.
+        if (item.widget->pos() != item.placed && item.widget->pos() != item.target)
+            item.target = item.widget->pos();
+        const QPoint at = lerp(item.from, QPointF(item.target), p).toPoint();
+        area += item.widget->geometry();
+        item.widget->move(at);
+        item.placed = at;
+        area += item.widget->geometry();
+    }
+    if (!area.isEmpty())
+        emit moved(area);
+}
+
+void LayoutGlide::stop()
+{
+    QRegion area;
+    const QList<Item> items = std::exchange(m_items, {});
+    for (const Item& item : items) {
+        if (!item.widget)
+            continue;
+        area += item.widget->geometry();
+        if (item.widget->pos() == item.placed)
+            item.widget->move(item.target);
+        area += item.widget->geometry();
+    }
+    m_driver->setWanted(false);
+    if (!area.isEmpty())
+        emit moved(area);
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "model/Spring.h"
+#include "tiles/FolderGlyph.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPixmap>
+#include <QPointF>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class FrameDriver;
+
+// A number that follows its target on a spring, read on the shared motion clock. The owner is
+// told on every frame while it moves. The change is instant when no spring is given, when motion
+// is reduced or while the owner is hidden: nothing ticks unseen.
+class SpringNumber : public QObject {
+    Q_OBJECT
+public:
+    SpringNumber(QWidget* owner, qreal value, std::function<void()> changed);
+
+    qreal value() const;
+    qreal target() const { return m_value.to; }
+    bool isAnimating() const { return m_value.running; }
+
+    // Sets off after `delay` seconds; meanwhile the number stays where it is.
+    void animateTo(qreal target, std::optional<Spring> spring, double delay = 0);
+    void jumpTo(qreal value);
+
+private:
+    void frame(double now);
+
+    QPointer<QWidget> m_owner;
+    SpringValue m_value;
+    FrameDriver* m_driver;
+    std::function<void()> m_changed;
+};
+
+namespace ViewTransitions {
+
+// How a view looks at the far end of its entrance or exit, relative to itself at rest.
+struct Pose {
+    qreal opacity = 0;
+    qreal scale = 1; // about the centre
+    QPointF offset; // points
+    QPointF sizeOffset; // in the view's own widths and heights, added to the offset
+};
+
+// Whether a change to `widget` would be seen moving: it is on screen and motion is not reduced.
+bool canAnimate(const QWidget* widget);
+
+// Brings `widget` in from `from` to itself on `spring`, drawn meanwhile from one picture through
+// a short-lived effect that goes once it is in place. Does nothing (the widget is simply there)
+// when the change cannot be seen, or while the widget already carries an effect.
+void enter(QWidget* widget, const Pose& from, const Spring& spring);
+// Whether `widget` is still coming in.
+bool isEntering(const QWidget* widget);
+
+// Leaves a picture of `widget` where it stands and takes it to `to` on `spring`, then drops it.
+// The caller hides or deletes the widget itself right after: what leaves no longer takes clicks.
+// The picture is transparent for the mouse and goes at once if its parent is hidden.
+void leave(QWidget* widget, const Pose& to, const Spring& spring);
+// The pictures of views leaving inside `parent` (for tests).
+int leavingCount(const QWidget* parent);
+
+} // namespace ViewTransitions
+
+// Moves a container's children from where they stood to where its layout puts them, on a spring,
+// so that tiles glide to their new places when the list they show changes.
+//
+//     glide.capture();
+//     ... change the layout's items ...
+//     layout->activate();
+//     glide.glide(spring);
+class LayoutGlide : public QObject {
+    Q_OBJECT
+public:
+    explicit LayoutGlide(QWidget* container);
+
+    // Remembers where every child stands now; call before the layout changes.
+    void capture();
+    // Each captured child the layout moved starts again from its old place. Without a spring,
+    // or when the container cannot be seen moving, the children stay where the layout put them.
+    void glide(std::optional<Spring> spring);
+    bool isGliding() const;
+
+signals:
+    // Children moved on this frame; `area` covers where they were and where they are now.
+    void moved(const QRegion& area);
+
+private:
+    struct Item {
+        QPointer<QWidget> widget;
+        QPoint target;
+        QPointF from;
+        QPoint placed;
+    };
+    void frame(double now);
+    void stop();
+
+    QWidget* m_container;
+    QHash<QWidget*, QPoint> m_captured;
+    QList<Item> m_items;
+    Spring m_spring;
+    double m_start = 0;
+    FrameDriver* m_driver;
+};

@@ -1,0 +1,1060 @@
+#include "tiles/ThemeCardView.h"
+
+#include "library/FolderStore.h"
+#include "model/AnimationContext.h"
+#include "model/AppModel.h"
+#include "platform/Symbols.h"
+#include "tiles/Appearance.h"
+#include "tiles/Drawing.h"
+#include "tiles/FolderMenu.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/FrameTicker.h"
+#include "tiles/IntelligenceGlow.h"
+#include "tiles/Motion.h"
+#include "tiles/RevealOnPresent.h"
+#include "tiles/Shadows.h"
+#include "tiles/ThemeBadge.h"
+#include "tiles/TileFlowLayout.h"
+#include "tiles/TileNamespace.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <cmath>
+
+namespace {
+
+constexpr Spring dropKindSpring { 0.3, 0.7 };
+constexpr Spring lockSpring { 0.5, 0.7 };
+constexpr Spring deleteSpring { 0.5, 0.8 };
+constexpr Spring editorSpring { 0.5, 0.7 };
+
+constexpr qreal kHeaderPadding = 4;
+constexpr qreal kHeaderSpacing = 9;
+constexpr qreal kEditButtonSize = 24;
+constexpr qreal kNameSize = 15;
+constexpr qreal kCountSize = 12;
+constexpr qreal kLockSize = 9;
+constexpr qreal kNewSize = 10;
+constexpr int kHoverMilliseconds = 150;
+// How far around the name field a press still counts as inside it.
+constexpr qreal kFieldSlackX = 8;
+constexpr qreal kFieldSlackY = 5;
+constexpr qreal kMarkHeight = 4;
+constexpr qreal kMarkRise = 9;
+constexpr qreal kMarkStartScale = 0.3;
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0) * color.alphaF()));
+    return color;
+}
+
+QColor white(qreal alpha)
+{
+    return withAlpha(Qt::white, alpha);
+}
+
+QFont roundedFont(const QFont& base, qreal pixelSize, QFont::Weight weight)
+{
+    QFont font = base;
+    font.setPixelSize(int(std::lround(pixelSize)));
+    font.setWeight(weight);
+    return font;
+}
+
+QLinearGradient paletteGradient(const QPointF& from, const QPointF& to)
+{
+    QLinearGradient gradient(from, to);
+    const QList<QColor>& colours = IntelligenceGlow::palette();
+    for (int i = 0; i < colours.size(); ++i)
+        gradient.setColorAt(colours.size() == 1 ? 0 : qreal(i) / (colours.size() - 1), colours.at(i));
+    return gradient;
+}
+
+void strokeInside(QPainter& p, const QRectF& rect, qreal radius, qreal width, const QBrush& brush)
+{
+    const qreal h = width / 2;
+    p.setPen(QPen(brush, width));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(Drawing::continuousRoundedRect(rect.adjusted(h, h, -h, -h), std::max(0.0, radius - h)));
+}
+
+} // namespace
+
+// ---- Header ----------------------------------------------------------------------------------
+
+// The header: badge, name (or the name field), count, lock, "New" and the edit button, drawn
+// from one cached picture per state. It is the card's drag handle.
+class ThemeCardView::Header : public QWidget {
+public:
+    explicit Header(ThemeCardView* card)
+        : QWidget(card)
+        , m_card(card)
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_Hover);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_hover.setDuration(kHoverMilliseconds);
+        m_hover.setEasingCurve(Easing::easeOut());
+        connect(&m_hover, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_hoverAmount = value.toReal();
+            invalidate();
+        });
+    }
+
+    void invalidate()
+    {
+        m_valid = false;
+        update();
+    }
+
+    void setHovering(bool hovering, bool animated)
+    {
+        m_hover.stop();
+        if (!animated) {
+            m_hoverAmount = hovering ? 1 : 0;
+            invalidate();
+            return;
+        }
+        m_hover.setStartValue(m_hoverAmount);
+        m_hover.setEndValue(hovering ? 1.0 : 0.0);
+        m_hover.start();
+    }
+
+    QSize sizeHint() const override { return QSize(200, int(kBadgeSize)); }
+    QSize minimumSizeHint() const override { return QSize(int(kBadgeSize + 2 * kHeaderPadding), int(kBadgeSize)); }
+
+    QFont nameFont() const { return roundedFont(font(), kNameSize, QFont::DemiBold); }
+
+    struct Parts {
+        QRectF badge;
+        QRectF name; // the text's own box
+        QString shownName;
+        QRectF count;
+        QString countText;
+        QRectF lock;
+        QRectF badgeNew;
+        QRectF edit;
+        QRectF field; // where the name field goes while renaming
+    };
+
+    Parts parts() const
+    {
+        Parts parts;
+        const qreal h = height();
+        qreal x = kHeaderPadding;
+        const qreal right = width() - kHeaderPadding;
+        parts.badge = QRectF(x, (h - kBadgeSize) / 2, kBadgeSize, kBadgeSize);
+        x = parts.badge.right() + kHeaderSpacing;
+        if (!m_card->isInbox())
+            parts.edit = QRectF(right - kEditButtonSize, (h - kEditButtonSize) / 2, kEditButtonSize, kEditButtonSize);
+        const qreal end = m_card->isInbox() ? right : parts.edit.left() - kHeaderSpacing;
+        parts.field = QRectF(x, 0, std::max(0.0, end - x), h);
+
+        const QFontMetricsF nameMetrics(nameFont());
+        const QFontMetricsF countMetrics(roundedFont(font(), kCountSize, QFont::Medium));
+        parts.countText = QString::number(m_card->folders().size());
+        const qreal countWidth = countMetrics.horizontalAdvance(parts.countText);
+        const qreal lockWidth = m_card->theme().isLocked ? Symbols::boxSize(kLockSize) : 0;
+        const QFontMetricsF newMetrics(roundedFont(font(), kNewSize, QFont::Bold));
+        const QString newText = ThemeCardView::tr("New");
+        const qreal newWidth = m_card->isNew() ? std::ceil(newMetrics.horizontalAdvance(newText)) + 14 : 0;
+        qreal fixed = countWidth;
+        if (lockWidth > 0)
+            fixed += kHeaderSpacing + lockWidth;
+        if (newWidth > 0)
+            fixed += kHeaderSpacing + newWidth;
+        const qreal available = std::max(0.0, end - x - kHeaderSpacing - fixed);
+        parts.shownName = nameMetrics.elidedText(m_card->theme().name, Qt::ElideRight, available);
+        const qreal nameWidth = std::min(available, std::ceil(nameMetrics.horizontalAdvance(parts.shownName)));
+        const qreal nameHeight = std::ceil(nameMetrics.height());
+        parts.name = QRectF(x, (h - nameHeight) / 2, nameWidth, nameHeight);
+        x = parts.name.right() + kHeaderSpacing;
+        const qreal countHeight = std::ceil(countMetrics.height());
+        parts.count = QRectF(x, (h - countHeight) / 2 + 0.5, countWidth, countHeight);
+        x = parts.count.right();
+        if (lockWidth > 0) {
+            x += kHeaderSpacing;
+            parts.lock = QRectF(x, (h - lockWidth) / 2, lockWidth, lockWidth);
+            x = parts.lock.right();
+        }
+        if (newWidth > 0) {
+            x += kHeaderSpacing;
+            const qreal newHeight = std::ceil(newMetrics.height()) + 4;
+            parts.badgeNew = QRectF(x, (h - newHeight) / 2, newWidth, newHeight);
+        }
+        return parts;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const qreal dpr = devicePixelRatioF();
+        const bool dark = Appearance::instance()->isDark();
+        if (!m_valid || m_picture.size() != size() * dpr || m_dark != dark) {
+            m_picture = QPixmap(size() * dpr);
+            m_picture.setDevicePixelRatio(dpr);
+            m_picture.fill(Qt::transparent);
+            QPainter p(&m_picture);
+            paintHeader(p, dark);
+            m_valid = true;
+            m_dark = dark;
+        }
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+    void resizeEvent(QResizeEvent*) override
+    {
+        m_valid = false;
+        m_card->refreshHeader();
+    }
+
+    void enterEvent(QEnterEvent*) override { m_card->setHoveringHeader(true); }
+    void leaveEvent(QEvent*) override { m_card->setHoveringHeader(false); }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton) {
+            QWidget::mousePressEvent(event);
+            return;
+        }
+        m_pressed = true;
+        m_pressPoint = event->position();
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (m_pressed && (event->buttons() & Qt::LeftButton)
+            && (event->position() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+            m_pressed = false;
+            m_card->startDrag(m_card->m_dragRunner);
+        }
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !m_pressed) {
+            QWidget::mouseReleaseEvent(event);
+            return;
+        }
+        m_pressed = false;
+        const Parts p = parts();
+        if (!m_card->isInbox() && p.edit.contains(event->position())) {
+            m_card->openEditor();
+        } else if (!m_card->isRenaming() && p.name.adjusted(-4, -1, 4, 1).contains(event->position())) {
+            m_card->startRename();
+        }
+    }
+
+private:
+    void paintHeader(QPainter& p, bool dark)
+    {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const Parts parts = this->parts();
+        // The badge is the card's to draw: its shadow reaches below the header.
+
+        if (!m_card->isRenaming()) {
+            const QColor label = Appearance::systemColor(SystemColor::Label, dark);
+            if (!m_card->isInbox() && m_hoverAmount > 0) {
+                // The highlight stands out 4 pt beside the text so the text itself stays put.
+                p.setPen(Qt::NoPen);
+                p.setBrush(withAlpha(label, 0.07 * m_hoverAmount));
+                p.drawPath(Drawing::continuousRoundedRect(parts.name.adjusted(-4, -1, 4, 1), 6));
+            }
+            p.setFont(nameFont());
+            p.setPen(label);
+            p.drawText(parts.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.shownName);
+
+            p.setFont(roundedFont(font(), kCountSize, QFont::Medium));
+            p.setPen(Appearance::systemColor(SystemColor::SecondaryLabel, dark));
+            p.drawText(parts.count, Qt::AlignLeft | Qt::AlignVCenter, parts.countText);
+
+            if (!parts.lock.isEmpty())
+                Symbols::draw(
+                    p, parts.lock, QStringLiteral("lock.fill"), Appearance::systemColor(SystemColor::TertiaryLabel, dark),
+                    kLockSize);
+
+            if (!parts.badgeNew.isEmpty()) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(paletteGradient(parts.badgeNew.topLeft(), parts.badgeNew.topRight()));
+                p.drawPath(Drawing::capsule(parts.badgeNew));
+                p.setFont(roundedFont(font(), kNewSize, QFont::Bold));
+                p.setPen(Qt::white);
+                p.drawText(parts.badgeNew, Qt::AlignCenter, ThemeCardView::tr("New"));
+            }
+        }
+
+        if (!parts.edit.isEmpty() && m_hoverAmount > 0) {
+            p.setOpacity(m_hoverAmount);
+            Symbols::draw(p, parts.edit, QStringLiteral("ellipsis"),
+                Appearance::systemColor(SystemColor::SecondaryLabel, dark), kCountSize);
+            p.setOpacity(1);
+        }
+    }
+
+    ThemeCardView* m_card;
+    QPixmap m_picture;
+    bool m_valid = false;
+    bool m_dark = false;
+    qreal m_hoverAmount = 0;
+    QVariantAnimation m_hover;
+    bool m_pressed = false;
+    QPointF m_pressPoint;
+};
+
+// ---- Empty state -----------------------------------------------------------------------------
+
+// "Drop folders here", and "Add Folders…" as a link except on the inbox card.
+class ThemeCardView::EmptyState : public QWidget {
+public:
+    explicit EmptyState(ThemeCardView* card)
+        : QWidget(card)
+        , m_card(card)
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_Hover);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return QSize(120, int(kEmptyStateHeight)); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Layouts ask the card's stack, not the card, for its height at a width: the stack must
+    // answer even when it holds no tiles.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return int(kEmptyStateHeight); }
+
+    QFont textFont() const { return roundedFont(font(), 12, QFont::Normal); }
+    QFont linkFont() const { return roundedFont(font(), 12, QFont::Medium); }
+
+    QRectF linkRect() const
+    {
+        if (m_card->isInbox())
+            return {};
+        const QFontMetricsF text(textFont());
+        const QFontMetricsF link(linkFont());
+        const qreal total = text.height() + 4 + link.height();
+        const qreal width = std::ceil(link.horizontalAdvance(ThemeCardView::tr("Add Folders…")));
+        return QRectF((this->width() - width) / 2, (height() - total) / 2 + text.height() + 4, width, link.height());
+    }
+
+    void click() { m_card->model()->chooseFoldersToAdd(m_card->theme().id); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const bool dark = Appearance::instance()->isDark();
+        const QFontMetricsF text(textFont());
+        const QRectF link = linkRect();
+        const qreal total = text.height() + (link.isEmpty() ? 0 : 4 + link.height());
+        p.setFont(textFont());
+        p.setPen(Appearance::systemColor(SystemColor::TertiaryLabel, dark));
+        p.drawText(QRectF(0, (height() - total) / 2, width(), text.height()), Qt::AlignCenter,
+            ThemeCardView::tr("Drop folders here"));
+        if (!link.isEmpty()) {
+            QFont font = linkFont();
+            font.setUnderline(m_hoverLink);
+            p.setFont(font);
+            p.setPen(Appearance::systemColor(SystemColor::Blue, dark));
+            p.drawText(link, Qt::AlignCenter, ThemeCardView::tr("Add Folders…"));
+        }
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const bool over = linkRect().contains(event->position());
+        if (over != m_hoverLink) {
+            m_hoverLink = over;
+            setCursor(over ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            update();
+        }
+    }
+
+    void leaveEvent(QEvent*) override
+    {
+        m_hoverLink = false;
+        unsetCursor();
+        update();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && linkRect().contains(event->position()))
+            click();
+    }
+
+private:
+    ThemeCardView* m_card;
+    bool m_hoverLink = false;
+};
+
+// ---- Insertion mark --------------------------------------------------------------------------
+
+// The glowing line above a card that a dragged card would land before. It lives beside the
+// card (in the card's parent) because it stands above the card's top edge.
+class ThemeCardView::InsertionMark : public QWidget {
+public:
+    static constexpr int kGlow = 12;
+
+    explicit InsertionMark(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    void setAmount(qreal amount)
+    {
+        if (qFuzzyCompare(amount, m_amount))
+            return;
+        m_amount = amount;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_amount <= 0.001)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = Appearance::instance()->color(SystemColor::Blue);
+        const QRectF line(kGlow, (height() - kMarkHeight) / 2, width() - 2 * kGlow, kMarkHeight);
+        const qreal scale = kMarkStartScale + (1 - kMarkStartScale) * std::clamp(m_amount, 0.0, 1.2);
+        const QRectF scaled(line.center().x() - line.width() * scale / 2, line.center().y() - line.height() * scale / 2,
+            line.width() * scale, line.height() * scale);
+        p.setOpacity(std::clamp(m_amount, 0.0, 1.0));
+        Shadows::drawRoundedRect(p, scaled, scaled.height() / 2, ShadowStyle { withAlpha(accent, 0.8), 5, QPointF() });
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawPath(Drawing::capsule(scaled));
+    }
+
+private:
+    qreal m_amount = 0;
+};
+
+// ---- The card --------------------------------------------------------------------------------
+
+ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<FolderItem>& folders, int index,
+    TileNamespace* tileNamespace, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_theme(theme)
+    , m_index(index)
+    , m_namespace(tileNamespace)
+    , m_drop(model, theme, [this](std::optional<CardDropKind> kind) { setDropKind(kind); })
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setAcceptDrops(true);
+    setAccessibleName(theme.name);
+
+    auto* stack = new QVBoxLayout(this);
+    const int margin = kPadding + kBleed;
+    stack->setContentsMargins(margin, margin, margin, margin);
+    stack->setSpacing(kStackSpacing);
+    m_header = new Header(this);
+    stack->addWidget(m_header);
+    m_tileArea = new QWidget(this);
+    m_tileArea->setAttribute(Qt::WA_NoSystemBackground);
+    m_tileArea->setFocusPolicy(Qt::NoFocus);
+    m_flow = new TileFlowLayout(kMinTileWidth, kTileSpacing, m_tileArea);
+    m_flow->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(m_tileArea);
+    m_empty = new EmptyState(this);
+    stack->addWidget(m_empty);
+
+    m_driver = new FrameDriver(this, 60, FrameDriver::ReduceMotion::Ignores, [this](double now) { frame(now); });
+
+    if (m_namespace)
+        m_namespace->capture();
+    m_folders = folders;
+    rebuildTiles({});
+
+    m_reveal = new RevealOnPresent(this, index, kRevealStagger, true);
+    m_reveal->setPresented(model->isPanelVisible());
+    connect(model, &AppModel::isPanelVisibleChanged, this, [this] {
+        m_reveal->setPresented(m_model->isPanelVisible());
+        if (!m_model->isPanelVisible() && m_isRenaming)
+            commitRename();
+    });
+    connect(model, &AppModel::undoableSortChanged, this, [this] {
+        invalidateFace();
+        refreshHeader();
+    });
+    connect(Appearance::instance(), &Appearance::changed, this, [this] {
+        invalidateFace();
+        refreshHeader();
+    });
+}
+
+ThemeCardView::~ThemeCardView()
+{
+    removeClickMonitor();
+    // The mark belongs to the parent, which may be deleting its children right now.
+    if (m_mark) {
+        m_mark->hide();
+        m_mark->deleteLater();
+    }
+    if (m_namespace) {
+        m_namespace->capture();
+        for (FolderTileView* tile : std::as_const(m_tiles))
+            m_namespace->remove(tile);
+    }
+}
+
+void ThemeCardView::setContent(const Theme& theme, const QList<FolderItem>& folders, int index)
+{
+    if (m_namespace)
+        m_namespace->capture();
+    const bool faceChanged = theme.tint != m_theme.tint;
+    const QList<FolderItem> old = std::exchange(m_folders, folders);
+    m_theme = theme;
+    m_index = index;
+    m_drop.setTheme(theme);
+    setAccessibleName(theme.name);
+    rebuildTiles(old);
+    if (faceChanged)
+        invalidateFace();
+    refreshHeader();
+}
+
+void ThemeCardView::rebuildTiles(const QList<FolderItem>& old)
+{
+    Q_UNUSED(old);
+    QHash<QUuid, FolderTileView*> kept;
+    for (const FolderItem& folder : std::as_const(m_folders)) {
+        if (FolderTileView* tile = m_tiles.take(folder.id))
+            kept.insert(folder.id, tile);
+    }
+    // Tiles of folders that left this card.
+    for (FolderTileView* tile : std::as_const(m_tiles)) {
+        if (m_namespace)
+            m_namespace->remove(tile);
+        delete tile;
+    }
+    m_tiles.clear();
+    while (QLayoutItem* item = m_flow->takeAt(0))
+        delete item;
+
+    for (int p = 0; p < m_folders.size(); ++p) {
+        const FolderItem& folder = m_folders.at(p);
+        FolderTileView* tile = kept.value(folder.id);
+        if (tile) {
+            if (tile->folder().path != folder.path && m_namespace)
+                m_namespace->remove(tile);
+            tile->setFolder(folder);
+            tile->setTint(m_theme.tint);
+        } else {
+            tile = new FolderTileView(
+                m_model, folder, m_theme.tint, {}, m_index * kTileIndexStride + p, false, m_tileArea);
+        }
+        m_flow->addWidget(tile);
+        m_tiles.insert(folder.id, tile);
+        if (m_namespace)
+            m_namespace->add(tile);
+        tile->show();
+    }
+    m_tileArea->setVisible(!m_folders.isEmpty());
+    m_empty->setVisible(m_folders.isEmpty());
+    // The stack caches its heights for width: they change with the tiles.
+    m_flow->invalidate();
+    m_tileArea->updateGeometry();
+    layout()->invalidate();
+    updateGeometry();
+}
+
+QList<FolderTileView*> ThemeCardView::tiles() const
+{
+    QList<FolderTileView*> list;
+    for (const FolderItem& folder : m_folders) {
+        if (FolderTileView* tile = m_tiles.value(folder.id))
+            list.append(tile);
+    }
+    return list;
+}
+
+FolderTileView* ThemeCardView::tile(const QUuid& folderID) const
+{
+    return m_tiles.value(folderID);
+}
+
+bool ThemeCardView::isNew() const
+{
+    const std::optional<SortReport> sort = m_model->undoableSort();
+    return sort && sort->newThemeIDs.contains(m_theme.id);
+}
+
+QString ThemeCardView::badgeSymbol() const
+{
+    return ThemeBadge::displayedSymbol(m_theme.symbol);
+}
+
+bool ThemeCardView::hasHeightForWidth() const
+{
+    return true;
+}
+
+int ThemeCardView::heightForWidth(int width) const
+{
+    // Without tiles nothing in the stack depends on the width.
+    if (!layout()->hasHeightForWidth())
+        return layout()->totalSizeHint().height();
+    return layout()->totalHeightForWidth(width);
+}
+
+QSize ThemeCardView::sizeHint() const
+{
+    const QSize hint = layout()->totalSizeHint();
+    return QSize(hint.width(), heightForWidth(hint.width()));
+}
+
+QSize ThemeCardView::minimumSizeHint() const
+{
+    return layout()->totalMinimumSize();
+}
+
+QWidget* ThemeCardView::header() const
+{
+    return m_header;
+}
+
+QRectF ThemeCardView::nameRect() const
+{
+    return m_header->parts().name.translated(m_header->pos());
+}
+
+QRectF ThemeCardView::editButtonRect() const
+{
+    const QRectF edit = m_header->parts().edit;
+    return edit.isEmpty() ? QRectF() : edit.translated(m_header->pos());
+}
+
+void ThemeCardView::refreshHeader()
+{
+    m_header->invalidate();
+    update(m_header->geometry().adjusted(-8, -8, 8, 8));
+    if (m_nameField)
+        m_nameField->setGeometry(m_header->parts().field.adjusted(-6, 0, 0, 0).toAlignedRect());
+}
+
+void ThemeCardView::setHoveringHeader(bool hovering)
+{
+    if (hovering == m_isHoveringHeader)
+        return;
+    m_isHoveringHeader = hovering;
+    m_header->setHovering(hovering, isVisible());
+}
+
+// ---- Painting --------------------------------------------------------------------------------
+
+QRectF ThemeCardView::faceRect() const
+{
+    const QRectF rest = QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed);
+    const qreal amount = std::max(0.0, m_foldersAmount.value(MotionClock::now()));
+    const qreal scale = 1 + (kDropScale - 1) * amount;
+    const QSizeF size(std::min(rest.width() * scale, qreal(width())), std::min(rest.height() * scale, qreal(height())));
+    return QRectF(rest.center() - QPointF(size.width(), size.height()) / 2, size);
+}
+
+void ThemeCardView::invalidateFace()
+{
+    m_faceValid = false;
+    update();
+}
+
+QPixmap ThemeCardView::face() const
+{
+    const qreal dpr = devicePixelRatioF();
+    const QSize size = QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed).size().toSize();
+    const bool dark = Appearance::instance()->isDark();
+    if (m_faceValid && m_face.size() == size * dpr && m_face.devicePixelRatio() == dpr)
+        return m_face;
+    m_face = QPixmap(size * dpr);
+    m_face.setDevicePixelRatio(dpr);
+    m_face.fill(Qt::transparent);
+    QPainter p(&m_face);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r { QPointF(), QSizeF(size) };
+    const QPainterPath shape = Drawing::continuousRoundedRect(r, kCornerRadius);
+    const QColor tint = Appearance::tintColor(m_theme.tint, dark);
+    p.fillPath(shape, white(dark ? 0.055 : 0.38));
+    // The tint washes in from the top-leading corner and is gone at (0.6, 0.7) of the card.
+    QLinearGradient wash(r.topLeft(), QPointF(r.left() + 0.6 * r.width(), r.top() + 0.7 * r.height()));
+    wash.setColorAt(0, withAlpha(tint, dark ? 0.2 : 0.14));
+    wash.setColorAt(1, withAlpha(tint, 0));
+    p.fillPath(shape, wash);
+    QLinearGradient rim(r.topLeft(), r.bottomLeft());
+    rim.setColorAt(0, white(dark ? 0.16 : 0.7));
+    rim.setColorAt(1, white(0.04));
+    strokeInside(p, r, kCornerRadius, 0.75, rim);
+    if (isNew()) {
+        p.setOpacity(0.7);
+        strokeInside(p, r, kCornerRadius, 1.5, paletteGradient(r.topLeft(), r.bottomRight()));
+        p.setOpacity(1);
+    }
+    m_faceValid = true;
+    return m_face;
+}
+
+void ThemeCardView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QPixmap picture = face();
+    const QRectF target = faceRect();
+    const QRectF rest = QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed);
+    if (target == rest) {
+        painter.drawPixmap(rest.topLeft(), picture);
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(target, picture, QRectF(QPointF(), picture.size()));
+    }
+    ThemeBadge::paint(painter, m_header->parts().badge.translated(m_header->pos()), badgeSymbol(), m_theme.tint);
+    const qreal folders = std::clamp(m_foldersAmount.value(MotionClock::now()), 0.0, 1.0);
+    if (folders > 0.001) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(folders);
+        strokeInside(painter, target, kCornerRadius, 2, Appearance::instance()->tint(m_theme.tint));
+    }
+}
+
+void ThemeCardView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_faceValid = false;
+    placeInsertionMark();
+}
+
+// ---- Drop feedback ---------------------------------------------------------------------------
+
+void ThemeCardView::setDropKind(const std::optional<CardDropKind>& kind)
+{
+    if (kind == m_dropKind)
+        return;
+    m_dropKind = kind;
+    const double now = MotionClock::now();
+    m_foldersAmount.set(kind == CardDropKind::folders ? 1 : 0, dropKindSpring, now);
+    m_cardAmount.set(kind == CardDropKind::card ? 1 : 0, dropKindSpring, now);
+    if (kind == CardDropKind::card && !m_mark && parentWidget()) {
+        m_mark = new InsertionMark(parentWidget());
+        m_mark->show();
+    }
+    frame(now);
+}
+
+void ThemeCardView::frame(double now)
+{
+    const bool foldersRunning = m_foldersAmount.settle(now);
+    const bool cardRunning = m_cardAmount.settle(now);
+    applyCardOffset();
+    placeInsertionMark();
+    update();
+    if (!cardRunning && !m_dropKind && m_mark)
+        delete m_mark.data();
+    m_driver->setWanted(foldersRunning || cardRunning);
+}
+
+void ThemeCardView::applyCardOffset()
+{
+    const int offset = int(std::lround(kCardDropOffset * m_cardAmount.value(MotionClock::now())));
+    if (offset == m_appliedOffset)
+        return;
+    m_movingSelf = true;
+    move(m_home + QPoint(0, offset));
+    m_movingSelf = false;
+    m_appliedOffset = offset;
+}
+
+void ThemeCardView::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (m_movingSelf)
+        return;
+    // The parent's layout placed the card: that is its home from now on.
+    m_home = pos();
+    if (m_appliedOffset != 0) {
+        m_appliedOffset = 0;
+        applyCardOffset();
+    }
+    placeInsertionMark();
+}
+
+void ThemeCardView::placeInsertionMark()
+{
+    if (!m_mark)
+        return;
+    const qreal amount = m_cardAmount.value(MotionClock::now());
+    const int glow = InsertionMark::kGlow;
+    const int top = y() - int(kMarkRise) - int(kMarkHeight / 2) - glow;
+    m_mark->setGeometry(x() + kBleed - glow, top, width() - 2 * kBleed + 2 * glow, int(kMarkHeight) + 2 * glow);
+    m_mark->setAmount(amount);
+    m_mark->raise();
+}
+
+// ---- Drops -----------------------------------------------------------------------------------
+
+void ThemeCardView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!m_drop.dropEntered(event->mimeData(), event->position())) {
+        event->ignore();
+        return;
+    }
+    DragSupport::accept(*event);
+    // A source that offers only a move is refused after all.
+    if (!event->isAccepted())
+        m_drop.dropExited();
+}
+
+void ThemeCardView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!m_drop.validateDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    m_drop.dropUpdated(event->mimeData(), event->position());
+    DragSupport::accept(*event);
+}
+
+void ThemeCardView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    m_drop.dropExited();
+}
+
+void ThemeCardView::dropEvent(QDropEvent* event)
+{
+    if (!m_drop.validateDrop(event->mimeData())) {
+        m_drop.dropExited();
+        event->ignore();
+        return;
+    }
+    DragSupport::accept(*event);
+    if (!event->isAccepted()) {
+        m_drop.dropExited();
+        return;
+    }
+    m_drop.performDrop(event->mimeData(), event->position());
+}
+
+void ThemeCardView::startDrag(const DragSupport::DragRunner& runner)
+{
+    m_model->setDraggingThemeID(m_theme.id);
+    m_model->setDraggingFolderID(std::nullopt);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(DragSupport::themePayload(m_theme));
+    const QPixmap picture = grab();
+    if (!picture.isNull()) {
+        drag->setPixmap(picture);
+        drag->setHotSpot(m_header->geometry().center());
+    }
+    DragSupport::runInternalDrag(drag, m_model, runner);
+}
+
+// ---- Renaming --------------------------------------------------------------------------------
+
+QString ThemeCardView::nameDraft() const
+{
+    return m_nameField ? m_nameField->text() : QString();
+}
+
+void ThemeCardView::startRename()
+{
+    if (isInbox() || m_isRenaming)
+        return;
+    if (!m_nameField) {
+        m_nameField = new QLineEdit(m_header);
+        m_nameField->setFrame(false);
+        m_nameField->setPlaceholderText(tr("Theme name"));
+        m_nameField->setFont(m_header->nameFont());
+        m_nameField->setTextMargins(6, 0, 6, 0);
+        m_nameField->setAttribute(Qt::WA_MacShowFocusRect, false);
+        m_nameField->installEventFilter(this);
+        connect(m_nameField, &QLineEdit::returnPressed, this, &ThemeCardView::commitRename);
+    }
+    m_nameField->setText(m_theme.name);
+    m_nameField->selectAll();
+    const bool dark = Appearance::instance()->isDark();
+    QColor fill = Appearance::systemColor(SystemColor::WindowBackground, dark);
+    fill.setAlphaF(0.55f);
+    QPalette palette = m_nameField->palette();
+    palette.setColor(QPalette::Base, fill);
+    palette.setColor(QPalette::Text, Appearance::systemColor(SystemColor::Label, dark));
+    m_nameField->setPalette(palette);
+    m_nameField->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: 7px; padding: 2px 0px; "
+                                              "background: rgba(%1, %2, %3, %4); }")
+                                   .arg(fill.red())
+                                   .arg(fill.green())
+                                   .arg(fill.blue())
+                                   .arg(fill.alpha()));
+    m_isRenaming = true;
+    refreshHeader();
+    m_nameField->show();
+    // Focus one turn later, once the field is laid out and shown.
+    QTimer::singleShot(0, m_nameField, [field = QPointer<QLineEdit>(m_nameField), this] {
+        if (field && m_isRenaming)
+            field->setFocus(Qt::OtherFocusReason);
+    });
+    removeClickMonitor();
+    qApp->installEventFilter(this);
+    m_clickMonitor = true;
+}
+
+void ThemeCardView::commitRename()
+{
+    if (!m_isRenaming)
+        return;
+    const QString draft = nameDraft();
+    m_model->renameTheme(m_theme.id, draft);
+    endRename();
+}
+
+void ThemeCardView::endRename()
+{
+    removeClickMonitor();
+    if (!m_isRenaming)
+        return;
+    m_isRenaming = false;
+    if (m_nameField) {
+        // Hidden before anything else so its focus loss does not commit again.
+        QLineEdit* field = m_nameField;
+        m_nameField = nullptr;
+        field->removeEventFilter(this);
+        field->hide();
+        field->deleteLater();
+    }
+    refreshHeader();
+    m_model->requestSearchFocus();
+}
+
+void ThemeCardView::removeClickMonitor()
+{
+    if (!m_clickMonitor)
+        return;
+    qApp->removeEventFilter(this);
+    m_clickMonitor = false;
+}
+
+bool ThemeCardView::isInsideNameField(const QPointF& globalPosition) const
+{
+    if (!m_nameField || !m_nameField->isVisible())
+        return false;
+    const QRectF field(QPointF(m_nameField->mapToGlobal(QPoint(0, 0))), QSizeF(m_nameField->size()));
+    return field.adjusted(-kFieldSlackX, -kFieldSlackY, kFieldSlackX, kFieldSlackY).contains(globalPosition);
+}
+
+bool ThemeCardView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_clickMonitor && event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        // Every press in the application's windows reaches here once per widget it passes; the
+        // first (the widget under the pointer) decides.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_isRenaming && !isInsideNameField(mouse->globalPosition()))
+            commitRename();
+        return false;
+    }
+    if (watched == m_nameField && m_nameField) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            endRename();
+            return true;
+        }
+        if (event->type() == QEvent::FocusOut) {
+            auto* focus = static_cast<QFocusEvent*>(event);
+            // The field's own context menu takes the focus for a moment.
+            if (focus->reason() != Qt::PopupFocusReason)
+                QTimer::singleShot(0, this, [this] {
+                    if (m_isRenaming && m_nameField && !m_nameField->hasFocus())
+                        commitRename();
+                });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ThemeCardView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    removeClickMonitor();
+}
+
+void ThemeCardView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        refreshHeader();
+}
+
+void ThemeCardView::openEditor()
+{
+    AnimationContext animation(editorSpring);
+    m_model->setEditingThemeID(m_theme.id);
+}
+
+// ---- Menu ------------------------------------------------------------------------------------
+
+QMenu* ThemeCardView::makeMenu(QWidget* parent)
+{
+    if (isInbox())
+        return nullptr;
+    auto* menu = new DestructiveAwareMenu(parent ? parent : this);
+    const QPointer<ThemeCardView> self(this);
+    const QUuid id = m_theme.id;
+    AppModel* model = m_model;
+    menu->addAction(tr("Add Folders…"), this, [model, id] { model->chooseFoldersToAdd(id); });
+    menu->addSeparator();
+    menu->addAction(tr("Rename"), this, [self] {
+        if (self)
+            self->startRename();
+    });
+    menu->addAction(tr("Edit Theme…"), this, [model, id] { model->setEditingThemeID(id); });
+    const QColor iconColour = menu->palette().color(QPalette::Text);
+    if (m_theme.isLocked) {
+        QAction* unlock = menu->addAction(tr("Unlock Theme"), this, [model, id] {
+            AnimationContext animation(lockSpring);
+            model->setThemeLocked(id, false);
+        });
+        unlock->setIcon(QIcon(Symbols::pixmap(QStringLiteral("lock.open"), iconColour, 13, devicePixelRatioF())));
+    } else {
+        QAction* lock = menu->addAction(tr("Lock Theme"), this, [model, id] {
+            AnimationContext animation(lockSpring);
+            model->setThemeLocked(id, true);
+        });
+        lock->setIcon(QIcon(Symbols::pixmap(QStringLiteral("lock"), iconColour, 13, devicePixelRatioF())));
+    }
+    menu->addSeparator();
+    QAction* remove = menu->addAction(tr("Delete Theme"), this, [model, id] {
+        AnimationContext animation(deleteSpring);
+        model->deleteTheme(id);
+    });
+    remove->setProperty(DestructiveAwareMenu::destructiveProperty, true);
+    return menu;
+}
+
+void ThemeCardView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = makeMenu();
+    if (!menu) {
+        event->ignore();
+        return;
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "library/FolderItem.h"
+#include "library/Theme.h"
+#include "model/DragSupport.h"
+#include "tiles/CardDropDelegate.h"
+#include "tiles/FolderGlyph.h"
+
+#include <QHash>
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+#include <optional>
+
+class AppModel;
+class FolderTileView;
+class FrameDriver;
+class QLineEdit;
+class QMenu;
+class RevealOnPresent;
+class TileFlowLayout;
+class TileNamespace;
+
+// One theme as a card of the panel: a header with the theme's badge, name, folder count, lock
+// mark, a "New" badge while the sort that made the theme can be undone, and an edit button;
+// below it the theme's folder tiles in rows, or "Drop folders here" when it holds none.
+//
+// The name is renamed in place (a click on it, or "Rename"): Return, a click anywhere outside
+// the field, the field losing focus and the panel hiding all save it; Escape alone cancels.
+// The header is the handle by which the card is dragged before another card; the card takes
+// dropped theme cards and folders (CardDropDelegate). Holds only view-local state; every change
+// goes through the model.
+//
+// The card face is drawn inset by kBleed on every side so that it can grow a little under a
+// drag of folders; the panel's spacing between cards counts those pixels.
+class ThemeCardView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal kCornerRadius = 24;
+    static constexpr int kPadding = 12;
+    static constexpr int kBleed = 2;
+    static constexpr int kStackSpacing = 10;
+    static constexpr qreal kMinTileWidth = 84;
+    static constexpr qreal kTileSpacing = 2;
+    static constexpr int kTileIndexStride = 7;
+    static constexpr qreal kRevealStagger = 0.035;
+    static constexpr qreal kBadgeSize = 26;
+    static constexpr qreal kEmptyStateHeight = 50;
+    static constexpr qreal kDropScale = 1.015;
+    static constexpr qreal kCardDropOffset = 8;
+
+    ThemeCardView(AppModel* model, const Theme& theme, const QList<FolderItem>& folders, int index,
+        TileNamespace* tileNamespace, QWidget* parent = nullptr);
+    ~ThemeCardView() override;
+
+    // Refreshes the card in place; tiles are kept by folder identifier.
+    void setContent(const Theme& theme, const QList<FolderItem>& folders, int index);
+
+    AppModel* model() const { return m_model; }
+    const Theme& theme() const { return m_theme; }
+    const QList<FolderItem>& folders() const { return m_folders; }
+    int index() const { return m_index; }
+    bool isInbox() const { return m_theme.isInbox(); }
+    // The theme was made by the sort that can still be undone.
+    bool isNew() const;
+    // The symbol the badge shows (the folder for a name the symbol set does not know).
+    QString badgeSymbol() const;
+
+    QList<FolderTileView*> tiles() const;
+    FolderTileView* tile(const QUuid& folderID) const;
+
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // ---- Renaming ----
+    bool isRenaming() const { return m_isRenaming; }
+    QString nameDraft() const;
+    QLineEdit* nameField() const { return m_nameField; }
+    void startRename();
+    // Saves the draft through the model when renaming, then ends renaming.
+    void commitRename();
+    // Leaves renaming without saving.
+    void endRename();
+    bool hasClickMonitor() const { return m_clickMonitor; }
+    // Whether a press at this global position lands on the field being edited (or within 8 pt
+    // beside it or 5 pt above or below).
+    bool isInsideNameField(const QPointF& globalPosition) const;
+
+    void openEditor();
+
+    // ---- The card menu: none on the inbox card ----
+    QMenu* makeMenu(QWidget* parent = nullptr);
+
+    // ---- Dragging and dropping ----
+    CardDropDelegate& dropDelegate() { return m_drop; }
+    const std::optional<CardDropKind>& dropKind() const { return m_dropKind; }
+    void setDropKind(const std::optional<CardDropKind>& kind);
+    // Drags the card by its header; `runner` stands in for QDrag::exec in tests.
+    void startDrag(const DragSupport::DragRunner& runner = {});
+    void setDragRunner(DragSupport::DragRunner runner) { m_dragRunner = std::move(runner); }
+
+    // ---- Pieces, for tests and the gallery ----
+    bool isHoveringHeader() const { return m_isHoveringHeader; }
+    void setHoveringHeader(bool hovering);
+    QWidget* header() const;
+    QRectF nameRect() const; // in the card's coordinates
+    QRectF editButtonRect() const; // empty on the inbox card
+    RevealOnPresent* reveal() const { return m_reveal; }
+    // The face, with its drop scale and stroke, for the current state.
+    QRectF faceRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Header;
+    class EmptyState;
+    class InsertionMark;
+
+    void rebuildTiles(const QList<FolderItem>& old);
+    void refreshHeader();
+    void removeClickMonitor();
+    void invalidateFace();
+    QPixmap face() const;
+    void frame(double now);
+    void applyCardOffset();
+    void placeInsertionMark();
+
+    AppModel* m_model;
+    Theme m_theme;
+    QList<FolderItem> m_folders;
+    int m_index;
+    QPointer<TileNamespace> m_namespace;
+
+    Header* m_header;
+    QWidget* m_tileArea;
+    TileFlowLayout* m_flow;
+    EmptyState* m_empty;
+    QHash<QUuid, FolderTileView*> m_tiles;
+    RevealOnPresent* m_reveal;
+
+    bool m_isHoveringHeader = false;
+    bool m_isRenaming = false;
+    bool m_clickMonitor = false;
+    QLineEdit* m_nameField = nullptr;
+
+    CardDropDelegate m_drop;
+    std::optional<CardDropKind> m_dropKind;
+    DragSupport::DragRunner m_dragRunner;
+    SpringValue m_foldersAmount;
+    SpringValue m_cardAmount;
+    FrameDriver* m_driver;
+    QPointer<InsertionMark> m_mark;
+    // Where the parent's layout put the card; the card-drop offset moves it from there.
+    QPoint m_home;
+    int m_appliedOffset = 0;
+    bool m_movingSelf = false;
+
+    mutable QPixmap m_face;
+    mutable bool m_faceValid = false;
+};

@@ -1,0 +1,1053 @@
+#include "tiles/ThemeEditorOverlay.h"
+
+#include "library/FolderStore.h"
+#include "model/AnimationContext.h"
+#include "model/AppModel.h"
+#include "platform/MotionPreference.h"
+#include "platform/Symbols.h"
+#include "tiles/Appearance.h"
+#include "tiles/Drawing.h"
+#include "tiles/FrameTicker.h"
+#include "tiles/Motion.h"
+#include "tiles/OverlayCard.h"
+#include "tiles/SpringMotion.h"
+#include "tiles/ThemeBadge.h"
+#include "tiles/ToggleSwitch.h"
+
+#include <QAbstractButton>
+#include <QGraphicsEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr qreal kCardWidth = 502;
+constexpr int kCardPadding = 24;
+constexpr qreal kBadgeSize = 40;
+constexpr qreal kSwatchSize = 22;
+constexpr int kSwatchPadding = 4;
+constexpr int kSymbolColumns = 10;
+constexpr int kSymbolColumnWidth = 36;
+constexpr qreal kSymbolCellSize = 34;
+constexpr qreal kBackdropDim = 0.28;
+// The panel blurs its content by this radius behind the editor.
+constexpr qreal kBackdropBlurRadius = 6;
+// The snapshot is blurred at this fraction of its logical size: a quarter of the pixels at
+// ratio 1, a sixteenth at ratio 2, and no visible difference after the blur.
+constexpr qreal kBackdropScale = 0.5;
+constexpr int kCrossFadeMs = 220;
+
+const Spring kChangeSpring { 0.5, 0.7 };
+const Spring kDeleteSpring { 0.5, 0.8 };
+
+QFont fontAt(const QFont& base, qreal pixels, QFont::Weight weight)
+{
+    QFont font = base;
+    font.setPixelSize(std::max(1, int(std::lround(pixels))));
+    font.setWeight(weight);
+    return font;
+}
+
+QColor color(SystemColor which)
+{
+    return Appearance::instance()->color(which);
+}
+
+QColor withAlpha(QColor c, qreal alpha)
+{
+    c.setAlphaF(float(c.alphaF() * alpha));
+    return c;
+}
+
+bool reducedMotion()
+{
+    return MotionPreference::instance()->reduceMotion();
+}
+
+// A short 0 → 1 cross-fade from an old look to a new one (the symbol being replaced).
+class CrossFade : public QObject {
+public:
+    CrossFade(QWidget* owner, std::function<void()> repaint)
+        : QObject(owner)
+    {
+        m_animation.setDuration(kCrossFadeMs);
+        m_animation.setStartValue(0.0);
+        m_animation.setEndValue(1.0);
+        m_animation.setEasingCurve(Easing::easeInOut());
+        connect(&m_animation, &QVariantAnimation::valueChanged, this, [repaint] { repaint(); });
+        connect(&m_animation, &QVariantAnimation::finished, this, [repaint] { repaint(); });
+    }
+    void start(QWidget* owner)
+    {
+        m_animation.stop();
+        if (!owner->isVisible()) {
+            return;
+        }
+        m_animation.start();
+    }
+    // How much of the old look still shows: 1 at the start, 0 when done.
+    qreal oldOpacity() const
+    {
+        return m_animation.state() == QAbstractAnimation::Running ? 1 - m_animation.currentValue().toDouble() : 0;
+    }
+
+private:
+    QVariantAnimation m_animation;
+};
+
+} // namespace
+
+// ---- Parts of the card ----
+
+// The card; it draws the badge itself (its shadow reaches beyond the badge's slot) and keeps
+// clicks on itself, while clicks in its shadow fall through to the backdrop.
+class ThemeEditorOverlay::Card : public OverlayCard {
+public:
+    explicit Card(ThemeEditorOverlay* overlay)
+        : OverlayCard(overlay)
+        , m_fade(this, [this] { update(badgeRect().toAlignedRect().adjusted(-12, -12, 12, 12)); })
+    {
+        setContentsMargins(shadowMargins() + QMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding));
+    }
+
+    QWidget* badgeSlot = nullptr;
+    QString shownSymbol;
+    ThemeTint shownTint = ThemeTint::Blue;
+    QString oldSymbol;
+    ThemeTint oldTint = ThemeTint::Blue;
+
+    QRectF badgeRect() const
+    {
+        if (!badgeSlot)
+            return {};
+        return QRectF(badgeSlot->geometry());
+    }
+
+    void showBadge(const QString& symbol, ThemeTint tint)
+    {
+        if (symbol == shownSymbol && tint == shownTint)
+            return;
+        oldSymbol = shownSymbol;
+        oldTint = shownTint;
+        shownSymbol = symbol;
+        shownTint = tint;
+        if (!oldSymbol.isEmpty())
+            m_fade.start(this);
+        update(badgeRect().toAlignedRect().adjusted(-12, -12, 12, 12));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        OverlayCard::paintEvent(event);
+        if (shownSymbol.isEmpty())
+            return;
+        QPainter painter(this);
+        const QRectF badge = badgeRect();
+        ThemeBadge::paint(painter, badge, shownSymbol, shownTint);
+        // The new badge is opaque, so fading the old one out over it never shows a paler disc.
+        if (const qreal old = m_fade.oldOpacity(); old > 0 && !oldSymbol.isEmpty()) {
+            painter.setOpacity(old);
+            ThemeBadge::paint(painter, badge, oldSymbol, oldTint);
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (cardRect().contains(event->position()))
+            event->accept();
+        else
+            event->ignore(); // on the shadow: the backdrop's click
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        event->setAccepted(cardRect().contains(event->position()));
+    }
+
+private:
+    CrossFade m_fade;
+};
+
+// A section's caption: an upper-cased title after a symbol, as the panel's sections have.
+class ThemeEditorOverlay::Caption : public QWidget {
+public:
+    Caption(const QString& title, const QString& symbol, QWidget* parent)
+        : QWidget(parent)
+        , m_title(title)
+        , m_symbol(symbol)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(captionFont());
+        return QSize(int(std::ceil(Symbols::boxSize(11) + 4 + metrics.horizontalAdvance(m_title.toUpper()))),
+            int(std::ceil(metrics.height())));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal side = Symbols::boxSize(11);
+        const QColor ink = color(SystemColor::SecondaryLabel);
+        Symbols::draw(painter, QRectF(0, (height() - side) / 2, side, side), m_symbol, ink, 11);
+        painter.setFont(captionFont());
+        painter.setPen(ink);
+        painter.drawText(QRectF(side + 4, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, m_title.toUpper());
+    }
+
+private:
+    QFont captionFont() const
+    {
+        QFont f = fontAt(font(), 11, QFont::DemiBold);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+        return f;
+    }
+    QString m_title;
+    QString m_symbol;
+};
+
+// A colour swatch: a disc in the badge's gradient, ringed while it is the theme's tint.
+class ThemeEditorOverlay::Swatch : public QAbstractButton {
+public:
+    Swatch(ThemeTint tint, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_tint(tint)
+    {
+        const int side = int(kSwatchSize) + 2 * kSwatchPadding;
+        setFixedSize(side, side);
+        setCheckable(true); // checked: the theme's tint, read out as selected
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(ThemeTints::title(tint));
+        setAccessibleName(ThemeTints::title(tint));
+    }
+    ThemeTint tint() const { return m_tint; }
+
+protected:
+    // The theme decides which swatch is checked, never the click.
+    void nextCheckState() override { }
+    bool hitButton(const QPoint& pos) const override
+    {
+        const QPointF d = QPointF(pos) - QRectF(rect()).center();
+        return std::hypot(d.x(), d.y()) <= width() / 2.0;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre = QRectF(rect()).center();
+        const QRectF disc(centre.x() - kSwatchSize / 2, centre.y() - kSwatchSize / 2, kSwatchSize, kSwatchSize);
+        const QColor tint = Appearance::instance()->tint(m_tint);
+        QLinearGradient fill(disc.topLeft(), disc.bottomLeft());
+        fill.setColorAt(0, Drawing::oklabMix(tint, Qt::white, 0.45));
+        fill.setColorAt(1, tint);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(disc);
+        if (isDown()) {
+            painter.setBrush(QColor(0, 0, 0, 40));
+            painter.drawEllipse(disc);
+        }
+        if (isChecked()) {
+            // A ring from 2 to 4 pt outside the disc.
+            const qreal width = 2;
+            const QRectF ring = disc.adjusted(-4 + width / 2, -4 + width / 2, 4 - width / 2, 4 - width / 2);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(withAlpha(color(SystemColor::Label), 0.85), width));
+            painter.drawEllipse(ring);
+        }
+    }
+
+private:
+    ThemeTint m_tint;
+};
+
+// One symbol of the grid on a rounded plate, washed with the tint while it is the theme's.
+class ThemeEditorOverlay::SymbolCell : public QAbstractButton {
+public:
+    SymbolCell(const QString& symbol, ThemeEditorOverlay* overlay, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_symbol(symbol)
+        , m_overlay(overlay)
+    {
+        setFixedSize(kSymbolColumnWidth, int(kSymbolCellSize));
+        setCheckable(true);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setAccessibleName(symbol);
+    }
+    QString symbol() const { return m_symbol; }
+
+protected:
+    void nextCheckState() override { }
+    QRectF plate() const
+    {
+        return QRectF((width() - kSymbolCellSize) / 2, (height() - kSymbolCellSize) / 2, kSymbolCellSize,
+            kSymbolCellSize);
+    }
+    bool hitButton(const QPoint& pos) const override
+    {
+        return Drawing::continuousRoundedRect(plate(), 10).contains(QPointF(pos));
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = Drawing::continuousRoundedRect(plate(), 10);
+        QColor fill = isChecked() ? withAlpha(Appearance::instance()->tint(m_overlay->theme().tint), 0.35)
+                                  : withAlpha(color(SystemColor::Label), 0.05);
+        if (isDown())
+            fill = withAlpha(color(SystemColor::Label), isChecked() ? 0.2 : 0.12);
+        else if (underMouse() && !isChecked())
+            fill = withAlpha(color(SystemColor::Label), 0.09);
+        painter.fillPath(shape, fill);
+        Symbols::draw(painter, plate(), m_symbol, color(SystemColor::Label), 15);
+    }
+
+private:
+    QString m_symbol;
+    ThemeEditorOverlay* m_overlay;
+};
+
+// "Lock this theme" after a lock, closed or open as the theme is.
+class ThemeEditorOverlay::LockTitle : public QWidget {
+public:
+    explicit LockTitle(QWidget* parent)
+        : QWidget(parent)
+        , m_fade(this, [this] { update(); })
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void setLocked(bool locked)
+    {
+        if (m_locked == locked)
+            return;
+        m_locked = locked;
+        m_fade.start(this);
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(titleFont());
+        return QSize(int(std::ceil(Symbols::boxSize(13) + 5 + metrics.horizontalAdvance(title()))),
+            int(std::ceil(std::max(metrics.height(), Symbols::boxSize(13)))));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal side = Symbols::boxSize(13);
+        const QRectF box(0, (height() - side) / 2, side, side);
+        const QColor ink = color(SystemColor::Label);
+        const qreal old = m_fade.oldOpacity();
+        painter.setOpacity(1 - old);
+        Symbols::draw(painter, box, symbol(m_locked), ink, 13);
+        if (old > 0) {
+            painter.setOpacity(old);
+            Symbols::draw(painter, box, symbol(!m_locked), ink, 13);
+        }
+        painter.setOpacity(1);
+        painter.setFont(titleFont());
+        painter.setPen(ink);
+        painter.drawText(QRectF(side + 5, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, title());
+    }
+
+private:
+    static QString symbol(bool locked) { return locked ? QStringLiteral("lock.fill") : QStringLiteral("lock.open"); }
+    static QString title() { return ThemeEditorOverlay::tr("Lock this theme"); }
+    QFont titleFont() const { return fontAt(font(), 13, QFont::DemiBold); }
+
+    bool m_locked = false;
+    CrossFade m_fade;
+};
+
+// The card's buttons: a translucent capsule ("Delete Theme", its title in red) and the
+// accent-filled default button ("Done").
+class ThemeEditorOverlay::Button : public QAbstractButton {
+public:
+    enum class Look { Glass, GlassDestructive, Prominent };
+
+    Button(const QString& title, Look look, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_look(look)
+    {
+        setText(title);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(titleFont());
+        return QSize(int(std::ceil(metrics.horizontalAdvance(text()) + 2 * 16)), 30);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    QFont titleFont() const { return fontAt(font(), 13, QFont::Medium); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QPainterPath shape = Drawing::capsule(r);
+        const bool dark = Appearance::instance()->isDark();
+        const bool hovered = underMouse();
+        QColor ink;
+        if (m_look == Look::Prominent) {
+            QColor fill = color(SystemColor::Blue);
+            if (isDown())
+                fill = fill.darker(115);
+            else if (hovered)
+                fill = fill.lighter(108);
+            painter.fillPath(shape, fill);
+            QLinearGradient sheen(r.topLeft(), r.bottomLeft());
+            sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.22f));
+            sheen.setColorAt(0.55, QColor::fromRgbF(1, 1, 1, 0));
+            painter.fillPath(shape, sheen);
+            ink = Qt::white;
+        } else {
+            // Over the card's near-opaque face a glass plate needs a touch of the text colour
+            // to show at all.
+            qreal a = dark ? 0.08 : 0.05;
+            if (isDown())
+                a += dark ? 0.08 : 0.07;
+            else if (hovered)
+                a += dark ? 0.04 : 0.035;
+            painter.fillPath(shape, withAlpha(color(SystemColor::Label), a / color(SystemColor::Label).alphaF()));
+            QLinearGradient rim(r.topLeft(), r.bottomLeft());
+            rim.setColorAt(0, QColor::fromRgbF(1, 1, 1, dark ? 0.18f : 0.9f));
+            rim.setColorAt(1, dark ? QColor::fromRgbF(1, 1, 1, 0.05f) : QColor::fromRgbF(0, 0, 0, 0.1f));
+            painter.setPen(QPen(QBrush(rim), 1));
+            painter.drawPath(shape);
+            ink = m_look == Look::GlassDestructive ? color(SystemColor::Red) : color(SystemColor::Label);
+        }
+        painter.setFont(titleFont());
+        painter.setPen(ink);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    Look m_look;
+};
+
+// The card's entrance and exit: its picture fades and grows about its centre. It lives only
+// while the card moves; at rest the card paints itself with nothing in between.
+class ThemeEditorOverlay::CardMotion : public QGraphicsEffect {
+public:
+    explicit CardMotion(ThemeEditorOverlay* overlay)
+        : m_overlay(overlay)
+    {
+    }
+
+protected:
+    QRectF boundingRectFor(const QRectF& rect) const override
+    {
+        // Room for the spring's small overshoot.
+        return rect.adjusted(-rect.width() * 0.02, -rect.height() * 0.02, rect.width() * 0.02, rect.height() * 0.02);
+    }
+    void draw(QPainter* painter) override
+    {
+        const double p = m_overlay->presentation();
+        const qreal opacity = std::clamp(p, 0.0, 1.0);
+        if (opacity <= 0)
+            return;
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (picture.isNull())
+            return;
+        painter->save();
+        painter->setOpacity(opacity);
+        if (!reducedMotion()) {
+            const qreal scale = ThemeEditorOverlay::kHiddenScale + (1 - ThemeEditorOverlay::kHiddenScale) * p;
+            const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->translate(centre);
+            painter->scale(scale, scale);
+            painter->translate(-centre);
+        }
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+
+private:
+    ThemeEditorOverlay* m_overlay;
+};
+
+// ---- The overlay ----
+
+const QStringList& ThemeEditorOverlay::symbols()
+{
+    static const QStringList list {
+        QStringLiteral("folder.fill"),
+        QStringLiteral("briefcase.fill"),
+        QStringLiteral("person.2.fill"),
+        QStringLiteral("building.2.fill"),
+        QStringLiteral("eurosign.circle.fill"),
+        QStringLiteral("dollarsign.circle.fill"),
+        QStringLiteral("doc.text.fill"),
+        QStringLiteral("paintpalette.fill"),
+        QStringLiteral("photo.fill"),
+        QStringLiteral("film.fill"),
+        QStringLiteral("music.note"),
+        QStringLiteral("chevron.left.forwardslash.chevron.right"),
+        QStringLiteral("hammer.fill"),
+        QStringLiteral("graduationcap.fill"),
+        QStringLiteral("house.fill"),
+        QStringLiteral("heart.fill"),
+        QStringLiteral("airplane"),
+        QStringLiteral("cart.fill"),
+        QStringLiteral("book.fill"),
+        QStringLiteral("camera.fill"),
+        QStringLiteral("gamecontroller.fill"),
+        QStringLiteral("leaf.fill"),
+        QStringLiteral("star.fill"),
+        QStringLiteral("archivebox.fill"),
+        QStringLiteral("tray.full.fill"),
+        QStringLiteral("externaldrive.fill"),
+        QStringLiteral("icloud.fill"),
+        QStringLiteral("sparkles"),
+        QStringLiteral("lightbulb.fill"),
+        QStringLiteral("flag.fill"),
+    };
+    return list;
+}
+
+ThemeEditorOverlay::ThemeEditorOverlay(AppModel* model, const Theme& theme, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_theme(theme)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    buildCard();
+    m_nameField->setText(theme.name);
+    themeChanged(theme);
+
+    m_driver = new FrameDriver(this, 60, FrameDriver::ReduceMotion::Ignores, [this](double) { frame(); });
+
+    if (model) {
+        connect(&model->store(), &FolderStore::themesChanged, this, &ThemeEditorOverlay::refreshFromStore);
+        connect(model, &AppModel::editingThemeIDChanged, this, [this] {
+            // Closed by anyone: nothing typed or clicked from now on reaches the library.
+            if (m_model && m_model->editingThemeID() != m_theme.id)
+                m_closed = true;
+        });
+    }
+    connect(Appearance::instance(), &Appearance::changed, this, [this] {
+        rebuildBackdrop();
+        m_nameField->setPalette(Appearance::standardPalette(Appearance::instance()->isDark()));
+        m_lock->setPalette(Appearance::standardPalette(Appearance::instance()->isDark()));
+        update();
+        const auto children = m_card->findChildren<QWidget*>();
+        for (QWidget* child : children)
+            child->update();
+        m_card->update();
+    });
+}
+
+ThemeEditorOverlay::~ThemeEditorOverlay() = default;
+
+void ThemeEditorOverlay::buildCard()
+{
+    m_card = new Card(this);
+    auto* column = new QVBoxLayout(m_card);
+    column->setSpacing(18);
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+
+    // Header: the badge and the name.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    m_card->badgeSlot = new QWidget(m_card);
+    m_card->badgeSlot->setFixedSize(int(kBadgeSize), int(kBadgeSize));
+    m_card->badgeSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_card->badgeSlot->setAttribute(Qt::WA_NoSystemBackground);
+    header->addWidget(m_card->badgeSlot, 0, Qt::AlignVCenter);
+    m_nameField = new QLineEdit(m_card);
+    m_nameField->setPlaceholderText(tr("Theme name"));
+    m_nameField->setFrame(false);
+    m_nameField->setFont(fontAt(font(), 22, QFont::DemiBold));
+    m_nameField->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_nameField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    m_nameField->setPalette(Appearance::standardPalette(Appearance::instance()->isDark()));
+    m_nameField->installEventFilter(this);
+    header->addWidget(m_nameField, 1, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    // Colour.
+    auto* colour = new QVBoxLayout;
+    colour->setSpacing(8);
+    colour->addWidget(new Caption(tr("Color"), QStringLiteral("paintpalette"), m_card));
+    auto* swatches = new QHBoxLayout;
+    swatches->setSpacing(4);
+    for (ThemeTint tint : ThemeTints::allCases()) {
+        auto* swatch = new Swatch(tint, m_card);
+        connect(swatch, &QAbstractButton::clicked, this, [this, tint] { chooseTint(tint); });
+        swatches->addWidget(swatch);
+        m_swatches.append(swatch);
+    }
+    swatches->addStretch(1);
+    colour->addLayout(swatches);
+    column->addLayout(colour);
+
+    // Symbol.
+    auto* symbolSection = new QVBoxLayout;
+    symbolSection->setSpacing(8);
+    symbolSection->addWidget(new Caption(tr("Symbol"), QStringLiteral("star"), m_card));
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+    const QStringList& all = symbols();
+    for (int i = 0; i < all.size(); ++i) {
+        auto* cell = new SymbolCell(all[i], this, m_card);
+        const QString symbol = all[i];
+        connect(cell, &QAbstractButton::clicked, this, [this, symbol] { chooseSymbol(symbol); });
+        grid->addWidget(cell, i / kSymbolColumns, i % kSymbolColumns);
+        m_cells.append(cell);
+    }
+    grid->setColumnStretch(kSymbolColumns, 1);
+    symbolSection->addLayout(grid);
+    column->addLayout(symbolSection);
+
+    // The lock.
+    auto* lockRow = new QHBoxLayout;
+    lockRow->setSpacing(16);
+    auto* lockText = new QVBoxLayout;
+    lockText->setSpacing(2);
+    m_lockTitle = new LockTitle(m_card);
+    lockText->addWidget(m_lockTitle);
+    auto* note = new QLabel(tr("Automatic sorting will not rename it, delete it, or take folders out of it."), m_card);
+    note->setWordWrap(true);
+    note->setFont(fontAt(font(), 11, QFont::Normal));
+    note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    note->setObjectName(QStringLiteral("lockNote"));
+    const auto paintNote = [note] {
+        QPalette palette = note->palette();
+        palette.setColor(QPalette::WindowText, color(SystemColor::SecondaryLabel));
+        note->setPalette(palette);
+    };
+    paintNote();
+    connect(Appearance::instance(), &Appearance::changed, note, paintNote);
+    lockText->addWidget(note);
+    lockRow->addLayout(lockText, 1);
+    m_lock = new ToggleSwitch(m_card);
+    m_lock->setAccessibleName(tr("Lock this theme"));
+    m_lock->setPalette(Appearance::standardPalette(Appearance::instance()->isDark()));
+    connect(m_lock, &QAbstractButton::clicked, this, [this](bool checked) { setLocked(checked); });
+    lockRow->addWidget(m_lock, 0, Qt::AlignVCenter);
+    column->addLayout(lockRow);
+
+    // Buttons.
+    auto* buttons = new QHBoxLayout;
+    auto* remove = new Button(tr("Delete Theme"), Button::Look::GlassDestructive, m_card);
+    connect(remove, &QAbstractButton::clicked, this, &ThemeEditorOverlay::deleteTheme);
+    buttons->addWidget(remove);
+    buttons->addStretch(1);
+    auto* done = new Button(tr("Done"), Button::Look::Prominent, m_card);
+    connect(done, &QAbstractButton::clicked, this, &ThemeEditorOverlay::commit);
+    buttons->addWidget(done);
+    column->addLayout(buttons);
+    m_delete = remove;
+    m_done = done;
+
+    setFocusProxy(m_nameField);
+}
+
+QWidget* ThemeEditorOverlay::card() const
+{
+    return m_card;
+}
+
+QRectF ThemeEditorOverlay::cardRect() const
+{
+    return m_card->cardRect().translated(m_card->pos());
+}
+
+void ThemeEditorOverlay::placeCard()
+{
+    const QMargins shadow = OverlayCard::shadowMargins();
+    const int width = int(kCardWidth) + shadow.left() + shadow.right();
+    QLayout* layout = m_card->layout();
+    layout->activate();
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->sizeHint().height();
+    const int cardHeight = height - shadow.top() - shadow.bottom();
+    const int x = int(std::lround((this->width() - kCardWidth) / 2)) - shadow.left();
+    const int y = int(std::lround((this->height() - cardHeight) / 2.0)) - shadow.top();
+    m_card->setGeometry(x, y, width, height);
+}
+
+void ThemeEditorOverlay::setTheme(const Theme& theme)
+{
+    if (theme == m_theme)
+        return;
+    const Theme previous = m_theme;
+    m_theme = theme;
+    themeChanged(previous);
+}
+
+void ThemeEditorOverlay::themeChanged(const Theme&)
+{
+    m_card->showBadge(ThemeBadge::displayedSymbol(m_theme.symbol), m_theme.tint);
+    for (QAbstractButton* swatch : std::as_const(m_swatches))
+        swatch->setChecked(static_cast<Swatch*>(swatch)->tint() == m_theme.tint);
+    for (QAbstractButton* cell : std::as_const(m_cells)) {
+        cell->setChecked(static_cast<SymbolCell*>(cell)->symbol() == m_theme.symbol);
+        cell->update(); // the highlight takes the tint
+    }
+    m_lockTitle->setLocked(m_theme.isLocked);
+    if (m_lock->isChecked() != m_theme.isLocked)
+        m_lock->setCheckedAnimated(m_theme.isLocked);
+}
+
+void ThemeEditorOverlay::refreshFromStore()
+{
+    if (!m_model)
+        return;
+    if (const std::optional<Theme> current = m_model->store().theme(m_theme.id); current && current->id == m_theme.id)
+        setTheme(*current);
+}
+
+// ---- Actions ----
+
+void ThemeEditorOverlay::commit()
+{
+    if (m_closed || !m_model)
+        return;
+    m_closed = true;
+    // The host may take the overlay away as soon as the editor closes: keep what is needed.
+    const QPointer<AppModel> model = m_model;
+    const QUuid id = m_theme.id;
+    const QString name = m_nameField->text();
+    model->renameTheme(id, name);
+    model->setEditingThemeID(std::nullopt);
+    if (model)
+        model->requestSearchFocus();
+}
+
+void ThemeEditorOverlay::cancel()
+{
+    if (m_closed || !m_model)
+        return;
+    m_closed = true;
+    const QPointer<AppModel> model = m_model;
+    model->setEditingThemeID(std::nullopt);
+    // The keyboard goes back to the search field, where the panel's Escape steps continue.
+    if (model)
+        model->requestSearchFocus();
+}
+
+void ThemeEditorOverlay::chooseTint(ThemeTint tint)
+{
+    if (m_closed || !m_model)
+        return;
+    AnimationContext animation(kChangeSpring);
+    m_model->store().updateTheme(m_theme.id, [tint](Theme& theme) { theme.tint = tint; });
+}
+
+void ThemeEditorOverlay::chooseSymbol(const QString& symbol)
+{
+    if (m_closed || !m_model)
+        return;
+    AnimationContext animation(kChangeSpring);
+    m_model->store().updateTheme(m_theme.id, [&symbol](Theme& theme) { theme.symbol = symbol; });
+}
+
+void ThemeEditorOverlay::setLocked(bool locked)
+{
+    if (!m_closed && m_model) {
+        AnimationContext animation(kChangeSpring);
+        m_model->store().setTheme(m_theme.id, locked);
+    }
+    // The switch shows the library's answer, which is the old state when nothing changed.
+    if (m_lock->isChecked() != m_theme.isLocked)
+        m_lock->setCheckedAnimated(m_theme.isLocked);
+}
+
+void ThemeEditorOverlay::deleteTheme()
+{
+    if (m_closed || !m_model)
+        return;
+    m_closed = true;
+    const QPointer<AppModel> model = m_model;
+    const QUuid id = m_theme.id;
+    AnimationContext animation(kDeleteSpring);
+    model->setEditingThemeID(std::nullopt);
+    if (model)
+        model->store().deleteTheme(id);
+}
+
+// ---- Backdrop ----
+
+void ThemeEditorOverlay::setBackdrop(const QImage& snapshot)
+{
+    m_snapshot = snapshot;
+    rebuildBackdrop();
+}
+
+QPixmap ThemeEditorOverlay::backdrop() const
+{
+    ensureBackdrop();
+    return m_backdrop;
+}
+
+void ThemeEditorOverlay::rebuildBackdrop()
+{
+    m_backdropStale = true;
+    update();
+}
+
+void ThemeEditorOverlay::ensureBackdrop() const
+{
+    if (!m_backdropStale && (m_backdrop.isNull() || qFuzzyCompare(m_backdrop.devicePixelRatio(), devicePixelRatioF())))
+        return;
+    m_backdropStale = false;
+    m_backdrop = {};
+    if (m_snapshot.isNull() || width() <= 0 || height() <= 0)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const QSize target = (QSizeF(size()) * ratio).toSize();
+    QImage source = m_snapshot.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QSizeF logical = source.deviceIndependentSize();
+    source.setDevicePixelRatio(1); // worked on pixel for pixel from here on
+
+    // Blur a half-size copy: cheap, and the blur hides the lost detail.
+    const QSize small(std::max(1, int(std::lround(logical.width() * kBackdropScale))),
+        std::max(1, int(std::lround(logical.height() * kBackdropScale))));
+    const qreal sigma = Drawing::sigmaForRadius(kBackdropBlurRadius) * kBackdropScale;
+    const int pad = int(std::ceil(3 * sigma));
+    const QImage reduced = source.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The edges are carried on outwards so the blur does not darken the panel's border.
+    QImage padded(small + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+    padded.fill(Qt::transparent);
+    {
+        QPainter painter(&padded);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const int w = small.width(), h = small.height();
+        painter.drawImage(QPoint(pad, pad), reduced);
+        painter.drawImage(QRect(0, pad, pad, h), reduced, QRect(0, 0, 1, h));
+        painter.drawImage(QRect(pad + w, pad, pad, h), reduced, QRect(w - 1, 0, 1, h));
+        painter.drawImage(QRect(pad, 0, w, pad), reduced, QRect(0, 0, w, 1));
+        painter.drawImage(QRect(pad, pad + h, w, pad), reduced, QRect(0, h - 1, w, 1));
+        painter.drawImage(QRect(0, 0, pad, pad), reduced, QRect(0, 0, 1, 1));
+        painter.drawImage(QRect(pad + w, 0, pad, pad), reduced, QRect(w - 1, 0, 1, 1));
+        painter.drawImage(QRect(0, pad + h, pad, pad), reduced, QRect(0, h - 1, 1, 1));
+        painter.drawImage(QRect(pad + w, pad + h, pad, pad), reduced, QRect(w - 1, h - 1, 1, 1));
+    }
+    Drawing::blur(padded, sigma);
+    QImage blurred = padded.copy(pad, pad, small.width(), small.height())
+                         .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    blurred.convertTo(QImage::Format_ARGB32_Premultiplied);
+
+    // Keep the panel's own outline (its rounded corners stay clear): no pixel may become more
+    // opaque than the snapshot was there.
+    const QImage outline = source.size() == target
+        ? source
+        : source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < target.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(blurred.scanLine(y));
+        const auto* in = reinterpret_cast<const QRgb*>(outline.constScanLine(y));
+        for (int x = 0; x < target.width(); ++x) {
+            const int limit = qAlpha(in[x]);
+            const int alpha = qAlpha(out[x]);
+            if (alpha > limit) {
+                const QRgb p = out[x];
+                out[x] = qRgba(qRed(p) * limit / alpha, qGreen(p) * limit / alpha, qBlue(p) * limit / alpha, limit);
+            }
+        }
+    }
+    {
+        // The dimming, only where the panel is.
+        QPainter painter(&blurred);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        painter.fillRect(blurred.rect(), QColor::fromRgbF(0, 0, 0, float(kBackdropDim)));
+    }
+    blurred.setDevicePixelRatio(ratio);
+    m_backdrop = QPixmap::fromImage(std::move(blurred));
+}
+
+// ---- Entrance and exit ----
+
+double ThemeEditorOverlay::presentation() const
+{
+    const double target = m_leaving ? 0 : 1;
+    if (!m_moving)
+        return target;
+    const double p = SpringMotion::progress(kResponse, kDamping, MotionClock::now() - m_motionStart);
+    return m_motionFrom + (target - m_motionFrom) * p;
+}
+
+void ThemeEditorOverlay::playEntrance()
+{
+    m_motionFrom = m_moving || m_leaving ? std::clamp(presentation(), 0.0, 1.0) : 0.0;
+    m_leaving = false;
+    m_moving = true;
+    m_motionStart = MotionClock::now();
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    if (!m_motion) {
+        m_motion = new CardMotion(this);
+        m_card->setGraphicsEffect(m_motion); // the card owns it
+    }
+    m_driver->setWanted(true);
+    update();
+}
+
+void ThemeEditorOverlay::playExit()
+{
+    if (m_leaving)
+        return;
+    m_motionFrom = std::clamp(presentation(), 0.0, 1.0);
+    m_leaving = true;
+    m_moving = true;
+    m_motionStart = MotionClock::now();
+    // Nothing may be typed into or clicked in an editor on its way out.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    m_nameField->setReadOnly(true);
+    if (!isVisible()) {
+        // A hidden overlay takes no frames: it is gone at once.
+        m_moving = false;
+        emit exitFinished();
+        return;
+    }
+    if (!m_motion) {
+        m_motion = new CardMotion(this);
+        m_card->setGraphicsEffect(m_motion);
+    }
+    m_driver->setWanted(true);
+    update();
+}
+
+void ThemeEditorOverlay::frame()
+{
+    if (!m_moving) {
+        m_driver->setWanted(false);
+        return;
+    }
+    const double elapsed = MotionClock::now() - m_motionStart;
+    if (elapsed >= SpringMotion::settlingDuration(kResponse, kDamping)) {
+        m_moving = false;
+        m_driver->setWanted(false);
+        if (m_leaving) {
+            update();
+            emit exitFinished();
+            return;
+        }
+        // At rest the card paints itself again.
+        m_card->setGraphicsEffect(nullptr);
+        update();
+        return;
+    }
+    if (m_motion)
+        m_motion->update();
+    update();
+}
+
+// ---- Events ----
+
+void ThemeEditorOverlay::paintEvent(QPaintEvent* event)
+{
+    const qreal opacity = std::clamp(presentation(), 0.0, 1.0);
+    if (opacity <= 0)
+        return;
+    ensureBackdrop();
+    QPainter painter(this);
+    painter.setOpacity(opacity);
+    if (!m_backdrop.isNull() && m_backdrop.deviceIndependentSize().toSize() == size()) {
+        painter.drawPixmap(event->rect(), m_backdrop,
+            QRectF(QRectF(event->rect()).topLeft() * m_backdrop.devicePixelRatio(),
+                QSizeF(event->rect().size()) * m_backdrop.devicePixelRatio()));
+    } else {
+        painter.fillRect(event->rect(), QColor::fromRgbF(0, 0, 0, float(kBackdropDim)));
+    }
+}
+
+void ThemeEditorOverlay::resizeEvent(QResizeEvent*)
+{
+    placeCard();
+    rebuildBackdrop();
+}
+
+void ThemeEditorOverlay::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    placeCard();
+    if (!m_nameTaken) {
+        // On appearing the field holds the theme's current name and the keyboard.
+        m_nameTaken = true;
+        m_nameField->setText(m_theme.name);
+        m_nameField->setFocus(Qt::OtherFocusReason);
+        m_nameField->selectAll();
+    }
+}
+
+void ThemeEditorOverlay::mousePressEvent(QMouseEvent* event)
+{
+    // Everything that reaches the overlay itself lies outside the card: the dimmed backdrop.
+    m_pressedOnBackdrop = event->button() == Qt::LeftButton && !cardRect().contains(event->position());
+    event->accept();
+}
+
+void ThemeEditorOverlay::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    const bool click = m_pressedOnBackdrop && event->button() == Qt::LeftButton;
+    m_pressedOnBackdrop = false;
+    if (click)
+        commit();
+}
+
+void ThemeEditorOverlay::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Done is the default action.
+        commit();
+        return;
+    case Qt::Key_Escape:
+        cancel();
+        return;
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+bool ThemeEditorOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_nameField && event->type() == QEvent::KeyPress) {
+        // Handled here and swallowed, so a key that closes the editor acts once.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            commit();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            cancel();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ThemeEditorOverlay::wheelEvent(QWheelEvent* event)
+{
+    // The content behind is a picture: nothing under the editor scrolls.
+    event->accept();
+}

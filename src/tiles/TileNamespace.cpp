@@ -1,0 +1,303 @@
+#include "tiles/TileNamespace.h"
+
+#include "model/AnimationContext.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/FrameTicker.h"
+#include "tiles/Motion.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+
+// Within this much a tile counts as not moved.
+constexpr qreal kStillDistance = 0.5;
+
+QRectF lerp(const QRectF& a, const QRectF& b, qreal t)
+{
+    return QRectF(a.x() + (b.x() - a.x()) * t, a.y() + (b.y() - a.y()) * t, a.width() + (b.width() - a.width()) * t,
+        a.height() + (b.height() - a.height()) * t);
+}
+
+bool near(const QRectF& a, const QRectF& b)
+{
+    return std::abs(a.x() - b.x()) < kStillDistance && std::abs(a.y() - b.y()) < kStillDistance
+        && std::abs(a.width() - b.width()) < kStillDistance && std::abs(a.height() - b.height()) < kStillDistance;
+}
+
+QRectF scaledAboutCentre(const QRectF& rect, qreal scale)
+{
+    const QSizeF size = rect.size() * scale;
+    return QRectF(rect.center() - QPointF(size.width(), size.height()) / 2, size);
+}
+
+// The tile as it looks, over nothing (grab() would paint the window colour behind it).
+QPixmap snapshot(QWidget* tile)
+{
+    const qreal dpr = tile->devicePixelRatioF();
+    QPixmap picture(tile->size() * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    tile->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
+} // namespace
+
+// The snapshot of a tile in flight, drawn above the space's content.
+class TileNamespace::Ghost : public QWidget {
+public:
+    Ghost(QWidget* space, const QPixmap& picture)
+        : QWidget(space)
+        , m_picture(picture)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    void place(const QRectF& rect, qreal opacity)
+    {
+        m_rect = rect;
+        const QRect bounds = rect.toAlignedRect();
+        if (bounds != geometry())
+            setGeometry(bounds);
+        if (!qFuzzyCompare(opacity, m_opacity)) {
+            m_opacity = opacity;
+            update();
+        }
+        m_offset = rect.topLeft() - QPointF(bounds.topLeft());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(std::clamp(m_opacity, 0.0, 1.0));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRectF(m_offset, m_rect.size()), m_picture, QRectF(QPointF(), m_picture.size()));
+    }
+
+private:
+    QPixmap m_picture;
+    QRectF m_rect;
+    QPointF m_offset;
+    qreal m_opacity = 1;
+};
+
+TileNamespace::TileNamespace(QWidget* space)
+    : QObject(space)
+    , m_space(space)
+{
+    m_driver = new FrameDriver(space, 60, FrameDriver::ReduceMotion::Ignores, [this](double now) { frame(now); });
+    space->installEventFilter(this);
+}
+
+TileNamespace::~TileNamespace()
+{
+    for (const Flight& flight : std::as_const(m_flights)) {
+        if (flight.tile)
+            flight.tile->setVisible(true);
+        if (flight.ghost)
+            flight.ghost->deleteLater();
+    }
+}
+
+void TileNamespace::add(FolderTileView* tile)
+{
+    m_tiles.insert(tile->folder().path, tile);
+    // A hidden tile in flight must keep its place in the flow.
+    QSizePolicy policy = tile->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    tile->setSizePolicy(policy);
+}
+
+void TileNamespace::remove(FolderTileView* tile)
+{
+    const QString path = tile->folder().path;
+    if (m_tiles.value(path) != tile)
+        return;
+    m_tiles.remove(path);
+    if (m_flights.contains(path) && m_flights[path].tile == tile)
+        land(path);
+    // A tile that leaves during an animated change fades out where it stood, unless it turns up
+    // again elsewhere (then it glides).
+    if (m_captured && m_spring && m_space && m_space->isVisible() && tile->isVisible() && !tile->size().isEmpty()) {
+        const Place place = m_captured->contains(path) ? m_captured->value(path) : placeOf(tile);
+        m_departed.insert(path, { place, snapshot(tile) });
+    }
+}
+
+FolderTileView* TileNamespace::tile(const QString& path) const
+{
+    return m_tiles.value(path);
+}
+
+TileNamespace::Place TileNamespace::placeOf(FolderTileView* tile) const
+{
+    Place place;
+    if (!m_space || !tile)
+        return place;
+    place.rect = QRectF(QPointF(tile->mapTo(m_space, QPoint(0, 0))), QSizeF(tile->size()));
+    place.container = tile->parentWidget();
+    if (place.container && place.container->layout())
+        place.order = place.container->layout()->indexOf(tile);
+    return place;
+}
+
+void TileNamespace::capture()
+{
+    if (m_captured)
+        return;
+    m_spring = AnimationContext::current();
+    QHash<QString, Place> places;
+    const double now = MotionClock::now();
+    for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
+        if (!it.value())
+            continue;
+        Place place = placeOf(it.value());
+        // A tile still in flight starts over from where it is drawn now.
+        if (const auto flight = m_flights.constFind(it.key()); flight != m_flights.cend())
+            place.rect = currentRect(*flight, now);
+        places.insert(it.key(), place);
+    }
+    m_captured = std::move(places);
+    QTimer::singleShot(0, this, &TileNamespace::settle);
+}
+
+void TileNamespace::settle()
+{
+    if (!m_captured)
+        return;
+    // Every layout of this turn first, so the tiles stand where they will stay.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    const QHash<QString, Place> before = *std::exchange(m_captured, std::nullopt);
+    const std::optional<Spring> spring = std::exchange(m_spring, std::nullopt);
+    auto departed = std::exchange(m_departed, {});
+    if (!spring || !m_space || !m_space->isVisible())
+        return;
+
+    const bool wasAnimating = isAnimating();
+    m_spring = spring;
+    for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
+        FolderTileView* tile = it.value();
+        if (!tile || !tile->isVisibleTo(m_space) || tile->size().isEmpty())
+            continue;
+        const Place now = placeOf(tile);
+        const auto old = before.constFind(it.key());
+        if (old == before.cend()) {
+            startFlight(it.key(), Kind::Insert, scaledAboutCentre(now.rect, kInsertionScale), now.rect, snapshot(tile),
+                tile);
+            continue;
+        }
+        const bool moved = old->container != now.container || old->order != now.order;
+        if (moved && !near(old->rect, now.rect))
+            startFlight(it.key(), Kind::Glide, old->rect, now.rect, snapshot(tile), tile);
+    }
+    for (auto it = departed.cbegin(); it != departed.cend(); ++it) {
+        if (m_tiles.value(it.key()))
+            continue;
+        startFlight(QStringLiteral("\x01") + it.key(), Kind::Remove, it->first.rect, it->first.rect, it->second,
+            nullptr);
+    }
+    m_spring.reset();
+    m_driver->setWanted(isAnimating());
+    if (wasAnimating != isAnimating())
+        emit animatingChanged(isAnimating());
+}
+
+void TileNamespace::startFlight(
+    const QString& key, Kind kind, const QRectF& from, const QRectF& to, const QPixmap& picture, FolderTileView* tile)
+{
+    if (m_flights.contains(key))
+        land(key);
+    Flight flight;
+    flight.kind = kind;
+    flight.from = from;
+    flight.to = to;
+    flight.start = MotionClock::now();
+    flight.spring = m_spring.value_or(Spring {});
+    flight.ghost = new Ghost(m_space, picture);
+    flight.tile = tile;
+    if (tile)
+        tile->setVisible(false);
+    m_flights.insert(key, flight);
+    const QRectF rect = currentRect(flight, flight.start);
+    flight.ghost->place(rect, kind == Kind::Glide ? 1.0 : kind == Kind::Insert ? 0.0 : 1.0);
+    flight.ghost->raise();
+    flight.ghost->show();
+}
+
+QRectF TileNamespace::currentRect(const Flight& flight, double now) const
+{
+    const qreal t = flight.spring.value(std::max(0.0, now - flight.start));
+    return lerp(flight.from, flight.to, t);
+}
+
+void TileNamespace::frame(double now)
+{
+    const bool wasAnimating = isAnimating();
+    QStringList landed;
+    for (auto it = m_flights.begin(); it != m_flights.end(); ++it) {
+        Flight& flight = it.value();
+        const double elapsed = std::max(0.0, now - flight.start);
+        if (elapsed >= flight.spring.settlingDuration() || !flight.ghost) {
+            landed.append(it.key());
+            continue;
+        }
+        const qreal t = flight.spring.value(elapsed);
+        const qreal opacity = flight.kind == Kind::Glide ? 1.0
+            : flight.kind == Kind::Insert                ? std::clamp(t, 0.0, 1.0)
+                                                         : std::clamp(1.0 - t, 0.0, 1.0);
+        flight.ghost->place(lerp(flight.from, flight.to, t), opacity);
+    }
+    for (const QString& key : std::as_const(landed))
+        land(key);
+    m_driver->setWanted(isAnimating());
+    if (wasAnimating != isAnimating())
+        emit animatingChanged(isAnimating());
+}
+
+void TileNamespace::advance()
+{
+    frame(MotionClock::now());
+}
+
+void TileNamespace::land(const QString& key)
+{
+    const Flight flight = m_flights.take(key);
+    if (flight.tile)
+        flight.tile->setVisible(true);
+    // Later, not now: the space may be deleting its children, the ghost among them.
+    if (flight.ghost) {
+        flight.ghost->hide();
+        flight.ghost->deleteLater();
+    }
+}
+
+std::optional<QRectF> TileNamespace::rect(const QString& path) const
+{
+    FolderTileView* tile = m_tiles.value(path);
+    if (!tile)
+        return std::nullopt;
+    return placeOf(tile).rect;
+}
+
+std::optional<QRectF> TileNamespace::glideRect(const QString& path) const
+{
+    const auto flight = m_flights.constFind(path);
+    if (flight == m_flights.cend())
+        return std::nullopt;
+    return currentRect(*flight, MotionClock::now());
+}
+
+bool TileNamespace::isGliding(const QString& path) const
+{
+    return m_flights.contains(path);
+}

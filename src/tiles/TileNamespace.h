@@ -1,0 +1,97 @@
+#pragma once
+
+#include "model/Spring.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QRectF>
+#include <optional>
+
+class FolderTileView;
+class FrameDriver;
+class QWidget;
+
+// The panel's shared space in which folder tiles are known by their folder's path, so that a
+// folder that changes card or place glides there instead of jumping.
+//
+// Every card registers its tiles here. Before a card changes its tiles (or the panel rebuilds
+// its cards) capture() records where each tile stands in the space. One turn of the event loop
+// later, once layouts have settled, every tile that now sits in another card or at another
+// place in its card glides from its old rectangle to its new one on the spring of the model
+// operation that made the change (AnimationContext at capture time); a tile new to the space
+// grows in from 0.6 and fades in, and a tile that left it fades out where it stood. A change
+// made outside any animation just jumps.
+//
+// A glide is drawn as a snapshot of the tile moving above everything in the space; the tile
+// itself keeps its place in its layout, hidden, until the snapshot lands. That keeps each frame
+// to one pixmap blit and leaves the layouts alone.
+class TileNamespace : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qreal kInsertionScale = 0.6;
+
+    explicit TileNamespace(QWidget* space);
+    ~TileNamespace() override;
+
+    QWidget* space() const { return m_space; }
+
+    // A tile that shows its folder in a card (keyed by the folder's path).
+    void add(FolderTileView* tile);
+    // A tile about to be deleted or to show another folder; call before it changes.
+    void remove(FolderTileView* tile);
+    FolderTileView* tile(const QString& path) const;
+
+    // Records where every tile stands now. Several calls in one turn record once; the changes
+    // are played after the layouts of this turn have settled (or at settle()).
+    void capture();
+    // Lays out what is pending and starts the glides now (tests; the queued call does the same).
+    void settle();
+    // Moves every running glide to MotionClock's current time (the frame driver does this too).
+    void advance();
+
+    // A tile's rectangle in the space, from its current geometry.
+    std::optional<QRectF> rect(const QString& path) const;
+    // Where the glide of a path is drawn right now, none when it does not glide.
+    std::optional<QRectF> glideRect(const QString& path) const;
+    bool isGliding(const QString& path) const;
+    bool isAnimating() const { return !m_flights.isEmpty(); }
+
+signals:
+    void animatingChanged(bool animating);
+
+private:
+    class Ghost;
+    struct Place {
+        QRectF rect;
+        QPointer<QWidget> container;
+        int order = -1;
+    };
+    enum class Kind { Glide, Insert, Remove };
+    struct Flight {
+        Kind kind = Kind::Glide;
+        QRectF from;
+        QRectF to;
+        double start = 0;
+        Spring spring;
+        QPointer<Ghost> ghost;
+        QPointer<FolderTileView> tile; // hidden until it lands
+    };
+
+    Place placeOf(FolderTileView* tile) const;
+    void startFlight(const QString& key, Kind kind, const QRectF& from, const QRectF& to, const QPixmap& picture,
+        FolderTileView* tile);
+    void land(const QString& key);
+    void frame(double now);
+    QRectF currentRect(const Flight& flight, double now) const;
+
+    QPointer<QWidget> m_space;
+    QHash<QString, QPointer<FolderTileView>> m_tiles;
+    // Recorded by capture(), played by settle().
+    std::optional<QHash<QString, Place>> m_captured;
+    std::optional<Spring> m_spring;
+    QHash<QString, std::pair<Place, QPixmap>> m_departed;
+    QHash<QString, Flight> m_flights;
+    FrameDriver* m_driver = nullptr;
+};

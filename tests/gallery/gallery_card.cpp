@@ -1,0 +1,241 @@
+// States of the theme card: tile counts, locked, new, empty, renaming, drags over it, and a
+// tile gliding from one card to another.
+
+#include "Gallery.h"
+#include "GalleryModel.h"
+
+#include "model/AnimationContext.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/RevealOnPresent.h"
+#include "tiles/ThemeBadge.h"
+#include "tiles/ThemeCardView.h"
+#include "tiles/TileNamespace.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+
+namespace {
+
+const QStringList kFolderNames = { "Invoices", "Receipts", "Contracts", "Tax 2024", "Payslips", "Insurance", "Bank",
+    "Pension", "Mortgage", "Car", "Utilities", "Phone", "Internet", "Donations", "Health", "School", "Travel",
+    "Warranty", "Rent", "Savings" };
+
+// A host with one theme of `count` folders, and its card.
+struct CardState {
+    gallery::ModelHost* host;
+    ThemeCardView* card;
+    Theme theme;
+};
+
+Theme makeTheme(gallery::ModelHost* host, const QString& name, const QString& symbol, ThemeTint tint, bool locked,
+    int count, const QString& prefix, int firstName = 0)
+{
+    const Theme theme = host->fixture->store->addTheme(name, symbol, tint, locked);
+    for (int i = 0; i < count; ++i)
+        host->keepHome(prefix + QLatin1Char('/') + kFolderNames.at((firstName + i) % kFolderNames.size()), theme.id);
+    return theme;
+}
+
+void present(ThemeCardView* card)
+{
+    card->reveal()->setPresented(true);
+}
+
+std::unique_ptr<QWidget> cardWith(int count, int width = 330, bool locked = false,
+    const std::function<void(CardState&)>& adjust = {}, const QString& name = QStringLiteral("Paperwork"),
+    const QString& symbol = QStringLiteral("doc.text.fill"), ThemeTint tint = ThemeTint::Blue)
+{
+    gallery::setTime(0);
+    auto host = std::make_unique<gallery::ModelHost>();
+    const Theme theme = makeTheme(host.get(), name, symbol, tint, locked, count, QStringLiteral("Paperwork"));
+    auto* space = host.get();
+    auto* names = new TileNamespace(space);
+    auto* card = new ThemeCardView(host->model(), *host->fixture->store->theme(theme.id),
+        host->fixture->store->folders(theme.id), 0, names);
+    card->setFixedWidth(width);
+    host->layout->addWidget(card, 0, Qt::AlignTop | Qt::AlignLeft);
+    present(card);
+    CardState state { host.get(), card, theme };
+    if (adjust)
+        adjust(state);
+    gallery::setTime(3);
+    gallery::settle(30);
+    return host;
+}
+
+} // namespace
+
+GALLERY_STATE("card-badges")
+{
+    auto row = std::make_unique<QWidget>();
+    auto* grid = new QGridLayout(row.get());
+    grid->setContentsMargins(16, 16, 16, 16);
+    grid->setSpacing(6);
+    const QStringList symbols = { "doc.text.fill", "tray.fill", "photo.fill", "music.note", "briefcase.fill",
+        "no.such.symbol", "hammer.fill" };
+    int i = 0;
+    for (ThemeTint tint : ThemeTints::allCases()) {
+        grid->addWidget(new ThemeBadge(symbols.at(i % symbols.size()), tint, 26), 0, i);
+        grid->addWidget(new ThemeBadge(symbols.at(i % symbols.size()), tint, 44), 1, i);
+        ++i;
+    }
+    return row;
+}
+
+GALLERY_STATE("card-tiles-1")
+{
+    return cardWith(1);
+}
+
+GALLERY_STATE("card-tiles-7")
+{
+    return cardWith(7);
+}
+
+GALLERY_STATE("card-tiles-20")
+{
+    return cardWith(20);
+}
+
+GALLERY_STATE("card-locked")
+{
+    return cardWith(3, 330, true);
+}
+
+GALLERY_STATE("card-new")
+{
+    return cardWith(4, 330, false, [](CardState& s) {
+        SortReport report;
+        report.version = s.host->fixture->store->arrangementVersion();
+        report.newThemeIDs = { s.theme.id };
+        s.host->model()->setLastSort(report);
+    });
+}
+
+GALLERY_STATE("card-empty")
+{
+    return cardWith(0);
+}
+
+GALLERY_STATE("card-inbox-empty")
+{
+    gallery::setTime(0);
+    auto host = std::make_unique<gallery::ModelHost>();
+    auto* card = new ThemeCardView(host->model(), Theme::inbox(), {}, 0, new TileNamespace(host.get()));
+    card->setFixedWidth(330);
+    host->layout->addWidget(card, 0, Qt::AlignTop | Qt::AlignLeft);
+    present(card);
+    gallery::setTime(3);
+    gallery::settle(30);
+    return host;
+}
+
+GALLERY_STATE("card-hover-header")
+{
+    return cardWith(3, 330, false, [](CardState& s) { s.card->setHoveringHeader(true); });
+}
+
+GALLERY_STATE("card-renaming")
+{
+    return cardWith(3, 330, false, [](CardState& s) {
+        s.card->startRename();
+        s.card->nameField()->setText(QStringLiteral("Paperwork and bills"));
+        s.card->nameField()->deselect();
+    });
+}
+
+GALLERY_STATE("card-drop-folders")
+{
+    return cardWith(5, 330, false, [](CardState& s) { s.card->setDropKind(CardDropKind::folders); });
+}
+
+GALLERY_STATE("card-drop-card")
+{
+    // Two cards stacked; a card dragged over the lower one.
+    gallery::setTime(0);
+    auto host = std::make_unique<gallery::ModelHost>();
+    host->layout->setContentsMargins(16, 24, 16, 24);
+    host->layout->setSpacing(10);
+    auto* names = new TileNamespace(host.get());
+    const Theme a = makeTheme(host.get(), "Photos", "photo.fill", ThemeTint::Orange, false, 2, "Pictures", 14);
+    const Theme b = makeTheme(host.get(), "Paperwork", "doc.text.fill", ThemeTint::Blue, false, 3, "Paperwork");
+    FolderStore& store = *host->fixture->store;
+    QList<ThemeCardView*> cards;
+    int index = 0;
+    for (const Theme& t : { a, b }) {
+        auto* card = new ThemeCardView(host->model(), *store.theme(t.id), store.folders(t.id), index++, names);
+        card->setFixedWidth(330);
+        host->layout->addWidget(card, 0, Qt::AlignLeft);
+        present(card);
+        cards.append(card);
+    }
+    host->layout->addStretch();
+    host->resize(362, 420);
+    gallery::settle(20);
+    cards.last()->setDropKind(CardDropKind::card);
+    gallery::setTime(3);
+    gallery::settle(30);
+    return host;
+}
+
+namespace {
+
+// Two cards side by side; "Invoices" moves from the left card to the right one and the picture
+// is taken `seconds` into its glide.
+std::unique_ptr<QWidget> glide(double seconds)
+{
+    gallery::setTime(0);
+    auto host = std::make_unique<gallery::ModelHost>();
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    host->layout->addLayout(row);
+    host->layout->addStretch();
+    auto* names = new TileNamespace(host.get());
+    const Theme a = makeTheme(host.get(), "Paperwork", "doc.text.fill", ThemeTint::Blue, false, 4, "Paperwork");
+    const Theme b = makeTheme(host.get(), "Photos", "photo.fill", ThemeTint::Orange, false, 2, "Pictures", 14);
+    FolderStore& store = *host->fixture->store;
+    QList<ThemeCardView*> cards;
+    int index = 0;
+    for (const Theme& t : { a, b }) {
+        auto* card = new ThemeCardView(host->model(), *store.theme(t.id), store.folders(t.id), index++, names);
+        card->setFixedWidth(300);
+        row->addWidget(card, 0, Qt::AlignTop);
+        present(card);
+        cards.append(card);
+    }
+    host->resize(664, 300);
+    host->show();
+    gallery::setTime(3);
+    gallery::settle(30);
+    QObject::connect(&store, &FolderStore::foldersChanged, host.get(), [cards, &store] {
+        for (ThemeCardView* card : cards)
+            card->setContent(*store.theme(card->theme().id), store.folders(card->theme().id), card->index());
+    });
+    const FolderItem moving = store.folders(a.id).first();
+    {
+        AnimationContext animation(Spring { 0.55, 0.75 });
+        host->model()->moveFolderToTheme(moving.id, b.id);
+    }
+    names->settle();
+    gallery::setTime(3 + seconds);
+    names->advance();
+    return host;
+}
+
+} // namespace
+
+GALLERY_STATE("card-glide-start")
+{
+    return glide(0);
+}
+
+GALLERY_STATE("card-glide-middle")
+{
+    return glide(0.12);
+}
+
+GALLERY_STATE("card-glide-end")
+{
+    return glide(2);
+}

@@ -1,0 +1,359 @@
+// The panel root: what the main area shows, the header and footer, the banners during a
+// search, the overlays over the panel, the overflow reported to the panel window and the fade
+// at the bottom of the scroll view.
+#include "PanelViewFixture.h"
+#include "model/ModelFixture.h"
+#include "panel/DropHighlight.h"
+#include "panel/EmptyStateView.h"
+#include "panel/OnboardingView.h"
+#include "panel/PanelFooter.h"
+#include "panel/PanelHeader.h"
+#include "panel/PanelStyle.h"
+#include "panel/PanelRootView.h"
+#include "panel/RowsAndBanners.h"
+#include "panel/SearchResultsView.h"
+#include "panel/ThemeColumnsView.h"
+#include "platform/MotionPreference.h"
+#include "tiles/Appearance.h"
+#include "tiles/AuroraBackground.h"
+#include "tiles/IntelligenceGlow.h"
+
+#include <QCoreApplication>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+struct RootFixture : ModelFixture {
+    std::unique_ptr<PanelRootView> root;
+    QList<double> overflows;
+
+    RootFixture() { MotionPreference::instance()->setOverride(true); }
+    ~RootFixture()
+    {
+        root.reset();
+        MotionPreference::instance()->setOverride(std::nullopt);
+    }
+
+    PanelRootView& make(QSize size = { 960, 640 })
+    {
+        model->cardsOverflowChanged = [this](double overflow) { overflows.append(overflow); };
+        root = std::make_unique<PanelRootView>(model.get());
+        root->resize(size);
+        root->show();
+        settle();
+        return *root;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        if (root)
+            root->measureScroll();
+    }
+    Theme theme(const QString& name, int folders, std::optional<qint64> column = 0)
+    {
+        const Theme made = store->addTheme(name, QStringLiteral("folder.fill"), ThemeTint::Blue, false, column);
+        for (int i = 0; i < folders; ++i)
+            keep(name + QStringLiteral(" %1").arg(i), made.id);
+        return made;
+    }
+    static bool shows(QWidget* widget) { return widget && !widget->isHidden() && widget->isVisible(); }
+};
+
+} // namespace
+
+class TestPanelRoot : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { panelviews::pinFont(); }
+
+    void theMainArea_data()
+    {
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<bool>("folders");
+        QTest::addColumn<bool>("themes");
+        QTest::addColumn<int>("area");
+        QTest::addColumn<bool>("chrome");
+        using Area = PanelRootView::MainArea;
+        QTest::newRow("first launch") << false << false << false << int(Area::onboarding) << false;
+        QTest::newRow("first launch, themes left") << false << false << true << int(Area::onboarding) << false;
+        QTest::newRow("not completed, folders") << false << true << false << int(Area::board) << true;
+        QTest::newRow("completed, folders") << true << true << true << int(Area::board) << true;
+        QTest::newRow("completed, only themes") << true << false << true << int(Area::board) << true;
+        QTest::newRow("completed, nothing") << true << false << false << int(Area::emptyState) << true;
+    }
+    void theMainArea()
+    {
+        QFETCH(bool, completed);
+        QFETCH(bool, folders);
+        QFETCH(bool, themes);
+        QFETCH(int, area);
+        QFETCH(bool, chrome);
+        using Area = PanelRootView::MainArea;
+        QCOMPARE(int(PanelRootView::mainArea(completed, folders, themes)), area);
+        QCOMPARE(PanelRootView::showsHeaderAndFooter(completed, folders), chrome);
+
+        RootFixture f;
+        f.store->setHasCompletedOnboarding(completed);
+        if (themes)
+            f.theme(QStringLiteral("Work"), 0);
+        if (folders)
+            f.keep(QStringLiteral("Loose"));
+        PanelRootView& root = f.make();
+        QCOMPARE(int(root.shownMainArea()), area);
+        QCOMPARE(RootFixture::shows(root.header()), chrome);
+        QCOMPARE(RootFixture::shows(root.footer()), chrome);
+        QCOMPARE(RootFixture::shows(root.onboarding()), area == int(Area::onboarding));
+        QCOMPARE(RootFixture::shows(root.scrollArea()), area == int(Area::board));
+        QCOMPARE(RootFixture::shows(root.emptyState()), area == int(Area::emptyState));
+    }
+
+    void theMainAreaFollowsTheLibrary()
+    {
+        RootFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        PanelRootView& root = f.make();
+        QPointer<EmptyStateView> empty = root.emptyState();
+        QVERIFY(empty);
+        f.keep(QStringLiteral("Dropped"));
+        QCOMPARE(root.shownMainArea(), PanelRootView::MainArea::board);
+        // A click on "Find my folders" already on its way finds the button disarmed.
+        QVERIFY(!empty || !empty->findButton()->isEnabled());
+        QTRY_VERIFY(!empty);
+        QVERIFY(RootFixture::shows(root.board()));
+    }
+
+    void aSearchShowsTheResultsAndTheAliasBannerOnly()
+    {
+        RootFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        const FolderItem kept = f.keep(QStringLiteral("proj_2024_final"));
+        f.model->setAliasSuggestion(AppModel::AliasSuggestion { kept.id, QStringLiteral("Projects") });
+        PanelRootView& root = f.make();
+        QVERIFY(RootFixture::shows(root.tourBanner()));
+        QVERIFY(RootFixture::shows(root.aliasBanner()));
+        QVERIFY(RootFixture::shows(root.board()));
+        QVERIFY(!RootFixture::shows(root.results()));
+
+        f.model->setQuery(QStringLiteral("  proj "));
+        f.settle();
+        QVERIFY(RootFixture::shows(root.results()));
+        QVERIFY(RootFixture::shows(root.aliasBanner()));
+        QVERIFY(!RootFixture::shows(root.tourBanner()));
+        QVERIFY(!RootFixture::shows(root.sortBanner()));
+        QVERIFY(!RootFixture::shows(root.board()));
+
+        // Only spaces and tabs: no search.
+        f.model->setQuery(QStringLiteral(" \t "));
+        f.settle();
+        QVERIFY(RootFixture::shows(root.board()));
+        QVERIFY(RootFixture::shows(root.tourBanner()));
+    }
+
+    void theOverflowIsNotReportedDuringASearch()
+    {
+        RootFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        f.theme(QStringLiteral("Work"), 3);
+        PanelRootView& root = f.make();
+        QVERIFY(!f.overflows.isEmpty());
+        // The content is shorter than the view: a negative overflow.
+        QVERIFY(f.overflows.last() < 0);
+        QCOMPARE(std::optional<double>(f.overflows.last()), root.measuredOverflow());
+
+        f.model->setQuery(QStringLiteral("Work"));
+        f.settle();
+        const qsizetype reported = f.overflows.size();
+        for (int i = 0; i < 40; ++i)
+            f.keep(QStringLiteral("Work more %1").arg(i), f.store->themes().first().id);
+        f.settle();
+        QCOMPARE(f.overflows.size(), reported);
+
+        // The search over, the next change is reported again.
+        f.model->setQuery(QString());
+        f.settle();
+        QVERIFY(f.overflows.size() > reported);
+        QVERIFY(f.overflows.last() > 0);
+        QCOMPARE(std::optional<double>(f.overflows.last()), root.measuredOverflow());
+    }
+
+    void theOverflowIsMeasuredAgainstTheScrollView()
+    {
+        QCOMPARE(PanelRootView::overflow(500, 6, 0, 400), 106.0);
+        QCOMPARE(PanelRootView::overflow(300, 6, 0, 400), -94.0);
+    }
+
+    void theFadeNeedsMoreThanTwoBelow_data()
+    {
+        QTest::addColumn<double>("below");
+        QTest::addColumn<bool>("fades");
+        QTest::newRow("nothing below") << 0.0 << false;
+        QTest::newRow("exactly 2") << 2.0 << false;
+        QTest::newRow("2.5") << 2.5 << true;
+        QTest::newRow("a card") << 120.0 << true;
+        QTest::newRow("content shorter") << -50.0 << false;
+    }
+    void theFadeNeedsMoreThanTwoBelow()
+    {
+        QFETCH(double, below);
+        QFETCH(bool, fades);
+        const double visibleMaxY = 600;
+        QCOMPARE(PanelRootView::hasMoreBelow(visibleMaxY + below, 0, visibleMaxY), fades);
+    }
+
+    void theFadeFollowsTheScroll()
+    {
+        RootFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        f.theme(QStringLiteral("Work"), 60);
+        PanelRootView& root = f.make();
+        QVERIFY(root.hasMoreBelow());
+        QCOMPARE(root.bottomFadeAmount(), 1.0);
+        QScrollBar* bar = root.scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        f.settle();
+        QVERIFY(!root.hasMoreBelow());
+        QCOMPARE(root.bottomFadeAmount(), 0.0);
+    }
+
+    void theViewportIsRecordedInTheRootsCoordinates()
+    {
+        RootFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        f.theme(QStringLiteral("Work"), 2);
+        PanelRootView& root = f.make();
+        QWidget* viewport = root.scrollArea()->viewport();
+        QCOMPARE(f.model->columnsViewport(),
+            QRectF(QPointF(viewport->mapTo(&root, QPoint(0, 0))), QSizeF(viewport->size())));
+        QVERIFY(f.model->columnsViewport().top() > 40);
+        // And the column ends in the same coordinates: a point in a zone answers its column.
+        QVERIFY(!f.model->columnEnds().isEmpty());
+        for (const AppModel::ColumnEnd& end : f.model->columnEnds()) {
+            const QPointF inside = end.frame.topLeft() + QPointF(5, 5);
+            if (f.model->columnsViewport().contains(inside))
+                QCOMPARE(f.model->column(inside), std::optional<qint64>(end.column));
+        }
+    }
+
+    void theAuroraTakesTheFirstFourThemes()
+    {
+        QList<Theme> themes;
+        const QList<ThemeTint> tints
+            = { ThemeTint::Red, ThemeTint::Green, ThemeTint::Orange, ThemeTint::Mint, ThemeTint::Brown };
+        const QList<int> orders = { 4, 1, 3, 1, 0 };
+        for (int i = 0; i < tints.size(); ++i) {
+            Theme theme;
+            theme.id = QUuid::createUuid();
+            theme.tint = tints[i];
+            theme.order = orders[i];
+            themes.append(theme);
+        }
+        const QList<QColor> expected = { Appearance::tintColor(ThemeTint::Brown, false),
+            Appearance::tintColor(ThemeTint::Green, false), Appearance::tintColor(ThemeTint::Mint, false),
+            Appearance::tintColor(ThemeTint::Orange, false) };
+        QCOMPARE(PanelRootView::auroraTints(themes, false), expected);
+        const QList<QColor> none = { Appearance::systemColor(SystemColor::Blue, true),
+            Appearance::systemColor(SystemColor::Purple, true), Appearance::systemColor(SystemColor::Teal, true),
+            Appearance::systemColor(SystemColor::Pink, true) };
+        QCOMPARE(PanelRootView::auroraTints({}, true), none);
+    }
+
+    void theDropHighlight_data()
+    {
+        QTest::addColumn<bool>("targeted");
+        QTest::addColumn<bool>("folderDragged");
+        QTest::addColumn<bool>("columnTargeted");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("folders from outside") << true << false << false << true;
+        QTest::newRow("over a column end") << true << false << true << false;
+        QTest::newRow("a tile of the panel") << true << true << false << false;
+        QTest::newRow("nothing over the panel") << false << false << false << false;
+    }
+    void theDropHighlight()
+    {
+        QFETCH(bool, targeted);
+        QFETCH(bool, folderDragged);
+        QFETCH(bool, columnTargeted);
+        QFETCH(bool, shown);
+        QCOMPARE(PanelRootView::showsDropHighlight(targeted, folderDragged, columnTargeted), shown);
+    }
+
+    void foldersFromOutsideLightUpThePanel()
+    {
+        RootFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        f.theme(QStringLiteral("Work"), 2);
+        PanelRootView& root = f.make();
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Incoming"))) });
+        root.dropDelegate().dropEntered({ &data, QPointF(480, 120) });
+        QVERIFY(root.isDropTarget());
+        QVERIFY(root.dropHighlight()->isShown());
+        QCOMPARE(root.dropHighlight()->text(), QStringLiteral("Drop to add"));
+        // Over a column's end the end itself answers; the highlight steps back.
+        f.model->setColumnDropTarget(0);
+        QVERIFY(!root.dropHighlight()->isShown());
+        f.model->setColumnDropTarget(std::nullopt);
+        root.dropDelegate().dropExited();
+        QVERIFY(!root.dropHighlight()->isShown());
+    }
+
+    void editingBlursAndStillsTheColumn()
+    {
+        RootFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        const Theme work = f.theme(QStringLiteral("Work"), 2);
+        PanelRootView& root = f.make();
+        QVERIFY(!root.isColumnInert());
+        f.model->setEditingThemeID(work.id);
+        QVERIFY(root.isColumnInert());
+        QVERIFY(root.editor());
+        QVERIFY(root.editor()->isVisible());
+        // No drop lands while the editor is open.
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Incoming"))) });
+        QVERIFY(!root.dropDelegate().validateDrop({ &data, QPointF(480, 300) }));
+        f.model->setEditingThemeID(std::nullopt);
+        QVERIFY(!root.isColumnInert());
+        QVERIFY(!root.editor());
+        // A theme that is gone: no editor, but the column stays blurred while the ID is set.
+        f.model->setEditingThemeID(QUuid::createUuid());
+        QVERIFY(root.isColumnInert());
+        QVERIFY(!root.editor());
+        f.model->setEditingThemeID(std::nullopt);
+        QVERIFY(!root.isColumnInert());
+    }
+
+    void theBusyGlow()
+    {
+        RootFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        f.keep(QStringLiteral("Loose"));
+        PanelRootView& root = f.make();
+        QVERIFY(!root.busyGlow()->isActive());
+        QCOMPARE(root.busyGlow()->cornerRadius(), PanelRootView::kCornerRadius);
+        f.model->setIsSorting(true);
+        QVERIFY(root.busyGlow()->isActive());
+        f.model->setIsSorting(false);
+        QVERIFY(!root.busyGlow()->isActive());
+    }
+
+    void theSearchFieldHasTheKeyboard()
+    {
+        RootFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        f.keep(QStringLiteral("Loose"));
+        PanelRootView& root = f.make();
+        QCOMPARE(root.focusProxy(), root.header()->searchField());
+    }
+};
+
+QTEST_MAIN(TestPanelRoot)
+#include "tst_PanelRoot.moc"

@@ -1,0 +1,299 @@
+// The theme board: columns from the width and when the library is told, cards numbered row by
+// row, where "New Theme" shows, and the column ends registered where drops are measured.
+#include "model/ModelFixture.h"
+#include "panel/ColumnEndDropZone.h"
+#include "panel/NewThemeButton.h"
+#include "panel/PanelStyle.h"
+#include "panel/ThemeColumnsView.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+struct BoardFixture : ModelFixture {
+    // The panel root stands in as the space the zones register in.
+    std::unique_ptr<QWidget> space = std::make_unique<QWidget>();
+    ThemeColumnsView* board = nullptr;
+
+    BoardFixture()
+    {
+        store->setHasCompletedOnboarding(true);
+        space->resize(1200, 900);
+    }
+    ~BoardFixture()
+    {
+        space.reset();
+    }
+
+    ThemeColumnsView* makeBoard(bool show = true)
+    {
+        board = new ThemeColumnsView(model.get(), nullptr, space.get(), space.get());
+        board->move(20, 30);
+        if (show)
+            space->show();
+        return board;
+    }
+    void setWidth(int width)
+    {
+        board->resize(width, board->heightForWidth(width));
+        QCoreApplication::processEvents();
+        board->resize(width, board->heightForWidth(width));
+    }
+    Theme theme(const QString& name, std::optional<qint64> column, int folders = 0)
+    {
+        const Theme made = store->addTheme(name, QStringLiteral("folder.fill"), ThemeTint::Blue, false, column);
+        for (int i = 0; i < folders; ++i)
+            keep(name + QString::number(i), made.id);
+        return made;
+    }
+};
+
+} // namespace
+
+class TestThemeColumns : public QObject {
+    Q_OBJECT
+
+private slots:
+    void columnsFromTheWidth_data()
+    {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("0") << 0.0 << 1;
+        QTest::newRow("negative") << -50.0 << 1;
+        QTest::newRow("not a number") << qQNaN() << 1;
+        QTest::newRow("infinite") << qInf() << 1;
+        QTest::newRow("235") << 235.0 << 1;
+        QTest::newRow("485") << 485.0 << 1;
+        QTest::newRow("486") << 486.0 << 2;
+        QTest::newRow("735") << 735.0 << 2;
+        QTest::newRow("736") << 736.0 << 3;
+        QTest::newRow("986") << 986.0 << 4;
+    }
+    void columnsFromTheWidth()
+    {
+        QFETCH(qreal, width);
+        QFETCH(int, columns);
+        QCOMPARE(ThemeColumnsView::columnCount(width), columns);
+    }
+
+    void theLibraryHearsOnlyOfMeasuredWidths()
+    {
+        BoardFixture f;
+        f.store->setColumnCount(4);
+        f.theme(QStringLiteral("Work"), std::nullopt);
+        f.makeBoard(false);
+        // Not laid out yet: no width is assumed and the library keeps its columns.
+        QCOMPARE(f.board->measuredWidth(), std::nullopt);
+        QCOMPARE(f.store->columnCount(), 4);
+        f.space->show();
+        f.setWidth(560);
+        QCOMPARE(f.store->columnCount(), 2);
+        QCOMPARE(f.board->shownColumns(), 2);
+        f.setWidth(485);
+        QCOMPARE(f.store->columnCount(), 1);
+        f.setWidth(486);
+        QCOMPARE(f.store->columnCount(), 2);
+        f.setWidth(736);
+        QCOMPARE(f.store->columnCount(), 3);
+        // Squeezed below 236 for a moment: the count it would give is not passed on.
+        f.setWidth(200);
+        QCOMPARE(f.store->columnCount(), 3);
+        QCOMPARE(f.board->measuredWidth(), std::optional<qreal>(200));
+        // Back at a real width, the library follows again.
+        f.setWidth(400);
+        QCOMPARE(f.store->columnCount(), 1);
+    }
+
+    void aNarrowFirstWidthWritesNothing()
+    {
+        BoardFixture f;
+        f.theme(QStringLiteral("Work"), 2);
+        f.makeBoard();
+        f.setWidth(200);
+        QCOMPARE(f.store->columnCount(), 3);
+        QCOMPARE(f.store->theme(f.store->themes().first().id)->column, std::optional<qint64>(2));
+    }
+
+    void themesWithoutAColumnArePlaced()
+    {
+        BoardFixture f;
+        f.store->setColumnCount(1);
+        const Theme a = f.theme(QStringLiteral("A"), std::nullopt);
+        const Theme b = f.theme(QStringLiteral("B"), std::nullopt);
+        f.makeBoard();
+        f.setWidth(736);
+        QVERIFY(f.store->theme(a.id)->column.has_value());
+        QVERIFY(f.store->theme(b.id)->column.has_value());
+    }
+
+    void cardsAreNumberedRowByRow()
+    {
+        BoardFixture f;
+        QList<QUuid> first;
+        for (int i = 0; i < 5; ++i)
+            first.append(f.theme(QStringLiteral("First %1").arg(i), 0).id);
+        const Theme second = f.theme(QStringLiteral("Second"), 1);
+        const Theme third = f.theme(QStringLiteral("Third"), 2);
+        f.makeBoard();
+        f.setWidth(800);
+        QCOMPARE(f.board->shownColumns(), 3);
+        QHash<QUuid, ThemeColumnsView::Placement> placed;
+        for (const ThemeColumnsView::Placement& p : f.board->placements()) {
+            placed.insert(p.themeID, p);
+            QCOMPARE(p.index, ThemeColumnsView::cardIndex(p.position, p.column, 3));
+        }
+        QCOMPARE(placed.value(first[0]).index, 0);
+        QCOMPARE(placed.value(second.id).index, 1);
+        QCOMPARE(placed.value(third.id).index, 2);
+        QCOMPARE(placed.value(first[1]).index, 3);
+        QCOMPARE(placed.value(first[4]).index, 12);
+        // One under the other in their column, columns side by side.
+        QVERIFY(placed.value(first[1]).frame.top() > placed.value(first[0]).frame.bottom());
+        QVERIFY(placed.value(second.id).frame.left() > placed.value(first[0]).frame.right());
+        QCOMPARE(placed.value(second.id).frame.top(), placed.value(first[0]).frame.top());
+    }
+
+    void theInboxIsLastInTheLastColumn()
+    {
+        BoardFixture f;
+        f.theme(QStringLiteral("Work"), 2);
+        f.keep(QStringLiteral("Loose"));
+        f.makeBoard();
+        f.setWidth(800);
+        const ThemeColumnsView::Placement last = f.board->placements().last();
+        QCOMPARE(last.themeID, Theme::inboxID());
+        QCOMPARE(last.column, 2);
+        QCOMPARE(last.position, 1);
+    }
+
+    void whereNewThemeShows_data()
+    {
+        QTest::addColumn<QString>("drag");
+        QTest::addColumn<QList<bool>>("shown");
+        QTest::addColumn<int>("buttonHeight");
+        QTest::addColumn<int>("filler");
+        QTest::newRow("nothing dragged") << "" << QList<bool> { false, false, true } << 44 << 10;
+        QTest::newRow("a folder tile") << "folder" << QList<bool> { true, true, true } << 88 << 10;
+        QTest::newRow("folders from outside") << "outside" << QList<bool> { true, true, true } << 88 << 10;
+        QTest::newRow("a theme card") << "theme" << QList<bool> { false, false, false } << 0 << 90;
+        QTest::newRow("a theme card while folders arrive")
+            << "theme+outside" << QList<bool> { true, true, true } << 88 << 90;
+    }
+    void whereNewThemeShows()
+    {
+        QFETCH(QString, drag);
+        QFETCH(QList<bool>, shown);
+        QFETCH(int, buttonHeight);
+        QFETCH(int, filler);
+        BoardFixture f;
+        // Column 2 is the emptiest; the inbox would count in it, but it is empty.
+        const Theme work = f.theme(QStringLiteral("Work"), 0, 3);
+        f.theme(QStringLiteral("Home"), 1, 3);
+        f.makeBoard();
+        f.setWidth(800);
+        if (drag.contains(QLatin1String("folder")))
+            f.model->setDraggingFolderID(f.store->folders().first().id);
+        if (drag.contains(QLatin1String("outside")))
+            f.model->setIsReceivingFolders(true);
+        if (drag.contains(QLatin1String("theme")))
+            f.model->setDraggingThemeID(work.id);
+        const QList<ColumnEndDropZone*> zones = f.board->zones();
+        QCOMPARE(zones.size(), 3);
+        for (int c = 0; c < 3; ++c) {
+            QCOMPARE(zones[c]->showsNewTheme(), shown[c]);
+            if (shown[c])
+                QCOMPARE(zones[c]->button()->sizeHint().height(), buttonHeight);
+            QCOMPARE(zones[c]->minimumHeight(), (shown[c] ? buttonHeight : 0) + filler);
+            // Every end reaches the bottom of the board.
+            QCOMPARE(zones[c]->geometry().bottom(), zones[0]->geometry().bottom());
+        }
+    }
+
+    void theInboxCountsInTheLastColumn()
+    {
+        BoardFixture f;
+        f.theme(QStringLiteral("Work"), 0, 1);
+        f.theme(QStringLiteral("Home"), 1, 1);
+        for (int i = 0; i < 9; ++i)
+            f.keep(QStringLiteral("Loose %1").arg(i));
+        f.makeBoard();
+        f.setWidth(800);
+        QList<bool> shown;
+        for (ColumnEndDropZone* zone : f.board->zones())
+            shown.append(zone->showsNewTheme());
+        QCOMPARE(shown, (QList<bool> { true, false, false }));
+    }
+
+    void theTargetedEndIsOutlined()
+    {
+        BoardFixture f;
+        const Theme work = f.theme(QStringLiteral("Work"), 0);
+        f.makeBoard();
+        f.setWidth(800);
+        f.model->setIsReceivingFolders(true);
+        f.model->setColumnDropTarget(1);
+        const QList<ColumnEndDropZone*> zones = f.board->zones();
+        QVERIFY(zones[1]->isTargeted());
+        QVERIFY(zones[1]->button()->isTargeted());
+        QVERIFY(!zones[0]->button()->isTargeted());
+        QCOMPARE(zones[1]->button()->strokeColor(), PanelStyle::accent());
+        f.model->setIsReceivingFolders(false);
+        f.model->setDraggingThemeID(work.id);
+        // A theme card over the end: the zone itself is the target, the button is gone.
+        QVERIFY(!zones[1]->button()->isTargeted());
+        QVERIFY(zones[1]->isTargeted());
+    }
+
+    void aClickOnNewThemeOpensTheEditorOnANewTheme()
+    {
+        BoardFixture f;
+        f.theme(QStringLiteral("Work"), 0, 2);
+        f.makeBoard();
+        f.setWidth(800);
+        ColumnEndDropZone* zone = f.board->zones().at(1);
+        QVERIFY(zone->showsNewTheme());
+        zone->button()->click();
+        QCOMPARE(f.store->themes().size(), 2);
+        const std::optional<QUuid> made = f.model->editingThemeID();
+        QVERIFY(made);
+        QCOMPARE(f.store->theme(made)->column, std::optional<qint64>(1));
+    }
+
+    void columnEndsAreRegisteredInTheSpace()
+    {
+        BoardFixture f;
+        f.theme(QStringLiteral("Work"), 0, 4);
+        f.makeBoard();
+        f.setWidth(800);
+        const QList<ColumnEndDropZone*> zones = f.board->zones();
+        QCOMPARE(f.model->columnEnds().size(), 3);
+        for (ColumnEndDropZone* zone : zones) {
+            const AppModel::ColumnEnd end = f.model->columnEnds().value(zone->token());
+            QCOMPARE(end.column, qint64(zone->column()));
+            QCOMPARE(end.frame, QRectF(QPointF(zone->mapTo(f.space.get(), QPoint(0, 0))), QSizeF(zone->size())));
+        }
+        // The board moves (a scroll): every frame follows.
+        f.board->move(20, -100);
+        const AppModel::ColumnEnd moved = f.model->columnEnds().value(zones[0]->token());
+        QCOMPARE(moved.frame.topLeft(), QPointF(zones[0]->mapTo(f.space.get(), QPoint(0, 0))));
+        f.model->setColumnsViewport(QRectF(0, 0, 1200, 900));
+        QCOMPARE(f.model->column(moved.frame.center()), std::optional<qint64>(0));
+
+        // Fewer columns: the zones that went took their entries with them.
+        f.setWidth(485);
+        QCOMPARE(f.board->zones().size(), 1);
+        QCOMPARE(f.model->columnEnds().size(), 1);
+        // Hidden (a search shows its results): nothing to drop on.
+        f.board->hide();
+        QVERIFY(f.model->columnEnds().isEmpty());
+        f.board->show();
+        QCOMPARE(f.model->columnEnds().size(), 1);
+        delete f.board;
+        QVERIFY(f.model->columnEnds().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestThemeColumns)
+#include "tst_ThemeColumns.moc"

@@ -1,0 +1,518 @@
+// The theme card on the real model and store: its drop rules driven by synthetic drag events
+// carrying real QMimeData, renaming in place, the menu, the header drag, and its layout.
+
+#include "PinnedFont.h"
+#include "model/ModelFixture.h"
+#include "model/DragSupport.h"
+#include "tiles/FolderMenu.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/FrameTicker.h"
+#include "tiles/RevealOnPresent.h"
+#include "tiles/ThemeBadge.h"
+#include "tiles/ThemeCardView.h"
+#include "tiles/TileNamespace.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyleOptionMenuItem>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+struct CardFixture : ModelFixture {
+    QWidget space;
+    TileNamespace names { &space };
+    Theme work;
+    Theme play;
+    FolderItem report;
+    FolderItem film;
+
+    CardFixture()
+    {
+        work = store->addTheme(QStringLiteral("Work"), QStringLiteral("briefcase.fill"), ThemeTint::Blue, false);
+        play = store->addTheme(QStringLiteral("Play"), QStringLiteral("gamecontroller.fill"), ThemeTint::Green, false);
+        report = keep(QStringLiteral("Reports"), work.id);
+        film = keep(QStringLiteral("Films"), play.id);
+    }
+
+    ThemeCardView* card(const Theme& theme, int index = 0)
+    {
+        const Theme current = theme.isInbox() ? Theme::inbox() : *store->theme(theme.id);
+        auto* view = new ThemeCardView(model.get(), current, store->folders(theme.id), index, &names, &space);
+        view->setFixedWidth(320);
+        return view;
+    }
+
+    QString makeFile(const QString& name)
+    {
+        const QString path = foldersRoot() + QLatin1Char('/') + name;
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("x");
+        return path;
+    }
+};
+
+QMimeData* urls(const QStringList& paths)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> list;
+    for (const QString& path : paths)
+        list.append(QUrl::fromLocalFile(path));
+    data->setUrls(list);
+    return data;
+}
+
+// Sends a drag entering the card at its centre; returns the event's verdict.
+struct DragResult {
+    bool accepted = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+
+DragResult enterDrag(QWidget* target, const QMimeData* data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction,
+    Qt::DropAction proposed = Qt::MoveAction)
+{
+    QDragEnterEvent event(QPoint(target->width() / 2, target->height() / 2), actions, data, Qt::LeftButton,
+        Qt::NoModifier);
+    event.setDropAction(proposed);
+    event.ignore();
+    QCoreApplication::sendEvent(target, &event);
+    return { event.isAccepted(), event.dropAction() };
+}
+
+DragResult drop(QWidget* target, const QMimeData* data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction,
+    Qt::DropAction proposed = Qt::MoveAction)
+{
+    enterDrag(target, data, actions, proposed);
+    QDropEvent event(QPointF(target->width() / 2.0, target->height() / 2.0), actions, data, Qt::LeftButton,
+        Qt::NoModifier);
+    event.setDropAction(proposed);
+    event.ignore();
+    QCoreApplication::sendEvent(target, &event);
+    return { event.isAccepted(), event.dropAction() };
+}
+
+void press(QWidget* target, const QPoint& at)
+{
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+class TestThemeCard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { pinApplicationFont(); }
+
+    // ---- Drop rules ----
+
+    void dragsFromOutside_data()
+    {
+        QTest::addColumn<QString>("kind"); // what the drag holds
+        QTest::addColumn<bool>("inbox");
+        QTest::addColumn<int>("actions");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("action");
+        const int copyMove = int(Qt::CopyAction | Qt::MoveAction);
+        QTest::newRow("plain files refused") << "files" << false << copyMove << false << int(Qt::IgnoreAction);
+        QTest::newRow("a folder among files accepted as a copy")
+            << "folderAndFile" << false << copyMove << true << int(Qt::CopyAction);
+        QTest::newRow("a folder on the inbox card") << "folder" << true << copyMove << true << int(Qt::CopyAction);
+        QTest::newRow("a source offering only a move is refused")
+            << "folder" << false << int(Qt::MoveAction) << false << int(Qt::IgnoreAction);
+        QTest::newRow("a link when no copy is offered")
+            << "folder" << false << int(Qt::LinkAction | Qt::MoveAction) << true << int(Qt::LinkAction);
+        QTest::newRow("text alone refused") << "text" << false << copyMove << false << int(Qt::IgnoreAction);
+    }
+    void dragsFromOutside()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, inbox);
+        QFETCH(int, actions);
+        QFETCH(bool, accepted);
+        QFETCH(int, action);
+        CardFixture f;
+        ThemeCardView* card = f.card(inbox ? Theme::inbox() : f.work);
+        std::unique_ptr<QMimeData> data;
+        if (kind == "files")
+            data.reset(urls({ f.makeFile("a.txt"), f.makeFile("b.txt") }));
+        else if (kind == "folderAndFile")
+            data.reset(urls({ f.makeFile("a.txt"), f.makeFolder("Incoming") }));
+        else if (kind == "folder")
+            data.reset(urls({ f.makeFolder("Incoming") }));
+        else {
+            data = std::make_unique<QMimeData>();
+            data->setText(QStringLiteral("Work"));
+        }
+        const DragResult result = enterDrag(card, data.get(), Qt::DropActions(actions), Qt::MoveAction);
+        QCOMPARE(result.accepted, accepted);
+        if (accepted) {
+            QCOMPARE(int(result.action), action);
+            QCOMPARE(card->dropKind(), std::optional(CardDropKind::folders));
+        } else {
+            QCOMPARE(card->dropKind(), std::nullopt);
+        }
+        // Leaving clears the feedback.
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(card, &leave);
+        QCOMPARE(card->dropKind(), std::nullopt);
+    }
+
+    void droppedFoldersAreAddedOnlyTheirDirectories()
+    {
+        CardFixture f;
+        ThemeCardView* card = f.card(f.work);
+        const QString incoming = f.makeFolder("Incoming");
+        std::unique_ptr<QMimeData> data(urls({ f.makeFile("notes.txt"), incoming }));
+        const DragResult result = drop(card, data.get());
+        QVERIFY(result.accepted);
+        QCOMPARE(result.action, Qt::CopyAction); // never a move for another program's drag
+        const std::optional<FolderItem> added = f.store->folder(incoming);
+        QVERIFY(added);
+        QCOMPARE(added->themeID, std::optional(f.work.id));
+        QCOMPARE(f.store->folders().size(), 3);
+        QCOMPARE(card->dropKind(), std::nullopt);
+    }
+
+    void foldersDroppedOnTheInboxHaveNoTheme()
+    {
+        CardFixture f;
+        ThemeCardView* card = f.card(Theme::inbox());
+        const QString incoming = f.makeFolder("Incoming");
+        std::unique_ptr<QMimeData> data(urls({ incoming }));
+        QVERIFY(drop(card, data.get()).accepted);
+        const std::optional<FolderItem> added = f.store->folder(incoming);
+        QVERIFY(added);
+        QCOMPARE(added->themeID, std::nullopt);
+    }
+
+    void aKeptFolderFromAnotherCardMovesIn()
+    {
+        CardFixture f;
+        ThemeCardView* card = f.card(f.work);
+        f.model->setDraggingFolderID(f.film.id);
+        std::unique_ptr<QMimeData> data(DragSupport::folderPayload(f.film));
+        QVERIFY(drop(card, data.get()).accepted);
+        const std::optional<FolderItem> moved = f.store->folder(f.film.id);
+        QCOMPARE(moved->themeID, std::optional(f.work.id));
+        QVERIFY(moved->isThemeLockedByUser);
+        QCOMPARE(f.store->folders().size(), 2); // moved, not added again
+        QCOMPARE(f.model->draggingFolderID(), std::nullopt);
+        QCOMPARE(f.feedback->haptics, QList { Feedback::HapticPattern::generic });
+    }
+
+    void themeCards_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("another card") << "work" << true;
+        QTest::newRow("itself") << "play" << false;
+        QTest::newRow("the inbox") << "inbox" << false;
+    }
+    void themeCards()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, accepted);
+        CardFixture f;
+        f.keep(QStringLiteral("Loose"));
+        const Theme theme = target == "play" ? f.play : target == "work" ? f.work : Theme::inbox();
+        ThemeCardView* card = f.card(theme);
+        f.model->setDraggingThemeID(f.play.id);
+        std::unique_ptr<QMimeData> data(DragSupport::themePayload(*f.store->theme(f.play.id)));
+        QCOMPARE(enterDrag(card, data.get()).accepted, accepted);
+        QCOMPARE(card->dropKind(), accepted ? std::optional(CardDropKind::card) : std::nullopt);
+        drop(card, data.get());
+        QList<QUuid> order;
+        for (const Theme& t : f.store->themes())
+            order.append(t.id);
+        if (accepted) {
+            QCOMPARE(order, (QList { f.play.id, f.work.id }));
+            QCOMPARE(f.model->draggingThemeID(), std::nullopt);
+        } else {
+            QCOMPARE(order, (QList { f.work.id, f.play.id }));
+        }
+    }
+
+    void aThemeDropLandsBeforeTheCard()
+    {
+        CardFixture f;
+        ThemeCardView* card = f.card(f.work);
+        f.model->setDraggingThemeID(f.play.id);
+        std::unique_ptr<QMimeData> data(DragSupport::themePayload(*f.store->theme(f.play.id)));
+        QVERIFY(drop(card, data.get()).accepted);
+        QCOMPARE(f.store->themes().first().id, f.play.id);
+        QCOMPARE(f.feedback->haptics, QList { Feedback::HapticPattern::generic });
+    }
+
+    void aThemeDropWhoseNameChangedMeanwhileMovesNothing()
+    {
+        CardFixture f;
+        CardDropDelegate delegate(f.model.get(), *f.store->theme(f.work.id), {});
+        f.model->setDraggingThemeID(f.play.id);
+        std::unique_ptr<QMimeData> data(DragSupport::themePayload(*f.store->theme(f.play.id)));
+        f.store->renameTheme(f.play.id, QStringLiteral("Games"));
+        QVERIFY(delegate.validateDrop(data.get()));
+        QVERIFY(delegate.performDrop(data.get()));
+        QCOMPARE(f.store->themes().first().id, f.work.id);
+    }
+
+    // ---- Renaming ----
+
+    void aClickOutsideTheFieldSaves()
+    {
+        CardFixture f;
+        ThemeCardView* card = f.card(f.work);
+        f.space.resize(400, 400);
+        f.space.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.space));
+        card->startRename();
+        QVERIFY(card->isRenaming());
+        QVERIFY(card->hasClickMonitor());
+        card->nameField()->setText(QStringLiteral("Office"));
+        // A press just beside the field (within the slack) keeps editing.
+        QLineEdit* field = card->nameField();
+        press(field, QPoint(-6, field->height() / 2));
+        QVERIFY(card->isRenaming());
+        const qint64 focusRequests = f.model->searchFocusRequest();
+        // A press on a tile, elsewhere in the window, saves and still reaches the tile.
+        FolderTileView* tile = card->tiles().first();
+        press(tile, QPoint(10, 10));
+        QVERIFY(!card->isRenaming());
+        QVERIFY(!card->hasClickMonitor());
+        QCOMPARE(f.store->theme(f.work.id)->name, QStringLiteral("Office"));
+        QCOMPARE(f.model->searchFocusRequest(), focusRequests + 1);
+        QVERIFY(tile->isPressed());
+    }
+
+    void escapeRestoresTheName()
+    {
+        CardFixture f;
+        ThemeCardView* card = f.card(f.work);
+        card->startRename();
+        card->nameField()->setText(QStringLiteral("Office"));
+        QTest::keyClick(card->nameField(), Qt::Key_Escape);
+        QVERIFY(!card->isRenaming());
+        QCOMPARE(f.store->theme(f.work.id)->name, QStringLiteral("Work"));
+        QCOMPARE(f.model->searchFocusRequest(), 1);
+        // Clicks after the rename ended do nothing.
+        press(&f.space, QPoint(1, 1));
+        QCOMPARE(f.store->theme(f.work.id)->name, QStringLiteral("Work"));
+    }
+
+    void returnSaves()
+    {
+        CardFixture f;
+        ThemeCardView* card = f.card(f.work);
+        card->startRename();
+        QCOMPARE(card->nameDraft(), QStringLiteral("Work"));
+        card->nameField()->setText(QStringLiteral("  Office  "));
+        QTest::keyClick(card->nameField(), Qt::Key_Return);
+        QVERIFY(!card->isRenaming());
+        QCOMPARE(f.store->theme(f.work.id)->name, QStringLiteral("Office"));
+        QVERIFY(f.store->theme(f.work.id)->isLocked);
+    }
+
+    void hidingThePanelSaves()
+    {
+        CardFixture f;
+        f.model->panelDidOpen();
+        ThemeCardView* card = f.card(f.work);
+        card->startRename();
+        card->nameField()->setText(QStringLiteral("Office"));
+        f.model->panelDidClose();
+        QVERIFY(!card->isRenaming());
+        QCOMPARE(f.store->theme(f.work.id)->name, QStringLiteral("Office"));
+    }
+
+    void losingTheFocusSaves()
+    {
+        CardFixture f;
+        ThemeCardView* card = f.card(f.work);
+        auto* other = new QLineEdit(&f.space);
+        other->move(0, 300);
+        f.space.resize(400, 400);
+        f.space.show();
+        QApplication::setActiveWindow(&f.space);
+        QVERIFY(QTest::qWaitForWindowActive(&f.space));
+        card->startRename();
+        QTRY_VERIFY(card->nameField()->hasFocus());
+        card->nameField()->setText(QStringLiteral("Office"));
+        other->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!card->isRenaming());
+        QCOMPARE(f.store->theme(f.work.id)->name, QStringLiteral("Office"));
+    }
+
+    void theInboxIsNotRenamed()
+    {
+        CardFixture f;
+        f.keep(QStringLiteral("Loose"));
+        ThemeCardView* card = f.card(Theme::inbox());
+        card->startRename();
+        QVERIFY(!card->isRenaming());
+        QVERIFY(!card->hasClickMonitor());
+        QCOMPARE(card->makeMenu(), nullptr);
+        QVERIFY(card->editButtonRect().isEmpty());
+    }
+
+    void aClickOnTheNameStartsRenaming()
+    {
+        CardFixture f;
+        ThemeCardView* card = f.card(f.work);
+        f.space.resize(400, 400);
+        f.space.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.space));
+        const QPoint name = card->nameRect().center().toPoint() - card->header()->pos();
+        QTest::mouseClick(card->header(), Qt::LeftButton, Qt::NoModifier, name);
+        QVERIFY(card->isRenaming());
+        QTRY_VERIFY(card->nameField()->hasFocus());
+        // The edit button opens the editor instead.
+        card->endRename();
+        const QPoint edit = card->editButtonRect().center().toPoint() - card->header()->pos();
+        QTest::mouseClick(card->header(), Qt::LeftButton, Qt::NoModifier, edit);
+        QVERIFY(!card->isRenaming());
+        QCOMPARE(f.model->editingThemeID(), std::optional(f.work.id));
+    }
+
+    // ---- Menu ----
+
+    void theMenu()
+    {
+        CardFixture f;
+        ThemeCardView* card = f.card(f.work);
+        std::unique_ptr<QMenu> menu(card->makeMenu());
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(texts,
+            (QStringList { "Add Folders…", "-", "Rename", "Edit Theme…", "Lock Theme", "-", "Delete Theme" }));
+        // "Delete Theme" is drawn as destructive, in red.
+        struct Probe : DestructiveAwareMenu {
+            static QColor textOf(const QMenu* m, const QAction* action)
+            {
+                auto* menu = qobject_cast<const DestructiveAwareMenu*>(m);
+                if (!menu)
+                    return {};
+                QStyleOptionMenuItem option;
+                (menu->*(&Probe::initStyleOption))(&option, action);
+                return option.palette.color(QPalette::Text);
+            }
+        };
+        const QColor deleteText = Probe::textOf(menu.get(), menu->actions().at(6));
+        QVERIFY(deleteText.red() > 200 && deleteText.green() < 100);
+        QVERIFY(Probe::textOf(menu.get(), menu->actions().at(2)) != deleteText);
+        menu->actions().at(4)->trigger();
+        QVERIFY(f.store->theme(f.work.id)->isLocked);
+        card->setContent(*f.store->theme(f.work.id), f.store->folders(f.work.id), 0);
+        menu.reset(card->makeMenu());
+        QCOMPARE(menu->actions().at(4)->text(), QStringLiteral("Unlock Theme"));
+        menu->actions().at(0)->trigger();
+        QCOMPARE(f.choosers->folderRequests.size(), 1);
+        menu->actions().at(6)->trigger();
+        QVERIFY(!f.store->theme(f.work.id));
+        QCOMPARE(f.store->folder(f.report.id)->themeID, std::nullopt);
+    }
+
+    // ---- Dragging the card ----
+
+    void theHeaderDragsTheTheme()
+    {
+        CardFixture f;
+        ThemeCardView* card = f.card(f.work);
+        f.model->setDraggingFolderID(f.report.id);
+        std::optional<QUuid> during;
+        QString text;
+        std::optional<QUuid> id;
+        std::optional<QUuid> folderDuring = f.report.id;
+        card->startDrag([&](QDrag* drag, Qt::DropActions) -> Qt::DropAction {
+            during = f.model->draggingThemeID();
+            folderDuring = f.model->draggingFolderID();
+            text = drag->mimeData()->text();
+            id = DragSupport::themeID(drag->mimeData());
+            return Qt::IgnoreAction;
+        });
+        QCOMPARE(folderDuring, std::nullopt);
+        QCOMPARE(during, std::optional(f.work.id));
+        QCOMPARE(text, QStringLiteral("Work"));
+        QCOMPARE(id, std::optional(f.work.id));
+        QCOMPARE(f.model->draggingThemeID(), std::nullopt); // the drag's end clears it
+    }
+
+    // ---- Content and layout ----
+
+    void tilesAndTheEmptyState()
+    {
+        CardFixture f;
+        f.keep(QStringLiteral("Slides"), f.work.id);
+        ThemeCardView* card = f.card(f.work, 3);
+        QCOMPARE(card->tiles().size(), 2);
+        QCOMPARE(card->tiles().at(0)->index(), 21);
+        QCOMPARE(card->tiles().at(1)->index(), 22);
+        const int twoTiles = card->heightForWidth(320);
+        FolderTileView* kept = card->tile(f.report.id);
+        // Refreshing keeps the tiles of folders that stay.
+        for (int i = 0; i < 5; ++i)
+            f.keep(QStringLiteral("More %1").arg(i), f.work.id);
+        card->setContent(*f.store->theme(f.work.id), f.store->folders(f.work.id), 3);
+        QCOMPARE(card->tiles().size(), 7);
+        QCOMPARE(card->tile(f.report.id), kept);
+        QVERIFY(card->heightForWidth(320) > twoTiles);
+        QVERIFY(card->hasHeightForWidth());
+
+        const Theme empty = f.store->addTheme(QStringLiteral("Empty"), QStringLiteral("star.fill"), ThemeTint::Red, false);
+        ThemeCardView* emptyCard = f.card(empty);
+        QVERIFY(emptyCard->tiles().isEmpty());
+        // Header, spacing and an empty state at least 50 high inside the padding.
+        const int emptyHeight = 2 * (ThemeCardView::kPadding + ThemeCardView::kBleed) + int(ThemeCardView::kBadgeSize)
+            + ThemeCardView::kStackSpacing + int(ThemeCardView::kEmptyStateHeight);
+        QVERIFY(emptyCard->heightForWidth(320) >= emptyHeight);
+        // A column's layout asks the card's own stack: it gets the same height.
+        QWidget column;
+        auto* stack = new QVBoxLayout(&column);
+        stack->addWidget(emptyCard, 0, Qt::AlignTop);
+        column.resize(320, 400);
+        stack->activate();
+        QVERIFY(emptyCard->height() >= emptyHeight);
+    }
+
+    void theNewBadgeFollowsTheUndoableSort()
+    {
+        CardFixture f;
+        ThemeCardView* card = f.card(f.work);
+        QVERIFY(!card->isNew());
+        SortReport report;
+        report.version = f.store->arrangementVersion();
+        report.newThemeIDs = { f.work.id };
+        f.model->setLastSort(report);
+        QVERIFY(card->isNew());
+        // Any arrangement change ends it.
+        f.store->setTheme(f.play.id, true);
+        QVERIFY(!card->isNew());
+    }
+
+    void badgeSymbols()
+    {
+        QCOMPARE(ThemeBadge::displayedSymbol(QStringLiteral("briefcase.fill")), QStringLiteral("briefcase.fill"));
+        QCOMPARE(ThemeBadge::displayedSymbol(QStringLiteral("no.such.symbol")), QStringLiteral("folder.fill"));
+        QCOMPARE(ThemeBadge::displayedSymbol(QString()), QStringLiteral("folder.fill"));
+        // Cached at the device pixel ratio, shadow included.
+        const QPixmap two = ThemeBadge::pixmap(QStringLiteral("tray.fill"), ThemeTint::Graphite, 26, 2, false);
+        QCOMPARE(two.devicePixelRatio(), 2.0);
+        const QMarginsF m = ThemeBadge::shadowMargins(26);
+        QCOMPARE(two.size(), (QSizeF(26 + m.left() + m.right(), 26 + m.top() + m.bottom()) * 2).toSize());
+        // The disc's centre is white-ish symbol or tint, never transparent.
+        const QImage image = two.toImage();
+        QVERIFY(qAlpha(image.pixel(int((m.left() + 4) * 2), int((m.top() + 13) * 2))) > 200);
+    }
+};
+
+QTEST_MAIN(TestThemeCard)
+#include "tst_ThemeCard.moc"
