@@ -475,8 +475,12 @@ void tst_EndToEnd::fileDraggedFromAnotherProgramLandsInTheTile()
 
     const QString lisbon = m_desktop->home() + QStringLiteral("/Travel/Lisbon Weekend");
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lisbon + QStringLiteral("/Boarding pass.txt")), 5000);
-    // Copied from another program: the original stays where it was.
-    QVERIFY(QFileInfo::exists(source));
+    // On the same file system a file dropped on a folder is moved there, whoever dragged it
+    // (the source is told "copy", so that it deletes nothing of its own).
+    QVERIFY(!QFileInfo::exists(source));
+    QFile landed(lisbon + QStringLiteral("/Boarding pass.txt"));
+    QVERIFY(landed.open(QIODevice::ReadOnly));
+    QCOMPARE(landed.readAll(), QByteArray("TP 1234"));
     for (const QString& folder : keptFolders) {
         const QStringList entries = QDir(m_desktop->home() + QLatin1Char('/') + folder).entryList(QDir::Files);
         QCOMPARE(entries, folder.endsWith(QLatin1String("Lisbon Weekend")) ? QStringList { QStringLiteral("Boarding pass.txt") } : QStringList {});
