@@ -46,9 +46,12 @@ fuzz-build: test-deps $(FUZZ_DIR)/build.ninja
 fuzz: fuzz-build
 	bash fuzz/run $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
-bench: deps
-	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCUBBYHOLD_BUILD_TESTS=OFF
-	cmake --build $(BENCH_DIR) -j $(JOBS)
+# Every benchmark in a Release build (with the tests' stand-ins, which the model's and the
+# views' benchmarks drive), its figures as JSON, then one table against the targets.
+BENCHES := $(sort $(basename $(notdir $(wildcard bench/bench_*.cpp))))
+bench: test-deps
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCUBBYHOLD_BUILD_TESTS=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target $(BENCHES)
 	bash scripts/run-benchmarks $(BENCH_DIR)
 
 clean:

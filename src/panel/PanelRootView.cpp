@@ -558,7 +558,8 @@ void PanelRootView::updateSpreadSource()
     if (current && current->tile && spread && m_model->store().folder(spread->folderID)) {
         FolderTileView* tile = current->tile;
         if (isAncestorOf(tile)) {
-            const QPointF origin = tile->mapTo(m_spread, QPoint(0, 0));
+            // The spread is a layer beside the column, not one of the tile's parents: map through the root.
+            const QPointF origin = m_spread->mapFrom(this, tile->mapTo(this, QPoint(0, 0)));
             source = FolderSpread::Source { QRectF(origin, QSizeF(tile->size())), current->tint,
                 tile->glyphFrame().translated(origin) };
         }

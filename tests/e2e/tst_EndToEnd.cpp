@@ -1,0 +1,614 @@
+// The whole program as a person uses it, on the test X server with openbox and trayer, a
+// private session bus with a stand-in file manager, the null sound sink and a loopback
+// model server. Only xdotool drives it: keys, the pointer and the window list; what it
+// keeps is read from its files. Every scenario starts from a home of its own.
+
+#include "e2e/E2eDesktop.h"
+#include "intelligence/GeneratedTypes.h"
+#include "library/FolderStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QDragEnterEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QWidget>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSet>
+#include <QTest>
+#include <QUrl>
+#include <memory>
+
+namespace {
+
+const QString hotKey = QStringLiteral("ctrl+shift+space");
+
+// Folders a person keeps, under the temporary home.
+const QStringList keptFolders {
+    QStringLiteral("Work/Atlas Project"),
+    QStringLiteral("Work/Invoices 2025"),
+    QStringLiteral("Travel/Rome 2024"),
+    QStringLiteral("Travel/Lisbon Weekend"),
+    QStringLiteral("Music/Guitar Tabs"),
+};
+
+[[maybe_unused]] QStringList folderPaths(const QJsonObject& library)
+{
+    QStringList paths;
+    for (const QJsonValue& folder : library.value(QStringLiteral("folders")).toArray())
+        paths.append(folder.toObject().value(QStringLiteral("path")).toString());
+    return paths;
+}
+
+[[maybe_unused]] QJsonObject folderAt(const QJsonObject& library, const QString& path)
+{
+    for (const QJsonValue& folder : library.value(QStringLiteral("folders")).toArray())
+        if (folder.toObject().value(QStringLiteral("path")).toString() == path)
+            return folder.toObject();
+    return {};
+}
+
+QSet<QString> tourDone(const QJsonObject& settings)
+{
+    QSet<QString> steps;
+    const QJsonValue value = settings.value(QStringLiteral("tourDone"));
+    for (const QJsonValue& step : value.toArray())
+        steps.insert(step.toString());
+    return steps;
+}
+
+// A design answer proposing two themes, then a filing answer sorting `count` folders into them.
+void scriptSort(FakeModelServer& server, int count)
+{
+    ThemeIdeas ideas;
+    ideas.themes = {
+        { QStringLiteral("Work"), QStringLiteral("Projects and invoices"), GeneratedSymbol::Work, GeneratedTint::Indigo },
+        { QStringLiteral("Trips"), QStringLiteral("Journeys and music"), GeneratedSymbol::Travel, GeneratedTint::Teal },
+    };
+    server.enqueueChat(FakeModelServer::chatJson(ideas.toContent()));
+    QJsonObject filing;
+    for (int i = 0; i < count; ++i)
+        filing.insert(QStringLiteral("folder%1").arg(i + 1), i % 2 ? QStringLiteral("Trips") : QStringLiteral("Work"));
+    server.enqueueChat(FakeModelServer::chatJson(filing));
+}
+
+// The part of the screen the panel covers, as another client of the X server sees it.
+[[maybe_unused]] QImage panelPicture(const XWindow& panel)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, panel.frame.x(), panel.frame.y(), panel.frame.width(), panel.frame.height())
+        .toImage();
+}
+
+// The share of pixels that differ by more than a little between two pictures of one size.
+[[maybe_unused]] double differingShare(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 differing = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column)
+            if (std::abs(qRed(p[column]) - qRed(q[column])) + std::abs(qGreen(p[column]) - qGreen(q[column]))
+                    + std::abs(qBlue(p[column]) - qBlue(q[column]))
+                > 48)
+                ++differing;
+    }
+    return double(differing) / double(x.width() * x.height());
+}
+
+// A plain Qt window that takes dropped files and keeps their URLs.
+class DropRecorder : public QWidget {
+public:
+    DropRecorder() { setAcceptDrops(true); }
+    QList<QUrl> dropped;
+    Qt::DropAction action = Qt::IgnoreAction;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (event->mimeData()->hasUrls())
+            event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent* event) override
+    {
+        dropped = event->mimeData()->urls();
+        action = event->proposedAction();
+        event->acceptProposedAction();
+    }
+};
+
+} // namespace
+
+class tst_EndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstStartOnboardsAndSorts();
+    void hotKeySearchAndOpen();
+    void idleCost();
+    void restingOnATileSpreadsIt();
+    void theDragSourceSpeaksXdnd();
+    void fileDraggedFromAnotherProgramLandsInTheTile();
+    void trayMenuSettingsChangeTheShortcut();
+    void sigtermKeepsAPendingChange();
+
+private:
+    // A library from an earlier run: the kept folders, onboarding done, the hint seen.
+    void keepFolders(const QStringList& relative);
+    bool startAndWaitForTheTray();
+    bool showPanelWithHotKey(const QString& combo = hotKey);
+    bool hidePanelWithHotKey(const QString& combo = hotKey);
+
+    std::unique_ptr<E2eDesktop> m_desktop;
+};
+
+void tst_EndToEnd::initTestCase()
+{
+    const QString missing = E2eDesktop::missingTools();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("Needed: %1 (scripts/install-deps --with-tests)").arg(missing)));
+}
+
+void tst_EndToEnd::init()
+{
+    m_desktop = std::make_unique<E2eDesktop>();
+    QVERIFY(m_desktop->isValid());
+    QVERIFY(m_desktop->startTray());
+}
+
+void tst_EndToEnd::cleanup()
+{
+    if (QTest::currentTestFailed()) {
+        E2eDesktop::shot(QStringLiteral("e2e-failed-%1.png").arg(QLatin1String(QTest::currentTestFunction())));
+        if (m_desktop && m_desktop->hasStarted() && !m_desktop->isRunning())
+            qWarning("The program had ended: %s, exit code %d",
+                m_desktop->program().exitStatus() == QProcess::CrashExit ? "crashed" : "normal exit",
+                m_desktop->program().exitCode());
+    }
+    m_desktop.reset();
+    // The next scenario's program grabs the same hot key: this one must be gone.
+    QTest::qWait(200);
+}
+
+void tst_EndToEnd::keepFolders(const QStringList& relative)
+{
+    QStringList paths;
+    for (const QString& folder : relative)
+        paths.append(m_desktop->makeFolder(folder));
+    {
+        FolderStore store(m_desktop->libraryFile());
+        store.addFolders(paths, std::nullopt);
+        store.setHasCompletedOnboarding(true);
+        store.save();
+    }
+    // The first-hide hint was seen on an earlier run.
+    QDir().mkpath(QFileInfo(m_desktop->settingsFile()).path());
+    QFile settings(m_desktop->settingsFile());
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(R"({"menuBarHintShown": true})");
+}
+
+bool tst_EndToEnd::startAndWaitForTheTray()
+{
+    if (!m_desktop->startProgram())
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_desktop->trayIcon()) {
+        if (waited.elapsed() > 10000 || !m_desktop->isRunning())
+            return false;
+        QTest::qWait(50);
+    }
+    // The hot key is grabbed once the event loop runs, which also docked the icon.
+    QTest::qWait(300);
+    return true;
+}
+
+bool tst_EndToEnd::showPanelWithHotKey(const QString& combo)
+{
+    E2eDesktop::key(combo);
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_desktop->panelVisible()) {
+        if (waited.elapsed() > 5000)
+            return false;
+        QTest::qWait(50);
+    }
+    // Past the toggle rule's 0.35 s and the opening.
+    QTest::qWait(450);
+    return true;
+}
+
+bool tst_EndToEnd::hidePanelWithHotKey(const QString& combo)
+{
+    E2eDesktop::key(combo);
+    QElapsedTimer waited;
+    waited.start();
+    while (m_desktop->panelVisible()) {
+        if (waited.elapsed() > 5000)
+            return false;
+        QTest::qWait(50);
+    }
+    QTest::qWait(450);
+    return true;
+}
+
+// 1. An empty library and a desktop that has used some folders lately: the panel opens by
+// itself and offers them, Return keeps them, the model sorts them into themes, the report
+// says so, and Ctrl+Z takes the sort back.
+void tst_EndToEnd::firstStartOnboardsAndSorts()
+{
+    QStringList paths;
+    for (const QString& folder : keptFolders)
+        paths.append(m_desktop->makeFolder(folder));
+    m_desktop->writeRecentlyUsed(paths);
+    scriptSort(m_desktop->modelServer(), int(paths.size()));
+
+    QVERIFY(m_desktop->startProgram());
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->panelVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->activeWindow().isEmpty(), 5000);
+    QCOMPARE(m_desktop->activeWindow(), m_desktop->panel()->id);
+
+#ifndef CUBBYHOLD_E2E_PANEL_ROOT
+    QSKIP("Onboarding, the sort report and Ctrl+Z live in the panel root, not in the interim panel content");
+#else
+    // The candidates are found and preselected; Return presses "Add".
+    QTest::qWait(1500);
+    E2eDesktop::shot(QStringLiteral("e2e-onboarding.png"));
+    E2eDesktop::key(QStringLiteral("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->library().value(QStringLiteral("hasCompletedOnboarding")).toBool(), 10000);
+    const auto keptSet = [this] {
+        const QStringList kept = folderPaths(m_desktop->library());
+        return QSet<QString>(kept.begin(), kept.end());
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(keptSet(), QSet<QString>(paths.begin(), paths.end()), 10000);
+
+    // Sorted through the model server: both themes exist and every folder is in one.
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->modelServer().requests(QStringLiteral("/api/chat")).size() >= 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->library().value(QStringLiteral("themes")).toArray().size() >= 2, 20000);
+    QSet<QString> themeIDs;
+    QStringList themeNames;
+    for (const QJsonValue& theme : m_desktop->library().value(QStringLiteral("themes")).toArray()) {
+        themeIDs.insert(theme.toObject().value(QStringLiteral("id")).toString());
+        themeNames.append(theme.toObject().value(QStringLiteral("name")).toString());
+    }
+    QVERIFY2(themeNames.contains(QStringLiteral("Work")) && themeNames.contains(QStringLiteral("Trips")),
+        qPrintable(themeNames.join(QStringLiteral(", "))));
+    for (const QString& path : paths)
+        QVERIFY2(themeIDs.contains(folderAt(m_desktop->library(), path).value(QStringLiteral("themeID")).toString()),
+            qPrintable(path));
+    QVERIFY(m_desktop->panelVisible());
+    const auto themeOfEach = [this, &paths] {
+        QStringList themes;
+        const QJsonObject library = m_desktop->library();
+        for (const QString& path : paths)
+            themes.append(folderAt(library, path).value(QStringLiteral("themeID")).toString());
+        return themes;
+    };
+    const QStringList firstSort = themeOfEach();
+
+    // The onboarding's sort is not one to take back; sorting again from the header is: the
+    // model files everything under "Trips" now, the report says so, Ctrl+Z puts it back.
+    QJsonObject filing;
+    for (int i = 0; i < paths.size(); ++i)
+        filing.insert(QStringLiteral("folder%1").arg(i + 1), QStringLiteral("Trips"));
+    m_desktop->modelServer().enqueueChat(FakeModelServer::chatJson(filing));
+    const std::optional<QRect> sortButton = m_desktop->accessibleExtents(QStringLiteral("Sort folders with on-device AI"));
+    QVERIFY2(sortButton, "the header's sort button is on the accessibility bus");
+    E2eDesktop::click(sortButton->center());
+    QTRY_VERIFY_WITH_TIMEOUT(themeOfEach() != firstSort, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->accessibleExtents(QStringLiteral("Undo")).has_value(), 5000);
+    QTest::qWait(400);
+    E2eDesktop::shot(QStringLiteral("e2e-sort-report.png"));
+
+    E2eDesktop::movePointer(QPoint(5, 790));
+    E2eDesktop::key(QStringLiteral("ctrl+z"));
+    QTRY_COMPARE_WITH_TIMEOUT(themeOfEach(), firstSort, 10000);
+    QCOMPARE(folderPaths(m_desktop->library()).size(), paths.size());
+#endif
+}
+
+// 2. The hot key hides and shows the panel; typing part of a name selects the folder;
+// Return opens it with the desktop's handler and the panel goes; the tour's steps tick.
+void tst_EndToEnd::hotKeySearchAndOpen()
+{
+    keepFolders(keptFolders);
+    QVERIFY(startAndWaitForTheTray());
+    QTest::qWait(700);
+    QVERIFY2(!m_desktop->panelVisible(), "not a first run: the panel waits for the person");
+
+    QVERIFY(showPanelWithHotKey());
+    QCOMPARE(m_desktop->activeWindow(), m_desktop->panel()->id);
+    QVERIFY(hidePanelWithHotKey());
+    // Shown again after a hide: the "recall" step of the tour.
+    QVERIFY(showPanelWithHotKey());
+    QTRY_VERIFY_WITH_TIMEOUT(tourDone(m_desktop->settings()).contains(QStringLiteral("recall")), 5000);
+
+#ifndef CUBBYHOLD_E2E_PANEL_ROOT
+    QSKIP("Selecting by typing and opening with Return are the panel root's keys, not the interim content's");
+#else
+    const QString rome = m_desktop->home() + QStringLiteral("/Travel/Rome 2024");
+    E2eDesktop::type(QStringLiteral("rome"));
+    QTest::qWait(400);
+    E2eDesktop::shot(QStringLiteral("e2e-search-rome.png"));
+    E2eDesktop::key(QStringLiteral("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->openedPaths().contains(rome), 5000);
+    QCOMPARE(m_desktop->openedPaths(), QStringList { rome });
+    QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->panelVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(tourDone(m_desktop->settings()).contains(QStringLiteral("open")), 5000);
+    // The visit is kept.
+    QTRY_VERIFY_WITH_TIMEOUT(!folderAt(m_desktop->library(), rome).value(QStringLiteral("visits")).toArray().isEmpty(), 5000);
+
+    // Ctrl+Return shows the folder in its enclosing folder: the file manager is asked over D-Bus.
+    QVERIFY(showPanelWithHotKey());
+    E2eDesktop::key(QStringLiteral("ctrl+a"));
+    E2eDesktop::type(QStringLiteral("atlas"));
+    QTest::qWait(400);
+    E2eDesktop::key(QStringLiteral("ctrl+Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->fileManager().calls().size(), 1, 5000);
+    QCOMPARE(m_desktop->fileManager().calls().first().method, QStringLiteral("ShowItems"));
+    QCOMPARE(m_desktop->fileManager().calls().first().uris,
+        QStringList { QUrl::fromLocalFile(m_desktop->home() + QStringLiteral("/Work/Atlas Project")).toString(QUrl::FullyEncoded) });
+    QCOMPARE(m_desktop->openedPaths(), QStringList { rome });
+#endif
+}
+
+// Idle cost: hidden, the program sleeps (no timer fires over 10 s); shown and left alone,
+// it takes under 2 % of a core.
+void tst_EndToEnd::idleCost()
+{
+    keepFolders(keptFolders);
+    QVERIFY(startAndWaitForTheTray());
+    QVERIFY(showPanelWithHotKey());
+    QVERIFY(hidePanelWithHotKey());
+    // Start-up work (the insights' first scan, the model's probe) settles first.
+    QTest::qWait(2000);
+
+    const qint64 pid = m_desktop->pid();
+    const std::optional<ProcessCost> hiddenStart = ProcessCost::of(pid);
+    QVERIFY(hiddenStart);
+    QTest::qWait(10000);
+    const std::optional<ProcessCost> hiddenEnd = ProcessCost::of(pid);
+    QVERIFY(hiddenEnd);
+    const qint64 hiddenWakeups = hiddenEnd->wakeups - hiddenStart->wakeups;
+    const double hiddenCpu = hiddenEnd->cpuSeconds - hiddenStart->cpuSeconds;
+    qInfo("Hidden for 10 s: %lld wakeups, %.2f s of CPU", hiddenWakeups, hiddenCpu);
+    QCOMPARE(hiddenWakeups, 0);
+
+    // Shown, with the pointer away from it and no key pressed.
+    E2eDesktop::movePointer(QPoint(5, 790));
+    QVERIFY(showPanelWithHotKey());
+    QTest::qWait(1500);
+    const std::optional<ProcessCost> shownStart = ProcessCost::of(pid);
+    QVERIFY(shownStart);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTest::qWait(10000);
+    const std::optional<ProcessCost> shownEnd = ProcessCost::of(pid);
+    QVERIFY(shownEnd);
+    const double share = (shownEnd->cpuSeconds - shownStart->cpuSeconds) / (double(elapsed.elapsed()) / 1000.0);
+    qInfo("Shown and still for 10 s: %.2f %% of a core, %lld wakeups", share * 100,
+        shownEnd->wakeups - shownStart->wakeups);
+    QVERIFY2(share < 0.02, qPrintable(QStringLiteral("%1 % of a core").arg(share * 100, 0, 'f', 2)));
+    QVERIFY(m_desktop->panelVisible());
+}
+
+// 3. Resting the pointer on a tile spreads the folder's newest files; the arrows and
+// Return open one of them.
+void tst_EndToEnd::restingOnATileSpreadsIt()
+{
+#ifndef CUBBYHOLD_E2E_PANEL_ROOT
+    QSKIP("The interim panel content has no folder tiles to rest on");
+#else
+    keepFolders(keptFolders);
+    const QString rome = m_desktop->home() + QStringLiteral("/Travel/Rome 2024");
+    QStringList files;
+    for (const QString& name : { QStringLiteral("Colosseum.txt"), QStringLiteral("Tickets.txt"), QStringLiteral("Route.txt") }) {
+        QFile file(rome + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("notes");
+        files.append(file.fileName());
+    }
+    QVERIFY(startAndWaitForTheTray());
+    QVERIFY(showPanelWithHotKey());
+    const std::optional<QRect> tile = m_desktop->accessibleExtents(QStringLiteral("Rome 2024"));
+    QVERIFY2(tile, "the tile is on the accessibility bus");
+    QVERIFY(m_desktop->panel()->frame.contains(tile->center()));
+
+    // The pointer comes to rest on the tile: 0.15 s to load, 0.3 s more to spread.
+    E2eDesktop::movePointer(tile->center() + QPoint(-6, -6));
+    E2eDesktop::movePointer(tile->center());
+    QTRY_VERIFY_WITH_TIMEOUT(tourDone(m_desktop->settings()).contains(QStringLiteral("peek")), 5000);
+    QTest::qWait(600);
+    E2eDesktop::shot(QStringLiteral("e2e-spread.png"));
+
+    // The arrows move among the spread's files, Return opens the one in focus.
+    E2eDesktop::key(QStringLiteral("Down"));
+    QTest::qWait(150);
+    E2eDesktop::key(QStringLiteral("Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->openedPaths().size(), 1, 5000);
+    QVERIFY2(files.contains(m_desktop->openedPaths().first()), qPrintable(m_desktop->openedPaths().first()));
+#endif
+}
+
+// 4. A file dragged from another X client onto a tile lands in that folder and nowhere else.
+void tst_EndToEnd::fileDraggedFromAnotherProgramLandsInTheTile()
+{
+#ifndef CUBBYHOLD_E2E_PANEL_ROOT
+    QSKIP("The interim panel content has no folder tiles to drop on");
+#else
+    keepFolders(keptFolders);
+    const QString source = m_desktop->makeFolder(QStringLiteral("Desk")) + QStringLiteral("/Boarding pass.txt");
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("TP 1234");
+    }
+    const QJsonObject libraryBefore = m_desktop->library();
+    QVERIFY(startAndWaitForTheTray());
+    QVERIFY(showPanelWithHotKey());
+    const std::optional<QRect> tile = m_desktop->accessibleExtents(QStringLiteral("Lisbon Weekend"));
+    QVERIFY2(tile, "the tile is on the accessibility bus");
+
+    E2eDesktop::movePointer(tile->center());
+    QProcess drag;
+    drag.setProcessChannelMode(QProcess::ForwardedChannels);
+    drag.start(QStringLiteral(XDND_SOURCE), { QString::number(tile->center().x()), QString::number(tile->center().y()), source });
+    QVERIFY(drag.waitForFinished(30000));
+    QCOMPARE(drag.exitCode(), 0);
+
+    const QString lisbon = m_desktop->home() + QStringLiteral("/Travel/Lisbon Weekend");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lisbon + QStringLiteral("/Boarding pass.txt")), 5000);
+    // On the same file system a file dropped on a folder is moved there, whoever dragged it
+    // (the source is told "copy", so that it deletes nothing of its own).
+    QVERIFY(!QFileInfo::exists(source));
+    QFile landed(lisbon + QStringLiteral("/Boarding pass.txt"));
+    QVERIFY(landed.open(QIODevice::ReadOnly));
+    QCOMPARE(landed.readAll(), QByteArray("TP 1234"));
+    for (const QString& folder : keptFolders) {
+        const QStringList entries = QDir(m_desktop->home() + QLatin1Char('/') + folder).entryList(QDir::Files);
+        QCOMPARE(entries, folder.endsWith(QLatin1String("Lisbon Weekend")) ? QStringList { QStringLiteral("Boarding pass.txt") } : QStringList {});
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(tourDone(m_desktop->settings()).contains(QStringLiteral("drop")), 5000);
+    // Nothing was added to the library.
+    QCOMPARE(folderPaths(m_desktop->library()), folderPaths(libraryBefore));
+#endif
+}
+
+// The drag source of the next scenario against a plain Qt window of this process, so that
+// a failure there says whether the source or the program is at fault.
+void tst_EndToEnd::theDragSourceSpeaksXdnd()
+{
+    const QString file = m_desktop->makeFolder(QStringLiteral("Desk")) + QStringLiteral("/a note #1.txt");
+    QFile note(file);
+    QVERIFY(note.open(QIODevice::WriteOnly));
+    note.write("hello");
+    note.close();
+
+    DropRecorder target;
+    target.resize(300, 200);
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    QTest::qWait(200);
+    const QPoint at = target.mapToGlobal(QPoint(150, 100));
+    QProcess source;
+    source.setProcessChannelMode(QProcess::ForwardedChannels);
+    source.start(QStringLiteral(XDND_SOURCE), { QString::number(at.x()), QString::number(at.y()), file });
+    QVERIFY(source.waitForStarted());
+    // This process is the target: its event loop must run while the source talks to it.
+    QTRY_VERIFY_WITH_TIMEOUT(source.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(source.exitCode(), 0);
+    QCOMPARE(target.dropped, QList<QUrl> { QUrl::fromLocalFile(file) });
+    QCOMPARE(target.action, Qt::CopyAction);
+
+    // Nothing that takes drops at the point: the source says so.
+    target.hide();
+    QTest::qWait(200);
+    source.start(QStringLiteral(XDND_SOURCE), { QString::number(at.x()), QString::number(at.y()), file });
+    QTRY_VERIFY_WITH_TIMEOUT(source.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(source.exitCode(), 4);
+}
+
+
+// 5. The tray icon's menu opens the settings; a new shortcut recorded there shows the
+// panel, and the old one no longer does.
+void tst_EndToEnd::trayMenuSettingsChangeTheShortcut()
+{
+    keepFolders(keptFolders);
+    QVERIFY(startAndWaitForTheTray());
+    const QRect icon = *m_desktop->trayIcon();
+    E2eDesktop::click(icon.center(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(E2eDesktop::popupMenu().has_value(), 5000);
+    E2eDesktop::shot(QStringLiteral("e2e-tray-menu.png"));
+    // Show Folders, About Cubbyhold, Settings…
+    for (int i = 0; i < 3; ++i)
+        E2eDesktop::key(QStringLiteral("Down"));
+    E2eDesktop::key(QStringLiteral("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->windowNamed(QStringLiteral("General")).has_value(), 5000);
+    QTest::qWait(500);
+    const XWindow settings = *m_desktop->windowNamed(QStringLiteral("General"));
+    E2eDesktop::shot(QStringLiteral("e2e-settings.png"));
+
+    // The shortcut button, found as a screen reader finds it: by the shortcut it shows.
+    const QString before = m_desktop->settings().value(QStringLiteral("hotKey")).toString();
+    const std::optional<QRect> recorder = m_desktop->accessibleExtents(QStringLiteral("Ctrl+Shift+Space"));
+    QVERIFY2(recorder, "the shortcut button is on the accessibility bus");
+    QVERIFY(settings.frame.contains(recorder->center()));
+    E2eDesktop::click(recorder->center());
+    QTest::qWait(300);
+    E2eDesktop::key(QStringLiteral("ctrl+alt+f"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->settings().value(QStringLiteral("hotKey")).toString() != before, 5000);
+    E2eDesktop::shot(QStringLiteral("e2e-settings-new-shortcut.png"));
+    E2eDesktop::key(QStringLiteral("alt+F4"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->windowNamed(QStringLiteral("General")).has_value(), 5000);
+
+    // The old combination is free again: nothing shows.
+    E2eDesktop::key(hotKey);
+    QTest::qWait(1000);
+    QVERIFY(!m_desktop->panelVisible());
+    QVERIFY(showPanelWithHotKey(QStringLiteral("ctrl+alt+f")));
+    QVERIFY(hidePanelWithHotKey(QStringLiteral("ctrl+alt+f")));
+
+    // Kept for the next start.
+    QVERIFY(m_desktop->terminateProgram());
+    QVERIFY(startAndWaitForTheTray());
+    QVERIFY(showPanelWithHotKey(QStringLiteral("ctrl+alt+f")));
+}
+
+// 6. SIGTERM while a change waits for its debounced save: the library file holds it, and
+// the next start shows the same board.
+void tst_EndToEnd::sigtermKeepsAPendingChange()
+{
+#ifndef CUBBYHOLD_E2E_PANEL_ROOT
+    QSKIP("The change is a folder opened from the keyboard, which needs the panel root");
+#else
+    keepFolders(keptFolders);
+    QVERIFY(startAndWaitForTheTray());
+    QVERIFY(showPanelWithHotKey());
+    E2eDesktop::movePointer(QPoint(5, 790));
+    QTest::qWait(1000);
+    const XWindow panel = *m_desktop->panel();
+    const QImage board = panelPicture(panel);
+
+    // Opening a folder records a visit; the library is written 0.4 s later.
+    const QString lisbon = m_desktop->home() + QStringLiteral("/Travel/Lisbon Weekend");
+    E2eDesktop::type(QStringLiteral("lisbon"));
+    QTest::qWait(300);
+    E2eDesktop::key(QStringLiteral("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->openedPaths().contains(lisbon), 5000);
+    const QString pid = QString::number(m_desktop->pid());
+    QProcess::execute(QStringLiteral("kill"), { QStringLiteral("-TERM"), pid });
+    QVERIFY(m_desktop->program().waitForFinished(10000));
+    QCOMPARE(m_desktop->program().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(folderAt(m_desktop->library(), lisbon).value(QStringLiteral("visits")).toArray().size(), 1);
+
+    QVERIFY(startAndWaitForTheTray());
+    QVERIFY(showPanelWithHotKey());
+    E2eDesktop::movePointer(QPoint(5, 790));
+    QTest::qWait(1000);
+    const XWindow again = *m_desktop->panel();
+    QCOMPARE(again.frame, panel.frame);
+    const double share = differingShare(board, panelPicture(again));
+    qInfo("The board after the restart differs in %.2f %% of its pixels", share * 100);
+    QVERIFY(share < 0.02);
+#endif
+}
+
+QTEST_MAIN(tst_EndToEnd)
+#include "tst_EndToEnd.moc"
