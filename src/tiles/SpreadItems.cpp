@@ -20,6 +20,9 @@ QString itemCount(int count)
 {
     if (count == 0)
         return QCoreApplication::translate("SpreadItems", "Empty");
+    // The singular is a text of its own, so that English never reads "1 items".
+    if (count == 1)
+        return QCoreApplication::translate("SpreadItems", "1 item");
     return QCoreApplication::translate("SpreadItems", "%n items", nullptr, count);
 }
 
@@ -36,15 +39,21 @@ QString relativeDate(double date, double now)
     auto say = [past](const char* ago, const char* ahead, int n) {
         return QCoreApplication::translate("SpreadItems", past ? ago : ahead, nullptr, n);
     };
+    // Seconds, minutes and hours can be one: their singular is a text of its own.
+    auto sayOne = [past, &say](const char* agoOne, const char* aheadOne, const char* ago, const char* ahead, int n) {
+        if (n == 1)
+            return QCoreApplication::translate("SpreadItems", past ? agoOne : aheadOne);
+        return say(ago, ahead, n);
+    };
     constexpr double minute = 60, hour = 3600, day = 86400, week = 7 * day, month = 30.44 * day, year = 365.25 * day;
     if (seconds < 1)
         return QCoreApplication::translate("SpreadItems", "now");
     if (seconds < minute)
-        return say("%n seconds ago", "in %n seconds", int(seconds));
+        return sayOne("1 second ago", "in 1 second", "%n seconds ago", "in %n seconds", int(seconds));
     if (seconds < hour)
-        return say("%n minutes ago", "in %n minutes", int(seconds / minute));
+        return sayOne("1 minute ago", "in 1 minute", "%n minutes ago", "in %n minutes", int(seconds / minute));
     if (seconds < day)
-        return say("%n hours ago", "in %n hours", int(seconds / hour));
+        return sayOne("1 hour ago", "in 1 hour", "%n hours ago", "in %n hours", int(seconds / hour));
     if (seconds < week) {
         const int n = int(seconds / day);
         if (n == 1)

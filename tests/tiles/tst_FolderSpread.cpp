@@ -5,6 +5,7 @@
 #include "platform/MotionPreference.h"
 #include "tiles/FolderSpread.h"
 #include "tiles/FrameTicker.h"
+#include "tiles/SpreadItems.h"
 
 #include <QAccessible>
 #include <QDrag>
@@ -95,6 +96,33 @@ class TestFolderSpread : public QObject {
     Q_OBJECT
 
 private slots:
+    // The texts under the items: English never reads "1 items" or "1 seconds ago".
+    void itemTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const double now = 800000000;
+        QTest::newRow("empty") << SpreadTexts::itemCount(0) << "Empty";
+        QTest::newRow("one item") << SpreadTexts::itemCount(1) << "1 item";
+        QTest::newRow("items") << SpreadTexts::itemCount(12) << "12 items";
+        QTest::newRow("now") << SpreadTexts::relativeDate(now - 0.5, now) << "now";
+        QTest::newRow("one second") << SpreadTexts::relativeDate(now - 1, now) << "1 second ago";
+        QTest::newRow("seconds") << SpreadTexts::relativeDate(now - 42, now) << "42 seconds ago";
+        QTest::newRow("one minute") << SpreadTexts::relativeDate(now - 90, now) << "1 minute ago";
+        QTest::newRow("one hour ahead") << SpreadTexts::relativeDate(now + 3700, now) << "in 1 hour";
+        QTest::newRow("hours") << SpreadTexts::relativeDate(now - 5 * 3600, now) << "5 hours ago";
+        QTest::newRow("yesterday") << SpreadTexts::relativeDate(now - 86400 * 1.5, now) << "yesterday";
+        QTest::newRow("days") << SpreadTexts::relativeDate(now - 86400 * 3, now) << "3 days ago";
+        QTest::newRow("last year") << SpreadTexts::relativeDate(now - 86400 * 400, now) << "last year";
+    }
+
+    void itemTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(text, expected);
+    }
+
     void init() { MotionPreference::instance()->setOverride(false); }
 
     // The targets handed to the model are where the view draws the items, drawers top to
