@@ -1,9 +1,8 @@
 #include "insights/SpreadContentsLoader.h"
 
 #include <QCoreApplication>
-#include <QFuture>
+#include <QPointer>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -41,16 +40,20 @@ void SpreadContentsLoader::load(const QUrl& folder, QObject* context, Done done)
     m_pendingFolder = folder;
     std::shared_ptr<Shared> shared = m_shared;
     auto isCancelled = [shared, generation] { return shared->generation.load() != generation; };
-    QtConcurrent::run(m_pool, [folder, isCancelled] {
-        return SpreadContents::load(folder, isCancelled);
-    }).then(context, [context, shared, generation, folder, done = std::move(done)](const SpreadContents& contents) {
-        // A load that ended before this continuation was attached runs it at once, inside
-        // load(): post the result all the same, so that it never comes back re-entrantly.
+    // The worker posts the result itself, so that it never comes back re-entrantly inside
+    // load(); it is delivered on the main thread only while the context still exists.
+    const QPointer<QObject> guard(context);
+    m_pool->start([folder, isCancelled, guard, shared, generation, done = std::move(done)] {
+        const SpreadContents contents = SpreadContents::load(folder, isCancelled);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
         QMetaObject::invokeMethod(
-            context,
-            [shared, generation, folder, done, contents] {
-                // A newer request (or a cancel) came in meanwhile: this result is stale.
-                if (shared->generation.load() != generation)
+            app,
+            [guard, shared, generation, folder, done, contents] {
+                // The context went, or a newer request (or a cancel) came in meanwhile: this
+                // result is stale.
+                if (!guard || shared->generation.load() != generation)
                     return;
                 shared->delivered = generation;
                 done(folder, contents);
