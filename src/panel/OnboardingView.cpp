@@ -607,6 +607,8 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     m_flow = new TileFlowLayout(CandidateTile::kSize.width() + 2 * kTileMargin, 10 - 2 * kTileMargin, m_grid);
     m_flow->setContentsMargins(24 - kTileMargin, 12 - kTileMargin, 24 - kTileMargin, 12 - kTileMargin);
     m_scroll->setWidget(m_grid);
+    // setWidget() turns the background filling on: the glass and the aurora show through.
+    m_grid->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     // The privacy note keeps its place when hidden.

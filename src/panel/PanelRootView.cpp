@@ -399,6 +399,8 @@ void PanelRootView::buildScrollContent()
     stack->addWidget(m_boardGroup);
     stack->addStretch(1);
     m_scroll->setWidget(m_content);
+    // setWidget() turns the background filling on: the glass and the aurora show through.
+    m_content->setAutoFillBackground(false);
 
     m_fade = new BottomFade(m_aurora, m_scroll);
 

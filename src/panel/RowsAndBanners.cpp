@@ -385,6 +385,8 @@ SuggestionsRow::SuggestionsRow(AppModel* model, QWidget* parent)
     m_chips->setSpacing(8);
     m_chips->addStretch(1);
     m_scroll->setWidget(m_strip);
+    // setWidget() turns the background filling on: the panel shows through the chips' row.
+    m_strip->setAutoFillBackground(false);
     m_scroll->setFixedHeight(36 + 4);
     column->addWidget(m_scroll);
 

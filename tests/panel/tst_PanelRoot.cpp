@@ -189,6 +189,24 @@ private slots:
         }
     }
 
+    // Nothing inside the panel fills its background: the glass and the aurora show through the
+    // board (QScrollArea::setWidget() turns filling on, which painted the board black without
+    // a compositor).
+    void theBoardShowsTheGlassThrough()
+    {
+        RootFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        f.theme(QStringLiteral("Work"), 3);
+        PanelRootView& root = f.make();
+        const QList<QScrollArea*> scrolls = root.findChildren<QScrollArea*>();
+        QVERIFY(!scrolls.isEmpty());
+        for (QScrollArea* scroll : scrolls) {
+            QVERIFY(!scroll->viewport()->autoFillBackground());
+            QVERIFY(scroll->widget());
+            QVERIFY(!scroll->widget()->autoFillBackground());
+        }
+    }
+
     void theOverflowIsNotReportedDuringASearch()
     {
         RootFixture f;
