@@ -682,19 +682,10 @@ void ThemeCardView::invalidateFace()
     update();
 }
 
-QPixmap ThemeCardView::face() const
+void ThemeCardView::paintFace(QPainter& p, const QRectF& r) const
 {
-    const qreal dpr = devicePixelRatioF();
-    const QSize size = QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed).size().toSize();
     const bool dark = Appearance::instance()->isDark();
-    if (m_faceValid && m_face.size() == size * dpr && m_face.devicePixelRatio() == dpr)
-        return m_face;
-    m_face = QPixmap(size * dpr);
-    m_face.setDevicePixelRatio(dpr);
-    m_face.fill(Qt::transparent);
-    QPainter p(&m_face);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r { QPointF(), QSizeF(size) };
     const QPainterPath shape = Drawing::continuousRoundedRect(r, kCornerRadius);
     const QColor tint = Appearance::tintColor(m_theme.tint, dark);
     p.fillPath(shape, white(dark ? 0.055 : 0.38));
@@ -712,17 +703,43 @@ QPixmap ThemeCardView::face() const
         strokeInside(p, r, kCornerRadius, 1.5, paletteGradient(r.topLeft(), r.bottomRight()));
         p.setOpacity(1);
     }
+}
+
+bool ThemeCardView::cachesFace() const
+{
+    // A card of hundreds of folders would keep tens of megabytes (and past 32767 pixels no
+    // picture can be made at all): such a card paints its face directly, only where exposed.
+    return height() * devicePixelRatioF() <= kLargestCachedFace;
+}
+
+QPixmap ThemeCardView::face() const
+{
+    const qreal dpr = devicePixelRatioF();
+    const QSize size = QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed).size().toSize();
+    if (m_faceValid && m_face.size() == size * dpr && m_face.devicePixelRatio() == dpr)
+        return m_face;
+    m_face = QPixmap(size * dpr);
+    m_face.setDevicePixelRatio(dpr);
+    m_face.fill(Qt::transparent);
+    QPainter p(&m_face);
+    paintFace(p, QRectF(QPointF(), QSizeF(size)));
     m_faceValid = true;
     return m_face;
 }
 
-void ThemeCardView::paintEvent(QPaintEvent*)
+void ThemeCardView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const QPixmap picture = face();
     const QRectF target = faceRect();
     const QRectF rest = QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed);
-    if (target == rest) {
+    if (!cachesFace()) {
+        m_face = QPixmap();
+        m_faceValid = false;
+        painter.save();
+        painter.setClipRect(event->rect());
+        paintFace(painter, target);
+        painter.restore();
+    } else if (const QPixmap picture = face(); target == rest) {
         painter.drawPixmap(rest.topLeft(), picture);
     } else {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

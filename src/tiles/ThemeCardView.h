@@ -41,6 +41,8 @@ public:
     static constexpr qreal kCornerRadius = 24;
     static constexpr int kPadding = 12;
     static constexpr int kBleed = 2;
+    // Cards taller than this, in device pixels, paint their face directly instead of keeping it.
+    static constexpr int kLargestCachedFace = 1200;
     static constexpr int kStackSpacing = 10;
     static constexpr qreal kMinTileWidth = 84;
     static constexpr qreal kTileSpacing = 2;
@@ -135,6 +137,8 @@ private:
     void refreshHeader();
     void removeClickMonitor();
     void invalidateFace();
+    void paintFace(QPainter& painter, const QRectF& rect) const;
+    bool cachesFace() const;
     QPixmap face() const;
     void frame(double now);
     void applyCardOffset();

@@ -384,6 +384,37 @@ private slots:
 
     // ---- Menu ----
 
+    // A card of hundreds of folders paints its face where exposed instead of keeping a picture
+    // of it (tens of megabytes, and none at all past 32767 pixels): it looks the same.
+    void aVeryTallCardLooksTheSameWithoutAPicture()
+    {
+        CardFixture f;
+        ThemeCardView* card = f.card(f.work);
+        f.space.resize(400, 2000);
+        f.space.show();
+        card->reveal()->setPresented(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!card->graphicsEffect(), 5000);
+        card->resize(320, 400);
+        QImage cached(card->size(), QImage::Format_ARGB32_Premultiplied);
+        cached.fill(Qt::transparent);
+        card->render(&cached, QPoint(), QRegion(), QWidget::DrawChildren);
+        card->resize(320, ThemeCardView::kLargestCachedFace + 400);
+        QImage tall(card->size(), QImage::Format_ARGB32_Premultiplied);
+        tall.fill(Qt::transparent);
+        card->render(&tall, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The top of the rim and the header match (the wash and the rim's shading follow the
+        // card's height, so lower down they differ), and the tall card's face is there half-way.
+        for (const QPoint at : { QPoint(6, 6), QPoint(4, 20), QPoint(2 + 12 + 13, 2 + 12 + 13) }) {
+            const QColor a = cached.pixelColor(at);
+            const QColor b = tall.pixelColor(at);
+            QVERIFY2(std::abs(a.alpha() - b.alpha()) <= 12 && std::abs(a.red() - b.red()) <= 12,
+                qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+        }
+        QCOMPARE(card->height(), ThemeCardView::kLargestCachedFace + 400);
+        QVERIFY(tall.pixelColor(QPoint(160, tall.height() / 2)).alpha() > 0);
+        QVERIFY(cached.pixelColor(QPoint(160, 60)).alpha() > 0);
+    }
+
     void theMenu()
     {
         CardFixture f;
