@@ -18,16 +18,16 @@
 
 namespace {
 
-struct ThemeSpec {
+struct ThemeSample {
     const char* name;
     const char* symbol;
     ThemeTint tint;
     QStringList folders;
 };
 
-const QList<ThemeSpec>& themeSpecs()
+const QList<ThemeSample>& themeSamples()
 {
-    static const QList<ThemeSpec> specs = {
+    static const QList<ThemeSample> samples = {
         { "Clients", "briefcase.fill", ThemeTint::Blue,
             { "Acme Corp", "Northwind", "Globex", "Initech", "Umbrella", "Stark Industries", "Wayne Enterprises",
                 "Hooli", "Vandelay", "Soylent" } },
@@ -60,7 +60,7 @@ const QList<ThemeSpec>& themeSpecs()
             { "Medical Records", "Workouts", "Prescriptions", "Lab Results", "Meal Plans", "Dental", "Vaccines",
                 "Insurance Claims", "Therapy", "Eye Exams", "Sleep Logs", "Running", "Yoga", "Physio" } },
     };
-    return specs;
+    return samples;
 }
 
 // The panel: its glass (as the panel window draws it) with the root filling it, over a model of
@@ -77,12 +77,12 @@ public:
         fixture->settings->setTourDismissed(true);
         int column = 0;
         int total = 0;
-        for (const ThemeSpec& spec : themeSpecs()) {
-            const Theme theme = store.addTheme(QString::fromUtf8(spec.name), QString::fromUtf8(spec.symbol), spec.tint,
+        for (const ThemeSample& sample : themeSamples()) {
+            const Theme theme = store.addTheme(QString::fromUtf8(sample.name), QString::fromUtf8(sample.symbol), sample.tint,
                 false, column++ % 3);
-            for (const QString& folder : spec.folders) {
+            for (const QString& folder : sample.folders) {
                 if (total++ < 120)
-                    fixture->keep(QString::fromUtf8(spec.name) + QLatin1Char('/') + folder, theme.id);
+                    fixture->keep(QString::fromUtf8(sample.name) + QLatin1Char('/') + folder, theme.id);
             }
         }
         resize(size);
