@@ -3,6 +3,7 @@
 #include "model/HotKeyCenter.h"
 #include "platform/HotKeyBackend.h"
 #include "support/OtherXClient.h"
+#include "support/XdoTool.h"
 
 #include <QProcess>
 #include <QScopeGuard>
@@ -21,20 +22,10 @@ constexpr uint32_t kF20 = 0xffd1;
 constexpr uint8_t kFreeCodeA = 93;
 constexpr uint8_t kFreeCodeB = 120;
 
-void run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000) || process.exitCode() != 0)
-        QFAIL(qPrintable(program + " " + arguments.join(' ') + " failed: " + process.readAllStandardError()));
-}
-
-void press(const QString& keys)
-{
-    run("xdotool", { "key", keys });
-}
-
 } // namespace
+
+using XdoTool::press;
+using XdoTool::run;
 
 class TestHotKeyCenter : public QObject {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "panel/ShortcutRecorder.h"
 #include "platform/HotKeyBackend.h"
 #include "support/OtherXClient.h"
+#include "support/XdoTool.h"
 
 #include <QProcess>
 #include <QPushButton>
@@ -20,20 +21,9 @@ constexpr KeyCombo kCtrlShiftSpace { 49, 0x120000 };
 constexpr uint16_t kCtrlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
 constexpr uint32_t kSpace = 0x20;
 
-void run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000) || process.exitCode() != 0)
-        QFAIL(qPrintable(program + " " + arguments.join(' ') + " failed: " + process.readAllStandardError()));
-}
-
-void press(const QString& keys)
-{
-    run("xdotool", { "key", keys });
-}
-
 } // namespace
+
+using XdoTool::press;
 
 class TestShortcutRecorderX11 : public QObject {
     Q_OBJECT
