@@ -1,6 +1,7 @@
 #include "panel/ThemeColumnsView.h"
 
 #include "library/FolderStore.h"
+#include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "panel/ColumnEndDropZone.h"
 #include "tiles/ThemeCardView.h"
@@ -59,10 +60,14 @@ QWidget* ThemeColumnsView::card(const QUuid& themeID) const
 
 void ThemeColumnsView::libraryChanged()
 {
-    // Tiles that change card or place glide there from where they stand now.
+    // Tiles that change card or place glide there from where they stand now. The rebuild is
+    // queued first so that it runs before the namespace plays the changes it captures.
+    scheduleRebuild();
     if (m_namespace)
         m_namespace->capture();
-    scheduleRebuild();
+    // The cards follow the change inside its animation, though they hear of it a moment later.
+    if (const std::optional<Spring> spring = AnimationContext::current())
+        m_changeSpring = spring;
 }
 
 void ThemeColumnsView::scheduleRebuild()
@@ -93,6 +98,7 @@ void ThemeColumnsView::rebuild()
     m_rebuildPending = false;
     if (!m_model)
         return;
+    const AnimationContext animation(std::exchange(m_changeSpring, std::nullopt));
     const FolderStore& store = m_model->store();
     const QList<QList<Theme>> columns = m_model->themeColumns();
     const int count = int(columns.size());

@@ -2,6 +2,7 @@
 
 #include "library/FolderItem.h"
 #include "library/Theme.h"
+#include "model/Spring.h"
 
 #include <QHash>
 #include <QList>
@@ -97,5 +98,7 @@ private:
     QList<Placement> m_placements;
     QList<ColumnEndDropZone*> m_zones;
     bool m_rebuildPending = false;
+    // The animation of the change the pending rebuild shows.
+    std::optional<Spring> m_changeSpring;
     mutable QHash<int, int> m_heightForWidth;
 };

@@ -1,10 +1,12 @@
 // The theme board: columns from the width and when the library is told, cards numbered row by
 // row, where "New Theme" shows, and the column ends registered where drops are measured.
+#include "model/AnimationContext.h"
 #include "model/ModelFixture.h"
 #include "panel/ColumnEndDropZone.h"
 #include "panel/NewThemeButton.h"
 #include "panel/PanelStyle.h"
 #include "panel/ThemeColumnsView.h"
+#include "tiles/TileNamespace.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -259,6 +261,25 @@ private slots:
         const std::optional<QUuid> made = f.model->editingThemeID();
         QVERIFY(made);
         QCOMPARE(f.store->theme(made)->column, std::optional<qint64>(1));
+    }
+
+    void aFolderMovedInAnAnimationGlidesToItsNewCard()
+    {
+        // The board rebuilds once per turn, after the change; the tile must still glide.
+        BoardFixture f;
+        const Theme from = f.theme(QStringLiteral("From"), 0, 3);
+        const Theme to = f.theme(QStringLiteral("To"), 1, 1);
+        auto* names = new TileNamespace(f.space.get());
+        f.board = new ThemeColumnsView(f.model.get(), names, f.space.get(), f.space.get());
+        f.space->show();
+        f.setWidth(800);
+        QVERIFY(QTest::qWaitForWindowExposed(f.space.get()));
+        const FolderItem moved = f.store->folders(from.id).first();
+        {
+            AnimationContext animation(Spring { 0.5, 0.8 });
+            f.model->moveFolderToTheme(moved.id, to.id);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(names->isGliding(moved.path), 2000);
     }
 
     void columnEndsAreRegisteredInTheSpace()
