@@ -3,6 +3,7 @@
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
+#include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
 #include "tiles/Appearance.h"
 #include "tiles/Drawing.h"
@@ -111,6 +112,43 @@ public:
             m_hoverAmount = value.toReal();
             invalidate();
         });
+        m_driver = new FrameDriver(this, 60, FrameDriver::ReduceMotion::Ignores, [this](double now) {
+            const bool lock = m_lockAmount.settle(now);
+            const bool badgeNew = m_newAmount.settle(now);
+            const bool count = m_countChange.settle(now);
+            if (!count)
+                m_leavingCount.clear();
+            m_driver->setWanted(lock || badgeNew || count);
+            m_card->refreshHeader();
+        });
+    }
+
+    // Brings the lock mark, the "New" badge and the count to the card's state. Inside a change's
+    // animation the marks grow in from nothing and shrink away, and a new count rolls in over
+    // the old one; otherwise they change at once.
+    void follow(std::optional<Spring> spring)
+    {
+        const double now = MotionClock::now();
+        auto toward = [&](SpringValue& amount, bool shown) {
+            const qreal target = shown ? 1 : 0;
+            if (amount.to != target)
+                amount.set(target, spring, now);
+        };
+        toward(m_lockAmount, m_card->theme().isLocked);
+        toward(m_newAmount, m_card->isNew());
+        const QString count = QString::number(m_card->folders().size());
+        if (count != m_count) {
+            if (spring && !m_count.isEmpty()) {
+                m_leavingCount = m_count;
+                m_countChange.set(0, std::nullopt, now);
+                m_countChange.set(1, spring, now);
+            } else {
+                m_leavingCount.clear();
+                m_countChange.set(1, std::nullopt, now);
+            }
+            m_count = count;
+        }
+        m_driver->setWanted(m_lockAmount.running || m_newAmount.running || m_countChange.running);
     }
 
     void invalidate()
@@ -145,6 +183,9 @@ public:
         QString countText;
         QRectF lock;
         QRectF badgeNew;
+        // How far the lock mark and "New" are in: 0 … 1.
+        qreal lockAmount = 0;
+        qreal newAmount = 0;
         QRectF edit;
         QRectF field; // where the name field goes while renaming
     };
@@ -165,16 +206,22 @@ public:
         const QFontMetricsF nameMetrics(nameFont());
         const QFontMetricsF countMetrics(roundedFont(font(), kCountSize, QFont::Medium));
         parts.countText = QString::number(m_card->folders().size());
-        const qreal countWidth = countMetrics.horizontalAdvance(parts.countText);
-        const qreal lockWidth = m_card->theme().isLocked ? Symbols::boxSize(kLockSize) : 0;
+        qreal countWidth = countMetrics.horizontalAdvance(parts.countText);
+        if (!m_leavingCount.isEmpty())
+            countWidth = std::max(countWidth, countMetrics.horizontalAdvance(m_leavingCount));
+        // A mark on its way in or out takes its share of the room, so what follows slides.
+        const double now = MotionClock::now();
+        parts.lockAmount = std::clamp(m_lockAmount.value(now), 0.0, 1.0);
+        parts.newAmount = std::clamp(m_newAmount.value(now), 0.0, 1.0);
+        const qreal lockWidth = parts.lockAmount > 0 ? Symbols::boxSize(kLockSize) : 0;
         const QFontMetricsF newMetrics(roundedFont(font(), kNewSize, QFont::Bold));
         const QString newText = ThemeCardView::tr("New");
-        const qreal newWidth = m_card->isNew() ? std::ceil(newMetrics.horizontalAdvance(newText)) + 14 : 0;
+        const qreal newWidth = parts.newAmount > 0 ? std::ceil(newMetrics.horizontalAdvance(newText)) + 14 : 0;
         qreal fixed = countWidth;
         if (lockWidth > 0)
-            fixed += kHeaderSpacing + lockWidth;
+            fixed += (kHeaderSpacing + lockWidth) * parts.lockAmount;
         if (newWidth > 0)
-            fixed += kHeaderSpacing + newWidth;
+            fixed += (kHeaderSpacing + newWidth) * parts.newAmount;
         const qreal available = std::max(0.0, end - x - kHeaderSpacing - fixed);
         parts.shownName = nameMetrics.elidedText(m_card->theme().name, Qt::ElideRight, available);
         const qreal nameWidth = std::min(available, std::ceil(nameMetrics.horizontalAdvance(parts.shownName)));
@@ -185,12 +232,12 @@ public:
         parts.count = QRectF(x, (h - countHeight) / 2 + 0.5, countWidth, countHeight);
         x = parts.count.right();
         if (lockWidth > 0) {
-            x += kHeaderSpacing;
+            x += kHeaderSpacing * parts.lockAmount;
             parts.lock = QRectF(x, (h - lockWidth) / 2, lockWidth, lockWidth);
-            x = parts.lock.right();
+            x += lockWidth * parts.lockAmount;
         }
         if (newWidth > 0) {
-            x += kHeaderSpacing;
+            x += kHeaderSpacing * parts.newAmount;
             const qreal newHeight = std::ceil(newMetrics.height()) + 4;
             parts.badgeNew = QRectF(x, (h - newHeight) / 2, newWidth, newHeight);
         }
@@ -259,6 +306,48 @@ protected:
     }
 
 private:
+    // A mark growing in from nothing about its centre as it fades in (only fading with motion
+    // reduced), for as long as the object lives.
+    class Appearing {
+    public:
+        Appearing(QPainter& p, const QRectF& rect, qreal amount)
+            : m_painter(p)
+        {
+            p.save();
+            p.setOpacity(p.opacity() * amount);
+            if (amount < 1 && !MotionPreference::instance()->reduceMotion()) {
+                const qreal scale = std::max(amount, 0.00001);
+                p.translate(rect.center());
+                p.scale(scale, scale);
+                p.translate(-rect.center());
+            }
+        }
+        ~Appearing() { m_painter.restore(); }
+
+    private:
+        QPainter& m_painter;
+    };
+
+    // The count; a new number rolls up into place over the old one as that one leaves upwards.
+    void paintCount(QPainter& p, const Parts& parts, bool dark)
+    {
+        p.setFont(roundedFont(font(), kCountSize, QFont::Medium));
+        p.setPen(Appearance::systemColor(SystemColor::SecondaryLabel, dark));
+        const qreal t = std::clamp(m_countChange.value(MotionClock::now()), 0.0, 1.0);
+        if (m_leavingCount.isEmpty() || t >= 1) {
+            p.drawText(parts.count, Qt::AlignLeft | Qt::AlignVCenter, parts.countText);
+            return;
+        }
+        const qreal rise = MotionPreference::instance()->reduceMotion() ? 0 : parts.count.height() * 0.6;
+        p.save();
+        p.setClipRect(parts.count.adjusted(-2, -2, 8, 2));
+        p.setOpacity(1 - t);
+        p.drawText(parts.count.translated(0, -rise * t), Qt::AlignLeft | Qt::AlignVCenter, m_leavingCount);
+        p.setOpacity(t);
+        p.drawText(parts.count.translated(0, rise * (1 - t)), Qt::AlignLeft | Qt::AlignVCenter, parts.countText);
+        p.restore();
+    }
+
     void paintHeader(QPainter& p, bool dark)
     {
         p.setRenderHint(QPainter::Antialiasing);
@@ -278,16 +367,16 @@ private:
             p.setPen(label);
             p.drawText(parts.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.shownName);
 
-            p.setFont(roundedFont(font(), kCountSize, QFont::Medium));
-            p.setPen(Appearance::systemColor(SystemColor::SecondaryLabel, dark));
-            p.drawText(parts.count, Qt::AlignLeft | Qt::AlignVCenter, parts.countText);
+            paintCount(p, parts, dark);
 
-            if (!parts.lock.isEmpty())
-                Symbols::draw(
-                    p, parts.lock, QStringLiteral("lock.fill"), Appearance::systemColor(SystemColor::TertiaryLabel, dark),
-                    kLockSize);
+            if (!parts.lock.isEmpty()) {
+                const Appearing appearing(p, parts.lock, parts.lockAmount);
+                Symbols::draw(p, parts.lock, QStringLiteral("lock.fill"),
+                    Appearance::systemColor(SystemColor::TertiaryLabel, dark), kLockSize);
+            }
 
             if (!parts.badgeNew.isEmpty()) {
+                const Appearing appearing(p, parts.badgeNew, parts.newAmount);
                 p.setPen(Qt::NoPen);
                 p.setBrush(paletteGradient(parts.badgeNew.topLeft(), parts.badgeNew.topRight()));
                 p.drawPath(Drawing::capsule(parts.badgeNew));
@@ -313,6 +402,12 @@ private:
     QVariantAnimation m_hover;
     bool m_pressed = false;
     QPointF m_pressPoint;
+    SpringValue m_lockAmount;
+    SpringValue m_newAmount;
+    SpringValue m_countChange;
+    QString m_count;
+    QString m_leavingCount;
+    FrameDriver* m_driver;
 };
 
 // ---- Empty state -----------------------------------------------------------------------------
@@ -489,6 +584,7 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
         m_namespace->capture();
     m_folders = folders;
     rebuildTiles({});
+    m_header->follow(std::nullopt);
 
     m_reveal = new RevealOnPresent(this, index, kRevealStagger, true);
     m_reveal->setPresented(model->isPanelVisible());
@@ -651,6 +747,7 @@ QRectF ThemeCardView::editButtonRect() const
 
 void ThemeCardView::refreshHeader()
 {
+    m_header->follow(AnimationContext::current());
     m_header->invalidate();
     update(m_header->geometry().adjusted(-8, -8, 8, 8));
     if (m_nameField)

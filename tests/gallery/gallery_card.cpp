@@ -103,6 +103,24 @@ GALLERY_STATE("card-locked")
     return cardWith(3, 330, true);
 }
 
+// The lock mark growing in and the count rolling from 3 to 4, 50 ms into the change's
+// animation.
+GALLERY_STATE("card-header-changing")
+{
+    CardState changing {};
+    auto host = cardWith(3, 330, false, [&changing](CardState& s) { changing = s; });
+    FolderStore* store = changing.host->fixture->store.get();
+    store->setTheme(changing.theme.id, true);
+    changing.host->keepHome(QStringLiteral("Paperwork/Ledgers"), changing.theme.id);
+    {
+        AnimationContext animation(Spring { 0.5, 0.8 });
+        changing.card->setContent(*store->theme(changing.theme.id), store->folders(changing.theme.id), 0);
+    }
+    gallery::setTime(3.05);
+    gallery::settle(30);
+    return host;
+}
+
 GALLERY_STATE("card-new")
 {
     return cardWith(4, 330, false, [](CardState& s) {

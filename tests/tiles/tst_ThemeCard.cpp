@@ -2,6 +2,7 @@
 // carrying real QMimeData, renaming in place, the menu, the header drag, and its layout.
 
 #include "PinnedFont.h"
+#include "model/AnimationContext.h"
 #include "model/ModelFixture.h"
 #include "model/DragSupport.h"
 #include "tiles/FolderMenu.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QVBoxLayout>
@@ -527,6 +529,65 @@ private slots:
         // Any arrangement change ends it.
         f.store->setTheme(f.play.id, true);
         QVERIFY(!card->isNew());
+    }
+
+    // Inside a change's animation the lock mark grows in from nothing and the new count rolls
+    // in over the old one; outside an animation both change at once.
+    void theHeaderFollowsAChangeInItsAnimation()
+    {
+        CardFixture f;
+        constexpr double kStart = 100;
+        MotionClock::pin(kStart);
+        auto unpin = qScopeGuard([] { MotionClock::pin(std::nullopt); });
+        ThemeCardView* card = f.card(f.work);
+        f.space.resize(400, 300);
+        f.space.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.space));
+        QWidget* header = card->header();
+        auto picture = [&] {
+            QImage image(header->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            header->render(&image);
+            return image;
+        };
+        auto refresh = [&] { card->setContent(*f.store->theme(f.work.id), f.store->folders(f.work.id), 0); };
+        auto waitForFrame = [&] { QTest::qWait(60); };
+
+        const QImage unlocked = picture();
+        f.keep(QStringLiteral("Memos"), f.work.id);
+        f.store->setTheme(f.work.id, true);
+        refresh();
+        const QImage changedAtOnce = picture();
+        QVERIFY(changedAtOnce != unlocked);
+
+        f.store->setTheme(f.work.id, false);
+        f.keep(QStringLiteral("Notes"), f.work.id);
+        refresh();
+        const QImage start = picture();
+        f.store->setTheme(f.work.id, true);
+        f.keep(QStringLiteral("Plans"), f.work.id);
+        const Spring spring { 0.5, 0.8 };
+        {
+            AnimationContext animation(spring);
+            refresh();
+        }
+        // At the change's first instant nothing has moved yet: the old count, no lock.
+        waitForFrame();
+        QCOMPARE(picture(), start);
+        MotionClock::pin(kStart + 0.1);
+        waitForFrame();
+        const QImage early = picture();
+        QVERIFY(early != start);
+        MotionClock::pin(kStart + spring.settlingDuration() + 0.1);
+        waitForFrame();
+        const QImage settled = picture();
+        QVERIFY(settled != early);
+        // At rest it is the header drawn without any animation.
+        f.store->setTheme(f.work.id, false);
+        refresh();
+        f.store->setTheme(f.work.id, true);
+        refresh();
+        QCOMPARE(picture(), settled);
     }
 
     void badgeSymbols()
