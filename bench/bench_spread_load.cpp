@@ -6,7 +6,8 @@
 // The loader's round trip (request → result on the GUI thread) for 1,000 entries.
 // Thumbnails of a 4000 × 3000 JPEG: cold (decoded on a worker and handed back to the GUI
 // thread) under 40 ms, cached under 0.1 ms; with the thumbnails layer's decode and the scaled
-// JPEG decode alone beside it, to show where the cold time goes.
+// JPEG decode alone beside it, to show where the cold time goes. The JPEG is a made-up
+// photograph (see bigJpeg).
 
 #include "insights/SpreadContents.h"
 #include "insights/SpreadContentsLoader.h"
@@ -314,9 +315,27 @@ void BM_SpreadThumbnailCold(benchmark::State& state)
 }
 BENCHMARK(BM_SpreadThumbnailCold)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// Where the cold time goes: the thumbnails layer's whole decode (cache look-up, scaled JPEG
-// decode, PNG bytes), and the scaled JPEG decode alone.
+// Where the cold time goes: the thumbnails layer's decode as the spread asks for it (cache
+// look-up, header checks, scaled JPEG decode), the same as PNG bytes (as folder insights
+// keep them), and the scaled JPEG decode alone, from the file's bytes read into memory as
+// the layer reads them.
 void BM_ThumbnailLayerDecode(benchmark::State& state)
+{
+    const QString path = bigJpeg();
+    QList<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto image = Thumbnails::contentThumbnailImage(path, SpreadThumbnails::pixelSide);
+        times.append(timer.nsecsElapsed() / 1e6);
+        if (!image)
+            state.SkipWithError("no picture");
+    }
+    addPercentiles(state, times);
+}
+BENCHMARK(BM_ThumbnailLayerDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_ThumbnailLayerPngBytes(benchmark::State& state)
 {
     const QString path = bigJpeg();
     QList<double> times;
@@ -330,7 +349,7 @@ void BM_ThumbnailLayerDecode(benchmark::State& state)
     }
     addPercentiles(state, times);
 }
-BENCHMARK(BM_ThumbnailLayerDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ThumbnailLayerPngBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_JpegScaledDecodeOnly(benchmark::State& state)
 {
@@ -339,7 +358,13 @@ void BM_JpegScaledDecodeOnly(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        QImageReader reader(path);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("cannot read");
+        QByteArray bytes = file.readAll();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
         reader.setScaledSize(QSize(320, 240));
         const QImage image = reader.read();
         times.append(timer.nsecsElapsed() / 1e6);
