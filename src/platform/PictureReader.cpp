@@ -265,22 +265,22 @@ std::optional<QByteArray> checkedFormat(const QByteArray& bytes, int allocationL
 
 std::optional<Picture> read(QIODevice& device, int maxSide, int allocationLimitMB)
 {
+    const auto format = checkedFormat(device, allocationLimitMB);
+    if (!format)
+        return std::nullopt;
     // A file is decoded from its bytes in memory when it is not too big. Qt's JPEG reader
     // then hands libjpeg the whole stream at once instead of 4 KB at a time, and libjpeg
-    // takes its fast entropy decoder only with a few KB of data ahead of it: about a fifth
-    // off a camera picture's thumbnail.
-    if (!qobject_cast<QBuffer*>(&device) && device.isOpen() && !device.isSequential()) {
+    // takes its fast entropy decoder only with a few KB of data ahead of it: about a sixth
+    // off a camera picture's thumbnail. The bytes are checked again, as they may differ
+    // from the headers just read when the file is being written.
+    if (!qobject_cast<QBuffer*>(&device)) {
         const qint64 start = device.pos();
-        const qint64 remaining = device.size() - start;
-        if (remaining > 0 && remaining <= mostBytesInMemory) {
-            const QByteArray bytes = device.read(remaining);
+        if (device.size() - start <= mostBytesInMemory) {
+            const QByteArray bytes = device.read(device.size() - start);
             device.seek(start);
             return readBytes(bytes, maxSide, allocationLimitMB);
         }
     }
-    const auto format = checkedFormat(device, allocationLimitMB);
-    if (!format)
-        return std::nullopt;
     QImageReader reader(&device, *format);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(allocationLimitMB);

@@ -106,6 +106,21 @@ QString writeFile(const QString& path, const QByteArray& bytes, qint64 padding =
     return path;
 }
 
+// A file that counts the bytes taken from the disk.
+class CountingFile : public QFile {
+public:
+    using QFile::QFile;
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = QFile::readData(data, maxSize);
+        bytesRead += std::max<qint64>(n, 0);
+        return n;
+    }
+};
+
 // Far more than any camera's JPEG, and more than a file read whole before decoding.
 constexpr qint64 bigFilePadding = 40 * 1024 * 1024;
 
@@ -298,6 +313,18 @@ private slots:
         const auto decoded = PictureReader::readFile(honest, 320, limitMB);
         QVERIFY(decoded);
         QCOMPARE(decoded->image.size(), QSize(16, 16));
+    }
+
+    // What is no picture is turned away by its first bytes, not read whole first.
+    void otherFilesAreNotReadWhole()
+    {
+        QTemporaryDir dir;
+        QByteArray video(8 * 1024 * 1024, 'Z');
+        video.replace(0, 12, QByteArray("\0\0\0\x20" "ftypisom", 12));
+        CountingFile file(writeFile(dir.filePath(QStringLiteral("clip.mp4")), video));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!PictureReader::read(file, 320, limitMB));
+        QVERIFY2(file.bytesRead < 1024 * 1024, qPrintable(QString::number(file.bytesRead)));
     }
 };
 
