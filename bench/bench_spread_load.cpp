@@ -6,7 +6,8 @@
 // The loader's round trip (request → result on the GUI thread) for 1,000 entries.
 // Thumbnails of a 4000 × 3000 JPEG: cold (decoded on a worker and handed back to the GUI
 // thread) under 40 ms, cached under 0.1 ms; with the thumbnails layer's decode and the scaled
-// JPEG decode alone beside it, to show where the cold time goes.
+// JPEG decode alone beside it, to show where the cold time goes. The JPEG is a made-up
+// photograph (see bigJpeg).
 
 #include "insights/SpreadContents.h"
 #include "insights/SpreadContentsLoader.h"
@@ -19,9 +20,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -191,24 +196,93 @@ void BM_SpreadLoaderRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_SpreadLoaderRoundTrip)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A photo-like picture: smooth colour with grain, so it compresses like a camera's JPEG.
+// A photograph's worth of JPEG, made the same way on every run: a sky and a field, a few
+// dozen shaded shapes, fine texture over broad shading and a little grain, saved at
+// quality 90. It comes to about 2.9 MB, as a 12-megapixel camera picture does. Not random
+// noise: there the entropy decoding, which no scaling skips, costs as much as the bytes a
+// noise picture takes (3.4 MB for ±12 grain on a gradient), which says little about photos.
 QString bigJpeg()
 {
     static const QString path = [] {
-        QImage image(4000, 3000, QImage::Format_RGB32);
+        constexpr int width = 4000;
+        constexpr int height = 3000;
+        constexpr double horizon = 0.55;
+        QImage image(width, height, QImage::Format_RGB32);
         QRandomGenerator random(7);
-        for (int y = 0; y < image.height(); ++y) {
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            QLinearGradient sky(0, 0, 0, height * horizon);
+            sky.setColorAt(0, QColor(70, 120, 190));
+            sky.setColorAt(1, QColor(200, 215, 230));
+            p.fillRect(QRectF(0, 0, width, height * horizon), sky);
+            QLinearGradient field(0, height * horizon, 0, height);
+            field.setColorAt(0, QColor(90, 120, 60));
+            field.setColorAt(1, QColor(40, 60, 30));
+            p.fillRect(QRectF(0, height * horizon, width, height * (1 - horizon)), field);
+            for (int i = 0; i < 60; ++i) {
+                const QPointF centre(random.bounded(width), random.bounded(height));
+                const double r = 40 + random.bounded(400.0);
+                const QColor colour
+                    = QColor::fromHsv(random.bounded(360), 60 + random.bounded(160), 60 + random.bounded(190));
+                QRadialGradient shade(centre, r);
+                shade.setColorAt(0, colour.lighter(130));
+                shade.setColorAt(1, colour.darker(140));
+                p.setBrush(shade);
+                p.setPen(QPen(colour.darker(200), 1 + random.bounded(6.0)));
+                if (i % 3 == 0) {
+                    p.drawEllipse(centre, r, r * (0.4 + random.bounded(1.0)));
+                } else if (i % 3 == 1) {
+                    p.drawRoundedRect(QRectF(centre, QSizeF(r * 1.5, r)), 20, 20);
+                } else {
+                    QPolygonF shape;
+                    for (int k = 0; k < 5; ++k)
+                        shape << centre + QPointF(random.bounded(2 * r) - r, random.bounded(2 * r) - r);
+                    p.drawPolygon(shape);
+                }
+            }
+        }
+        // Value noise: random values on a grid of `cell` pixels, blended between them.
+        struct Noise {
+            int cell;
+            int columns;
+            QList<float> values;
+            Noise(int cell, QRandomGenerator& random)
+                : cell(cell)
+                , columns(width / cell + 2)
+            {
+                values.resize(qsizetype(columns) * (height / cell + 2));
+                for (float& v : values)
+                    v = float(random.bounded(1.0)) - 0.5f;
+            }
+            float at(int x, int y) const
+            {
+                const float fx = float(x) / cell;
+                const float fy = float(y) / cell;
+                const int ix = int(fx);
+                const int iy = int(fy);
+                const float tx = fx - ix;
+                const float ty = fy - iy;
+                const float* v = values.constData() + qsizetype(iy) * columns + ix;
+                return (v[0] * (1 - tx) + v[1] * tx) * (1 - ty) + (v[columns] * (1 - tx) + v[columns + 1] * tx) * ty;
+            }
+        };
+        const Noise fine(3, random);
+        const Noise broad(48, random);
+        for (int y = 0; y < height; ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const int grain = int(random.bounded(24u)) - 12;
-                line[x] = qRgb(std::clamp(x / 16 + grain, 0, 255), std::clamp(y / 12 + grain, 0, 255),
-                    std::clamp((x + y) / 28 + grain, 0, 255));
+            const float detail = y > height * horizon ? 100 : 30; // grass below, haze above
+            for (int x = 0; x < width; ++x) {
+                const int t = int(fine.at(x, y) * detail + broad.at(x, y) * 50) + int(random.bounded(5u)) - 2;
+                const QRgb c = line[x];
+                line[x] = qRgb(std::clamp(qRed(c) + t, 0, 255), std::clamp(qGreen(c) + t, 0, 255),
+                    std::clamp(qBlue(c) + t, 0, 255));
             }
         }
         const QString file = scratch().filePath(QStringLiteral("camera.jpg"));
         if (!image.save(file, "JPG", 90))
             qFatal("cannot write %s", qPrintable(file));
-        std::printf("4000 × 3000 JPEG: %.1f MB\n", QFileInfo(file).size() / 1048576.0);
+        std::printf("4000 × 3000 JPEG: %.2f MB\n", QFileInfo(file).size() / 1048576.0);
         return file;
     }();
     return path;
@@ -241,9 +315,27 @@ void BM_SpreadThumbnailCold(benchmark::State& state)
 }
 BENCHMARK(BM_SpreadThumbnailCold)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// Where the cold time goes: the thumbnails layer's whole decode (cache look-up, scaled JPEG
-// decode, PNG bytes), and the scaled JPEG decode alone.
+// Where the cold time goes: the thumbnails layer's decode as the spread asks for it (cache
+// look-up, header checks, scaled JPEG decode), the same as PNG bytes (as folder insights
+// keep them), and the scaled JPEG decode alone, from the file's bytes read into memory as
+// the layer reads them.
 void BM_ThumbnailLayerDecode(benchmark::State& state)
+{
+    const QString path = bigJpeg();
+    QList<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto image = Thumbnails::contentThumbnailImage(path, SpreadThumbnails::pixelSide);
+        times.append(timer.nsecsElapsed() / 1e6);
+        if (!image)
+            state.SkipWithError("no picture");
+    }
+    addPercentiles(state, times);
+}
+BENCHMARK(BM_ThumbnailLayerDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_ThumbnailLayerPngBytes(benchmark::State& state)
 {
     const QString path = bigJpeg();
     QList<double> times;
@@ -257,7 +349,7 @@ void BM_ThumbnailLayerDecode(benchmark::State& state)
     }
     addPercentiles(state, times);
 }
-BENCHMARK(BM_ThumbnailLayerDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ThumbnailLayerPngBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_JpegScaledDecodeOnly(benchmark::State& state)
 {
@@ -266,7 +358,13 @@ void BM_JpegScaledDecodeOnly(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        QImageReader reader(path);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("cannot read");
+        QByteArray bytes = file.readAll();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
         reader.setScaledSize(QSize(320, 240));
         const QImage image = reader.read();
         times.append(timer.nsecsElapsed() / 1e6);

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QtEndian>
 
@@ -15,6 +16,8 @@ namespace {
 
 // A file whose headers cannot be walked in this many steps is not worth decoding.
 constexpr int mostChunks = 1'000'000;
+// Bigger files are decoded as they are read (a camera's JPEG is a few MB).
+constexpr qint64 mostBytesInMemory = 32 * 1024 * 1024;
 // Deflate inflates at most about this many times, which bounds what compressed PNG text
 // and colour-profile chunks can grow to in the decoder.
 constexpr qint64 deflateRatio = 1032;
@@ -265,17 +268,33 @@ std::optional<Picture> read(QIODevice& device, int maxSide, int allocationLimitM
     const auto format = checkedFormat(device, allocationLimitMB);
     if (!format)
         return std::nullopt;
+    // A file is decoded from its bytes in memory when it is not too big. Qt's JPEG reader
+    // then hands libjpeg the whole stream at once instead of 4 KB at a time, and libjpeg
+    // takes its fast entropy decoder only with a few KB of data ahead of it: about a sixth
+    // off a camera picture's thumbnail. The bytes are checked again, as they may differ
+    // from the headers just read when the file is being written.
+    if (!qobject_cast<QBuffer*>(&device)) {
+        const qint64 start = device.pos();
+        if (device.size() - start <= mostBytesInMemory) {
+            const QByteArray bytes = device.read(device.size() - start);
+            device.seek(start);
+            return readBytes(bytes, maxSide, allocationLimitMB);
+        }
+    }
     QImageReader reader(&device, *format);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(allocationLimitMB);
-    // With the orientation applied, size() is the size as the picture is seen.
-    const QSize size = reader.size();
-    if (maxSide > 0 && size.isValid() && (size.width() > maxSide || size.height() > maxSide))
-        reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    // The size as stored: a scaled size applies to the picture before it is turned upright.
+    const QSize stored = reader.size();
+    if (maxSide > 0 && stored.isValid() && (stored.width() > maxSide || stored.height() > maxSide))
+        reader.setScaledSize(stored.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     const QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
-    return Picture { reduced(image, maxSide), size.isValid() ? size : image.size() };
+    QSize original = stored.isValid() ? stored : image.size();
+    if (stored.isValid() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
+        original.transpose();
+    return Picture { reduced(image, maxSide), original };
 }
 
 std::optional<Picture> readBytes(const QByteArray& bytes, int maxSide, int allocationLimitMB)

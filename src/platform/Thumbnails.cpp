@@ -51,6 +51,13 @@ std::optional<QByteArray> encodeReduced(const std::optional<PictureReader::Pictu
     return encodePng(picture->image);
 }
 
+std::optional<QImage> imageOf(std::optional<PictureReader::Picture> picture)
+{
+    if (!picture || picture->image.isNull())
+        return std::nullopt;
+    return std::move(picture->image);
+}
+
 std::optional<qint64> modificationSeconds(const QString& path)
 {
     struct stat st { };
@@ -85,7 +92,7 @@ QHash<QByteArray, QByteArray> pngTexts(const QByteArray& bytes)
 
 // The freedesktop thumbnail cache: <md5 of the URI>.png in a folder per size, valid
 // while its Thumb::MTime equals the file's modification time.
-std::optional<QByteArray> fromFreedesktopCache(const QString& path, int pixelSide, const Options& options)
+std::optional<QImage> fromFreedesktopCache(const QString& path, int pixelSide, const Options& options)
 {
     const auto modified = modificationSeconds(path);
     if (!modified)
@@ -113,17 +120,17 @@ std::optional<QByteArray> fromFreedesktopCache(const QString& path, int pixelSid
         const QByteArray thumbUri = texts.value("Thumb::URI");
         if (!ok || thumbTime != *modified || (!thumbUri.isEmpty() && thumbUri != uri))
             continue;
-        if (auto png = scaledPng(bytes, pixelSide, options.allocationLimitMB))
-            return png;
+        if (auto image = imageOf(PictureReader::readBytes(bytes, pixelSide, options.allocationLimitMB)))
+            return image;
     }
     return std::nullopt;
 }
 
-std::optional<QByteArray> decodedInProcess(QFile& file, int pixelSide, const Options& options)
+std::optional<QImage> decodedInProcess(QFile& file, int pixelSide, const Options& options)
 {
     if (!file.seek(0))
         return std::nullopt;
-    return encodeReduced(PictureReader::read(file, pixelSide, options.allocationLimitMB));
+    return imageOf(PictureReader::read(file, pixelSide, options.allocationLimitMB));
 }
 
 struct Thumbnailer {
@@ -175,7 +182,7 @@ QString findProgram(const QString& program)
     return QStandardPaths::findExecutable(program);
 }
 
-std::optional<QByteArray> runThumbnailer(
+std::optional<QImage> runThumbnailer(
     const Thumbnailer& thumbnailer, const QString& path, int pixelSide, const Options& options)
 {
     if (!thumbnailer.tryExec.isEmpty() && findProgram(thumbnailer.tryExec).isEmpty())
@@ -224,10 +231,10 @@ std::optional<QByteArray> runThumbnailer(
     const auto result = RegularFile::read(output, options.maxOutputBytes);
     if (!result || result->isEmpty())
         return std::nullopt;
-    return scaledPng(*result, pixelSide, options.allocationLimitMB);
+    return imageOf(PictureReader::readBytes(*result, pixelSide, options.allocationLimitMB));
 }
 
-std::optional<QByteArray> fromThumbnailers(QFile& file, const QString& path, int pixelSide, const Options& options)
+std::optional<QImage> fromThumbnailers(QFile& file, const QString& path, int pixelSide, const Options& options)
 {
     QStringList directories = options.thumbnailerDirectories;
     if (directories.isEmpty())
@@ -247,8 +254,8 @@ std::optional<QByteArray> fromThumbnailers(QFile& file, const QString& path, int
                 [&](const QString& name) { return type.inherits(name); });
             if (!matches)
                 continue;
-            if (auto png = runThumbnailer(*thumbnailer, path, pixelSide, options))
-                return png;
+            if (auto image = runThumbnailer(*thumbnailer, path, pixelSide, options))
+                return image;
         }
     }
     return std::nullopt;
@@ -256,18 +263,24 @@ std::optional<QByteArray> fromThumbnailers(QFile& file, const QString& path, int
 
 } // namespace
 
-std::optional<QByteArray> contentThumbnail(const QString& path, int pixelSide, const Options& options)
+std::optional<QImage> contentThumbnailImage(const QString& path, int pixelSide, const Options& options)
 {
     // Only a regular file, checked on what was opened: a pipe or a device under a
     // picture's name would leave a decoder or a thumbnailer waiting for ever.
     QFile file;
     if (!RegularFile::openForReading(file, path))
         return std::nullopt;
-    if (auto png = fromFreedesktopCache(path, pixelSide, options))
-        return png;
-    if (auto png = decodedInProcess(file, pixelSide, options))
-        return png;
+    if (auto image = fromFreedesktopCache(path, pixelSide, options))
+        return image;
+    if (auto image = decodedInProcess(file, pixelSide, options))
+        return image;
     return fromThumbnailers(file, path, pixelSide, options);
+}
+
+std::optional<QByteArray> contentThumbnail(const QString& path, int pixelSide, const Options& options)
+{
+    const auto image = contentThumbnailImage(path, pixelSide, options);
+    return image ? encodePng(*image) : std::nullopt;
 }
 
 QStringList iconNames(const QString& path)

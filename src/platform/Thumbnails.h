@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -35,6 +36,9 @@ struct Options {
 // bytes; none when no thumbnail can be made. Blocking (a thumbnailer may run for up to
 // the time limit): call it off the GUI thread.
 std::optional<QByteArray> contentThumbnail(const QString& path, int pixelSide, const Options& options = {});
+// The same thumbnail as a picture, for a caller that keeps pictures rather than bytes: a
+// PNG's encoding and decoding add half again to the decode of a camera's JPEG.
+std::optional<QImage> contentThumbnailImage(const QString& path, int pixelSide, const Options& options = {});
 
 // The icon names of the file's type, most specific first. Any thread.
 QStringList iconNames(const QString& path);

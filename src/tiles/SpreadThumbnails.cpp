@@ -113,11 +113,8 @@ std::optional<SpreadThumbnails::Decoded> SpreadThumbnails::decode(const QString&
 {
     // Pictures of content are decoded here, never on the GUI thread; icons are drawn there.
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread());
-    if (const auto png = Thumbnails::contentThumbnail(path, pixelSide)) {
-        QImage image = QImage::fromData(*png, "PNG");
-        if (!image.isNull())
-            return Decoded { std::move(image), {} };
-    }
+    if (auto image = Thumbnails::contentThumbnailImage(path, pixelSide))
+        return Decoded { std::move(*image), {} };
     QStringList names = Thumbnails::iconNames(path);
     if (names.isEmpty())
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include "insights/FolderInsights.h"
 #include "insights/InsightDate.h"
 #include "platform/Json.h"
+#include "support/OrientedJpeg.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -49,33 +50,6 @@ QByteArray pngOf(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// A JPEG of `size` as stored, marked to be shown turned by a quarter (EXIF orientation 6),
-// with a blue block in its stored top-left corner.
-QByteArray orientedJpeg(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    for (int y = 0; y < size.height() / 5; ++y)
-        for (int x = 0; x < size.width() / 5; ++x)
-            image.setPixel(x, y, qRgb(0, 0, 255));
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 95);
-    // APP1 "Exif" with one big-endian IFD entry: Orientation (0x0112), SHORT, 1, value 6.
-    const QByteArray tiff = QByteArray::fromHex("4d4d002a00000008"
-                                                "0001"
-                                                "011200030000000100060000"
-                                                "00000000");
-    QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
-    const int length = int(app1.size()) + 2;
-    app1.prepend(char(length & 0xff));
-    app1.prepend(char(length >> 8));
-    app1.prepend(QByteArray::fromHex("ffe1"));
-    jpeg.insert(2, app1); // right after SOI
-    return jpeg;
 }
 
 } // namespace
@@ -319,7 +293,7 @@ private slots:
         const QString source = m_root->filePath(QStringLiteral("portrait.jpg"));
         QFile out(source);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(orientedJpeg(QSize(2000, 1000)));
+        out.write(OrientedJpeg::make(QSize(2000, 1000)));
         out.close();
 
         FolderItem item = FolderItem::make(m_folder);

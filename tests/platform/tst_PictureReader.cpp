@@ -2,10 +2,13 @@
 // fit the file and the allocation limit, and no file may make a decode slow.
 
 #include "platform/PictureReader.h"
+#include "support/OrientedJpeg.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
@@ -92,6 +95,34 @@ QByteArray jpegClaiming(quint16 width, quint16 height)
     qToBigEndian(width, bytes.data() + frame + 7);
     return bytes;
 }
+
+// Writes `bytes` and then `padding` bytes after the picture's end, which decoders skip:
+// a file bigger than what is read whole before decoding.
+QString writeFile(const QString& path, const QByteArray& bytes, qint64 padding = 0)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.resize(bytes.size() + padding))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// A file that counts the bytes taken from the disk.
+class CountingFile : public QFile {
+public:
+    using QFile::QFile;
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = QFile::readData(data, maxSize);
+        bytesRead += std::max<qint64>(n, 0);
+        return n;
+    }
+};
+
+// Far more than any camera's JPEG, and more than a file read whole before decoding.
+constexpr qint64 bigFilePadding = 40 * 1024 * 1024;
 
 QByteArray gifScreen(quint16 width, quint16 height)
 {
@@ -219,6 +250,81 @@ private slots:
         const auto whole = PictureReader::readBytes(encoded(picture(QSize(40, 10)), "PNG"), 0, limitMB);
         QVERIFY(whole);
         QCOMPARE(whole->image.size(), QSize(40, 10));
+    }
+
+    // Files decode as they are shown, with their EXIF orientation applied and their longer
+    // side scaled to the one asked for (the JPEG decoder scales by 1/4 here, the rest is
+    // smoothed), whether they are read whole first or, when big, as they are decoded.
+    void filesComeUpright_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<qint64>("padding");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("originalSize");
+        QTest::addColumn<QPoint>("blueCorner"); // 0 or 1 per axis: where the stored top left shows
+        const QSize wide(320, 160);
+        const QSize tall(160, 320);
+        QTest::newRow("upright") << 1 << qint64(0) << wide << QSize(1600, 800) << QPoint(0, 0);
+        QTest::newRow("turned half") << 3 << qint64(0) << wide << QSize(1600, 800) << QPoint(1, 1);
+        QTest::newRow("quarter clockwise") << 6 << qint64(0) << tall << QSize(800, 1600) << QPoint(1, 0);
+        QTest::newRow("quarter anticlockwise") << 8 << qint64(0) << tall << QSize(800, 1600) << QPoint(0, 1);
+        QTest::newRow("quarter clockwise, big file") << 6 << bigFilePadding << tall << QSize(800, 1600)
+                                                     << QPoint(1, 0);
+    }
+
+    void filesComeUpright()
+    {
+        QFETCH(int, orientation);
+        QFETCH(qint64, padding);
+        QFETCH(QSize, size);
+        QFETCH(QSize, originalSize);
+        QFETCH(QPoint, blueCorner);
+        QTemporaryDir dir;
+        const QString path = writeFile(
+            dir.filePath(QStringLiteral("camera.jpg")), OrientedJpeg::make(QSize(1600, 800), orientation), padding);
+        const auto decoded = PictureReader::readFile(path, 320, limitMB);
+        QVERIFY(decoded);
+        QCOMPARE(decoded->image.size(), size);
+        QCOMPARE(decoded->originalSize, originalSize);
+        const QImage& image = decoded->image;
+        const int x = blueCorner.x() ? image.width() - 6 : 5;
+        const int y = blueCorner.y() ? image.height() - 6 : 5;
+        QVERIFY2(OrientedJpeg::isBlue(image, x, y), qPrintable(image.pixelColor(x, y).name()));
+        // Only that corner.
+        QVERIFY(!OrientedJpeg::isBlue(image, image.width() - 1 - x, y));
+        QVERIFY(!OrientedJpeg::isBlue(image, x, image.height() - 1 - y));
+    }
+
+    // A file is held to the same checks however it is read.
+    void filesBeyondTheLimitAreRefused_data()
+    {
+        QTest::addColumn<qint64>("padding");
+        QTest::newRow("read whole") << qint64(0);
+        QTest::newRow("big file") << bigFilePadding;
+    }
+
+    void filesBeyondTheLimitAreRefused()
+    {
+        QFETCH(qint64, padding);
+        QTemporaryDir dir;
+        const QString bomb = writeFile(dir.filePath(QStringLiteral("bomb.jpg")), jpegClaiming(40000, 40000), padding);
+        QVERIFY(!PictureReader::readFile(bomb, 320, limitMB));
+        const QString honest = writeFile(dir.filePath(QStringLiteral("honest.jpg")), jpegClaiming(16, 16), padding);
+        const auto decoded = PictureReader::readFile(honest, 320, limitMB);
+        QVERIFY(decoded);
+        QCOMPARE(decoded->image.size(), QSize(16, 16));
+    }
+
+    // What is no picture is turned away by its first bytes, not read whole first.
+    void otherFilesAreNotReadWhole()
+    {
+        QTemporaryDir dir;
+        QByteArray video(8 * 1024 * 1024, 'Z');
+        video.replace(0, 12, QByteArray("\0\0\0\x20" "ftypisom", 12));
+        CountingFile file(writeFile(dir.filePath(QStringLiteral("clip.mp4")), video));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!PictureReader::read(file, 320, limitMB));
+        QVERIFY2(file.bytesRead < 1024 * 1024, qPrintable(QString::number(file.bytesRead)));
     }
 };
 

@@ -2,6 +2,7 @@
 // thumbnailers run safely, and icons.
 
 #include "platform/Thumbnails.h"
+#include "support/OrientedJpeg.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -121,6 +122,26 @@ private slots:
         // Smaller pictures keep their size.
         const QString small = write(m_dir.filePath(QStringLiteral("small.png")), png(filled(QSize(40, 30), Qt::blue)));
         QCOMPARE(QImage::fromData(*Thumbnails::contentThumbnail(small, 256, m_options)).size(), QSize(40, 30));
+    }
+
+    // The picture itself, for callers that keep pictures: upright, scaled, and the same as
+    // the PNG bytes; none where the PNG bytes are none.
+    void picturesAsImages()
+    {
+        const QString path = write(m_dir.filePath(QStringLiteral("camera.jpg")), OrientedJpeg::make(QSize(1600, 800)));
+        const auto image = Thumbnails::contentThumbnailImage(path, 256, m_options);
+        QVERIFY(image);
+        QCOMPARE(image->size(), QSize(128, 256));
+        QVERIFY(OrientedJpeg::isBlue(*image, image->width() - 6, 5));
+        QVERIFY(!OrientedJpeg::isBlue(*image, 5, 5));
+        const auto png = Thumbnails::contentThumbnail(path, 256, m_options);
+        QVERIFY(png);
+        QCOMPARE(QImage::fromData(*png).convertToFormat(image->format()), *image);
+
+        const QString bomb = write(m_dir.filePath(QStringLiteral("bomb.png")), claimingPng(40000, 40000));
+        QVERIFY(!Thumbnails::contentThumbnailImage(bomb, 256, m_options));
+        const QString text = write(m_dir.filePath(QStringLiteral("notes.cubbyunknown")), "no picture");
+        QVERIFY(!Thumbnails::contentThumbnailImage(text, 256, m_options));
     }
 
     void hugePicturesAreRefused()
