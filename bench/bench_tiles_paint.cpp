@@ -109,7 +109,8 @@ struct Board {
         }
         window.resize(8 + columns * 86, 8 + ((count + columns - 1) / columns) * 106);
         window.show();
-        QTest::qWaitForWindowExposed(&window, 5000);
+        if (!QTest::qWaitForWindowExposed(&window, 5000))
+            qWarning("the window was not shown");
         window.repaint(); // fills the caches
     }
 };

@@ -467,9 +467,9 @@ void PanelFooter::refresh(bool animated)
         const Spring spring = AnimationContext::current().value_or(kBadgeSpring);
         if (pending) {
             m_badge->show();
-            ViewTransitions::enter(m_badge, { 0, 0.00001, {} }, spring);
+            ViewTransitions::enter(m_badge, { 0, 0.00001, {}, {} }, spring);
         } else {
-            ViewTransitions::leave(m_badge, { 0, 0.00001, {} }, spring);
+            ViewTransitions::leave(m_badge, { 0, 0.00001, {}, {} }, spring);
             m_badge->hide();
         }
     }

@@ -34,7 +34,8 @@ std::unique_ptr<QWidget> footer(FooterState state, int width)
         photos.id, [](FolderItem& item) { item.addedAt = QDateTime::currentDateTimeUtc().addDays(-5); });
     const FolderItem reports = host->keepHome("Documents/Work/Clients/Quarterly reports and statements");
     f.insights->refresh(f.store->folders(), {}, true);
-    QTest::qWaitFor([&] { return f.insights->insight(*f.store->folder(photos.id)).has_value(); }, 3000);
+    if (!QTest::qWaitFor([&] { return f.insights->insight(*f.store->folder(photos.id)).has_value(); }, 3000))
+        qWarning("gallery: the state did not come in time");
 
     switch (state) {
     case FooterState::Idle: break;

@@ -74,13 +74,16 @@ public:
         for (const QString& name : folderNames)
             found.append(QUrl::fromLocalFile(fixture->makeFolder(QStringLiteral("Elsewhere/") + name)));
         fixture->scheduler->advance(AppModel::diskSearchDelay);
-        QTest::qWaitFor([this] { return !fixture->finder->subfolderRequests.isEmpty(); }, 2000);
+        if (!QTest::qWaitFor([this] { return !fixture->finder->subfolderRequests.isEmpty(); }, 2000))
+            qWarning("gallery: the state did not come in time");
         if (!fixture->finder->subfolderRequests.isEmpty() && !fixture->finder->subfolderRequests.last().isFinished())
             fixture->finder->subfolderRequests.last().finish({});
-        QTest::qWaitFor([this] { return !fixture->finder->searches.isEmpty(); }, 2000);
+        if (!QTest::qWaitFor([this] { return !fixture->finder->searches.isEmpty(); }, 2000))
+            qWarning("gallery: the state did not come in time");
         if (!fixture->finder->searches.isEmpty())
             fixture->finder->searches.last().finish(found);
-        QTest::qWaitFor([this] { return !model()->diskResults().isEmpty(); }, 2000);
+        if (!QTest::qWaitFor([this] { return !model()->diskResults().isEmpty(); }, 2000))
+            qWarning("gallery: the state did not come in time");
         Homonyms::install(results, model()->searchHomonyms());
     }
 
@@ -121,7 +124,8 @@ GALLERY_STATE("search-results-described")
     scene->type(QStringLiteral("pro receipts"));
     scene->findOnDisk({ QStringLiteral("Pro Receipts") });
     scene->fixture->scheduler->advance(AppModel::intelligenceSearchDelay);
-    QTest::qWaitFor([&] { return !scene->model()->intelligenceResults().isEmpty(); }, 5000);
+    if (!QTest::qWaitFor([&] { return !scene->model()->intelligenceResults().isEmpty(); }, 5000))
+        qWarning("gallery: the state did not come in time");
     Homonyms::install(scene->results, scene->model()->searchHomonyms());
     return finished(std::move(scene));
 }
@@ -134,7 +138,8 @@ GALLERY_STATE("search-results-looking")
     scene->fixture->modelServer.enqueueChat(slow);
     scene->type(QStringLiteral("the folder from last spring"));
     scene->fixture->scheduler->advance(AppModel::intelligenceSearchDelay);
-    QTest::qWaitFor([&] { return scene->model()->isIntelligenceSearching(); }, 2000);
+    if (!QTest::qWaitFor([&] { return scene->model()->isIntelligenceSearching(); }, 2000))
+        qWarning("gallery: the state did not come in time");
     return finished(std::move(scene));
 }
 

@@ -326,27 +326,27 @@ std::unique_ptr<QWidget> spreadState(const Options& options)
 
 GALLERY_STATE("spread-above-t0")
 {
-    return spreadState({ .above = true, .outFor = 0 });
+    return spreadState({ .above = true, .outFor = 0, .backFor = {} });
 }
 
 GALLERY_STATE("spread-above-t0.1")
 {
-    return spreadState({ .above = true, .outFor = 0.1 });
+    return spreadState({ .above = true, .outFor = 0.1, .backFor = {} });
 }
 
 GALLERY_STATE("spread-above-t0.25")
 {
-    return spreadState({ .above = true, .outFor = 0.25 });
+    return spreadState({ .above = true, .outFor = 0.25, .backFor = {} });
 }
 
 GALLERY_STATE("spread-above-t0.6")
 {
-    return spreadState({ .above = true, .outFor = 0.6 });
+    return spreadState({ .above = true, .outFor = 0.6, .backFor = {} });
 }
 
 GALLERY_STATE("spread-above-placed")
 {
-    return spreadState({ .above = true, .outFor = 1.5 });
+    return spreadState({ .above = true, .outFor = 1.5, .backFor = {} });
 }
 
 GALLERY_STATE("spread-above-back-t0.08")
@@ -361,17 +361,17 @@ GALLERY_STATE("spread-above-back-t0.2")
 
 GALLERY_STATE("spread-below-t0.1")
 {
-    return spreadState({ .above = false, .outFor = 0.1 });
+    return spreadState({ .above = false, .outFor = 0.1, .backFor = {} });
 }
 
 GALLERY_STATE("spread-below-t0.25")
 {
-    return spreadState({ .above = false, .outFor = 0.25 });
+    return spreadState({ .above = false, .outFor = 0.25, .backFor = {} });
 }
 
 GALLERY_STATE("spread-below-placed")
 {
-    return spreadState({ .above = false, .outFor = 1.5 });
+    return spreadState({ .above = false, .outFor = 1.5, .backFor = {} });
 }
 
 GALLERY_STATE("spread-below-back-t0.15")
@@ -381,20 +381,20 @@ GALLERY_STATE("spread-below-back-t0.15")
 
 GALLERY_STATE("spread-files-placed")
 {
-    return spreadState({ .above = true, .subfolders = false, .outFor = 1.5 });
+    return spreadState({ .above = true, .subfolders = false, .outFor = 1.5, .backFor = {} });
 }
 
 GALLERY_STATE("spread-focus-card")
 {
-    return spreadState({ .above = true, .outFor = 1.8, .focusCard = 2 });
+    return spreadState({ .above = true, .outFor = 1.8, .backFor = {}, .focusCard = 2 });
 }
 
 GALLERY_STATE("spread-focus-drawer")
 {
-    return spreadState({ .above = true, .outFor = 1.8, .focusDrawer = 1 });
+    return spreadState({ .above = true, .outFor = 1.8, .backFor = {}, .focusDrawer = 1 });
 }
 
 GALLERY_STATE("spread-reduced-t0.1")
 {
-    return spreadState({ .above = true, .reduced = true, .outFor = 0.1 });
+    return spreadState({ .above = true, .reduced = true, .outFor = 0.1, .backFor = {} });
 }

@@ -33,7 +33,7 @@ private slots:
         ModelFixture f;
         AppModel bare(f.store.get(), f.settings.get(), f.intelligence.get(), f.updater.get(), f.insights.get(),
             ModelEnvironment { f.scheduler, f.workspace, f.feedback, f.input, f.choosers, f.sounds, f.finder,
-                std::make_shared<MountWatcher>(nullptr, f.mountTable()), {} });
+                std::make_shared<MountWatcher>(nullptr, f.mountTable()), {}, {} });
         QVERIFY(!bare.hidePanel.isInstalled());
         bare.hidePanel();
         bare.holdChanged(true);

@@ -116,7 +116,7 @@ struct DropScene {
 void settleDrops(ModelFixture& f, const std::function<bool()>& done = [] { return true; })
 {
     QCoreApplication::processEvents();
-    QTest::qWaitFor(done, 5000);
+    static_cast<void>(QTest::qWaitFor(done, 5000));
     f.scheduler->advance(1.0);
 }
 
