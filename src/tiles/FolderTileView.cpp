@@ -225,6 +225,8 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
         connect(homonyms, &Homonyms::changed, this, [this] { refreshDerived(); });
 
     m_levitate->setActive(m_model->isSorting());
+    // The line under the name (location or homonym) from the start, not only after a change.
+    invalidateLabels();
     refreshGlyphContents();
     refreshGlyph(false);
     refreshRenaming();
@@ -239,6 +241,9 @@ FolderTileView::~FolderTileView()
 
 void FolderTileView::setFolder(const FolderItem& folder)
 {
+    // The same folder again (a result tile kept from the last keystroke) keeps its pictures.
+    if (folder == m_folder)
+        return;
     m_folder = folder;
     m_drop.setFolder(folder);
     refreshGlyphContents();
