@@ -232,6 +232,7 @@ private:
 
     QPixmap m_labels;
     bool m_labelsValid = false;
+    bool m_paintedSelected = false;
 
     TileDropDelegate m_drop;
 };
