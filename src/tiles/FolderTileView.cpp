@@ -227,7 +227,11 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     connect(&m_model->insights(), &FolderInsights::byPathChanged, this, [this] { refreshGlyphContents(); });
     connect(&m_model->insights(), &FolderInsights::imagesChanged, this, [this] { refreshGlyphContents(); });
     if (Homonyms* homonyms = Homonyms::of(this))
-        connect(homonyms, &Homonyms::changed, this, [this] { refreshDerived(); });
+        connect(homonyms, &Homonyms::changed, this, [this] {
+            // The map changes with every search; only a tile whose own entry changed redraws.
+            if (homonym() != m_labelHomonym)
+                refreshDerived();
+        });
 
     m_levitate->setActive(m_model->isSorting());
     // The line under the name (location or homonym) from the start, not only after a change.
@@ -443,6 +447,7 @@ void FolderTileView::invalidateLabels()
 {
     m_labelsValid = false;
     const std::optional<Homonym> h = homonym();
+    m_labelHomonym = h;
     const bool showsHomonym = !isMissing() && !sortOrigin() && h;
     if (showsHomonym) {
         if (!m_homonymLabel) {

@@ -233,6 +233,7 @@ private:
     QPixmap m_labels;
     bool m_labelsValid = false;
     bool m_paintedSelected = false;
+    std::optional<Homonym> m_labelHomonym;
 
     TileDropDelegate m_drop;
 };

@@ -177,6 +177,33 @@ private slots:
         QCOMPARE(look(reused), look(&fresh));
     }
 
+    // The panel installs the search's homonyms after the results view made its tiles: two
+    // folders of the same name then show what tells them apart instead of their location.
+    void homonymsInstalledAfterTheTilesShow()
+    {
+        ModelFixture f;
+        f.keep(QStringLiteral("Work/Proofs"));
+        f.keep(QStringLiteral("Home/Proofs"));
+        SearchResultsView view(f.model.get());
+        view.resize(900, 600);
+        f.model->setQuery(QStringLiteral("proofs"));
+        QCOMPARE(view.localTiles().size(), 2);
+        FolderTileView* tile = view.localTiles().first();
+        const auto look = [tile] {
+            QImage image(tile->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            tile->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        look();
+        const QImage withLocation = look();
+        QVERIFY(!tile->homonym());
+        QVERIFY(!f.model->searchHomonyms().isEmpty());
+        Homonyms::install(&view, f.model->searchHomonyms());
+        QVERIFY(tile->homonym());
+        QVERIFY(look() != withLocation);
+    }
+
     void diskTilesOpenWithTheClicksModifiers_data()
     {
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
