@@ -194,12 +194,7 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
         if (const auto current = m_model->store().folder(m_folder.id); current && !(*current == m_folder))
             setFolder(*current);
     });
-    // Only the ring shows the selection: the tile that gains or loses it repaints, no other one,
-    // and its name and glyph stay as they are.
-    connect(m_model, &AppModel::selectionChanged, this, [this] {
-        if (isSelected() != m_paintedSelected)
-            update();
-    });
+    connect(m_model, &AppModel::selectionChanged, this, [this] { refreshDerived(); });
     connect(m_model, &AppModel::renamingFolderIDChanged, this, [this] { refreshRenaming(); });
     connect(m_model, &AppModel::swallowingFolderIDChanged, this, [this] { refreshGlyph(); });
     connect(m_model, &AppModel::undoableSortChanged, this, [this] { refreshDerived(); });
@@ -623,7 +618,6 @@ void FolderTileView::paintEvent(QPaintEvent*)
     const qreal hover = std::clamp(m_hoverAmount.value(now), 0.0, 1.0);
     const qreal files = std::clamp(m_filesAmount.value(now), 0.0, 1.0);
     const bool selected = isSelected();
-    m_paintedSelected = selected;
     const qreal lit = std::max({ hover, files, selected ? 1.0 : 0.0 });
     const qreal scale = contentScale();
     const QPointF offset = contentOffset();

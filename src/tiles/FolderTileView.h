@@ -232,7 +232,6 @@ private:
 
     QPixmap m_labels;
     bool m_labelsValid = false;
-    bool m_paintedSelected = false;
     std::optional<Homonym> m_labelHomonym;
 
     TileDropDelegate m_drop;

@@ -488,60 +488,6 @@ private slots:
         QCOMPARE(glyphOf(second), secondLook);
         QCOMPARE(second.glyph()->renderCount(), 0);
     }
-
-    // The ring follows the selection: the tile that gains or loses it repaints, the others not.
-    void selectionRepaintsOnlyTheTilesItConcerns()
-    {
-        TileFixture f;
-        const FolderItem plans = f.keep(QStringLiteral("Plans"));
-        const FolderItem taxes = f.keep(QStringLiteral("Taxes"));
-        const FolderItem notes = f.keep(QStringLiteral("Notes"));
-        QWidget holder;
-        holder.resize(300, 130);
-        QList<FolderTileView*> tiles;
-        for (const FolderItem& folder : { plans, taxes, notes }) {
-            auto* tile = new FolderTileView(f.model.get(), folder, ThemeTint::Blue, {}, 0, false, &holder);
-            tile->setGeometry(int(tiles.size()) * 90, 0, 84, 104);
-            tiles.append(tile);
-        }
-        struct Paints : QObject {
-            QHash<QObject*, int> count;
-            bool eventFilter(QObject* watched, QEvent* event) override
-            {
-                if (event->type() == QEvent::Paint)
-                    ++count[watched];
-                return false;
-            }
-        } paints;
-        for (FolderTileView* tile : tiles)
-            tile->installEventFilter(&paints);
-        holder.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&holder));
-        QTRY_VERIFY(paints.count.size() == 3);
-        // Whatever the first show still has to paint (the new folders' sparkles): until nothing
-        // is painted three times running.
-        for (int quiet = 0; quiet < 3;) {
-            paints.count.clear();
-            QTest::qWait(20);
-            quiet = paints.count.isEmpty() ? quiet + 1 : 0;
-        }
-        const QImage unselected = tiles[0]->grab().toImage();
-
-        paints.count.clear();
-        f.model->setSelection(plans.id);
-        QTRY_VERIFY(paints.count.value(tiles[0]) > 0);
-        QCoreApplication::processEvents();
-        QCOMPARE(paints.count.value(tiles[1]), 0);
-        QCOMPARE(paints.count.value(tiles[2]), 0);
-        QVERIFY(tiles[0]->grab().toImage() != unselected);
-
-        paints.count.clear();
-        f.model->setSelection(taxes.id);
-        QTRY_VERIFY(paints.count.value(tiles[0]) > 0 && paints.count.value(tiles[1]) > 0);
-        QCoreApplication::processEvents();
-        QCOMPARE(paints.count.value(tiles[2]), 0);
-        QCOMPARE(tiles[0]->grab().toImage(), unselected);
-    }
 };
 
 QTEST_MAIN(TestFolderTileView)
