@@ -3,13 +3,16 @@
 // layout settles and the panel (header and results in their scroll area, 960 × 640) is
 // painted offscreen. 200 and 2,000 kept folders in 40 themes.
 //
-// The switch between the board and the results is measured on the results' side only (the
-// board is not part of this build): the first character (nothing → results) and Escape
-// clearing the field (results → nothing).
+// The switch between the board and the results: the first character (nothing → results) and
+// Escape clearing the field (results → nothing), once on the results' side only and once in
+// the whole panel root, whose board of 200 folders is hidden while the results show.
 
 #include "BenchSupport.h"
 #include "panel/PanelHeader.h"
+#include "panel/PanelRootView.h"
 #include "panel/SearchResultsView.h"
+#include "platform/MotionPreference.h"
+#include "tiles/FrameTicker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -164,6 +167,95 @@ void BM_ResultsSwitch(benchmark::State& state)
     reportPercentiles(state, clearCpu, Rank::Floor, "to_board_cpu_");
 }
 BENCHMARK(BM_ResultsSwitch)->Arg(200)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The whole panel root over the board, its cards' entrance played out, the field focused.
+struct RootPanel : ModelServices {
+    std::unique_ptr<QWidget> window;
+    PanelRootView* root = nullptr;
+    QImage frame { QSize(960, 640), QImage::Format_ARGB32_Premultiplied };
+    double now = 800000000.0;
+
+    explicit RootPanel(int folderCount)
+    {
+        fillBoard(words, folderCount, true);
+        store->setHasCompletedOnboarding(true);
+        startModel(standIns());
+        settings->setTourDismissed(true);
+        model->panelDidOpen();
+        MotionClock::pin(now);
+        window = std::make_unique<QWidget>();
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        window->resize(960, 640);
+        root = new PanelRootView(model.get(), window.get());
+        root->setGeometry(window->rect());
+        window->show();
+        root->header()->searchField()->setFocus();
+        settle();
+    }
+
+    ~RootPanel()
+    {
+        window.reset();
+        model.reset();
+    }
+
+    // Time moves on between keystrokes, so that what a keystroke started is over at the next.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        }
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        window->render(&painter);
+    }
+    void rest()
+    {
+        now += 5;
+        MotionClock::pin(now);
+        settle();
+    }
+    void type(QChar c) { QTest::keyClick(root->header()->searchField(), c.toLatin1()); }
+    void key(Qt::Key key) { QTest::keyClick(root->header()->searchField(), key, Qt::NoModifier); }
+};
+
+// The same switch in the panel root: the board hides as the results show, and back.
+void BM_PanelResultsSwitch(benchmark::State& state)
+{
+    RootPanel panel(int(state.range(0)));
+    std::vector<double> appear;
+    std::vector<double> clear;
+    std::vector<double> appearCpu;
+    std::vector<double> clearCpu;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        for (const QString& query : queries) {
+            clock.start();
+            double start = threadMs();
+            panel.type(query.at(0));
+            panel.settle();
+            appear.push_back(clock.nsecsElapsed() / 1e6);
+            appearCpu.push_back(threadMs() - start);
+            panel.rest();
+            panel.type(query.at(1));
+            panel.rest();
+            clock.start();
+            start = threadMs();
+            panel.key(Qt::Key_Escape);
+            panel.settle();
+            clear.push_back(clock.nsecsElapsed() / 1e6);
+            clearCpu.push_back(threadMs() - start);
+            panel.rest();
+        }
+    }
+    reportPercentiles(state, appear, Rank::Floor, "to_results_");
+    reportPercentiles(state, clear, Rank::Floor, "to_board_");
+    reportPercentiles(state, appearCpu, Rank::Floor, "to_results_cpu_");
+    reportPercentiles(state, clearCpu, Rank::Floor, "to_board_cpu_");
+}
+BENCHMARK(BM_PanelResultsSwitch)->Arg(200)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

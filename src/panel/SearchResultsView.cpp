@@ -206,6 +206,9 @@ SearchResultsView::SearchResultsView(AppModel* model, QWidget* parent)
     , m_model(model)
 {
     setFocusPolicy(Qt::NoFocus);
+    // The homonyms that the panel installs here come after the first tiles: the tiles find the
+    // map from the start and hear of every change.
+    Homonyms::install(this, {});
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);

@@ -7,6 +7,7 @@
 #include "tiles/Motion.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
@@ -671,29 +672,142 @@ void GlyphRenderer::render(
     }
 }
 
+// ---- Pictures shared between glyphs ----
+
+namespace {
+
+struct SharedGlyphKey {
+    GlyphInputs inputs;
+    GlyphPose pose;
+    bool dark = false;
+    qreal dpr = 1;
+    QSizeF frame;
+
+    bool operator==(const SharedGlyphKey&) const = default;
+
+    size_t hash() const
+    {
+        size_t seed = qHashMulti(0, inputs.tint.rgba(), inputs.emoji, inputs.isOpen, inputs.isMissing,
+            inputs.isPeeking, inputs.isEmptied, dark, dpr, frame.width(), frame.height());
+        if (inputs.contents) {
+            const GlyphContents& c = *inputs.contents;
+            seed = qHashMulti(seed, c.fullness, c.newCount, c.papers.size(), c.cover.cacheKey(), c.strip.size(),
+                c.subfolders.size());
+            if (!c.papers.isEmpty())
+                seed = qHashMulti(seed, c.papers.first().image.cacheKey());
+        }
+        return qHashMulti(seed, pose.open, pose.peek, pose.emptied, pose.badge, pose.papers, pose.fromCount);
+    }
+};
+
+// Pictures by what they show. A picture that some glyph still holds costs nothing more here;
+// of the ones no glyph holds any longer, only the newest few are kept.
+class SharedGlyphPictures {
+public:
+    QPixmap find(const SharedGlyphKey& key)
+    {
+        const size_t hash = key.hash();
+        for (auto it = m_pictures.find(hash); it != m_pictures.end() && it.key() == hash; ++it) {
+            if (it->key == key) {
+                it->used = ++m_clock;
+                return it->picture;
+            }
+        }
+        return {};
+    }
+
+    void insert(const SharedGlyphKey& key, const QPixmap& picture)
+    {
+        m_pictures.insert(key.hash(), { key, picture, ++m_clock });
+        if (m_pictures.size() > m_prunedAt + kSpare)
+            prune();
+    }
+
+    void clear()
+    {
+        m_pictures.clear();
+        m_prunedAt = 0;
+    }
+
+private:
+    static constexpr qsizetype kSpare = 64;
+
+    struct Entry {
+        SharedGlyphKey key;
+        QPixmap picture;
+        quint64 used = 0;
+    };
+
+    void prune()
+    {
+        // Held only here: the oldest go until kSpare of them are left.
+        QList<quint64> unheld;
+        for (const Entry& entry : std::as_const(m_pictures)) {
+            if (entry.picture.isDetached())
+                unheld.append(entry.used);
+        }
+        if (unheld.size() > kSpare) {
+            std::nth_element(unheld.begin(), unheld.end() - kSpare, unheld.end());
+            const quint64 keepFrom = *(unheld.end() - kSpare);
+            m_pictures.removeIf([keepFrom](const auto& it) {
+                return it.value().picture.isDetached() && it.value().used < keepFrom;
+            });
+        }
+        m_prunedAt = m_pictures.size();
+    }
+
+    QMultiHash<size_t, Entry> m_pictures;
+    qsizetype m_prunedAt = 0;
+    quint64 m_clock = 0;
+};
+
+SharedGlyphPictures& sharedPictures()
+{
+    static SharedGlyphPictures pictures;
+    return pictures;
+}
+
+} // namespace
+
+void GlyphRenderer::dropSharedPictures()
+{
+    sharedPictures().clear();
+}
+
 void GlyphRenderer::paint(QPainter& painter, const QRectF& frame, bool dark)
 {
     const qreal dpr = painter.device()->devicePixelRatioF();
     const GlyphPose now = pose();
     if (!m_cacheValid || m_cache.devicePixelRatio() != dpr || m_cacheFrame != frame.size() || m_cacheDark != dark
         || !(m_cachePose == now)) {
-        const QRectF local(QPointF(0, 0), frame.size());
-        const QRectF area = bounds(local);
-        QImage image((area.size() * dpr).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.translate(-area.topLeft());
-            render(p, local, m_inputs, now, dark, dpr);
+        // A glyph at rest looks like every other glyph with the same inputs: the board's tile of
+        // a folder and its search result share one picture. Frames of a running spring are
+        // drawn for this glyph alone.
+        const bool resting = !isAnimating();
+        const SharedGlyphKey key { m_inputs, now, dark, dpr, frame.size() };
+        QPixmap picture = resting ? sharedPictures().find(key) : QPixmap();
+        if (picture.isNull()) {
+            const QRectF local(QPointF(0, 0), frame.size());
+            const QRectF area = bounds(local);
+            QImage image((area.size() * dpr).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            {
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.translate(-area.topLeft());
+                render(p, local, m_inputs, now, dark, dpr);
+            }
+            picture = QPixmap::fromImage(std::move(image));
+            ++m_renderCount;
+            if (resting)
+                sharedPictures().insert(key, picture);
         }
-        m_cache = QPixmap::fromImage(std::move(image));
+        m_cache = picture;
         m_cacheFrame = frame.size();
         m_cacheDark = dark;
         m_cachePose = now;
         m_cacheValid = true;
-        ++m_renderCount;
     }
     const QRectF area = bounds(frame);
     // At whole device pixels, untransformed, so the blit takes the fast path.

@@ -118,8 +118,11 @@ public:
     static void render(QPainter& painter, const QRectF& frame, const GlyphInputs& inputs, const GlyphPose& pose,
         bool dark, qreal devicePixelRatio);
 
-    // Pictures drawn since creation (for tests and benchmarks).
+    // Pictures drawn since creation (for tests and benchmarks); a picture taken from another
+    // glyph with the same inputs is not drawn.
     int renderCount() const { return m_renderCount; }
+    // Forgets the pictures kept for sharing between glyphs (tests).
+    static void dropSharedPictures();
     void dropCache() { m_cache = QPixmap(); }
 
 signals:

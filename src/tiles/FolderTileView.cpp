@@ -222,9 +222,15 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     connect(&m_model->insights(), &FolderInsights::byPathChanged, this, [this] { refreshGlyphContents(); });
     connect(&m_model->insights(), &FolderInsights::imagesChanged, this, [this] { refreshGlyphContents(); });
     if (Homonyms* homonyms = Homonyms::of(this))
-        connect(homonyms, &Homonyms::changed, this, [this] { refreshDerived(); });
+        connect(homonyms, &Homonyms::changed, this, [this] {
+            // The map changes with every search; only a tile whose own entry changed redraws.
+            if (homonym() != m_labelHomonym)
+                refreshDerived();
+        });
 
     m_levitate->setActive(m_model->isSorting());
+    // The line under the name (location or homonym) from the start, not only after a change.
+    invalidateLabels();
     refreshGlyphContents();
     refreshGlyph(false);
     refreshRenaming();
@@ -239,6 +245,9 @@ FolderTileView::~FolderTileView()
 
 void FolderTileView::setFolder(const FolderItem& folder)
 {
+    // The same folder again (a result tile kept from the last keystroke) keeps its pictures.
+    if (folder == m_folder)
+        return;
     m_folder = folder;
     m_drop.setFolder(folder);
     refreshGlyphContents();
@@ -433,6 +442,7 @@ void FolderTileView::invalidateLabels()
 {
     m_labelsValid = false;
     const std::optional<Homonym> h = homonym();
+    m_labelHomonym = h;
     const bool showsHomonym = !isMissing() && !sortOrigin() && h;
     if (showsHomonym) {
         if (!m_homonymLabel) {

@@ -232,6 +232,7 @@ private:
 
     QPixmap m_labels;
     bool m_labelsValid = false;
+    std::optional<Homonym> m_labelHomonym;
 
     TileDropDelegate m_drop;
 };

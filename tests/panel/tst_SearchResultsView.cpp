@@ -130,6 +130,80 @@ private slots:
         QCOMPARE(SearchResultsView::modelTitle(false), QStringLiteral("on-device AI suggests"));
     }
 
+    // A result tile that is kept from the last keystroke, or taken from the tiles put aside for
+    // another folder, looks exactly like a tile made afresh for its folder: name, highlighted
+    // characters, tint, location line and the selection ring.
+    void reusedTilesShowTheirNewFolder_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("next keystroke") << "ta" << "tax";
+        QTest::newRow("another search") << "p" << "tax";
+    }
+    void reusedTilesShowTheirNewFolder()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        ModelFixture f;
+        const Theme green = f.store->addTheme(QStringLiteral("Green"), QStringLiteral("folder"), ThemeTint::Green, false);
+        const Theme pink = f.store->addTheme(QStringLiteral("Pink"), QStringLiteral("folder"), ThemeTint::Pink, false);
+        for (const char* name : { "Plans", "Photos", "Projects" })
+            f.keep(QString::fromLatin1(name), green.id);
+        const FolderItem taxes = f.keep(QStringLiteral("Taxes"), pink.id);
+        SearchResultsView view(f.model.get());
+        view.resize(900, 600);
+        f.model->setQuery(before);
+        const QList<FolderTileView*> earlier = view.localTiles();
+        QVERIFY(!earlier.isEmpty());
+        const auto look = [](FolderTileView* tile) {
+            QImage image(tile->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            tile->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        for (FolderTileView* tile : earlier)
+            look(tile);
+
+        f.model->setQuery(after);
+        f.model->setSelection(taxes.id);
+        QCOMPARE(view.localTiles().size(), 1);
+        FolderTileView* reused = view.localTiles().first();
+        QVERIFY(earlier.contains(reused));
+        QCOMPARE(reused->folder().id, taxes.id);
+        const QList<int> highlighted = f.model->searchResults().first().nameIndices;
+        QCOMPARE(highlighted, QList<int>({ 0, 1, 2 }));
+        FolderTileView fresh(f.model.get(), taxes, ThemeTint::Pink, highlighted, 0, true);
+        fresh.resize(reused->size());
+        QCOMPARE(look(reused), look(&fresh));
+    }
+
+    // The panel installs the search's homonyms after the results view made its tiles: two
+    // folders of the same name then show what tells them apart instead of their location.
+    void homonymsInstalledAfterTheTilesShow()
+    {
+        ModelFixture f;
+        f.keep(QStringLiteral("Work/Proofs"));
+        f.keep(QStringLiteral("Home/Proofs"));
+        SearchResultsView view(f.model.get());
+        view.resize(900, 600);
+        f.model->setQuery(QStringLiteral("proofs"));
+        QCOMPARE(view.localTiles().size(), 2);
+        FolderTileView* tile = view.localTiles().first();
+        const auto look = [tile] {
+            QImage image(tile->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            tile->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        look();
+        const QImage withLocation = look();
+        QVERIFY(!tile->homonym());
+        QVERIFY(!f.model->searchHomonyms().isEmpty());
+        Homonyms::install(&view, f.model->searchHomonyms());
+        QVERIFY(tile->homonym());
+        QVERIFY(look() != withLocation);
+    }
+
     void diskTilesOpenWithTheClicksModifiers_data()
     {
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");

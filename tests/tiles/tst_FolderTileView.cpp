@@ -435,6 +435,8 @@ private slots:
 
     void glyphIsDrawnOnceAndReused()
     {
+        // Not a picture that an earlier tile left behind.
+        GlyphRenderer::dropSharedPictures();
         TileFixture f;
         const FolderItem folder = f.keep(QStringLiteral("Projects"));
         FolderTileView tile(f.model.get(), folder, ThemeTint::Blue);
@@ -449,6 +451,42 @@ private slots:
         f.store->setMissingFolderIDs({ folder.id });
         tile.render(&target);
         QCOMPARE(tile.glyph()->renderCount(), first + 1);
+    }
+
+    // Tiles at rest with the same glyph inputs share one picture; a change of one tile's inputs
+    // draws a picture of its own and leaves the other's look alone.
+    void restingGlyphsShareTheirPicture()
+    {
+        GlyphRenderer::dropSharedPictures();
+        TileFixture f;
+        const FolderItem plans = f.keep(QStringLiteral("Plans"));
+        const FolderItem taxes = f.keep(QStringLiteral("Taxes"));
+        FolderTileView first(f.model.get(), plans, ThemeTint::Green);
+        FolderTileView second(f.model.get(), taxes, ThemeTint::Green);
+        FolderTileView other(f.model.get(), taxes, ThemeTint::Pink);
+        for (FolderTileView* tile : { &first, &second, &other })
+            tile->resize(tile->sizeHint());
+        const auto glyphOf = [](FolderTileView& tile) {
+            QImage image(tile.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            tile.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image.copy(tile.glyphFrame().toAlignedRect());
+        };
+        const QImage firstLook = glyphOf(first);
+        QCOMPARE(first.glyph()->renderCount(), 1);
+        const QImage secondLook = glyphOf(second);
+        QCOMPARE(second.glyph()->renderCount(), 0);
+        QCOMPARE(secondLook, firstLook);
+        QVERIFY(glyphOf(other) != firstLook);
+        QCOMPARE(other.glyph()->renderCount(), 1);
+
+        // The first tile's folder goes missing: it draws its faded look; the second keeps its own.
+        f.store->setMissingFolderIDs({ plans.id });
+        QTRY_VERIFY(!first.glyph()->isAnimating());
+        QVERIFY(glyphOf(first) != firstLook);
+        QCOMPARE(first.glyph()->renderCount(), 2);
+        QCOMPARE(glyphOf(second), secondLook);
+        QCOMPARE(second.glyph()->renderCount(), 0);
     }
 };
 
