@@ -407,10 +407,10 @@ void GettingStartedBanner::refresh()
         const Spring spring = AnimationContext::current().value_or(kSpring);
         const bool animated = !m_title->text().isEmpty();
         if (animated)
-            ViewTransitions::leave(m_title, { 0, 1, {} }, spring);
+            ViewTransitions::leave(m_title, { 0, 1, {}, {} }, spring);
         m_title->setText(title);
         if (animated)
-            ViewTransitions::enter(m_title, { 0, 1, {} }, spring);
+            ViewTransitions::enter(m_title, { 0, 1, {}, {} }, spring);
     }
     tintLabel(m_title, PanelStyle::primary());
     setVisible(m_model->isTourActive());

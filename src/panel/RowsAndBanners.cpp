@@ -442,7 +442,7 @@ void SuggestionsRow::rebuild()
     // A chip comes and goes fading, from and to 80 % of its size; the others make room.
     for (Chip* chip : std::as_const(previous)) {
         if (animated)
-            ViewTransitions::leave(chip, { 0, 0.8, {} }, spring);
+            ViewTransitions::leave(chip, { 0, 0.8, {}, {} }, spring);
         chip->hide();
         chip->deleteLater();
     }
@@ -451,7 +451,7 @@ void SuggestionsRow::rebuild()
         m_chips->activate();
         m_glide->glide(spring);
         for (Chip* chip : std::as_const(arrived))
-            ViewTransitions::enter(chip, { 0, 0.8, {} }, spring);
+            ViewTransitions::enter(chip, { 0, 0.8, {}, {} }, spring);
     }
 }
 

@@ -465,13 +465,13 @@ void SearchResultsView::rebuildModel(bool animated)
     // Each tile comes and goes fading, from and to 70 % of its size.
     for (Placed& placed : m_modelTiles) {
         if (animated)
-            ViewTransitions::leave(placed.tile, { 0, 0.7, {} }, spring);
+            ViewTransitions::leave(placed.tile, { 0, 0.7, {}, {} }, spring);
         retire(placed.tile);
     }
     m_modelTiles = kept;
     if (animated) {
         for (FolderTileView* tile : arrived)
-            ViewTransitions::enter(tile, { 0, 0.7, {} }, spring);
+            ViewTransitions::enter(tile, { 0, 0.7, {}, {} }, spring);
     }
 }
 
@@ -502,13 +502,13 @@ void SearchResultsView::rebuildDisk(bool animated)
     // Each tile comes and goes fading, from and to 80 % of its size.
     for (DiskFolderTile* tile : std::as_const(m_diskTiles)) {
         if (animated)
-            ViewTransitions::leave(tile, { 0, 0.8, {} }, spring);
+            ViewTransitions::leave(tile, { 0, 0.8, {}, {} }, spring);
         retire(tile);
     }
     m_diskTiles = kept;
     if (animated) {
         for (DiskFolderTile* tile : arrived)
-            ViewTransitions::enter(tile, { 0, 0.8, {} }, spring);
+            ViewTransitions::enter(tile, { 0, 0.8, {}, {} }, spring);
     }
 }
 
@@ -529,9 +529,9 @@ void SearchResultsView::setSectionShown(QWidget* section, bool shown, const Spri
     // The sections come and go fading.
     if (shown) {
         section->show();
-        ViewTransitions::enter(section, { 0, 1, {} }, spring);
+        ViewTransitions::enter(section, { 0, 1, {}, {} }, spring);
     } else {
-        ViewTransitions::leave(section, { 0, 1, {} }, spring);
+        ViewTransitions::leave(section, { 0, 1, {}, {} }, spring);
         section->hide();
     }
 }
