@@ -120,7 +120,13 @@ public:
 
     // Pictures drawn since creation (for tests and benchmarks).
     int renderCount() const { return m_renderCount; }
-    void dropCache() { m_cache = QPixmap(); }
+    // Lets go of the picture; the next paint draws it again.
+    void dropCache()
+    {
+        m_cache = QPixmap();
+        m_cacheValid = false;
+    }
+    bool hasCache() const { return m_cacheValid; }
 
 signals:
     void changed();
