@@ -313,10 +313,3 @@ void AuroraBackground::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), m_wash);
 }
-
-void AuroraBackground::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    m_wash = QImage();
-    m_renderedAt = -1;
-}

@@ -26,9 +26,6 @@ public:
     // The wash as last drawn (a small image, scaled up over the whole widget; null before the
     // first paint): for a view that lays the background over content in front of it.
     const QImage& drawnMesh() const { return m_mesh; }
-    // The wash at the widget's size, as last drawn; none while hidden (it is drawn anew for
-    // every frame anyway, and at the panel's size it weighs megabytes).
-    const QImage& wash() const { return m_wash; }
 
     // The mesh's nine colours, row by row: corners at 0.9 opacity, edge midpoints at 0.5, the
     // centre clear; tint i modulo the count. Without tints: blue, purple and teal.
@@ -45,7 +42,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     bool m_active = false;

@@ -287,28 +287,6 @@ private slots:
         MotionClock::pin(std::nullopt);
     }
 
-    // Hidden with its window, the aurora lets go of its picture at the window's size; shown
-    // again it paints the same wash at the same moment.
-    void auroraDropsItsPictureWhileHidden()
-    {
-        MotionClock::pin(42);
-        QWidget window;
-        window.resize(240, 160);
-        auto* aurora = new AuroraBackground(&window);
-        aurora->setGeometry(window.rect());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QImage before = aurora->grab().toImage();
-        QVERIFY(!aurora->wash().isNull());
-        window.hide();
-        QVERIFY(aurora->wash().isNull());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(aurora->grab().toImage(), before);
-        QVERIFY(!aurora->wash().isNull());
-        MotionClock::pin(std::nullopt);
-    }
-
     void textGradientSlides()
     {
         QCOMPARE(IntelligenceText::phase(0), 0.0);
