@@ -16,6 +16,7 @@ namespace {
 constexpr qreal kDrop = 16;
 constexpr qreal kScale = 0.95;
 constexpr qreal kBlurRadius = 5;
+constexpr int kSnapshotSlack = 240;
 
 } // namespace
 
@@ -55,8 +56,12 @@ protected:
         const QRect needed = neededArea(view, reduced);
         if (needed.isEmpty())
             return;
-        if (m_sharp.isNull() || !m_area.contains(needed))
-            takeSnapshot(view, painter, needed);
+        if (m_sharp.isNull() || !m_area.contains(needed)) {
+            // With room to spare, so that a panel growing to fit its cards meanwhile does not
+            // take a new picture at every frame.
+            const QRect roomy = needed.adjusted(0, -kSnapshotSlack, 0, kSnapshotSlack) & view->rect();
+            takeSnapshot(view, painter, roomy);
+        }
 
         const qreal rest = 1 - p; // 1 hidden, 0 shown; below 0 while the spring overshoots
         painter->save();

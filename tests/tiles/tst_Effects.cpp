@@ -422,7 +422,7 @@ private slots:
         QVERIFY(near(seen(50), bands[10]->colour));
         QVERIFY(near(seen(150), bands[11]->colour));
         for (int i = 0; i < 40; ++i) {
-            if (i < 8 || i > 13)
+            if (i < 5 || i > 17)
                 QVERIFY2(bands[i]->paints == 0, qPrintable(QStringLiteral("band %1 was painted").arg(i)));
         }
         QVERIFY(bands[10]->paints > 0 && bands[11]->paints > 0);
