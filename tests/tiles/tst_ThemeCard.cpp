@@ -383,6 +383,7 @@ private slots:
         QVERIFY(bottom->holdsPictures());
 
         f.model->panelDidOpen();
+        QTRY_VERIFY_WITH_TIMEOUT(!card->graphicsEffect(), 5000);
         area->verticalScrollBar()->setValue(0);
         area->viewport()->grab();
         QVERIFY(top->holdsPictures());
