@@ -12,6 +12,7 @@
 #include "panel/UpdateDialog.h"
 #include "platform/JsonSettingsFormat.h"
 #include "platform/Logging.h"
+#include "platform/MemoryRelease.h"
 #include "platform/SingleInstance.h"
 #include "platform/StandardLocations.h"
 #include "platform/TerminationSignals.h"
@@ -93,6 +94,10 @@ void AppDelegate::applicationDidFinishLaunching()
 
     QWidget* content = m_services.panelContent ? m_services.panelContent(*m_model) : new PanelRootView(m_model.get());
     m_panelController = std::make_unique<PanelController>(*m_model, content);
+    // Once the hidden panel's views have let go of their pictures (they do as it hides), the
+    // heap they leave goes back to the system: the program mostly waits hidden.
+    connect(m_panelController.get(), &PanelController::panelHidden, this,
+        [] { QMetaObject::invokeMethod(qApp, [] { MemoryRelease::trim(); }, Qt::QueuedConnection); });
 
     QPointer<PanelController> panel(m_panelController.get());
     QPointer<AppDelegate> self(this);
@@ -246,6 +251,7 @@ int CubbyholdApp::main(int argc, char* argv[])
     if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
+    MemoryRelease::configure();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("vantorel"));
     QApplication::setApplicationName(QStringLiteral("Cubbyhold"));

@@ -1,5 +1,7 @@
 #include "tiles/Drawing.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -197,6 +199,17 @@ void blur(QImage& image, qreal sigma)
         boxPass(bits, scratch.data(), w, h, bpl, channels, channels, radius); // rows
         boxPass(scratch.data(), bits, h, w, channels, bpl, channels, radius); // columns
     }
+}
+
+QRect uncoveredPart(const QWidget* widget)
+{
+    QRect part = widget->rect();
+    QPoint origin;
+    for (const QWidget* w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        origin += w->pos();
+        part &= w->parentWidget()->rect().translated(-origin);
+    }
+    return part;
 }
 
 } // namespace Drawing

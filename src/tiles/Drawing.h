@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QRectF>
 
+class QWidget;
+
 // Small drawing helpers shared by every view.
 namespace Drawing {
 
@@ -28,5 +30,10 @@ void blur(QImage& image, qreal sigma);
 // The standard deviation, in logical pixels, of the blur of a given "radius" as the design
 // gives them (blur and shadow radii); the visible spread of the blur is about twice this.
 inline qreal sigmaForRadius(qreal radius) { return radius / 2.0; }
+
+// The part of `widget` (in its own coordinates) that the edges of its ancestors up to the window
+// leave uncovered, whether or not the window is on screen now: inside a scroll area, the part
+// scrolled into view.
+QRect uncoveredPart(const QWidget* widget);
 
 } // namespace Drawing

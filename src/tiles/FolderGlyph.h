@@ -121,9 +121,15 @@ public:
     // Pictures drawn since creation (for tests and benchmarks); a picture taken from another
     // glyph with the same inputs is not drawn.
     int renderCount() const { return m_renderCount; }
-    // Forgets the pictures kept for sharing between glyphs (tests).
+    // Forgets the pictures kept for sharing between glyphs (tests; the panel once hidden).
     static void dropSharedPictures();
-    void dropCache() { m_cache = QPixmap(); }
+    // Lets go of the picture; the next paint draws it again.
+    void dropCache()
+    {
+        m_cache = QPixmap();
+        m_cacheValid = false;
+    }
+    bool hasCache() const { return m_cacheValid; }
 
 signals:
     void changed();

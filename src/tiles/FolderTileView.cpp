@@ -438,6 +438,13 @@ void FolderTileView::refreshDerived()
     }
 }
 
+void FolderTileView::releasePictures()
+{
+    m_glyph->dropCache();
+    m_labels = QPixmap();
+    m_labelsValid = false;
+}
+
 void FolderTileView::invalidateLabels()
 {
     m_labelsValid = false;

@@ -114,6 +114,11 @@ public:
     GlyphRenderer* glyph() const { return m_glyph; }
     QLineEdit* nameField() const { return m_nameField; }
 
+    // Lets go of the pictures kept for painting (the glyph's and the labels'): for a tile out of
+    // sight while the panel is hidden. The next paint draws them again.
+    void releasePictures();
+    bool holdsPictures() const { return m_glyph->hasCache() || !m_labels.isNull(); }
+
     // Geometry for the spread, in this tile's coordinates: the glyph's frame (62 × 52, 8 below
     // the top, centred), and the mouth point where items leave the folder (0.4 of the glyph's
     // height below its top, centred).

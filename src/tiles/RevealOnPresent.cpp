@@ -16,6 +16,7 @@ namespace {
 constexpr qreal kDrop = 16;
 constexpr qreal kScale = 0.95;
 constexpr qreal kBlurRadius = 5;
+constexpr int kSnapshotSlack = 240;
 
 } // namespace
 
@@ -30,6 +31,7 @@ public:
     {
         m_sharp = {};
         m_blurred = {};
+        m_area = {};
     }
 
 protected:
@@ -45,39 +47,28 @@ protected:
         const qreal opacity = std::clamp(p, 0.0, 1.0);
         if (opacity <= 0)
             return;
-        if (m_sharp.isNull()) {
-            m_sharp = sourcePixmap(Qt::LogicalCoordinates, &m_offset, QGraphicsEffect::NoPad);
-            // The snapshot is made at the screen's pixel ratio but may come untagged.
-            const qreal logicalWidth = sourceBoundingRect(Qt::LogicalCoordinates).width();
-            if (!m_sharp.isNull() && logicalWidth > 0 && m_sharp.devicePixelRatio() == 1.0) {
-                const qreal ratio = m_sharp.width() / logicalWidth;
-                if (ratio > 1.01)
-                    m_sharp.setDevicePixelRatio(ratio);
-            }
-            if (m_owner->m_blur && !m_sharp.isNull()) {
-                QImage image = m_sharp.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                image.setDevicePixelRatio(1); // copied pixel for pixel into the padded image
-                // Room for the blur to spread beyond the view's edge.
-                const int pad = int(std::ceil(3 * Drawing::sigmaForRadius(kBlurRadius) * m_sharp.devicePixelRatio()));
-                QImage padded(image.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
-                padded.fill(Qt::transparent);
-                {
-                    QPainter p(&padded);
-                    p.drawImage(pad, pad, image);
-                }
-                Drawing::blur(padded, Drawing::sigmaForRadius(kBlurRadius) * m_sharp.devicePixelRatio());
-                padded.setDevicePixelRatio(m_sharp.devicePixelRatio());
-                m_blurred = QPixmap::fromImage(std::move(padded));
-                m_blurPad = pad / m_sharp.devicePixelRatio();
-            }
-        }
         const bool reduced = MotionPreference::instance()->reduceMotion();
+        QWidget* view = m_owner->m_target;
+        if (!view)
+            return;
+        // Only what can be seen is taken: a view inside a scroll area may be many times taller
+        // than the panel, and a picture of all of it would draw every hidden child as well.
+        const QRect needed = neededArea(view, reduced);
+        if (needed.isEmpty())
+            return;
+        if (m_sharp.isNull() || !m_area.contains(needed)) {
+            // With room to spare, so that a panel growing to fit its cards meanwhile does not
+            // take a new picture at every frame.
+            const QRect roomy = needed.adjusted(0, -kSnapshotSlack, 0, kSnapshotSlack) & view->rect();
+            takeSnapshot(view, painter, roomy);
+        }
+
         const qreal rest = 1 - p; // 1 hidden, 0 shown; below 0 while the spring overshoots
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         if (!reduced) {
-            const QSizeF size = m_sharp.deviceIndependentSize();
-            const QPointF top(m_offset.x() + size.width() / 2, m_offset.y());
+            // Scaled about the view's top edge, wherever the snapshot starts.
+            const QPointF top(view->width() / 2.0, 0);
             painter->translate(0, kDrop * rest);
             painter->translate(top);
             painter->scale(1, 1 + (kScale - 1) * rest);
@@ -86,18 +77,71 @@ protected:
         const qreal blurred = reduced || m_blurred.isNull() ? 0 : std::clamp(rest, 0.0, 1.0);
         if (blurred > 0) {
             painter->setOpacity(opacity * blurred);
-            painter->drawPixmap(QPointF(m_offset) - QPointF(m_blurPad, m_blurPad), m_blurred);
+            painter->drawPixmap(QPointF(m_area.topLeft()) - QPointF(m_blurPad, m_blurPad), m_blurred);
         }
         painter->setOpacity(opacity * (1 - blurred));
-        painter->drawPixmap(m_offset, m_sharp);
+        painter->drawPixmap(m_area.topLeft(), m_sharp);
         painter->restore();
     }
 
 private:
+    // The part of the view the entrance can show at any moment: what is uncovered, and what
+    // the drop and the squeeze bring into it, with room for the blur.
+    static QRect neededArea(const QWidget* view, bool reduced)
+    {
+        const QRect uncovered = Drawing::uncoveredPart(view);
+        if (uncovered.isEmpty())
+            return {};
+        qreal top = uncovered.top();
+        qreal bottom = uncovered.bottom() + 1;
+        if (!reduced) {
+            // Where the content seen at height y comes from, at a given rest (the pose is
+            // monotonic in it): at the hidden pose, and at an overshoot well past the spring's.
+            const auto source = [](qreal y, qreal rest) { return (y - kDrop * rest) / (1 + (kScale - 1) * rest); };
+            for (const qreal rest : { 1.0, -0.1 }) {
+                top = std::min(top, source(uncovered.top(), rest));
+                bottom = std::max(bottom, source(uncovered.bottom() + 1, rest));
+            }
+        }
+        const int margin = int(std::ceil(3 * Drawing::sigmaForRadius(kBlurRadius))) + 1;
+        const QRect area(QPoint(uncovered.left(), int(std::floor(top))),
+            QPoint(uncovered.right(), int(std::ceil(bottom)) - 1));
+        return area.adjusted(-margin, -margin, margin, margin) & view->rect();
+    }
+
+    void takeSnapshot(QWidget* view, QPainter* painter, const QRect& area)
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : view->devicePixelRatioF();
+        m_area = area;
+        m_sharp = QPixmap((QSizeF(area.size()) * ratio).toSize());
+        m_sharp.setDevicePixelRatio(ratio);
+        m_sharp.fill(Qt::transparent);
+        // Inside the effect's own drawing the view paints itself plainly, as for sourcePixmap().
+        view->render(&m_sharp, QPoint(), QRegion(area), QWidget::DrawChildren);
+        m_blurred = {};
+        if (m_owner->m_blur) {
+            QImage image = m_sharp.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(1); // copied pixel for pixel into the padded image
+            // Room for the blur to spread beyond the snapshot's edge.
+            const int pad = int(std::ceil(3 * Drawing::sigmaForRadius(kBlurRadius) * ratio));
+            QImage padded(image.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+            padded.fill(Qt::transparent);
+            {
+                QPainter p(&padded);
+                p.drawImage(pad, pad, image);
+            }
+            image = QImage();
+            Drawing::blur(padded, Drawing::sigmaForRadius(kBlurRadius) * ratio);
+            padded.setDevicePixelRatio(ratio);
+            m_blurred = QPixmap::fromImage(std::move(padded));
+            m_blurPad = pad / ratio;
+        }
+    }
+
     RevealOnPresent* m_owner;
     QPixmap m_sharp;
     QPixmap m_blurred;
-    QPoint m_offset;
+    QRect m_area;
     qreal m_blurPad = 0;
 };
 

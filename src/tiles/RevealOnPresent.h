@@ -14,9 +14,10 @@ class QWidget;
 // panel hides, the view drops back to its hidden pose at once, so the next opening plays again.
 // With reduced motion only the opacity changes.
 //
-// While the entrance runs, the view is drawn from one snapshot taken at its start (the panel's
-// content does not change meanwhile), through a short-lived graphics effect that is removed as
-// soon as the view is fully shown: a shown view costs nothing.
+// While the entrance runs, the view is drawn from a snapshot of the part of it that can be seen
+// in the window, taken at its start (the panel's content does not change meanwhile; scrolling
+// another part into view takes a new one), through a short-lived graphics effect that is removed
+// as soon as the view is fully shown: a shown view costs nothing.
 class RevealOnPresent : public QObject {
     Q_OBJECT
 public:

@@ -6,11 +6,25 @@
 #include <QFuture>
 #include <QLocale>
 #include <QThread>
+#include <algorithm>
+
+namespace {
+
+// The cache counts KiB, and every entry at least its share of the byte limit: so it holds no
+// more than the count limit of small pictures, and large ones by their size.
+constexpr qsizetype kEntryFloorKiB = SpreadThumbnails::byteLimit / 1024 / SpreadThumbnails::countLimit;
+
+qsizetype costOf(const QImage& image)
+{
+    return std::max(kEntryFloorKiB, qsizetype(image.sizeInBytes() / 1024));
+}
+
+} // namespace
 
 SpreadThumbnails::SpreadThumbnails(Decoder decoder, QObject* parent)
     : QObject(parent)
     , m_decoder(decoder ? std::move(decoder) : Decoder(&SpreadThumbnails::decode))
-    , m_cache(countLimit)
+    , m_cache(kEntryFloorKiB * countLimit)
 {
     // A thumbnailer may take seconds: two at a time, apart from every other pool.
     m_pool.setMaxThreadCount(2);
@@ -86,7 +100,7 @@ void SpreadThumbnails::finish(const QString& key, const std::optional<Decoded>& 
             entry = std::make_shared<const Entry>(Entry { icon, true });
     }
     if (entry)
-        m_cache.insert(key, new EntryPtr(entry));
+        m_cache.insert(key, new EntryPtr(entry), costOf(entry->image));
     const QList<Waiter> waiters = m_pending.take(key);
     for (const Waiter& waiter : waiters) {
         if (waiter.context)

@@ -14,7 +14,9 @@
 #include <optional>
 
 // Thumbnails of the spread's file cards, kept in a cache of the most recent 400 by file
-// path and date (a file re-dated by a later load is asked for again).
+// path and date (a file re-dated by a later load is asked for again), and of no more than
+// 24 MiB of pictures: a cache that outlives the panel's openings holds no more than a few
+// spreads of full-size ones.
 //
 // Pictures are decoded off the GUI thread through the thumbnails layer (the freedesktop
 // thumbnail cache, the picture scaled while it is decoded within an allocation limit, an
@@ -44,6 +46,7 @@ public:
     using Decoder = std::function<std::optional<Decoded>(const QString& path, int pixelSide)>;
 
     static constexpr int countLimit = 400;
+    static constexpr qsizetype byteLimit = 24 * 1024 * 1024;
     // 160 × 160 points at twice the pixels, enough for any card at ratio 2.
     static constexpr int pixelSide = 320;
 
@@ -68,6 +71,8 @@ public:
     static std::optional<Decoded> decode(const QString& path, int pixelSide);
 
     int cachedCount() const { return m_cache.count(); }
+    // The pictures' bytes held (each counted as at least an equal share of byteLimit).
+    qsizetype cachedBytes() const { return qsizetype(m_cache.totalCost()) * 1024; }
     bool isPending(const SpreadContents::File& file) const { return m_pending.contains(key(file)); }
 
 private:

@@ -592,6 +592,8 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
         m_reveal->setPresented(m_model->isPanelVisible());
         if (!m_model->isPanelVisible() && m_isRenaming)
             commitRename();
+        if (!m_model->isPanelVisible())
+            releaseHiddenPictures();
     });
     connect(model, &AppModel::undoableSortChanged, this, [this] {
         invalidateFace();
@@ -777,6 +779,21 @@ void ThemeCardView::invalidateFace()
 {
     m_faceValid = false;
     update();
+}
+
+void ThemeCardView::releaseHiddenPictures()
+{
+    // What was scrolled out of sight keeps no pictures while the panel is hidden: scrolling
+    // through hundreds of folders would otherwise keep them all. What is in sight keeps them
+    // for the next opening's first frame.
+    if (Drawing::uncoveredPart(this).isEmpty()) {
+        m_face = QPixmap();
+        m_faceValid = false;
+    }
+    for (FolderTileView* tile : std::as_const(m_tiles)) {
+        if (Drawing::uncoveredPart(tile).isEmpty())
+            tile->releasePictures();
+    }
 }
 
 void ThemeCardView::paintFace(QPainter& p, const QRectF& r) const

@@ -114,6 +114,7 @@ public:
     RevealOnPresent* reveal() const { return m_reveal; }
     // The face, with its drop scale and stroke, for the current state.
     QRectF faceRect() const;
+    bool holdsFacePicture() const { return !m_face.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -137,6 +138,7 @@ private:
     void refreshHeader();
     void removeClickMonitor();
     void invalidateFace();
+    void releaseHiddenPictures();
     void paintFace(QPainter& painter, const QRectF& rect) const;
     bool cachesFace() const;
     QPixmap face() const;

@@ -7,9 +7,13 @@
 #include "tiles/Levitate.h"
 #include "tiles/RevealOnPresent.h"
 #include "tiles/SparkleBurst.h"
+#include "tiles/SpringMotion.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 
@@ -360,6 +364,74 @@ private slots:
         QVERIFY(card.graphicsEffect());
         reveal.setPresented(true);
         QCOMPARE(reveal.progress(), 0.0); // the next opening plays again from its start
+    }
+
+    // A view far taller than the scroll area showing it (a card of hundreds of folders) enters
+    // from a picture of the part that can be seen: nothing far outside it is painted, what is
+    // seen is in its place, and scrolling during the entrance shows the part scrolled to.
+    void revealOfATallViewTakesOnlyWhatCanBeSeen()
+    {
+        class Band : public QWidget {
+        public:
+            Band(QColor colour, QWidget* parent)
+                : QWidget(parent)
+                , colour(colour)
+            {
+            }
+            QColor colour;
+            int paints = 0;
+
+        protected:
+            void paintEvent(QPaintEvent*) override
+            {
+                ++paints;
+                QPainter(this).fillRect(rect(), colour);
+            }
+        };
+        QScrollArea area;
+        area.setFrameShape(QFrame::NoFrame);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.resize(300, 200);
+        auto* tall = new QWidget;
+        tall->resize(300, 4000);
+        QList<Band*> bands;
+        for (int i = 0; i < 40; ++i) {
+            bands << new Band(QColor::fromHsv(i * 37 % 360, 220, 120 + i * 3), tall);
+            bands.last()->setGeometry(0, i * 100, 300, 100);
+        }
+        area.setWidget(tall);
+        area.verticalScrollBar()->setValue(1000);
+        MotionClock::pin(10);
+        RevealOnPresent reveal(tall, 0, 0, true);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        for (Band* band : bands)
+            band->paints = 0;
+
+        reveal.setPresented(true);
+        // Just before it settles: still drawn from the picture, all but in place.
+        const double settled = SpringMotion::settlingDuration(RevealOnPresent::kResponse, RevealOnPresent::kDamping);
+        MotionClock::pin(10 + settled - 0.02);
+        QVERIFY(tall->graphicsEffect());
+        const auto seen = [&area](int y) { return area.viewport()->grab().toImage().pixelColor(150, y); };
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8
+                && std::abs(a.blue() - b.blue()) <= 8;
+        };
+        QVERIFY(near(seen(50), bands[10]->colour));
+        QVERIFY(near(seen(150), bands[11]->colour));
+        for (int i = 0; i < 40; ++i) {
+            if (i < 5 || i > 17)
+                QVERIFY2(bands[i]->paints == 0, qPrintable(QStringLiteral("band %1 was painted").arg(i)));
+        }
+        QVERIFY(bands[10]->paints > 0 && bands[11]->paints > 0);
+
+        area.verticalScrollBar()->setValue(2500);
+        QVERIFY(tall->graphicsEffect());
+        QVERIFY(near(seen(50), bands[25]->colour));
+        QVERIFY(near(seen(150), bands[26]->colour));
+        QCOMPARE(bands[5]->paints, 0);
     }
 
     // Each new burst view bursts once when it comes on screen; showing it again does not repeat.

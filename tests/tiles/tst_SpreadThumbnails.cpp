@@ -222,6 +222,28 @@ private slots:
         QCOMPARE(held, SpreadThumbnails::countLimit);
     }
 
+    // Full-size pictures are held by their weight: the oldest go first, the newest stay.
+    void keepsAtMostItsByteLimit()
+    {
+        SpreadThumbnails thumbnails([](const QString&, int side) -> std::optional<SpreadThumbnails::Decoded> {
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::blue);
+            return SpreadThumbnails::Decoded { image, {} };
+        });
+        const int count = 100;
+        int answered = 0;
+        for (int i = 0; i < count; ++i)
+            thumbnails.thumbnail(fileAt(QStringLiteral("/nowhere/%1.jpg").arg(i)), this,
+                [&](SpreadThumbnails::EntryPtr entry) { answered += entry ? 1 : 0; });
+        QTRY_COMPARE(answered, count);
+        const qsizetype picture = qsizetype(SpreadThumbnails::pixelSide) * SpreadThumbnails::pixelSide * 4;
+        QVERIFY(thumbnails.cachedBytes() <= SpreadThumbnails::byteLimit);
+        QVERIFY(thumbnails.cachedCount() >= int(SpreadThumbnails::byteLimit / picture) - 2);
+        QVERIFY(thumbnails.cachedCount() < count);
+        QVERIFY(thumbnails.cached(fileAt(QStringLiteral("/nowhere/%1.jpg").arg(count - 1))));
+        QVERIFY(!thumbnails.cached(fileAt(QStringLiteral("/nowhere/0.jpg"))));
+    }
+
     void neverAnswersInsideTheRequest()
     {
         // Decodes that end at once race the caller: the answer must still come from the event

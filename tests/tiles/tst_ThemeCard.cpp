@@ -21,6 +21,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QVBoxLayout>
@@ -333,6 +335,64 @@ private slots:
         f.model->panelDidClose();
         QVERIFY(!card->isRenaming());
         QCOMPARE(f.store->theme(f.work.id)->name, QStringLiteral("Office"));
+    }
+
+    // While the panel is hidden, the tiles scrolled out of sight keep no pictures (a library of
+    // hundreds of folders scrolled through would otherwise keep them all); the tiles in sight
+    // keep theirs for the next opening. A tile that let go paints the same picture again.
+    void tilesOutOfSightLetGoOfTheirPicturesWhileHidden()
+    {
+        CardFixture f;
+        for (int i = 0; i < 40; ++i)
+            f.keep(QStringLiteral("Folder %1").arg(i), f.work.id);
+        auto* area = new QScrollArea(&f.space);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setGeometry(0, 0, 320, 240);
+        ThemeCardView* card = f.card(f.work);
+        card->resize(320, card->heightForWidth(320));
+        area->setWidget(card);
+        f.space.resize(320, 240);
+        f.space.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.space));
+        f.model->panelDidOpen();
+        QTRY_VERIFY_WITH_TIMEOUT(!card->graphicsEffect(), 5000);
+        QVERIFY(card->height() > 3 * area->height());
+
+        // Scrolled through once, every tile has been painted.
+        for (int y = 0; y <= area->verticalScrollBar()->maximum(); y += 100) {
+            area->verticalScrollBar()->setValue(y);
+            area->viewport()->grab();
+        }
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        area->viewport()->grab();
+        const QList<FolderTileView*> tiles = card->tiles();
+        QCOMPARE(tiles.size(), 41);
+        FolderTileView* top = nullptr;
+        FolderTileView* bottom = nullptr;
+        for (FolderTileView* tile : tiles) {
+            QVERIFY(tile->holdsPictures());
+            if (!top || tile->y() < top->y())
+                top = tile;
+            if (!bottom || tile->y() > bottom->y())
+                bottom = tile;
+        }
+        const QImage topBefore = top->grab().toImage();
+
+        f.model->panelDidClose();
+        QVERIFY(!top->holdsPictures());
+        QVERIFY(bottom->holdsPictures());
+
+        f.model->panelDidOpen();
+        QTRY_VERIFY_WITH_TIMEOUT(!card->graphicsEffect(), 5000);
+        area->verticalScrollBar()->setValue(0);
+        area->viewport()->grab();
+        QVERIFY(top->holdsPictures());
+        QCOMPARE(top->grab().toImage(), topBefore);
+        f.model->panelDidClose();
+        QVERIFY(top->holdsPictures());
+        QVERIFY(!bottom->holdsPictures());
     }
 
     void losingTheFocusSaves()
