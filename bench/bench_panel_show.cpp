@@ -1,10 +1,14 @@
 // The floating panel on a real X server (run it under scripts/test-env), with a library of
 // 200 folders in 20 themes and the panel's real content:
-//   BM_HotKeyToFirstPaint: the hot key pressed through XTest → the panel's first frame on
-//     screen (the first expose or update of its window handled after the show);
+//   BM_HotKeyToFirstPaint: the hot key pressed through XTest → the end of the first frame in
+//     which the panel painted after the show (a picture taken for the open animation is no
+//     frame); split into the way to show(), show(), the wait for the window manager to map
+//     the window, and that frame;
 //   BM_Show: the synchronous show() call;
 //   BM_RefitFrame: the frames of the 0.22 s height refit (all the work between two frames
-//     of the panel's window), and whether the last frame has the target height.
+//     in which the panel painted), and whether the last frame has the target height; and, for
+//     comparison, the frames of the shown panel at rest during one second ("idle_": its
+//     aurora drifts at 30 frames a second, each a repaint of the whole panel).
 // Each runs without a compositing manager and, when xcompmgr is installed, with one
 // (translucent panel, open animation from a picture of the panel).
 
@@ -49,10 +53,12 @@ class BenchApplication : public QApplication {
 public:
     using QApplication::QApplication;
 
-    QWindow* watched = nullptr;
-    // The end of the last frame (expose or update) handled for the watched window.
+    // The start and end of the last frame: the last top-level event in which the panel painted.
+    Clock::time_point lastFrameStart;
     Clock::time_point lastFrameEnd;
     int frames = 0;
+    // Set by the panel when it paints (FloatingPanel::framePainted).
+    bool painted = false;
     // Every top-level event handled, for frame costs: start and end.
     bool recording = false;
     std::vector<std::pair<Clock::time_point, Clock::time_point>> work;
@@ -62,13 +68,15 @@ public:
         if (depth > 0)
             return QApplication::notify(receiver, event);
         ++depth;
+        painted = false;
         const auto start = Clock::now();
         const bool result = QApplication::notify(receiver, event);
         const auto end = Clock::now();
         --depth;
         if (recording)
             work.emplace_back(start, end);
-        if (receiver == watched && (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose)) {
+        if (painted) {
+            lastFrameStart = start;
             lastFrameEnd = end;
             ++frames;
             if (recording)
@@ -93,6 +101,8 @@ struct Setup : ModelServices {
     std::unique_ptr<PanelController> controller;
     std::unique_ptr<HotKeyCenter> hotKeys;
     Clock::time_point showCalled;
+    Clock::time_point showReturned;
+    bool reportsFromBench = false;
 
     explicit Setup(int count)
     {
@@ -124,11 +134,12 @@ struct Setup : ModelServices {
         startModel();
         controller = std::make_unique<PanelController>(*model, new PanelRootView(model.get()));
         controller->anchorProvider = [] { return QRectF(900, 0, 24, 24); };
-        app()->watched = controller->panel()->windowHandle();
+        QObject::connect(controller->panel(), &FloatingPanel::framePainted, [] { app()->painted = true; });
         hotKeys = std::make_unique<HotKeyCenter>(HotKeyBackend::createX11());
         hotKeys->registerHotKey(KeyCombo { 49, 1179648 }, [this] {
             showCalled = Clock::now();
             controller->show();
+            showReturned = Clock::now();
         });
     }
 
@@ -255,6 +266,9 @@ void BM_HotKeyToFirstPaint(benchmark::State& state)
     Keyboard keyboard;
     std::vector<double> samples;
     std::vector<double> toShow;
+    std::vector<double> showing;
+    std::vector<double> toFrame;
+    std::vector<double> frame;
     for (auto _ : state) {
         const int framesBefore = app()->frames;
         const auto pressed = keyboard.pressHotKey();
@@ -264,6 +278,9 @@ void BM_HotKeyToFirstPaint(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         samples.push_back(msSince(pressed, app()->lastFrameEnd));
         toShow.push_back(msSince(pressed, setup.showCalled));
+        showing.push_back(msSince(setup.showCalled, setup.showReturned));
+        toFrame.push_back(msSince(setup.showReturned, app()->lastFrameStart));
+        frame.push_back(msSince(app()->lastFrameStart, app()->lastFrameEnd));
         state.PauseTiming();
         setup.hideAndSettle();
         state.ResumeTiming();
@@ -272,6 +289,13 @@ void BM_HotKeyToFirstPaint(benchmark::State& state)
     // Of that, the way from the key to the program (the X server and the event loop).
     std::sort(toShow.begin(), toShow.end());
     state.counters["key_to_show_p50_ms"] = toShow[toShow.size() / 2];
+    // The rest: show() itself, the way to the first frame (the window manager maps the window),
+    // and the painting of that frame.
+    for (auto* part : { &showing, &toFrame, &frame })
+        std::sort(part->begin(), part->end());
+    state.counters["show_p50_ms"] = showing[showing.size() / 2];
+    state.counters["show_to_frame_p50_ms"] = toFrame[toFrame.size() / 2];
+    state.counters["frame_p50_ms"] = frame[frame.size() / 2];
 }
 
 void BM_Show(benchmark::State& state)
@@ -302,13 +326,41 @@ void BM_RefitFrame(benchmark::State& state)
         return;
     Compositor compositor(state.range(1) == 1);
     Setup setup(int(state.range(0)));
+    // The bench says how much the cards overflow; the content's own reports (its board never
+    // fits this screen) would turn every shrink back into a growth.
+    setup.model->cardsOverflowChanged = [&setup](double overflow) {
+        if (setup.reportsFromBench)
+            setup.controller->cardsOverflowChanged(overflow);
+    };
     setup.controller->show();
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 800)
+    while (settle.elapsed() < 2500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
     std::vector<double> frameCosts;
+    {
+        app()->work.clear();
+        app()->frameEnds.clear();
+        app()->recording = true;
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        app()->recording = false;
+        std::vector<double> idleCosts;
+        Clock::time_point previous = app()->work.empty() ? Clock::now() : app()->work.front().first;
+        for (const auto& end : app()->frameEnds) {
+            double cost = 0;
+            for (const auto& [s, e] : app()->work)
+                if (s >= previous && e <= end)
+                    cost += msSince(s, e);
+            idleCosts.push_back(cost);
+            previous = end;
+        }
+        reportPercentiles(state, idleCosts, Rank::Floor, "idle_");
+        state.counters["idle_frames"] = double(idleCosts.size());
+    }
     int missedTargets = 0;
     bool grow = true;
     for (auto _ : state) {
@@ -317,7 +369,9 @@ void BM_RefitFrame(benchmark::State& state)
         app()->recording = true;
         // 640 stored; the cards want 40 more (680, also the most the 800-high screen allows),
         // then no more than the stored height.
+        setup.reportsFromBench = true;
         setup.model->cardsOverflowChanged(grow ? 40 : -40);
+        setup.reportsFromBench = false;
         QElapsedTimer clock;
         clock.start();
         while ((setup.controller->fittingHeight() || clock.elapsed() < 260) && clock.elapsed() < 5000)

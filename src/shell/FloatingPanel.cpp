@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QWindow>
 
@@ -171,6 +172,8 @@ void FloatingPanel::prepareToShow()
 void FloatingPanel::beginAnimation()
 {
     m_animationLayer->hide();
+    // A picture is no frame on screen.
+    const QScopedValueRollback rendering(m_renderingPicture, true);
     m_animationLayer->picture = grab();
     m_animationLayer->frame = {};
     m_animationLayer->raise();
@@ -319,7 +322,7 @@ void FloatingPanel::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     paintGlass(painter, event->rect());
     painter.end();
-    if (!m_animationLayer->isVisible())
+    if (!m_animationLayer->isVisible() && !m_renderingPicture)
         emit framePainted();
 }
 

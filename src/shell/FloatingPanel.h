@@ -113,6 +113,7 @@ private:
     void sendPendingActivation();
 
     int m_level = popUpLevel;
+    bool m_renderingPicture = false;
     std::optional<quint32> m_pendingActivation;
     bool m_composited = true;
     QPointer<QWidget> m_content;

@@ -228,13 +228,19 @@ void PanelController::show()
         m_model->settings().panelSize(), anchor, m_model->settings().placement(), m_cardsHeight, all, primary);
     m_hang = placement.hang;
     m_panel->setGeometry(placement.frame.toRect());
+    m_panel->prepareToShow();
+    // The open animation's picture is taken while the content is still in its closed pose:
+    // its entrances start only once the model knows the panel is open, and a picture of
+    // them at their first instant (all but invisible) would cost a render of every card.
+    const bool animates = beginOpenAnimation();
 
     m_model->panelDidOpen();
     m_panel->setLevel(PanelRules::restingLevel(isHeld(), false));
-    m_panel->prepareToShow();
     bringToFront();
 
-    animateOpen(PanelGeometry::animationAnchor(placement, anchor));
+    m_animationAnchor = PanelGeometry::animationAnchor(placement, anchor);
+    if (animates)
+        animateOpen();
 
     removeClickMonitor();
     m_clickMonitor->start();
@@ -249,17 +255,22 @@ void PanelController::bringToFront()
     m_panel->activate(X11Windows::lastUserInputTime());
 }
 
-void PanelController::animateOpen(QPointF anchor)
+bool PanelController::beginOpenAnimation()
 {
-    m_animationAnchor = anchor;
     // Without a compositing manager nothing can fade: the panel simply appears.
     if (!m_panel->isComposited())
-        return;
+        return false;
+    m_panel->beginAnimation();
+    return true;
+}
+
+void PanelController::animateOpen()
+{
     const bool reduced = MotionPreference::instance()->reduceMotion();
     m_openAnimation->setProperty("reduced", reduced);
     m_openAnimation->setDuration(int(std::ceil(PanelMotion::openSeconds(reduced) * 1000)));
-    m_panel->beginAnimation();
-    m_panel->setAnimationFrame(PanelMotion::openFrame(0, reduced, PanelGeometry::liftStart(m_hang)), anchor);
+    m_panel->setAnimationFrame(
+        PanelMotion::openFrame(0, reduced, PanelGeometry::liftStart(m_hang)), m_animationAnchor);
     m_openAnimation->start();
 }
 

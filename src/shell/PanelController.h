@@ -80,7 +80,10 @@ signals:
 private:
     void warmUp();
     void bringToFront();
-    void animateOpen(QPointF anchor);
+    // Takes the open animation's picture; false when the panel opens without animation.
+    bool beginOpenAnimation();
+    // Runs the open animation about m_animationAnchor on the picture taken before.
+    void animateOpen();
     void finishHide();
     void panelDidResignKey();
     void checkFocus();

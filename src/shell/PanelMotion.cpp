@@ -48,7 +48,10 @@ double openSeconds(bool reduceMotion)
 {
     if (reduceMotion)
         return reducedFadeInSeconds;
-    return std::max({ fadeInSeconds, bloomSpring.settlingDuration(), liftSpring.settlingDuration() });
+    // The springs' settling is searched for step by step: once is enough, not once a frame.
+    static const double seconds
+        = std::max({ fadeInSeconds, bloomSpring.settlingDuration(), liftSpring.settlingDuration() });
+    return seconds;
 }
 
 Frame openFrame(double seconds, bool reduceMotion, double liftFrom)

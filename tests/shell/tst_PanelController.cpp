@@ -28,6 +28,23 @@ void sendKey(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt:
     QTest::keyClick(window, key, modifiers);
 }
 
+// Calls back whenever it is painted (on screen or into a picture).
+class PaintProbe : public QWidget {
+public:
+    PaintProbe(QWidget* parent, std::function<void()> painted)
+        : QWidget(parent)
+        , m_painted(std::move(painted))
+    {
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { m_painted(); }
+
+private:
+    std::function<void()> m_painted;
+};
+
 } // namespace
 
 class TestPanelController : public QObject {
@@ -104,6 +121,25 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
         settle();
         QVERIFY(!f->panel().isAnimating());
+    }
+
+    void openPictureIsTakenBeforeTheContentOpens()
+    {
+        // The content's entrances start when the model knows the panel is open: the picture
+        // the open animation shows is taken before that, and taking it is no frame on screen.
+        std::optional<bool> openWhenPictured;
+        PaintProbe* probe = new PaintProbe(f->content, [&] {
+            if (!openWhenPictured)
+                openWhenPictured = f->model->isPanelVisible();
+        });
+        probe->setGeometry(0, 0, 20, 20);
+        QSignalSpy frames(&f->panel(), &FloatingPanel::framePainted);
+        f->controller->show();
+        QVERIFY(f->controller->isOpenAnimationRunning());
+        QCOMPARE(openWhenPictured, std::optional<bool>(false));
+        QCOMPARE(frames.size(), 0);
+        QVERIFY(f->model->isPanelVisible());
+        QTRY_VERIFY(frames.size() > 0);
     }
 
     void typingDuringTheOpenShowsTheLivePanel()
