@@ -150,7 +150,7 @@ void BM_AuroraFrame(benchmark::State& state)
     std::vector<double> ms;
     QElapsedTimer timer;
     for (auto _ : state) {
-        t += 1.0 / 30;
+        t += 1.0 / AuroraBackground::kFramesPerSecond;
         MotionClock::pin(t);
         timer.start();
         aurora->repaint();

@@ -159,7 +159,7 @@ void AuroraBackground::scaleUp(const QImage& source, QImage& target)
 
 AuroraBackground::AuroraBackground(QWidget* parent)
     : QWidget(parent)
-    , m_driver(new FrameDriver(this, 30, FrameDriver::ReduceMotion::Stops, [this](double) { update(); }))
+    , m_driver(new FrameDriver(this, kFramesPerSecond, FrameDriver::ReduceMotion::Stops, [this](double) { update(); }))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -276,7 +276,9 @@ void AuroraBackground::paintEvent(QPaintEvent*)
     if (width() <= 0 || height() <= 0)
         return;
     const bool dark = Appearance::instance()->isDark();
-    const double t = MotionClock::now();
+    // The time of the current frame: every paint between two frames (a hover, a refit) takes
+    // the wash drawn for it.
+    const double t = std::floor(MotionClock::now() * kFramesPerSecond) / kFramesPerSecond;
     const qreal dpr = devicePixelRatioF();
     const qreal aspect = qreal(width()) / height();
     const QSize meshSize = aspect >= 1 ? QSize(kMeshLongSide, std::max(8, int(std::lround(kMeshLongSide / aspect))))

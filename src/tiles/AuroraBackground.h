@@ -10,12 +10,16 @@
 class FrameDriver;
 
 // A slow wash of colour: a 3 × 3 mesh gradient of the given tints (clear in the middle) whose
-// inner points drift. The mesh is rendered into a small image and scaled up smoothly, at most 30
-// times a second, only while active, visible and motion is not reduced. It takes no pointer
+// inner points drift. The mesh is rendered into a small image and scaled up smoothly, at
+// kFramesPerSecond, only while active, visible and motion is not reduced. It takes no pointer
 // events; lay it behind the content it tints.
 class AuroraBackground : public QWidget {
     Q_OBJECT
 public:
+    // The wash drifts by about a colour level in half a second at the most, so more frames
+    // would only repaint the panel with the same picture.
+    static constexpr int kFramesPerSecond = 2;
+
     explicit AuroraBackground(QWidget* parent = nullptr);
 
     QList<QColor> tints() const { return m_tints; }

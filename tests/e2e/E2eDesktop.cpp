@@ -342,6 +342,11 @@ void E2eDesktop::stopTray()
     }
 }
 
+void E2eDesktop::setMotionReduced(bool reduced)
+{
+    m_environment.insert(QStringLiteral("CUBBYHOLD_REDUCE_MOTION"), reduced ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
 bool E2eDesktop::startProgram()
 {
     m_program = std::make_unique<QProcess>();

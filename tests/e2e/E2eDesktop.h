@@ -70,6 +70,9 @@ public:
     QString settingsFile() const;
     QString recentlyUsedFile() const;
     QProcessEnvironment environment() const { return m_environment; }
+    // Whether the program is told that the desktop asked for less motion (the default, so
+    // that the states the scenarios look for come at once); for the next start.
+    void setMotionReduced(bool reduced);
 
     FakeModelServer& modelServer() { return m_model; }
     FileManagerStandIn& fileManager() { return m_fileManager; }

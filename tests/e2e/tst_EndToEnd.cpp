@@ -370,10 +370,11 @@ void tst_EndToEnd::hotKeySearchAndOpen()
 }
 
 // Idle cost: hidden, the program sleeps (no timer fires over 10 s); shown and left alone,
-// it takes under 2 % of a core.
+// it takes under 2 % of a core. With motion as on most desktops: the aurora drifts.
 void tst_EndToEnd::idleCost()
 {
     keepFolders(keptFolders);
+    m_desktop->setMotionReduced(false);
     QVERIFY(startAndWaitForTheTray());
     QVERIFY(showPanelWithHotKey());
     QVERIFY(hidePanelWithHotKey());

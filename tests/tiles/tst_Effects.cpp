@@ -110,22 +110,26 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         setRunning(true);
-        QVERIFY2(paintsDuring(widget, 400) >= 4, "a running effect paints frames");
+        // The aurora's frames come twice a second, the others' many times.
+        const bool slow = effect == "aurora";
+        QVERIFY2(paintsDuring(widget, slow ? 1600 : 400) >= (slow ? 2 : 4), "a running effect paints frames");
 
         setRunning(false);
         QCOMPARE(paintsDuring(widget, 1000), 0);
-        QCOMPARE(FrameTicker::shared(60)->subscriberCount() + FrameTicker::shared(30)->subscriberCount(), 0);
-        QVERIFY(!FrameTicker::shared(60)->isRunning());
-        QVERIFY(!FrameTicker::shared(30)->isRunning());
+        for (const int rate : { 60, 30, AuroraBackground::kFramesPerSecond }) {
+            QCOMPARE(FrameTicker::shared(rate)->subscriberCount(), 0);
+            QVERIFY(!FrameTicker::shared(rate)->isRunning());
+        }
 
         // Hidden while active: no frames either, and they come back when shown again.
         setRunning(true);
         window.hide();
         QCOMPARE(paintsDuring(widget, 300), 0);
-        QVERIFY(!FrameTicker::shared(60)->isRunning() && !FrameTicker::shared(30)->isRunning());
+        QVERIFY(!FrameTicker::shared(60)->isRunning() && !FrameTicker::shared(30)->isRunning()
+            && !FrameTicker::shared(AuroraBackground::kFramesPerSecond)->isRunning());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(paintsDuring(widget, 400) >= 4);
+        QVERIFY(paintsDuring(widget, slow ? 1600 : 400) >= (slow ? 2 : 4));
 
         MotionPreference::instance()->setOverride(true);
         const int reduced = paintsDuring(widget, 1000);
@@ -238,6 +242,34 @@ private slots:
         QVERIFY(image.pixelColor(30, 24).alpha() < 20);
         QCOMPARE(AuroraBackground::washOpacity(true), 0.2);
         QCOMPARE(AuroraBackground::washOpacity(false), 0.13);
+    }
+
+    // The wash drifts so slowly that one step of the aurora's frames moves no pixel of the
+    // panel by more than about a colour level: faster frames would repaint the same picture.
+    void auroraStepsAreTooSmallToSee()
+    {
+        const double step = 1.0 / AuroraBackground::kFramesPerSecond;
+        for (const bool dark : { false, true }) {
+            const auto colors = AuroraBackground::meshColors({}, dark);
+            const double opacity = AuroraBackground::washOpacity(dark);
+            QImage before(72, 48, QImage::Format_ARGB32_Premultiplied);
+            QImage after(72, 48, QImage::Format_ARGB32_Premultiplied);
+            double worst = 0;
+            for (double t = 0; t < 180; t += 0.37) {
+                AuroraBackground::renderMesh(before, colors, AuroraBackground::meshPoints(t));
+                AuroraBackground::renderMesh(after, colors, AuroraBackground::meshPoints(t + step));
+                for (int y = 0; y < before.height(); ++y) {
+                    for (int x = 0; x < before.width(); ++x) {
+                        const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
+                        worst = std::max({ worst, opacity * qAbs(qRed(a) - qRed(b)),
+                            opacity * qAbs(qGreen(a) - qGreen(b)), opacity * qAbs(qBlue(a) - qBlue(b)),
+                            opacity * qAbs(qAlpha(a) - qAlpha(b)) });
+                    }
+                }
+            }
+            qInfo("worst change in one step of %.3f s (%s): %.2f levels", step, dark ? "dark" : "light", worst);
+            QVERIFY2(worst <= 1.5, qPrintable(QString::number(worst)));
+        }
     }
 
     // The wash is scaled up by hand into a picture kept between frames: it must look like a
