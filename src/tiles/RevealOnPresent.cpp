@@ -120,21 +120,28 @@ private:
         view->render(&m_sharp, QPoint(), QRegion(area), QWidget::DrawChildren);
         m_blurred = {};
         if (m_owner->m_blur) {
-            QImage image = m_sharp.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            // Blurred at half the pixels and drawn scaled up: a blur this wide has no detail
+            // that the lost pixels could carry, and it costs a quarter (it is made as the
+            // panel opens, for every card coming in).
+            const qreal scale = ratio / 2;
+            QImage image = m_sharp.toImage().scaled((QSizeF(area.size()) * scale).toSize().expandedTo(QSize(1, 1)),
+                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            image.convertTo(QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(1); // copied pixel for pixel into the padded image
             // Room for the blur to spread beyond the snapshot's edge.
-            const int pad = int(std::ceil(3 * Drawing::sigmaForRadius(kBlurRadius) * ratio));
+            const int pad = int(std::ceil(3 * Drawing::sigmaForRadius(kBlurRadius) * scale));
             QImage padded(image.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
             padded.fill(Qt::transparent);
             {
                 QPainter p(&padded);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
                 p.drawImage(pad, pad, image);
             }
             image = QImage();
-            Drawing::blur(padded, Drawing::sigmaForRadius(kBlurRadius) * ratio);
-            padded.setDevicePixelRatio(ratio);
+            Drawing::blur(padded, Drawing::sigmaForRadius(kBlurRadius) * scale);
+            padded.setDevicePixelRatio(scale);
             m_blurred = QPixmap::fromImage(std::move(padded));
-            m_blurPad = pad / ratio;
+            m_blurPad = pad / scale;
         }
     }
 
