@@ -84,7 +84,7 @@ QList<Usage> usagesFrom(const QList<RecentlyUsed::Entry>& entries, const QDateTi
     QList<Usage> usages;
     for (const RecentlyUsed::FolderUse& use : RecentlyUsed::folderUses(entries, now))
         usages.append(usage(use, use.path));
-    qCDebug(lcDiscovery, "Spotlight found %ld recent folders", long(usages.size()));
+    qCDebug(lcDiscovery, "the recently used files name %ld folders", long(usages.size()));
     return usages;
 }
 
