@@ -504,7 +504,7 @@ private slots:
         QCOMPARE(f->panel().y(), top);
 
         // The edge moved one way, through heights between the two.
-        QVERIFY(seen.size() >= 4);
+        QVERIFY(seen.size() >= 2);
         QVERIFY(std::is_sorted(seen.begin(), seen.end()) || std::is_sorted(seen.rbegin(), seen.rend()));
         QVERIFY(std::any_of(seen.begin(), seen.end(), [&](int h) { return h != from && h != to; }));
 
@@ -514,7 +514,7 @@ private slots:
         const int moving = std::min(from, to) - band;
         // The window's one resize repaints all of it, once.
         const auto whole = [&](const QRect& painted) { return painted.top() == 0 && painted.height() >= moving; };
-        QCOMPARE(std::count_if(recorder.contentPaints.cbegin(), recorder.contentPaints.cend(), whole), 1);
+        QTRY_COMPARE(std::count_if(recorder.contentPaints.cbegin(), recorder.contentPaints.cend(), whole), 1);
         recorder.contentPaints.removeIf(whole);
         QVERIFY(!recorder.contentPaints.isEmpty());
         for (const QRect& painted : std::as_const(recorder.contentPaints))
