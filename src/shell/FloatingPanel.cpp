@@ -17,6 +17,17 @@
 
 #include <xcb/xcb.h>
 
+namespace {
+
+// The glass is drawn once per width as three bands: the top (rounded corners, the light
+// along the rim fading out), one row that repeats down the middle, and the bottom
+// (rounded corners). A change of height, as in every frame of a refit, redraws nothing.
+constexpr int glassTopBand = 160;
+constexpr int glassBottomBand = int(FloatingPanel::cornerRadius) + 2;
+constexpr int glassHeight = glassTopBand + 1 + glassBottomBand;
+
+} // namespace
+
 // Stands in for the live panel while it animates: a picture of it, moved, scaled and
 // faded. It covers the whole panel and paints every pixel, so nothing under it is
 // painted meanwhile.
@@ -58,6 +69,41 @@ protected:
         }
         painter.end();
         emit m_panel->framePainted();
+    }
+
+private:
+    FloatingPanel* m_panel;
+};
+
+// Covers the panel from the top of the band that rides on the refit's moving edge down to
+// the window's bottom: the band's picture, and nothing below it. It paints every pixel it
+// covers, so the live content under it is not painted while the edge moves; each frame
+// repaints only the strip the edge uncovered or covered and this layer.
+class PanelRefitLayer : public QWidget {
+public:
+    explicit PanelRefitLayer(FloatingPanel* panel)
+        : QWidget(panel)
+        , m_panel(panel)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+    QPixmap band;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(event->rect(), Qt::transparent);
+        painter.drawPixmap(QPointF(0, 0), band);
+        painter.end();
+        if (!m_panel->m_animationLayer->isVisible() && !m_panel->m_renderingPicture)
+            emit m_panel->framePainted();
     }
 
 private:
@@ -122,6 +168,7 @@ FloatingPanel::FloatingPanel(QSize size, QWidget* parent)
     for (const Edges edges : { Edges(LeftEdge), Edges(RightEdge), Edges(TopEdge), Edges(BottomEdge),
              LeftEdge | TopEdge, RightEdge | TopEdge, LeftEdge | BottomEdge, RightEdge | BottomEdge })
         m_grips << new PanelEdgeGrip(this, edges);
+    m_refitLayer = new PanelRefitLayer(this);
     m_animationLayer = new PanelAnimationLayer(this);
 
     // The native window exists from now on (unmapped), so the first show costs no creation,
@@ -206,6 +253,68 @@ PanelMotion::Frame FloatingPanel::animationFrame() const
     return m_animationLayer->frame;
 }
 
+void FloatingPanel::beginRefit(int band, int visibleHeight)
+{
+    band = std::clamp(band, glassBottomBand, height());
+    m_refitLayer->hide();
+    {
+        const QScopedValueRollback rendering(m_renderingPicture, true);
+        m_refitLayer->band = grab(QRect(0, height() - band, width(), band));
+    }
+    m_visibleHeight.reset();
+    // Over the content, under the edge zones (and the animation picture, above those).
+    m_refitLayer->stackUnder(m_grips.first());
+    m_refitLayer->show();
+    setVisibleHeight(visibleHeight);
+}
+
+void FloatingPanel::setVisibleHeight(int visible)
+{
+    if (!isRefitting())
+        return;
+    visible = std::clamp(visible, 0, height());
+    if (m_visibleHeight == visible)
+        return;
+    m_visibleHeight = visible;
+    // Moving the layer repaints the strip between the old and the new top of the band
+    // (the live content there) and the layer itself: a picture and a clear.
+    placeRefitLayer();
+    updateMask();
+}
+
+void FloatingPanel::placeRefitLayer()
+{
+    if (!isRefitting())
+        return;
+    const int band = int(m_refitLayer->band.deviceIndependentSize().height());
+    m_refitLayer->setGeometry(0, visibleHeight() - band, width(), height() - visibleHeight() + band);
+}
+
+void FloatingPanel::endRefit()
+{
+    if (!isRefitting())
+        return;
+    m_refitLayer->hide();
+    m_refitLayer->band = QPixmap();
+    m_visibleHeight.reset();
+    updateMask();
+}
+
+bool FloatingPanel::isRefitting() const
+{
+    return !m_refitLayer->isHidden();
+}
+
+int FloatingPanel::visibleHeight() const
+{
+    return m_visibleHeight.value_or(height());
+}
+
+QRect FloatingPanel::visibleGeometry() const
+{
+    return QRect(geometry().topLeft(), QSize(width(), visibleHeight()));
+}
+
 void FloatingPanel::activate(quint32 timestamp)
 {
     raise();
@@ -288,17 +397,6 @@ void FloatingPanel::keyPressEvent(QKeyEvent* event)
     }
     QWidget::keyPressEvent(event);
 }
-
-namespace {
-
-// The glass is drawn once per width as three bands: the top (rounded corners, the light
-// along the rim fading out), one row that repeats down the middle, and the bottom
-// (rounded corners). A change of height, as in every frame of a refit, redraws nothing.
-constexpr int glassTopBand = 160;
-constexpr int glassBottomBand = int(FloatingPanel::cornerRadius) + 2;
-constexpr int glassHeight = glassTopBand + 1 + glassBottomBand;
-
-} // namespace
 
 void FloatingPanel::paintGlass(QPainter& painter, const QRect& clip) const
 {
@@ -418,6 +516,7 @@ void FloatingPanel::layoutChildren()
         grip->setGeometry(area);
         grip->raise();
     }
+    placeRefitLayer();
     m_animationLayer->setGeometry(rect());
     if (m_animationLayer->isVisible())
         m_animationLayer->raise();
@@ -429,9 +528,10 @@ void FloatingPanel::updateMask()
         clearMask();
         return;
     }
-    // Without blending the corners cannot be see-through: cut them away.
+    // Without blending the corners cannot be see-through: cut them away (and, during a
+    // refit, the window below the panel's moving edge).
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    shape.addRoundedRect(QRectF(0, 0, width(), visibleHeight()), cornerRadius, cornerRadius);
     setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
@@ -440,7 +540,7 @@ void FloatingPanel::beginLiveResize(PanelGeometry::Edges edges, QPointF globalPo
     if (m_liveResize.active)
         return;
     const QScreen* screen = this->screen();
-    m_liveResize = { true, edges, globalPosition, QRectF(geometry()),
+    m_liveResize = { true, edges, globalPosition, QRectF(visibleGeometry()),
         screen ? QRectF(screen->availableGeometry()) : QRectF(geometry()) };
     emit liveResizeStarted();
 }

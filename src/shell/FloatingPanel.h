@@ -11,6 +11,7 @@
 
 class PanelAnimationLayer;
 class PanelEdgeGrip;
+class PanelRefitLayer;
 class QPainter;
 
 // The panel's window: a frameless top-level that floats above other windows, stays out of
@@ -78,6 +79,21 @@ public:
     // The frame the picture was last painted with.
     PanelMotion::Frame animationFrame() const;
 
+    // The height refit: the window is sized once to the taller of the old and new heights,
+    // and the panel's bottom edge moves inside it, so that no frame resizes the window.
+    // beginRefit() takes a picture of the bottom `band` of the panel as laid out now (the
+    // rounded bottom of the glass and whatever sits along it, such as a footer), which then
+    // rides on the moving edge; setVisibleHeight() moves the edge (below it the window is
+    // see-through, or cut away without a compositing manager); endRefit() shows the live
+    // panel at the window's full height again.
+    void beginRefit(int band, int visibleHeight);
+    void setVisibleHeight(int height);
+    void endRefit();
+    bool isRefitting() const;
+    // The panel as seen: the window's geometry, down to the moving edge during a refit.
+    int visibleHeight() const;
+    QRect visibleGeometry() const;
+
     // The glass background alone, as painted (for tests and pictures of the panel).
     QPixmap background() const;
 
@@ -102,11 +118,13 @@ protected:
 
 private:
     friend class PanelEdgeGrip;
+    friend class PanelRefitLayer;
     void beginLiveResize(PanelGeometry::Edges edges, QPointF globalPosition);
     void moveLiveResize(QPointF globalPosition);
     void endLiveResize();
     void layoutChildren();
     void updateMask();
+    void placeRefitLayer();
     void paintGlass(QPainter& painter, const QRect& clip) const;
     const QPixmap& glassCache() const;
 
@@ -118,6 +136,8 @@ private:
     bool m_composited = true;
     QPointer<QWidget> m_content;
     PanelAnimationLayer* m_animationLayer = nullptr;
+    PanelRefitLayer* m_refitLayer = nullptr;
+    std::optional<int> m_visibleHeight;
     QList<PanelEdgeGrip*> m_grips;
     mutable QPixmap m_glass;
     mutable bool m_glassComposited = true;

@@ -2,6 +2,8 @@
 
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
+#include "panel/PanelFooter.h"
+#include "panel/PanelRootView.h"
 #include "platform/ClickMonitor.h"
 #include "platform/Feedback.h"
 #include "platform/Logging.h"
@@ -101,11 +103,16 @@ PanelController::PanelController(AppModel& model, QWidget* content, QObject* par
         const QRectF from = m_refitAnimation->property("from").toRectF();
         const QRectF to = m_refitAnimation->property("to").toRectF();
         const double p = PanelMotion::easeInEaseOut(value.toDouble());
-        const QRectF frame(from.topLeft() + (to.topLeft() - from.topLeft()) * p,
-            from.size() + (to.size() - from.size()) * p);
-        m_panel->setGeometry(frame.toRect());
+        // The window keeps its size: only its top (when the bottom of the screen pushes
+        // it up) and the panel's visible edge move.
+        const int y = qRound(from.y() + (to.y() - from.y()) * p);
+        if (m_panel->y() != y)
+            m_panel->move(m_panel->x(), y);
+        m_panel->setVisibleHeight(qRound(from.height() + (to.height() - from.height()) * p));
     });
     connect(m_refitAnimation, &QVariantAnimation::finished, this, [this] {
+        // A shrink ends with the window's one resize, to the panel's new height.
+        m_panel->endRefit();
         m_panel->setGeometry(m_refitAnimation->property("to").toRectF().toRect());
         m_fittingHeight.reset();
     });
@@ -218,8 +225,11 @@ void PanelController::show()
     m_closeAnimation->stop();
     m_openAnimation->stop();
     m_panel->endAnimation();
-    // A refit still running would overwrite the new frame with an old one.
-    stopRefit();
+    // A refit still running would overwrite the new frame with an old one. The frame is
+    // placed anew below: the refit's window is left as it is until then.
+    m_refitAnimation->stop();
+    m_fittingHeight.reset();
+    m_panel->endRefit();
 
     const std::optional<QRectF> anchor = anchorProvider ? anchorProvider() : std::nullopt;
     int primary = 0;
@@ -409,7 +419,7 @@ void PanelController::refitHeight()
     const QScreen* screen = m_panel->screen() ? m_panel->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRectF current(m_panel->geometry());
+    const QRectF current(m_panel->visibleGeometry());
     const std::optional<QRectF> target = PanelGeometry::refitFrame(current, QRectF(screen->availableGeometry()),
         m_hang, m_model->settings().panelSize().height(), m_cardsHeight, m_fittingHeight);
     if (!target)
@@ -423,10 +433,20 @@ void PanelController::refitHeight()
     m_refitAnimation->stop();
     m_fittingHeight = target->height();
     if (MotionPreference::instance()->reduceMotion()) {
+        m_panel->endRefit();
         m_panel->setGeometry(target->toRect());
         m_fittingHeight.reset();
         return;
     }
+    // The window takes the taller of the two heights once, at the start (a grow) or keeps it
+    // until the end (a shrink); the content is laid out at that height, and every frame
+    // moves only the panel's visible edge inside the window.
+    m_panel->endRefit();
+    const QRect window(current.toRect().topLeft(),
+        QSize(qRound(current.width()), qRound(std::max(current.height(), target->height()))));
+    if (m_panel->geometry() != window)
+        m_panel->setGeometry(window);
+    m_panel->beginRefit(refitBand(), qRound(current.height()));
     m_refitAnimation->setProperty("from", current);
     m_refitAnimation->setProperty("to", *target);
     m_refitAnimation->setStartValue(0.0);
@@ -437,8 +457,24 @@ void PanelController::refitHeight()
 
 void PanelController::stopRefit()
 {
+    if (m_panel->isRefitting()) {
+        // The panel stays as it is seen now.
+        const QRect seen = m_panel->visibleGeometry();
+        m_panel->endRefit();
+        m_panel->setGeometry(seen);
+    }
     m_refitAnimation->stop();
     m_fittingHeight.reset();
+}
+
+int PanelController::refitBand() const
+{
+    const int glassBottom = int(FloatingPanel::cornerRadius) + 2;
+    const auto* root = qobject_cast<const PanelRootView*>(m_panel->content());
+    const QWidget* footer = root && root->footer() ? root->footer()->parentWidget() : nullptr;
+    if (!footer || !footer->isVisibleTo(m_panel))
+        return glassBottom;
+    return std::max(glassBottom, m_panel->height() - footer->mapTo(m_panel, QPoint(0, 0)).y());
 }
 
 void PanelController::liveResizeStarted()

@@ -93,6 +93,9 @@ private:
     void endSystemAlertWait();
     void removeClickMonitor();
     void stopRefit();
+    // How much of the panel's bottom rides on the moving edge of a refit: the footer with
+    // its padding, or just the glass's rounded bottom.
+    int refitBand() const;
     bool isChildWindowKey() const;
     bool programHasKeyboard() const;
     bool isHeld() const;

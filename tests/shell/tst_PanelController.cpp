@@ -15,6 +15,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -368,14 +369,23 @@ private slots:
         f->model->cardsOverflowChanged(overflow);
         QCOMPARE(f->controller->cardsHeight().value_or(-1), 640 + overflow);
         QCOMPARE(f->controller->fittingHeight().has_value(), animates);
+        if (animates) {
+            // A grow sizes the window once, at the start; the panel's edge then moves
+            // inside it from where it was.
+            QCOMPARE(f->panel().height(), height);
+            QCOMPARE(f->panel().visibleHeight(), before.height());
+        }
         QTest::qWait(100);
         if (overflow > 100) {
             // Half-way there after 0.1 s.
-            QVERIFY(f->panel().height() != before.height());
-            QVERIFY(f->panel().height() != height);
+            QCOMPARE(f->panel().height(), height);
+            QVERIFY(f->panel().visibleHeight() > before.height());
+            QVERIFY(f->panel().visibleHeight() < height);
         }
         QTRY_VERIFY(!f->controller->fittingHeight());
+        QVERIFY(!f->panel().isRefitting());
         QCOMPARE(f->panel().height(), height);
+        QCOMPARE(f->panel().visibleHeight(), height);
         QCOMPARE(f->panel().y(), before.y());
         QCOMPARE(f->panel().x(), before.x());
 
@@ -396,21 +406,144 @@ private slots:
         QVERIFY(!f->controller->fittingHeight());
     }
 
+    void showStopsARunningRefit_data()
+    {
+        QTest::addColumn<double>("grownBy");
+        QTest::addColumn<double>("overflow");
+        QTest::addColumn<int>("height");
+        QTest::newRow("during a grow") << 0.0 << 200.0 << 840;
+        QTest::newRow("during a shrink") << 200.0 << -200.0 << 640;
+    }
+
     void showStopsARunningRefit()
     {
+        QFETCH(double, grownBy);
+        QFETCH(double, overflow);
+        QFETCH(int, height);
         f->controller->anchorProvider = [] { return QRectF(400, 0, 24, 24); };
         f->controller->show();
         settle();
-        f->model->cardsOverflowChanged(200);
+        if (grownBy > 0) {
+            f->model->cardsOverflowChanged(grownBy);
+            QTRY_VERIFY(!f->controller->fittingHeight());
+        }
+        f->model->cardsOverflowChanged(overflow);
         QVERIFY(f->controller->fittingHeight());
+        QTest::qWait(60);
+        QVERIFY(f->panel().isRefitting());
         // The icon moved, and the panel is shown again at once.
         f->controller->anchorProvider = [] { return QRectF(1400, 0, 24, 24); };
         f->controller->show();
         QVERIFY(!f->controller->fittingHeight());
+        QVERIFY(!f->panel().isRefitting());
         const QRect shown = f->panel().geometry();
-        QCOMPARE(shown, QRect(1412 - 480, 8, 960, 840));
+        QCOMPARE(shown, QRect(1412 - 480, 8, 960, height));
+        QCOMPARE(f->panel().visibleGeometry(), shown);
         QTest::qWait(int(PanelMotion::refitSeconds * 1000) + 200);
         QCOMPARE(f->panel().geometry(), shown);
+        QCOMPARE(f->panel().visibleGeometry(), shown);
+    }
+
+    // The window is resized once per refit: at the start of a grow, at the end of a shrink.
+    // Between, every frame repaints only the strip the panel's edge crossed and the band
+    // riding on it; nothing of the content above the moving range.
+    void refitResizesTheWindowOnce_data()
+    {
+        QTest::addColumn<double>("grownBy");
+        QTest::addColumn<double>("overflow");
+        QTest::newRow("grow") << 0.0 << 200.0;
+        QTest::newRow("shrink") << 200.0 << -200.0;
+    }
+
+    void refitResizesTheWindowOnce()
+    {
+        QFETCH(double, grownBy);
+        QFETCH(double, overflow);
+        f->controller->show();
+        settle();
+        if (grownBy > 0) {
+            f->model->cardsOverflowChanged(grownBy);
+            QTRY_VERIFY(!f->controller->fittingHeight());
+        }
+        const int from = f->panel().height();
+        const int to = int(from + overflow);
+        const int top = f->panel().y();
+
+        struct Recorder : QObject {
+            QList<int> heights;
+            QList<QRect> contentPaints;
+            QWidget* content = nullptr;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Resize && !watched->parent())
+                    heights << static_cast<QResizeEvent*>(event)->size().height();
+                if (event->type() == QEvent::Paint && watched == content)
+                    contentPaints << static_cast<QPaintEvent*>(event)->rect();
+                return false;
+            }
+        } recorder;
+        recorder.content = f->content;
+        f->panel().installEventFilter(&recorder);
+        f->content->installEventFilter(&recorder);
+
+        f->model->cardsOverflowChanged(overflow);
+        QVERIFY(f->panel().isRefitting());
+        QCOMPARE(recorder.heights, overflow > 0 ? QList<int> { to } : QList<int> {});
+        QCOMPARE(f->panel().visibleHeight(), from);
+        QList<int> seen;
+        while (f->controller->fittingHeight()) {
+            seen << f->panel().visibleHeight();
+            QCOMPARE(f->panel().height(), std::max(from, to));
+            QCOMPARE(f->panel().y(), top);
+            QTest::qWait(16);
+        }
+        QCOMPARE(recorder.heights, QList<int> { to });
+        QVERIFY(!f->panel().isRefitting());
+        QCOMPARE(f->panel().geometry().height(), to);
+        QCOMPARE(f->panel().visibleHeight(), to);
+        QCOMPARE(f->panel().y(), top);
+
+        // The edge moved one way, through heights between the two.
+        QVERIFY(seen.size() >= 2);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()) || std::is_sorted(seen.rbegin(), seen.rend()));
+        QVERIFY(std::any_of(seen.begin(), seen.end(), [&](int h) { return h != from && h != to; }));
+
+        // Frames of the edge: no repaint of the content above where the band started to
+        // move. (The shrink's last repaint, after the window's resize, is a whole one.)
+        const int band = int(FloatingPanel::cornerRadius) + 2;
+        const int moving = std::min(from, to) - band;
+        // The window's one resize repaints all of it, once.
+        const auto whole = [&](const QRect& painted) { return painted.top() == 0 && painted.height() >= moving; };
+        QTRY_COMPARE(std::count_if(recorder.contentPaints.cbegin(), recorder.contentPaints.cend(), whole), 1);
+        recorder.contentPaints.removeIf(whole);
+        QVERIFY(!recorder.contentPaints.isEmpty());
+        for (const QRect& painted : std::as_const(recorder.contentPaints))
+            QVERIFY2(painted.top() >= moving - 1,
+                qPrintable(QStringLiteral("repainted %1,%2 %3x%4")
+                               .arg(painted.x())
+                               .arg(painted.y())
+                               .arg(painted.width())
+                               .arg(painted.height())));
+    }
+
+    // A drag of the panel's edge during a refit starts from the panel as it is seen.
+    void liveResizeDuringARefitStartsFromTheSeenPanel()
+    {
+        f->controller->show();
+        settle();
+        f->model->cardsOverflowChanged(200);
+        QTest::qWait(100);
+        QVERIFY(f->panel().isRefitting());
+        const QRect seen = f->panel().visibleGeometry();
+        QVERIFY(seen.height() > 640 && seen.height() < 840);
+        QWidget* corner = f->panel().childAt(f->panel().width() - 2, 2);
+        QVERIFY(corner);
+        QTest::mousePress(corner, Qt::LeftButton, {}, corner->rect().center());
+        QVERIFY(f->panel().isInLiveResize());
+        QVERIFY(!f->panel().isRefitting());
+        QVERIFY(!f->controller->fittingHeight());
+        QCOMPARE(f->panel().geometry(), seen);
+        QTest::mouseRelease(corner, Qt::LeftButton, {}, corner->rect().center());
     }
 
     void liveResizeStoresTheSize_data()

@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -388,8 +389,62 @@ private slots:
         // The refit: 0.22 s with full motion, at once with reduced motion.
         showWithHotKey();
         f->model->cardsOverflowChanged(30);
-        QCOMPARE(f->panel().height() == 670, reduced);
-        QTRY_COMPARE(f->panel().height(), 670);
+        QCOMPARE(f->panel().visibleHeight() == 670, reduced);
+        QCOMPARE(f->panel().isRefitting(), !reduced);
+        QTRY_COMPARE(f->panel().visibleHeight(), 670);
+        QTRY_VERIFY(!f->controller->fittingHeight());
+        QCOMPARE(f->panel().height(), 670);
+    }
+
+    // Half-way through a grow the panel on screen ends at its moving edge: below it the
+    // desktop shows (see-through with a compositing manager, cut away without one), with
+    // the rounded bottom riding on the edge.
+    void refitMidwayOnScreen_data()
+    {
+        QTest::addColumn<bool>("composited");
+        QTest::newRow("opaque") << false;
+        QTest::newRow("composited") << true;
+    }
+
+    void refitMidwayOnScreen()
+    {
+        QFETCH(bool, composited);
+        if (composited)
+            startCompositor();
+        f->controller->anchorProvider = [] { return QRectF(900, 0, 24, 24); };
+        showWithHotKey();
+        QTest::qWait(int(PanelMotion::openSeconds(false) * 1000) + 200);
+        QCOMPARE(f->panel().isComposited(), composited);
+        const int before = f->panel().height();
+        // As tall as the screen lets it be (85 % of it).
+        f->model->cardsOverflowChanged(200);
+        QVERIFY(f->panel().isRefitting());
+        const int tall = f->panel().height();
+        QVERIFY(tall > before + 20);
+        // Held half-way while the picture is taken.
+        QVariantAnimation* refit = nullptr;
+        for (QVariantAnimation* animation : f->controller->findChildren<QVariantAnimation*>())
+            if (animation->state() == QAbstractAnimation::Running)
+                refit = animation;
+        QVERIFY(refit);
+        refit->pause();
+        refit->setCurrentTime(refit->duration() / 2);
+        QTest::qWait(250);
+        const QRect frame = f->panel().geometry();
+        const int edge = frame.top() + f->panel().visibleHeight();
+        QCOMPARE(frame.height(), tall);
+        QVERIFY(edge > frame.top() + before && edge < frame.top() + tall);
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        screen.save(shotsDirectory()
+            + (composited ? QStringLiteral("/panel-refit-composited.png") : QStringLiteral("/panel-refit-opaque.png")));
+        const QColor desktop = screen.pixelColor(frame.left() - 20, edge + 20);
+        QCOMPARE(screen.pixelColor(frame.center().x(), edge + 20), desktop);
+        QCOMPARE(screen.pixelColor(frame.left() + 2, edge - 2), desktop);
+        QVERIFY(screen.pixelColor(frame.center().x(), edge - 60) != desktop);
+        QVERIFY(screen.pixelColor(frame.center().x(), edge - 4) != desktop);
+        refit->resume();
+        QTRY_VERIFY(!f->controller->fittingHeight());
+        QCOMPARE(f->panel().visibleHeight(), tall);
     }
 
     void withoutACompositorThePanelIsOpaqueAndCut()
