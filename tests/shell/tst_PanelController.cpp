@@ -9,8 +9,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPainter>
 #include <QMenu>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
@@ -459,6 +460,10 @@ private slots:
     {
         QFETCH(double, grownBy);
         QFETCH(double, overflow);
+        // The search field's caret must not blink: its repaints are not the refit's.
+        const int flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
+        auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
         f->controller->show();
         settle();
         if (grownBy > 0) {
