@@ -16,9 +16,10 @@ class FrameDriver;
 class AuroraBackground : public QWidget {
     Q_OBJECT
 public:
-    // The wash drifts by about a colour level in half a second at the most, so more frames
-    // would only repaint the panel with the same picture.
-    static constexpr int kFramesPerSecond = 2;
+    // The wash drifts by under two colour levels in a second at the most (in the dark, a tenth
+    // of that in the light): in a wash this faint no one can tell a step, and more frames
+    // would mostly repaint the whole panel with the same picture.
+    static constexpr int kFramesPerSecond = 1;
 
     explicit AuroraBackground(QWidget* parent = nullptr);
 

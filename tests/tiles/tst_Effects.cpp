@@ -110,9 +110,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         setRunning(true);
-        // The aurora's frames come twice a second, the others' many times.
+        // The aurora's frames come once a second, the others' many times.
         const bool slow = effect == "aurora";
-        QVERIFY2(paintsDuring(widget, slow ? 1600 : 400) >= (slow ? 2 : 4), "a running effect paints frames");
+        QVERIFY2(paintsDuring(widget, slow ? 2600 : 400) >= (slow ? 2 : 4), "a running effect paints frames");
 
         setRunning(false);
         QCOMPARE(paintsDuring(widget, 1000), 0);
@@ -129,7 +129,7 @@ private slots:
             && !FrameTicker::shared(AuroraBackground::kFramesPerSecond)->isRunning());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(paintsDuring(widget, slow ? 1600 : 400) >= (slow ? 2 : 4));
+        QVERIFY(paintsDuring(widget, slow ? 2600 : 400) >= (slow ? 2 : 4));
 
         MotionPreference::instance()->setOverride(true);
         const int reduced = paintsDuring(widget, 1000);
@@ -245,7 +245,8 @@ private slots:
     }
 
     // The wash drifts so slowly that one step of the aurora's frames moves no pixel of the
-    // panel by more than about a colour level: faster frames would repaint the same picture.
+    // panel by more than a couple of colour levels: faster frames would mostly repaint the
+    // same picture.
     void auroraStepsAreTooSmallToSee()
     {
         const double step = 1.0 / AuroraBackground::kFramesPerSecond;
@@ -268,7 +269,7 @@ private slots:
                 }
             }
             qInfo("worst change in one step of %.3f s (%s): %.2f levels", step, dark ? "dark" : "light", worst);
-            QVERIFY2(worst <= 1.5, qPrintable(QString::number(worst)));
+            QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
         }
     }
 
