@@ -28,12 +28,11 @@ constexpr int glassHeight = glassTopBand + 1 + glassBottomBand;
 
 } // namespace
 
-// Stands in for the live panel while it animates: a picture of it, moved, scaled and
-// faded. It covers the whole panel and paints every pixel, so nothing under it is
-// painted meanwhile.
-class PanelAnimationLayer : public QWidget {
+// A layer over the live panel that paints every pixel it covers, so nothing under it is
+// painted while it shows; it takes no input. Hidden until used.
+class PanelCoverLayer : public QWidget {
 public:
-    explicit PanelAnimationLayer(FloatingPanel* panel)
+    explicit PanelCoverLayer(FloatingPanel* panel)
         : QWidget(panel)
         , m_panel(panel)
     {
@@ -43,6 +42,16 @@ public:
         setFocusPolicy(Qt::NoFocus);
         hide();
     }
+
+protected:
+    FloatingPanel* m_panel;
+};
+
+// Stands in for the live panel while it animates: a picture of it, moved, scaled and
+// faded. It covers the whole panel.
+class PanelAnimationLayer : public PanelCoverLayer {
+public:
+    using PanelCoverLayer::PanelCoverLayer;
 
     QPixmap picture;
     PanelMotion::Frame frame;
@@ -70,27 +79,15 @@ protected:
         painter.end();
         emit m_panel->framePainted();
     }
-
-private:
-    FloatingPanel* m_panel;
 };
 
 // Covers the panel from the top of the band that rides on the refit's moving edge down to
 // the window's bottom: the band's picture, and nothing below it. It paints every pixel it
 // covers, so the live content under it is not painted while the edge moves; each frame
 // repaints only the strip the edge uncovered or covered and this layer.
-class PanelRefitLayer : public QWidget {
+class PanelRefitLayer : public PanelCoverLayer {
 public:
-    explicit PanelRefitLayer(FloatingPanel* panel)
-        : QWidget(panel)
-        , m_panel(panel)
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        hide();
-    }
+    using PanelCoverLayer::PanelCoverLayer;
 
     QPixmap band;
 
@@ -105,9 +102,6 @@ protected:
         if (!m_panel->m_animationLayer->isVisible() && !m_panel->m_renderingPicture)
             emit m_panel->framePainted();
     }
-
-private:
-    FloatingPanel* m_panel;
 };
 
 // One of the zones along the panel's edges and corners that resize it when dragged.
