@@ -134,10 +134,11 @@ void BM_KeystrokePaint(benchmark::State& state)
 }
 BENCHMARK(BM_KeystrokePaint)->Arg(200)->Arg(2000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// The first character (nothing → results) and Escape (results → nothing), painted.
-void BM_ResultsSwitch(benchmark::State& state)
+// The first character of each query (nothing → results) and Escape (results → nothing),
+// painted; `rest` lets the panel come to rest between the steps that are not timed.
+template <typename SomePanel, typename Rest>
+void measureSwitches(benchmark::State& state, SomePanel& panel, Rest rest)
 {
-    Panel panel(int(state.range(0)));
     std::vector<double> appear;
     std::vector<double> clear;
     std::vector<double> appearCpu;
@@ -151,20 +152,29 @@ void BM_ResultsSwitch(benchmark::State& state)
             panel.settle();
             appear.push_back(clock.nsecsElapsed() / 1e6);
             appearCpu.push_back(threadMs() - start);
+            rest();
             panel.type(query.at(1));
             panel.settle();
+            rest();
             clock.start();
             start = threadMs();
             panel.key(Qt::Key_Escape);
             panel.settle();
             clear.push_back(clock.nsecsElapsed() / 1e6);
             clearCpu.push_back(threadMs() - start);
+            rest();
         }
     }
     reportPercentiles(state, appear, Rank::Floor, "to_results_");
     reportPercentiles(state, clear, Rank::Floor, "to_board_");
     reportPercentiles(state, appearCpu, Rank::Floor, "to_results_cpu_");
     reportPercentiles(state, clearCpu, Rank::Floor, "to_board_cpu_");
+}
+
+void BM_ResultsSwitch(benchmark::State& state)
+{
+    Panel panel(int(state.range(0)));
+    measureSwitches(state, panel, [] { });
 }
 BENCHMARK(BM_ResultsSwitch)->Arg(200)->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -225,35 +235,7 @@ struct RootPanel : ModelServices {
 void BM_PanelResultsSwitch(benchmark::State& state)
 {
     RootPanel panel(int(state.range(0)));
-    std::vector<double> appear;
-    std::vector<double> clear;
-    std::vector<double> appearCpu;
-    std::vector<double> clearCpu;
-    QElapsedTimer clock;
-    for (auto _ : state) {
-        for (const QString& query : queries) {
-            clock.start();
-            double start = threadMs();
-            panel.type(query.at(0));
-            panel.settle();
-            appear.push_back(clock.nsecsElapsed() / 1e6);
-            appearCpu.push_back(threadMs() - start);
-            panel.rest();
-            panel.type(query.at(1));
-            panel.rest();
-            clock.start();
-            start = threadMs();
-            panel.key(Qt::Key_Escape);
-            panel.settle();
-            clear.push_back(clock.nsecsElapsed() / 1e6);
-            clearCpu.push_back(threadMs() - start);
-            panel.rest();
-        }
-    }
-    reportPercentiles(state, appear, Rank::Floor, "to_results_");
-    reportPercentiles(state, clear, Rank::Floor, "to_board_");
-    reportPercentiles(state, appearCpu, Rank::Floor, "to_results_cpu_");
-    reportPercentiles(state, clearCpu, Rank::Floor, "to_board_cpu_");
+    measureSwitches(state, panel, [&panel] { panel.rest(); });
 }
 BENCHMARK(BM_PanelResultsSwitch)->Arg(200)->Iterations(10)->Unit(benchmark::kMillisecond);
 
