@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -102,6 +103,59 @@ std::unique_ptr<UserTimeFilter>& userTimeFilter()
     return filter;
 }
 
+// Follows who owns the compositing manager's selection: asked once, then kept up to date by
+// the XFixes events the server sends on each change of owner, so a show asks the server nothing.
+class CompositingWatch : public QAbstractNativeEventFilter {
+public:
+    // False when the server cannot tell of changes (no XFixes): then ask every time.
+    bool start(xcb_connection_t* c)
+    {
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xfixes_id);
+        if (!extension || !extension->present)
+            return false;
+        std::free(xcb_xfixes_query_version_reply(
+            c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+        m_firstEvent = extension->first_event;
+        // The same events Qt asks for on the root window for this selection (a second
+        // selection by the same client replaces the first), asked before the owner is, so no
+        // change falls between the two.
+        xcb_xfixes_select_selection_input(c, rootWindow(c), selection,
+            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        owned = isOwned(c, selection);
+        qGuiApp->installNativeEventFilter(this);
+        return true;
+    }
+
+    static bool isOwned(xcb_connection_t* c, xcb_atom_t selection)
+    {
+        xcb_get_selection_owner_reply_t* reply
+            = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+        const bool result = reply && reply->owner != XCB_WINDOW_NONE;
+        std::free(reply);
+        return result;
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != m_firstEvent + XCB_XFIXES_SELECTION_NOTIFY)
+            return false;
+        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        if (notify->selection == selection)
+            owned = notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notify->owner != XCB_WINDOW_NONE;
+        return false; // Qt follows it too
+    }
+
+    xcb_atom_t selection = XCB_ATOM_NONE;
+    bool owned = false;
+
+private:
+    uint8_t m_firstEvent = 0;
+};
+
 } // namespace
 
 bool isAvailable()
@@ -117,11 +171,15 @@ bool isCompositing()
     const xcb_atom_t selection = atom(c, QByteArray("_NET_WM_CM_S") + QByteArray::number(screenNumber()));
     if (selection == XCB_ATOM_NONE)
         return false;
-    xcb_get_selection_owner_reply_t* reply
-        = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
-    std::free(reply);
-    return owned;
+    // One watch for the life of the program (the connection lives as long).
+    static CompositingWatch* watch = nullptr;
+    static bool watching = false;
+    if (!watch) {
+        watch = new CompositingWatch;
+        watch->selection = selection;
+        watching = watch->start(c);
+    }
+    return watching ? watch->owned : CompositingWatch::isOwned(c, selection);
 }
 
 void setSkipTaskbarAndPager(QWindow* window)
