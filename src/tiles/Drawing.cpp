@@ -201,6 +201,34 @@ void blur(QImage& image, qreal sigma)
     }
 }
 
+QImage halfSized(const QImage& source)
+{
+    if (source.isNull())
+        return {};
+    const QImage image = source.format() == QImage::Format_ARGB32_Premultiplied
+        ? source
+        : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = image.width(), h = image.height();
+    QImage half((w + 1) / 2, (h + 1) / 2, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < half.height(); ++y) {
+        const auto* top = reinterpret_cast<const quint32*>(image.constScanLine(2 * y));
+        const auto* bottom = reinterpret_cast<const quint32*>(image.constScanLine(std::min(2 * y + 1, h - 1)));
+        auto* out = reinterpret_cast<quint32*>(half.scanLine(y));
+        for (int x = 0; x < half.width(); ++x) {
+            const int left = 2 * x, right = std::min(2 * x + 1, w - 1);
+            const quint32 p[4] = { top[left], top[right], bottom[left], bottom[right] };
+            // Two channels at a time, each summed in its own 16 bits, rounded.
+            quint32 rb = 0x00020002, ag = 0x00020002;
+            for (const quint32 q : p) {
+                rb += q & 0x00ff00ff;
+                ag += (q >> 8) & 0x00ff00ff;
+            }
+            out[x] = ((rb >> 2) & 0x00ff00ff) | (((ag >> 2) & 0x00ff00ff) << 8);
+        }
+    }
+    return half;
+}
+
 QRect uncoveredPart(const QWidget* widget)
 {
     QRect part = widget->rect();

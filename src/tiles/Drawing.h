@@ -27,6 +27,11 @@ QColor oklabMix(const QColor& from, const QColor& to, qreal fraction);
 // converted to ARGB32_Premultiplied first.
 void blur(QImage& image, qreal sigma);
 
+// An ARGB32 premultiplied image at half its width and height (rounded up), each pixel the mean
+// of the 2 × 2 it stands for (of those inside the image at an odd edge). The device pixel ratio
+// is left at 1. On the calling thread, with no painter: for pictures about to be blurred.
+QImage halfSized(const QImage& image);
+
 // The standard deviation, in logical pixels, of the blur of a given "radius" as the design
 // gives them (blur and shadow radii); the visible spread of the blur is about twice this.
 inline qreal sigmaForRadius(qreal radius) { return radius / 2.0; }

@@ -6,7 +6,10 @@
 #include "tiles/Motion.h"
 #include "tiles/SpringMotion.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -34,6 +37,13 @@ public:
         m_area = {};
     }
 
+    // Takes the snapshot the next draw will need, if it has none yet.
+    void prepare()
+    {
+        if (QWidget* view = m_owner->m_target)
+            ensureSnapshot(view, view->devicePixelRatioF());
+    }
+
 protected:
     QRectF boundingRectFor(const QRectF& rect) const override
     {
@@ -43,6 +53,11 @@ protected:
 
     void draw(QPainter* painter) override
     {
+        if (m_snapshotting) {
+            // The snapshot taken from outside a draw (prepare()) sees the view as it is.
+            drawSource(painter);
+            return;
+        }
         const double p = m_owner->progress();
         const qreal opacity = std::clamp(p, 0.0, 1.0);
         if (opacity <= 0)
@@ -51,17 +66,8 @@ protected:
         QWidget* view = m_owner->m_target;
         if (!view)
             return;
-        // Only what can be seen is taken: a view inside a scroll area may be many times taller
-        // than the panel, and a picture of all of it would draw every hidden child as well.
-        const QRect needed = neededArea(view, reduced);
-        if (needed.isEmpty())
+        if (!ensureSnapshot(view, painter->device() ? painter->device()->devicePixelRatio() : view->devicePixelRatioF()))
             return;
-        if (m_sharp.isNull() || !m_area.contains(needed)) {
-            // With room to spare, so that a panel growing to fit its cards meanwhile does not
-            // take a new picture at every frame.
-            const QRect roomy = needed.adjusted(0, -kSnapshotSlack, 0, kSnapshotSlack) & view->rect();
-            takeSnapshot(view, painter, roomy);
-        }
 
         const qreal rest = 1 - p; // 1 hidden, 0 shown; below 0 while the spring overshoots
         painter->save();
@@ -109,25 +115,42 @@ private:
         return area.adjusted(-margin, -margin, margin, margin) & view->rect();
     }
 
-    void takeSnapshot(QWidget* view, QPainter* painter, const QRect& area)
+    // False when nothing of the view can be seen.
+    bool ensureSnapshot(QWidget* view, qreal ratio)
     {
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : view->devicePixelRatioF();
+        // Only what can be seen is taken: a view inside a scroll area may be many times taller
+        // than the panel, and a picture of all of it would draw every hidden child as well.
+        const QRect needed = neededArea(view, MotionPreference::instance()->reduceMotion());
+        if (needed.isEmpty())
+            return false;
+        if (m_sharp.isNull() || !m_area.contains(needed) || m_sharp.devicePixelRatio() != ratio) {
+            // With room to spare, so that a panel growing to fit its cards meanwhile does not
+            // take a new picture at every frame.
+            const QRect roomy = needed.adjusted(0, -kSnapshotSlack, 0, kSnapshotSlack) & view->rect();
+            takeSnapshot(view, ratio, roomy);
+        }
+        return true;
+    }
+
+    void takeSnapshot(QWidget* view, qreal ratio, const QRect& area)
+    {
         m_area = area;
         m_sharp = QPixmap((QSizeF(area.size()) * ratio).toSize());
         m_sharp.setDevicePixelRatio(ratio);
         m_sharp.fill(Qt::transparent);
-        // Inside the effect's own drawing the view paints itself plainly, as for sourcePixmap().
-        view->render(&m_sharp, QPoint(), QRegion(area), QWidget::DrawChildren);
+        // Inside the effect's own drawing the view paints itself plainly, as for sourcePixmap();
+        // from outside, the effect draws its source as it is.
+        {
+            const QScopedValueRollback snapshotting(m_snapshotting, true);
+            view->render(&m_sharp, QPoint(), QRegion(area), QWidget::DrawChildren);
+        }
         m_blurred = {};
         if (m_owner->m_blur) {
             // Blurred at half the pixels and drawn scaled up: a blur this wide has no detail
             // that the lost pixels could carry, and it costs a quarter (it is made as the
             // panel opens, for every card coming in).
             const qreal scale = ratio / 2;
-            QImage image = m_sharp.toImage().scaled((QSizeF(area.size()) * scale).toSize().expandedTo(QSize(1, 1)),
-                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            image.convertTo(QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(1); // copied pixel for pixel into the padded image
+            QImage image = Drawing::halfSized(m_sharp.toImage()); // copied pixel for pixel below
             // Room for the blur to spread beyond the snapshot's edge.
             const int pad = int(std::ceil(3 * Drawing::sigmaForRadius(kBlurRadius) * scale));
             QImage padded(image.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
@@ -150,6 +173,7 @@ private:
     QPixmap m_blurred;
     QRect m_area;
     qreal m_blurPad = 0;
+    bool m_snapshotting = false;
 };
 
 RevealOnPresent::RevealOnPresent(QWidget* target, int index, double stagger, bool blur)
@@ -212,12 +236,23 @@ void RevealOnPresent::setPresented(bool presented)
     if (presented) {
         m_presentedAt = MotionClock::now();
         m_driver->setWanted(true);
+        // The snapshot is taken as soon as the panel's opening is under way (after what is
+        // already queued, such as its open picture), so the first frame finds it ready.
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
     } else {
         // Hidden at once, without animation, so the next opening plays the entrance again.
         m_driver->setWanted(false);
     }
     if (m_target)
         m_target->update();
+}
+
+void RevealOnPresent::customEvent(QEvent* event)
+{
+    if (event->type() != QEvent::User)
+        return QObject::customEvent(event);
+    if (m_presented && m_effect && m_target && m_target->isVisible() && progress() < 1)
+        m_effect->prepare();
 }
 
 void RevealOnPresent::frame()

@@ -38,6 +38,9 @@ public:
     static constexpr double kResponse = 0.48;
     static constexpr double kDamping = 0.8;
 
+protected:
+    void customEvent(QEvent* event) override;
+
 private:
     class Effect;
     void install();

@@ -88,6 +88,51 @@ private slots:
         QVERIFY(qAbs(int(image.constScanLine(40)[27]) - int(image.constScanLine(40)[52])) <= 2);
     }
 
+    // Each pixel of the half-sized picture is the mean of the 2 × 2 it stands for, per channel,
+    // and an odd edge takes the pixels that are there.
+    void halfSizedAveragesBlocks_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("half");
+        QTest::newRow("even") << QSize(4, 2) << QSize(2, 1);
+        QTest::newRow("odd") << QSize(5, 3) << QSize(3, 2);
+        QTest::newRow("one pixel") << QSize(1, 1) << QSize(1, 1);
+    }
+    void halfSizedAveragesBlocks()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, half);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        // Channels far apart so that a carry from one into the next would show.
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, qRgba(255 - 40 * x, 17 * y + 3 * x, 255, 255 - 10 * y));
+        image.setDevicePixelRatio(2);
+        const QImage result = Drawing::halfSized(image);
+        QCOMPARE(result.size(), half);
+        QCOMPARE(result.format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(result.devicePixelRatio(), qreal(1));
+        for (int y = 0; y < half.height(); ++y) {
+            for (int x = 0; x < half.width(); ++x) {
+                int sum[4] = {};
+                for (const QPoint d : { QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1) }) {
+                    const QRgb p = image.pixel(std::min(2 * x + d.x(), size.width() - 1),
+                        std::min(2 * y + d.y(), size.height() - 1));
+                    sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p), sum[3] += qAlpha(p);
+                }
+                const QRgb got = result.pixel(x, y);
+                const int channels[4] = { qRed(got), qGreen(got), qBlue(got), qAlpha(got) };
+                for (int c = 0; c < 4; ++c)
+                    QCOMPARE(channels[c], (sum[c] + 2) / 4);
+            }
+        }
+        // Another format is converted first.
+        QImage rgb(size, QImage::Format_RGB32);
+        rgb.fill(QColor(10, 20, 30));
+        QCOMPARE(Drawing::halfSized(rgb).pixel(0, 0), qRgba(10, 20, 30, 255));
+        QVERIFY(Drawing::halfSized(QImage()).isNull());
+    }
+
     // The nine-slice shadow looks like a shadow blurred at full size, at any size and ratio.
     void shadowSlicesMatchAWholeBlur_data()
     {

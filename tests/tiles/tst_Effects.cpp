@@ -399,6 +399,45 @@ private slots:
         QCOMPARE(reveal.progress(), 0.0); // the next opening plays again from its start
     }
 
+    // The snapshot is taken as the opening gets under way, before the view's entrance has
+    // begun (it waits out its delay, so its effect would draw nothing yet): it still holds the
+    // view as it is, and the entrance's frames draw from it without painting the view again.
+    void revealSnapshotTakenAheadHoldsTheView()
+    {
+        class Plain : public QWidget {
+        public:
+            using QWidget::QWidget;
+            int paints = 0;
+
+        protected:
+            void paintEvent(QPaintEvent*) override
+            {
+                ++paints;
+                QPainter(this).fillRect(rect(), QColor(30, 140, 60));
+            }
+        };
+        QWidget window;
+        window.resize(200, 160);
+        auto* view = new Plain(&window);
+        view->setGeometry(20, 20, 120, 80);
+        MotionClock::pin(10);
+        RevealOnPresent reveal(view, 10, 0.05, true); // 0.4 s late
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        reveal.setPresented(true);
+        view->paints = 0;
+        QCoreApplication::processEvents();
+        QCOMPARE(view->paints, 1); // the snapshot
+
+        const double settled = SpringMotion::settlingDuration(RevealOnPresent::kResponse, RevealOnPresent::kDamping);
+        MotionClock::pin(10 + reveal.delay() + settled - 0.02);
+        QVERIFY(view->graphicsEffect());
+        const QColor seen = window.grab().toImage().pixelColor(80, 70);
+        QVERIFY2(std::abs(seen.green() - 140) <= 8 && std::abs(seen.red() - 30) <= 8,
+            qPrintable(seen.name()));
+        QCOMPARE(view->paints, 1);
+    }
+
     // A view far taller than the scroll area showing it (a card of hundreds of folders) enters
     // from a picture of the part that can be seen: nothing far outside it is painted, what is
     // seen is in its place, and scrolling during the entrance shows the part scrolled to.
