@@ -3,7 +3,7 @@
 //   BM_HotKeyToFirstPaint: the hot key pressed through XTest → the end of the first frame in
 //     which the panel painted after the show (a picture taken for the open animation is no
 //     frame); split into the way to show(), show(), the wait for the window manager to map
-//     the window, and that frame;
+//     the window (to its first expose event), and that frame;
 //   BM_Show: the synchronous show() call;
 //   BM_RefitFrame: the frames of the 0.22 s height refit (all the work between two frames
 //     in which the panel painted), and whether the last frame has the target height; and, for
@@ -70,6 +70,10 @@ public:
         ++depth;
         painted = false;
         const auto start = Clock::now();
+        if (event->type() == QEvent::Expose && !exposed) {
+            exposed = true;
+            firstExpose = start;
+        }
         const bool result = QApplication::notify(receiver, event);
         const auto end = Clock::now();
         --depth;
@@ -86,6 +90,10 @@ public:
     }
 
     std::vector<Clock::time_point> frameEnds;
+    // The first expose of a window since `exposed` was last cleared: the window manager has
+    // mapped it.
+    bool exposed = true;
+    Clock::time_point firstExpose;
 
 private:
     int depth = 0;
@@ -268,9 +276,11 @@ void BM_HotKeyToFirstPaint(benchmark::State& state)
     std::vector<double> toShow;
     std::vector<double> showing;
     std::vector<double> toFrame;
+    std::vector<double> toExpose;
     std::vector<double> frame;
     for (auto _ : state) {
         const int framesBefore = app()->frames;
+        app()->exposed = false;
         const auto pressed = keyboard.pressHotKey();
         QElapsedTimer clock;
         clock.start();
@@ -280,6 +290,7 @@ void BM_HotKeyToFirstPaint(benchmark::State& state)
         toShow.push_back(msSince(pressed, setup.showCalled));
         showing.push_back(msSince(setup.showCalled, setup.showReturned));
         toFrame.push_back(msSince(setup.showReturned, app()->lastFrameStart));
+        toExpose.push_back(msSince(setup.showReturned, app()->firstExpose));
         frame.push_back(msSince(app()->lastFrameStart, app()->lastFrameEnd));
         state.PauseTiming();
         setup.hideAndSettle();
@@ -291,10 +302,12 @@ void BM_HotKeyToFirstPaint(benchmark::State& state)
     state.counters["key_to_show_p50_ms"] = toShow[toShow.size() / 2];
     // The rest: show() itself, the way to the first frame (the window manager maps the window),
     // and the painting of that frame.
-    for (auto* part : { &showing, &toFrame, &frame })
+    for (auto* part : { &showing, &toFrame, &toExpose, &frame })
         std::sort(part->begin(), part->end());
     state.counters["show_p50_ms"] = showing[showing.size() / 2];
     state.counters["show_to_frame_p50_ms"] = toFrame[toFrame.size() / 2];
+    // Of that, the way to the window's first expose event.
+    state.counters["show_to_expose_p50_ms"] = toExpose[toExpose.size() / 2];
     state.counters["frame_p50_ms"] = frame[frame.size() / 2];
 }
 

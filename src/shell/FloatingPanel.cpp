@@ -210,15 +210,35 @@ void FloatingPanel::prepareToShow()
         X11Windows::setSkipTaskbarAndPager(windowHandle());
 }
 
-void FloatingPanel::beginAnimation()
+void FloatingPanel::beginAnimation(AnimationPicture picture)
 {
     m_animationLayer->hide();
-    // A picture is no frame on screen.
-    const QScopedValueRollback rendering(m_renderingPicture, true);
-    m_animationLayer->picture = grab();
+    m_animationLayer->picture = QPixmap();
+    if (picture == AnimationPicture::now)
+        takeAnimationPicture();
     m_animationLayer->frame = {};
     m_animationLayer->raise();
     m_animationLayer->show();
+}
+
+void FloatingPanel::takeAnimationPicture()
+{
+    // The layer stands aside while the panel draws itself, and a picture is no frame on screen.
+    const bool covering = m_animationLayer->isVisible();
+    m_animationLayer->hide();
+    {
+        const QScopedValueRollback rendering(m_renderingPicture, true);
+        m_animationLayer->picture = grab();
+    }
+    if (covering) {
+        m_animationLayer->show();
+        m_animationLayer->update();
+    }
+}
+
+bool FloatingPanel::hasAnimationPicture() const
+{
+    return !m_animationLayer->picture.isNull();
 }
 
 void FloatingPanel::setAnimationFrame(const PanelMotion::Frame& frame, QPointF anchor)

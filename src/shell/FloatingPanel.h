@@ -68,11 +68,15 @@ public:
     // While the edges are dragged.
     bool isInLiveResize() const { return m_liveResize.active; }
 
-    // The animation picture: beginAnimation() takes a picture of the panel as it is now
-    // and shows it in place of the live panel; setAnimationFrame() moves, scales (about
-    // `anchor`, in panel coordinates) and fades it; endAnimation() shows the live panel
-    // again. The content keeps its focus meanwhile.
-    void beginAnimation();
+    // The animation picture: beginAnimation() shows a picture of the panel in place of the
+    // live panel, taken as it is now or (`later`) by takeAnimationPicture(), nothing being
+    // drawn until then; setAnimationFrame() moves, scales (about `anchor`, in panel
+    // coordinates) and fades it; endAnimation() shows the live panel again. The content
+    // keeps its focus meanwhile.
+    enum class AnimationPicture { now, later };
+    void beginAnimation(AnimationPicture picture = AnimationPicture::now);
+    void takeAnimationPicture();
+    bool hasAnimationPicture() const;
     void setAnimationFrame(const PanelMotion::Frame& frame, QPointF anchor);
     void endAnimation();
     bool isAnimating() const;

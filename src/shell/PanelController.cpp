@@ -13,6 +13,7 @@
 #include "shell/FloatingPanel.h"
 #include "shell/PanelMotion.h"
 #include "shell/PanelRules.h"
+#include "tiles/FrameTicker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QVariantAnimation>
 #include <QWindow>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -239,9 +241,6 @@ void PanelController::show()
     m_hang = placement.hang;
     m_panel->setGeometry(placement.frame.toRect());
     m_panel->prepareToShow();
-    // The open animation's picture is taken while the content is still in its closed pose:
-    // its entrances start only once the model knows the panel is open, and a picture of
-    // them at their first instant (all but invisible) would cost a render of every card.
     const bool animates = beginOpenAnimation();
 
     m_model->panelDidOpen();
@@ -249,8 +248,13 @@ void PanelController::show()
     bringToFront();
 
     m_animationAnchor = PanelGeometry::animationAnchor(placement, anchor);
-    if (animates)
+    if (animates) {
         animateOpen();
+        // The picture is drawn once the window is on its way to the screen, while the
+        // window manager maps it, and before the first frame (until then the animation
+        // shows nothing, as its first frame does).
+        QMetaObject::invokeMethod(this, &PanelController::takeOpenPicture, Qt::QueuedConnection);
+    }
 
     removeClickMonitor();
     m_clickMonitor->start();
@@ -267,11 +271,26 @@ void PanelController::bringToFront()
 
 bool PanelController::beginOpenAnimation()
 {
+    m_openPictureInstant.reset();
     // Without a compositing manager nothing can fade: the panel simply appears.
     if (!m_panel->isComposited())
         return false;
-    m_panel->beginAnimation();
+    m_panel->beginAnimation(FloatingPanel::AnimationPicture::later);
+    m_openPictureInstant = MotionClock::now();
     return true;
+}
+
+void PanelController::takeOpenPicture()
+{
+    const std::optional<double> instant = std::exchange(m_openPictureInstant, std::nullopt);
+    if (!instant || !m_panel->isAnimating() || m_panel->hasAnimationPicture())
+        return;
+    // The panel as it was at the instant it opened: every view that moves with time (the
+    // cards' entrances, which start only then, the aurora) is drawn as at that instant.
+    const std::optional<double> pinned = MotionClock::isPinned() ? std::optional(MotionClock::now()) : std::nullopt;
+    MotionClock::pin(*instant);
+    m_panel->takeAnimationPicture();
+    MotionClock::pin(pinned);
 }
 
 void PanelController::animateOpen()
@@ -301,6 +320,8 @@ void PanelController::hide(bool isAutomatic)
     removeClickMonitor();
 
     m_openAnimation->stop();
+    // A hide before the open picture was drawn closes from that picture.
+    takeOpenPicture();
     if (!m_panel->isComposited() || MotionPreference::instance()->reduceMotion()) {
         finishHide();
         return;

@@ -80,9 +80,11 @@ signals:
 private:
     void warmUp();
     void bringToFront();
-    // Takes the open animation's picture; false when the panel opens without animation.
+    // Covers the panel for the open animation; false when it opens without animation.
     bool beginOpenAnimation();
-    // Runs the open animation about m_animationAnchor on the picture taken before.
+    // Draws the open animation's picture, once, unless the animation has ended already.
+    void takeOpenPicture();
+    // Runs the open animation about m_animationAnchor.
     void animateOpen();
     void finishHide();
     void panelDidResignKey();
@@ -116,6 +118,8 @@ private:
     double m_heightBeforeResize = 0;
     PanelGeometry::Hang m_hang = PanelGeometry::Hang::centre;
     QPointF m_animationAnchor;
+    // The instant the panel opened, while the open animation's picture is still to be drawn.
+    std::optional<double> m_openPictureInstant;
     ScheduledTask m_focusCheck;
     ScheduledTask m_alertPoll;
 };

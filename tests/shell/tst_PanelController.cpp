@@ -6,6 +6,7 @@
 
 #include "platform/MotionPreference.h"
 #include "shell/PanelMotion.h"
+#include "tiles/FrameTicker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QThread>
 #include <QWindow>
 #include <algorithm>
 
@@ -125,23 +127,59 @@ private slots:
         QVERIFY(!f->panel().isAnimating());
     }
 
-    void openPictureIsTakenBeforeTheContentOpens()
+    void openPictureShowsThePanelAsItOpened()
     {
-        // The content's entrances start when the model knows the panel is open: the picture
-        // the open animation shows is taken before that, and taking it is no frame on screen.
-        std::optional<bool> openWhenPictured;
+        // show() draws nothing: the open animation's picture is drawn once the window is on
+        // its way, before the first frame, and shows every view that moves with time (the
+        // cards' entrances start as the panel opens) as at the instant the panel opened.
+        bool showReturned = false;
+        std::optional<double> picturedAt;
+        std::optional<int> framesWhenPictured;
+        QSignalSpy frames(&f->panel(), &FloatingPanel::framePainted);
         PaintProbe* probe = new PaintProbe(f->content, [&] {
-            if (!openWhenPictured)
-                openWhenPictured = f->model->isPanelVisible();
+            QVERIFY(showReturned);
+            if (!picturedAt) {
+                picturedAt = MotionClock::now();
+                framesWhenPictured = int(frames.size());
+            }
         });
         probe->setGeometry(0, 0, 20, 20);
-        QSignalSpy frames(&f->panel(), &FloatingPanel::framePainted);
+        const double before = MotionClock::now();
         f->controller->show();
+        const double after = MotionClock::now();
+        showReturned = true;
         QVERIFY(f->controller->isOpenAnimationRunning());
-        QCOMPARE(openWhenPictured, std::optional<bool>(false));
-        QCOMPARE(frames.size(), 0);
+        QVERIFY(f->panel().isAnimating());
+        QVERIFY(!f->panel().hasAnimationPicture());
         QVERIFY(f->model->isPanelVisible());
+        QThread::msleep(40);
+        QCoreApplication::processEvents();
+        QVERIFY(f->panel().hasAnimationPicture());
+        QVERIFY(picturedAt);
+        QVERIFY(*picturedAt >= before && *picturedAt <= after);
+        QCOMPARE(framesWhenPictured, std::optional<int>(0));
         QTRY_VERIFY(frames.size() > 0);
+    }
+
+    void hideBeforeTheOpenPictureClosesFromIt()
+    {
+        f->controller->show();
+        f->controller->hide(false);
+        QVERIFY(f->controller->isCloseAnimationRunning());
+        QVERIFY(f->panel().hasAnimationPicture());
+        QTRY_VERIFY(!f->panel().isVisible());
+    }
+
+    void showAgainBeforeTheOpenPictureDrawsItOnce()
+    {
+        int pictures = 0;
+        PaintProbe* probe = new PaintProbe(f->content, [&] { ++pictures; });
+        probe->setGeometry(0, 0, 20, 20);
+        f->controller->show();
+        f->controller->show();
+        QCoreApplication::processEvents();
+        QVERIFY(f->panel().hasAnimationPicture());
+        QCOMPARE(pictures, 1);
     }
 
     void typingDuringTheOpenShowsTheLivePanel()
