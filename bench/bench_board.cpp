@@ -87,7 +87,8 @@ double threadMs()
 struct Panel {
     std::unique_ptr<QWidget> window;
     PanelRootView* root = nullptr;
-    QImage frame { QSize(960, 640), QImage::Format_ARGB32_Premultiplied };
+    QImage frameBuffer { QSize(960, 640), QImage::Format_ARGB32_Premultiplied };
+    QImage frame = frameBuffer;
 
     explicit Panel(AppModel* model, Clock& clock)
     {
@@ -100,6 +101,17 @@ struct Panel {
         window->show();
         // Measured as the board stands once the panel is open, its cards' entrance played out.
         clock.skipEntrance();
+        settle();
+    }
+
+    // On screen the cards' entrances end at their next frame, and their effects come off:
+    // let those frames run.
+    void endEntrances()
+    {
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         settle();
     }
 
@@ -122,8 +134,16 @@ struct Panel {
     }
     void paint()
     {
-        if (frame.size() != window->size())
-            frame = QImage(window->size(), QImage::Format_ARGB32_Premultiplied);
+        if (frame.size() != window->size()) {
+            // Kept while it holds the new size and is not twice as large, as the window's
+            // backing store keeps its shared memory.
+            const QSize size = window->size();
+            if (frameBuffer.width() < size.width() || frameBuffer.height() < size.height()
+                || qint64(frameBuffer.width()) * frameBuffer.height() > 2 * qint64(size.width()) * size.height())
+                frameBuffer = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            frame = QImage(frameBuffer.bits(), size.width(), size.height(), frameBuffer.bytesPerLine(),
+                QImage::Format_ARGB32_Premultiplied);
+        }
         frame.fill(Qt::transparent);
         QPainter painter(&frame);
         window->render(&painter);
@@ -165,6 +185,7 @@ void BM_BoardRepaint(benchmark::State& state)
     Library library;
     Clock motion;
     Panel panel(library.model.get(), motion);
+    panel.endEntrances();
     std::vector<double> samples;
     std::vector<double> cpu;
     QElapsedTimer clock;
@@ -187,6 +208,7 @@ void BM_BoardResize(benchmark::State& state)
     Library library;
     Clock motion;
     Panel panel(library.model.get(), motion);
+    panel.endEntrances();
     std::vector<double> samples;
     std::vector<double> cpu;
     QElapsedTimer clock;

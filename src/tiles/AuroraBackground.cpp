@@ -289,10 +289,18 @@ void AuroraBackground::paintEvent(QPaintEvent*)
         m_renderedAt = -1;
     }
     if (m_wash.size() != pixels || m_wash.devicePixelRatio() != dpr) {
-        m_wash = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        // A resize keeps the buffer while it holds the new size and is not twice as large, as
+        // a window's backing store does: the steps of a live resize map no new memory.
+        const qint64 needed = qint64(pixels.width()) * pixels.height();
+        if (m_washBuffer.width() < pixels.width() || m_washBuffer.height() < pixels.height()
+            || qint64(m_washBuffer.width()) * m_washBuffer.height() > 2 * needed)
+            m_washBuffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_wash = QImage(m_washBuffer.bits(), pixels.width(), pixels.height(), m_washBuffer.bytesPerLine(),
+            QImage::Format_ARGB32_Premultiplied);
         m_wash.setDevicePixelRatio(dpr);
-        m_renderedAt = -1;
+        m_washScaled = false;
     }
+    // A resize that keeps the mesh's size only scales it up again.
     if (m_renderedAt != t || m_renderedDark != dark) {
         renderMesh(m_mesh, meshColors(m_tints, dark), meshPoints(t));
         // The wash's opacity goes into the small image, so the large picture blends at full
@@ -307,10 +315,14 @@ void AuroraBackground::paintEvent(QPaintEvent*)
                 line[x] = rb | ag;
             }
         }
-        // Scaled up here, at the device's pixels, so that the frame is one untransformed blit.
-        scaleUp(m_mesh, m_wash);
         m_renderedAt = t;
         m_renderedDark = dark;
+        m_washScaled = false;
+    }
+    if (!m_washScaled) {
+        // Scaled up here, at the device's pixels, so that the frame is one untransformed blit.
+        scaleUp(m_mesh, m_wash);
+        m_washScaled = true;
     }
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), m_wash);

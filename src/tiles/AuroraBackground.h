@@ -53,7 +53,9 @@ private:
     QList<QColor> m_tints;
     FrameDriver* m_driver;
     QImage m_mesh;
+    QImage m_washBuffer; // the memory m_wash draws in, at least as large
     QImage m_wash; // the mesh at the widget's size, in device pixels
     double m_renderedAt = -1;
     bool m_renderedDark = false;
+    bool m_washScaled = false; // m_wash holds the drawn mesh
 };

@@ -313,8 +313,20 @@ private slots:
         AuroraBackground fresh;
         fresh.resize(120, 80);
         QCOMPARE(dark, paint(fresh));
+        // A step of a live resize that keeps the mesh's proportions scales the drawn mesh
+        // again, into the buffer it already has, and draws what a fresh one would.
+        const qint64 mesh = aurora.drawnMesh().cacheKey();
+        aurora.resize(119, 80);
+        fresh.resize(119, 80);
+        QCOMPARE(paint(aurora), paint(fresh));
+        QCOMPARE(aurora.drawnMesh().cacheKey(), mesh);
         aurora.resize(60, 90);
         fresh.resize(60, 90);
+        QCOMPARE(paint(aurora), paint(fresh));
+        QVERIFY(aurora.drawnMesh().cacheKey() != mesh);
+        // Back to a larger size than its buffer holds.
+        aurora.resize(130, 80);
+        fresh.resize(130, 80);
         QCOMPARE(paint(aurora), paint(fresh));
         Appearance::instance()->setOverride(std::nullopt);
         MotionClock::pin(std::nullopt);
