@@ -835,8 +835,12 @@ QPixmap ThemeCardView::face() const
     m_face = QPixmap(size * dpr);
     m_face.setDevicePixelRatio(dpr);
     m_face.fill(Qt::transparent);
-    QPainter p(&m_face);
-    paintFace(p, QRectF(QPointF(), QSizeF(size)));
+    {
+        // Ended before the picture is handed out: a pixmap copied while painted on is copied
+        // deeply.
+        QPainter p(&m_face);
+        paintFace(p, QRectF(QPointF(), QSizeF(size)));
+    }
     m_faceValid = true;
     return m_face;
 }
