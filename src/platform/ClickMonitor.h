@@ -18,6 +18,9 @@ public:
     explicit ClickMonitor(QObject* parent = nullptr);
     ~ClickMonitor() override;
 
+    // Opens the connection ahead of the first start (selecting nothing), so that no start
+    // waits for the X server. False where presses cannot be watched.
+    bool prepare() { return connectToServer(); }
     // True when presses are now being watched.
     bool start();
     void stop();

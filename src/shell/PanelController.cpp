@@ -171,6 +171,7 @@ void PanelController::setContent(QWidget* content)
 
 void PanelController::warmUp()
 {
+    m_clickMonitor->prepare();
     // Laid out and painted once into an image, never mapped: no window manager gets to
     // place or focus a window that should not be seen yet.
     const QSize size = m_model ? m_model->settings().panelSize().toSize().expandedTo(m_panel->minimumSize())
