@@ -321,12 +321,12 @@ void PanelController::hide(bool isAutomatic)
     removeClickMonitor();
 
     m_openAnimation->stop();
-    // A hide before the open picture was drawn closes from that picture.
-    takeOpenPicture();
     if (!m_panel->isComposited() || MotionPreference::instance()->reduceMotion()) {
         finishHide();
         return;
     }
+    // A hide before the open picture was drawn closes from that picture.
+    takeOpenPicture();
     if (!m_panel->isAnimating())
         m_panel->beginAnimation();
     m_panel->setAnimationFrame(PanelMotion::closeFrame(0), m_animationAnchor);
