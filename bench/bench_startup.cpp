@@ -7,6 +7,7 @@
 //     the panel was shown once and hidden again, and two seconds of rest (goal < 80 MB).
 
 #include "library/FolderStore.h"
+#include "support/ResidentMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,17 +82,6 @@ bool iconDocked(const QList<xcb_window_t>& tray)
         }
     }
     return false;
-}
-
-qint64 residentKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
 }
 
 QProcessEnvironment environmentFor(const QString& home)

@@ -2,24 +2,13 @@
 // resident memory (glibc).
 
 #include "platform/MemoryRelease.h"
+#include "support/ResidentMemory.h"
 
-#include <QFile>
 #include <QTest>
 #include <cstdlib>
 #include <vector>
 
 namespace {
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 // Allocates `count` blocks of `size` bytes and writes to every page of them, so that they are
 // resident.
