@@ -154,8 +154,6 @@ FloatingPanel::FloatingPanel(QSize size, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     using namespace PanelGeometry;
-    // An ARGB window from the start: the visual cannot change once the window exists.
-    setAttribute(Qt::WA_TranslucentBackground);
     setMinimumSize(PanelGeometry::minimumSize.toSize());
     resize(size.expandedTo(minimumSize()));
 
@@ -167,11 +165,8 @@ FloatingPanel::FloatingPanel(QSize size, QWidget* parent)
 
     // The native window exists from now on (unmapped), so the first show costs no creation,
     // and key presses can be seen at the window before any widget.
-    winId();
-    windowHandle()->installEventFilter(this);
-    m_composited = X11Windows::isCompositing();
+    createWindow(X11Windows::isCompositing());
     layoutChildren();
-    updateMask();
 }
 
 FloatingPanel::~FloatingPanel() = default;
@@ -198,10 +193,37 @@ void FloatingPanel::setContent(QWidget* content)
     layoutChildren();
 }
 
+void FloatingPanel::createWindow(bool translucent)
+{
+    // The visual is chosen when the native window is made and cannot change after. An ARGB
+    // window only pays off while a compositing manager blends it: without one the X server
+    // would redirect it all the same (its depth differs from the desktop's), allocating and
+    // filling an off-screen copy at every map and blending every frame itself.
+    if (windowHandle()) {
+        windowHandle()->removeEventFilter(this);
+        destroy();
+    }
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
+    // An opaque window is filled with the window colour first, which is what its glass
+    // is: the rounded edge's smoothed pixels then blend with that, not with an older frame.
+    setAttribute(Qt::WA_NoSystemBackground, translucent);
+    winId();
+    windowHandle()->installEventFilter(this);
+    m_composited = translucent;
+    // A new window has no shape yet.
+    clearMask();
+    updateMask();
+    update();
+}
+
 void FloatingPanel::prepareToShow()
 {
-    const bool composited = X11Windows::isCompositing();
-    if (composited != m_composited) {
+    const bool compositing = X11Windows::isCompositing();
+    const bool translucentWindow = testAttribute(Qt::WA_TranslucentBackground);
+    if (!isVisible() && compositing != translucentWindow) {
+        createWindow(compositing);
+    } else if (const bool composited = compositing && translucentWindow; composited != m_composited) {
+        // Shown already: the look follows at once, the window at the next show.
         m_composited = composited;
         updateMask();
         update();

@@ -53,11 +53,13 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
 
-    // Whether windows are blended now; decided again by prepareToShow().
+    // Whether the panel is blended with what lies below it now; decided again by
+    // prepareToShow().
     bool isComposited() const { return m_composited; }
-    // Before each show: looks again whether a compositing manager runs (and switches
-    // between the translucent and the cut-out opaque look), and marks the window for the
-    // window manager as one that stays out of task bars and pagers.
+    // Before each show: looks again whether a compositing manager runs and switches between
+    // the translucent look (an ARGB window) and the cut-out opaque one (a window of the
+    // desktop's depth), the window itself being made anew while it is hidden; and marks the
+    // window for the window manager as one that stays out of task bars and pagers.
     void prepareToShow();
 
     // Brings the shown window to the front and asks for the keyboard, as asked by the input
@@ -126,6 +128,8 @@ private:
     void beginLiveResize(PanelGeometry::Edges edges, QPointF globalPosition);
     void moveLiveResize(QPointF globalPosition);
     void endLiveResize();
+    // Makes the native window anew, ARGB when `translucent`.
+    void createWindow(bool translucent);
     void layoutChildren();
     void updateMask();
     void placeRefitLayer();

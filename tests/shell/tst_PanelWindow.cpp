@@ -92,6 +92,18 @@ public:
         return result;
     }
 
+    // The depth of a window's pixels: 32 for an ARGB window.
+    int depthOf(xcb_window_t window)
+    {
+        xcb_get_geometry_reply_t* reply
+            = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        const int depth = reply ? reply->depth : 0;
+        std::free(reply);
+        return depth;
+    }
+
+    int desktopDepth() { return xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root_depth; }
+
     xcb_atom_t atom(const char* name)
     {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -465,6 +477,67 @@ private slots:
         const QColor body = screen.pixelColor(frame.center() + QPoint(0, 150));
         QCOMPARE(body.alpha(), 255);
         QVERIFY(body != desktop);
+    }
+
+    // The window is ARGB only while a compositing manager blends it; otherwise it has the
+    // desktop's depth, which the X server need not redirect and blend on its own. The window
+    // is made anew while the panel is hidden, and the keyboard, the window manager's hints
+    // and the look come with it.
+    void theWindowFollowsTheCompositorBetweenShows()
+    {
+        OtherProgram other;
+        auto depth = [&] { return other.depthOf(xcb_window_t(f->panel().winId())); };
+        auto showAndType = [&](const QString& text) {
+            showWithHotKey();
+            f->content->search->clear();
+            xdotool({ QStringLiteral("type"), text });
+            QTRY_COMPARE(f->content->search->text(), text);
+            const QList<xcb_atom_t> states = other.atomsOf(xcb_window_t(f->panel().winId()), "_NET_WM_STATE");
+            QVERIFY(states.contains(other.atom("_NET_WM_STATE_SKIP_TASKBAR")));
+            QVERIFY(states.contains(other.atom("_NET_WM_STATE_ABOVE")));
+        };
+        auto hide = [&] {
+            f->controller->hide(false);
+            QTRY_VERIFY(!f->panel().isVisible());
+        };
+        f->controller->anchorProvider = [] { return QRectF(900, 0, 24, 24); };
+
+        showAndType(QStringLiteral("one"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!f->panel().isComposited());
+        QCOMPARE(depth(), other.desktopDepth());
+        QVERIFY(other.desktopDepth() != 32);
+
+        // A compositing manager that starts while the panel is up changes nothing until the
+        // panel shows again.
+        startCompositor();
+        f->controller->show();
+        QVERIFY(!f->panel().isComposited());
+        QCOMPARE(depth(), other.desktopDepth());
+        hide();
+        if (QTest::currentTestFailed())
+            return;
+        showAndType(QStringLiteral("two"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(f->panel().isComposited());
+        QCOMPARE(depth(), 32);
+        QTest::qWait(300);
+        const QRect frame = f->panel().geometry();
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QColor desktop = screen.pixelColor(frame.left() - 20, frame.bottom() + 20);
+        QCOMPARE(screen.pixelColor(frame.topLeft() + QPoint(2, 2)), desktop);
+
+        hide();
+        if (QTest::currentTestFailed())
+            return;
+        stopCompositor();
+        showAndType(QStringLiteral("three"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!f->panel().isComposited());
+        QCOMPARE(depth(), other.desktopDepth());
     }
 
     void withACompositorThePanelIsTranslucent()
