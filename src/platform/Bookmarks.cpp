@@ -348,6 +348,13 @@ std::optional<Resolution> resolve(const QByteArray& bookmark, SearchStats* stats
     if (record.version == 1)
         return resolveByPathOnly(record);
 
+    // 1. The folder is where it was. On the device it had, which is by far the most common
+    // case, this needs no mount table (a check of every folder reads it otherwise once per
+    // folder).
+    const auto here = directoryIdentity(record.path);
+    if (here && here->dev == record.identity.dev && sameFolder(record.identity, *here))
+        return isInTrash(record.path) ? std::nullopt : std::optional(Resolution { record.path, false });
+
     const QList<Volumes::MountEntry> table = Volumes::mounts();
     const QList<Volumes::MountEntry> filesystemMounts
         = record.fsUuid.isEmpty() ? QList<Volumes::MountEntry>() : Volumes::mountsOfFilesystem(record.fsUuid, table);
@@ -360,14 +367,9 @@ std::optional<Resolution> resolve(const QByteArray& bookmark, SearchStats* stats
             devices.append(dev);
     }
 
-    // 1. The folder is where it was.
-    if (const auto here = directoryIdentity(record.path)) {
-        if (devices.contains(here->dev) && sameFolder(record.identity, *here)) {
-            if (isInTrash(record.path))
-                return std::nullopt;
-            return Resolution { record.path, here->dev != record.identity.dev };
-        }
-    }
+    // 1 again: where it was, on the device its filesystem has now.
+    if (here && devices.contains(here->dev) && sameFolder(record.identity, *here))
+        return isInTrash(record.path) ? std::nullopt : std::optional(Resolution { record.path, true });
 
     // 2. The filesystem is mounted somewhere else.
     for (const Volumes::MountEntry& mount : filesystemMounts) {
