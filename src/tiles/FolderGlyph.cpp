@@ -108,6 +108,10 @@ void softRectShadow(QPainter& p, const QRectF& rect, qreal radius, qreal alpha, 
 {
     p.save();
     p.setPen(Qt::NoPen);
+    // Four faint layers half a pixel apart already make a soft edge; smoothing each as well
+    // would only hand Qt's raster engine more spans than it fills alone (it then splits
+    // every fill over its thread pool and waits).
+    p.setRenderHint(QPainter::Antialiasing, false);
     const int steps = 3;
     for (int i = steps; i >= 0; --i) {
         const qreal grow = blur * i / steps;
