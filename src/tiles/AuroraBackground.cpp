@@ -115,7 +115,9 @@ void AuroraBackground::scaleUp(const QImage& source, QImage& target)
     const std::vector<Tap> down = taps(sh, th);
     // Each source row stretched once, then every target row mixed from two of them: the work
     // per target pixel is one mix, and no painter (nor its worker threads) is involved.
-    std::vector<quint32> rows(size_t(sh) * size_t(tw));
+    // Kept between frames: every frame needs the same rows, and every value is written anew.
+    static thread_local std::vector<quint32> rows;
+    rows.resize(size_t(sh) * size_t(tw));
     for (int y = 0; y < sh; ++y) {
         const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
         quint32* out = rows.data() + size_t(y) * size_t(tw);
@@ -262,10 +264,9 @@ void AuroraBackground::renderMesh(QImage& image, const std::array<QColor, 9>& co
                 return std::clamp(hermite3(rows[0], rows[1], rows[2], v), 0.0f, 1.0f);
             };
             const float alpha = channel(&Premul::a);
-            const auto mix = [&](float Premul::*field) {
-                return int(std::lround(255 * std::min(channel(field), alpha)));
-            };
-            const int a8 = int(std::lround(255 * alpha));
+            // Rounded by adding a half: every value here lies in 0…255.
+            const auto mix = [&](float Premul::*field) { return int(255 * std::min(channel(field), alpha) + 0.5f); };
+            const int a8 = int(255 * alpha + 0.5f);
             line[x] = qRgba(mix(&Premul::r), mix(&Premul::g), mix(&Premul::b), a8);
         }
     }
