@@ -802,11 +802,19 @@ void ThemeCardView::paintFace(QPainter& p, const QRectF& r) const
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = Drawing::continuousRoundedRect(r, kCornerRadius);
     const QColor tint = Appearance::tintColor(m_theme.tint, dark);
-    p.fillPath(shape, white(dark ? 0.055 : 0.38));
-    // The tint washes in from the top-leading corner and is gone at (0.6, 0.7) of the card.
+    // A faint white glass, over which the tint washes in from the top-leading corner and is
+    // gone at (0.6, 0.7) of the card. Both in one fill: the tint over the white at the start,
+    // the white alone at the end (gradients blend premultiplied, so every point between is
+    // the same as the two fills one over the other). A card's face is large, and each fill of
+    // it costs Qt's raster engine a round of hand-offs to its thread pool.
+    const qreal glass = dark ? 0.055 : 0.38;
+    const qreal washAlpha = dark ? 0.2 : 0.14;
+    const qreal startAlpha = washAlpha + glass * (1 - washAlpha);
+    const auto over = [&](qreal channel) { return (channel * washAlpha + glass * (1 - washAlpha)) / startAlpha; };
     QLinearGradient wash(r.topLeft(), QPointF(r.left() + 0.6 * r.width(), r.top() + 0.7 * r.height()));
-    wash.setColorAt(0, withAlpha(tint, dark ? 0.2 : 0.14));
-    wash.setColorAt(1, withAlpha(tint, 0));
+    wash.setColorAt(0, QColor::fromRgbF(float(over(tint.redF())), float(over(tint.greenF())), float(over(tint.blueF())),
+                           float(startAlpha)));
+    wash.setColorAt(1, white(glass));
     p.fillPath(shape, wash);
     QLinearGradient rim(r.topLeft(), r.bottomLeft());
     rim.setColorAt(0, white(dark ? 0.16 : 0.7));
