@@ -210,10 +210,9 @@ void FloatingPanel::createWindow(bool translucent)
     winId();
     windowHandle()->installEventFilter(this);
     m_composited = translucent;
-    // A new window has no shape yet.
+    // A new window has no shape yet (and, hidden, is painted whole when it shows).
     clearMask();
     updateMask();
-    update();
 }
 
 void FloatingPanel::prepareToShow()
