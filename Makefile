@@ -1,6 +1,7 @@
 # The two set-up commands of the README, and a few helpers. Thin wrappers over CMake/CTest.
 
 BUILD_DIR ?= build
+TEST_DIR ?= build-asan
 BENCH_DIR ?= build-release
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -26,16 +27,21 @@ $(BUILD_DIR)/build.ninja:
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+run: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target cubbyhold
 	$(BUILD_DIR)/src/shell/cubbyhold
 
 $(FUZZ_DIR)/build.ninja:
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBBYHOLD_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14
 
-# The tests, then the fuzz targets (a clang build of their own) replaying their seeds.
-test: test-deps $(BUILD_DIR)/build.ninja $(FUZZ_DIR)/build.ninja
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-	bash scripts/test-env ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+$(TEST_DIR)/build.ninja:
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBBYHOLD_SANITIZE=ON
+
+# Every test, and the program the end-to-end tests start, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; then the fuzz targets (a clang build of their own) replaying their seeds.
+test: test-deps $(TEST_DIR)/build.ninja $(FUZZ_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	bash scripts/test-env ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	ctest --test-dir $(FUZZ_DIR) -L fuzz --output-on-failure -j $(JOBS)
 
@@ -55,10 +61,10 @@ bench: test-deps
 	bash scripts/run-benchmarks $(BENCH_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_DIR) $(BENCH_DIR) $(FUZZ_DIR)
 
-# Pictures of every view state (light and dark, scale 1 and 2) in $(BUILD_DIR)/shots/.
-shots: test-deps $(BUILD_DIR)/build.ninja
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target gallery
-	rm -rf $(BUILD_DIR)/shots
-	bash scripts/test-env tests/support/run-test x11 $(BUILD_DIR)/tests/gallery/gallery --out $(abspath $(BUILD_DIR))/shots
+# Pictures of every view state (light and dark, scale 1 and 2) in $(TEST_DIR)/shots/.
+shots: test-deps $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target gallery
+	rm -rf $(TEST_DIR)/shots
+	bash scripts/test-env tests/support/run-test x11 $(TEST_DIR)/tests/gallery/gallery --out $(abspath $(TEST_DIR))/shots
