@@ -23,8 +23,11 @@ FolderInsight withKinds(const Kinds& kinds)
 {
     FolderInsight insight;
     insight.kinds = kinds;
+    // Counts near the largest number stay there rather than wrap.
     for (qint64 count : kinds)
-        insight.itemCount += count;
+        insight.itemCount = count > std::numeric_limits<qint64>::max() - insight.itemCount
+            ? std::numeric_limits<qint64>::max()
+            : insight.itemCount + count;
     return insight;
 }
 

@@ -4,6 +4,7 @@
 
 #include "intelligence/HeuristicClassifier.h"
 #include "support/TestText.h"
+#include "support/TestTime.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -625,7 +626,7 @@ void tst_HeuristicClassifier::wellKnownLocationsAreReadOnce()
     QVERIFY(documents);
     QCOMPARE(found, 0);
     qInfo("1,000 folders tested in %lld ms", elapsed);
-    QVERIFY2(elapsed < 20, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < TestTime::limit(20), qPrintable(QString::number(elapsed)));
 }
 
 void tst_HeuristicClassifier::essentials()

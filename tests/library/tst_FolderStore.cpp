@@ -230,13 +230,16 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.path() + "/library.json";
         writeFile(file, "not JSON");
-        // Every name the set-aside could take in the next few seconds is taken already.
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        for (qint64 s = now; s <= now + 3; ++s) {
-            const QString base = file + ".corrupt-" + QString::number(s);
-            for (int n = 0; n < 1000; ++n) {
-                QFile f(n == 0 ? base : base + "-" + QString::number(n));
-                QVERIFY(f.open(QIODevice::WriteOnly));
+        // Every name the set-aside could take in the next few seconds is taken already; on a
+        // slow machine the names are made again until they are made within a second.
+        for (qint64 from = 0, now = QDateTime::currentSecsSinceEpoch(); from != now;
+             from = now, now = QDateTime::currentSecsSinceEpoch()) {
+            for (qint64 s = now; s <= now + 3; ++s) {
+                const QString base = file + ".corrupt-" + QString::number(s);
+                for (int n = 0; n < 1000; ++n) {
+                    QFile f(n == 0 ? base : base + "-" + QString::number(n));
+                    QVERIFY(f.open(QIODevice::WriteOnly));
+                }
             }
         }
         LogCapture log;

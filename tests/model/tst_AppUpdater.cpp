@@ -3,6 +3,7 @@
 #include "support/Ed25519TestKey.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TestTime.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -345,7 +346,7 @@ private slots:
         clock.restart();
         updater.setChecksAutomatically(true);
         QTRY_COMPARE_WITH_TIMEOUT(times.size(), 3, 10000);
-        QVERIFY2(times[0] < 500, qPrintable(QString::number(times[0])));
+        QVERIFY2(times[0] < TestTime::limit(500), qPrintable(QString::number(times[0])));
         QVERIFY2(times[1] - times[0] >= 790, qPrintable(QString::number(times[1] - times[0])));
         QVERIFY2(times[2] - times[1] >= 790, qPrintable(QString::number(times[2] - times[1])));
         QVERIFY(!windows.dialog());

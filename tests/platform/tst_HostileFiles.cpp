@@ -2,6 +2,7 @@
 // a picture's name, and headers declaring far more than the file holds.
 
 #include "support/StuckFiles.h"
+#include "support/TestTime.h"
 #include "platform/ImageScore.h"
 #include "platform/Screenshots.h"
 #include "platform/Thumbnails.h"
@@ -148,7 +149,7 @@ private slots:
         const qint64 elapsed = timer.elapsed();
         const qint64 grown = peakMemoryMB() - memoryBefore;
         qInfo("42-byte PNG, five readers: %lld ms, peak memory +%lld MB", elapsed, grown);
-        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < TestTime::limit(1000), qPrintable(QString::number(elapsed)));
         QVERIFY2(grown < 64, qPrintable(QString::number(grown)));
     }
 

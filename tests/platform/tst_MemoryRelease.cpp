@@ -3,6 +3,7 @@
 
 #include "platform/MemoryRelease.h"
 #include "support/ResidentMemory.h"
+#include "support/TestTime.h"
 
 #include <QTest>
 #include <cstdlib>
@@ -42,6 +43,9 @@ private slots:
 #if !defined(__GLIBC__)
         QSKIP("the release only acts on glibc");
 #endif
+        if (TestTime::sanitized)
+            QSKIP("AddressSanitizer's allocator stands in for glibc's here, so glibc's release cannot be seen; "
+                  "the Release build's memory benchmarks measure it");
     }
 
     // Many small pictures freed between some that are still in use stay in the heap until

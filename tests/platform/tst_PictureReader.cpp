@@ -3,6 +3,7 @@
 
 #include "platform/PictureReader.h"
 #include "support/OrientedJpeg.h"
+#include "support/TestTime.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -226,7 +227,7 @@ private slots:
         QCOMPARE(PictureReader::checkedFormat(bytes, limitMB).value_or(QByteArray()), format);
         const auto decoded = PictureReader::readBytes(bytes, 64, limitMB);
         // About a second at most; the margin absorbs a busy machine, a runaway decode takes many.
-        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < TestTime::limit(3000), qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(decoded.has_value(), decodes);
         if (format.isEmpty())
             QVERIFY(!decoded);
