@@ -349,6 +349,10 @@ PanelRootView::~PanelRootView()
     // The views go before the delegate's binding to this root does.
     m_drop.targetedChanged = nullptr;
     delete m_editor.data();
+    // The scroll area dies inside the column: its viewport's last events must not reach the
+    // filter, which asks the half-destroyed scroll area for its viewport.
+    m_content->removeEventFilter(this);
+    m_scroll->viewport()->removeEventFilter(this);
     delete m_column;
 }
 
