@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -48,10 +49,18 @@ bool writeEntries(const QString& file, const QByteArrayList& entries)
     return SafeFile::writeAtomicallyUnjournalled(file, bytes);
 }
 
+// A partial copy's name is the prefix and a random number in hex; a save temporary's has a
+// mark of its own.
 bool isOurs(const QString& fileName)
 {
     const QLatin1String partial(FileOperations::partialPrefix);
-    return (fileName.startsWith(partial) && fileName.size() > partial.size()) || SafeFile::isSaveTemporaryName(fileName);
+    if (fileName.startsWith(partial)) {
+        const QStringView digits = QStringView(fileName).mid(partial.size());
+        return !digits.isEmpty() && digits.size() <= 16 && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+            return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+        });
+    }
+    return SafeFile::isSaveTemporaryName(fileName);
 }
 
 // Removes an entry with everything inside it, never following a link and never leaving its

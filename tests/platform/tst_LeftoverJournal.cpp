@@ -132,9 +132,10 @@ private slots:
         writeFile(root + "/Documents/.cubbyhold-partial-", "bare prefix");
         writeFile(root + "/Documents/.cubbyhold-partial-0123/inner.txt", "a copy");
         writeFile(root + "/Documents/.cubbyhold-partial-0123456789", "cut short");
+        writeFile(root + "/Documents/.cubbyhold-partial-notes", "a person's notes");
         QByteArray bytes;
         for (const QString& path : { root + "/Documents/report.pdf", root + "/Documents",
-                 root + "/Documents/.cubbyhold-partial-", root + "/Documents/.cubbyhold-partial-0123/inner.txt",
+                 root + "/Documents/.cubbyhold-partial-", root + "/Documents/.cubbyhold-partial-notes", root + "/Documents/.cubbyhold-partial-0123/inner.txt",
                  root + "/Documents/.cubbyhold-partial-0123/..", QString("Documents/.cubbyhold-partial-0123") })
             bytes += QFile::encodeName(path) + '\0';
         // A kill while the journal was written: the last entry has no end.
@@ -143,7 +144,8 @@ private slots:
 
         QCOMPARE(LeftoverJournal::cleanUp({}), QStringList());
         QCOMPARE(entries(root + "/Documents"),
-            QStringList({ ".cubbyhold-partial-", ".cubbyhold-partial-0123", ".cubbyhold-partial-0123456789", "report.pdf" }));
+            QStringList({ ".cubbyhold-partial-", ".cubbyhold-partial-0123", ".cubbyhold-partial-0123456789",
+                ".cubbyhold-partial-notes", "report.pdf" }));
         QCOMPARE(readAll(root + "/Documents/.cubbyhold-partial-0123/inner.txt"), QByteArray("a copy"));
     }
 
