@@ -24,29 +24,87 @@ namespace LeftoverJournal {
 
 namespace {
 
-// One writer of the journal at a time within the program (one program per user).
-QBasicMutex journalMutex;
+// The journal is a log of records, each ended by a NUL: "+<path>" before an item is made and
+// "-<path>" once it is gone. Appending is cheap and never replaces the file; the log is
+// removed whenever nothing it names is left.
 
-// The journal's entries; a last entry cut short by a kill (no NUL yet) is not one.
-QByteArrayList readEntries(const QString& file)
+// One writer of the journal at a time within the program (one program per user), and what
+// the journal names now.
+struct Journal {
+    QString file;
+    QByteArrayList live;
+};
+QBasicMutex journalMutex;
+Journal journal;
+
+constexpr qint64 maxJournalBytes = 16 * 1024 * 1024;
+
+// What a log names; a last record cut short by a kill (no NUL yet) is not one.
+QByteArrayList liveEntries(const QByteArray& log)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    QByteArrayList entries = in.read(4 * 1024 * 1024).split('\0');
-    entries.removeLast(); // what follows the last NUL
-    entries.removeAll(QByteArray());
-    return entries;
+    QByteArrayList records = log.split('\0');
+    records.removeLast();
+    QByteArrayList live;
+    for (const QByteArray& record : std::as_const(records)) {
+        if (record.size() < 2)
+            continue;
+        if (record.front() == '+')
+            live.append(record.mid(1));
+        else if (record.front() == '-')
+            live.removeOne(record.mid(1));
+    }
+    return live;
 }
 
-bool writeEntries(const QString& file, const QByteArrayList& entries)
+QByteArrayList readLive(const QString& file)
 {
-    if (entries.isEmpty())
-        return !QFileInfo::exists(file) || QFile::remove(file);
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? liveEntries(in.read(maxJournalBytes)) : QByteArrayList();
+}
+
+// The journal of this run's state folder, read once.
+Journal& current()
+{
+    const QString file = journalFile();
+    if (journal.file != file) {
+        journal.file = file;
+        journal.live = readLive(file);
+    }
+    return journal;
+}
+
+bool rewrite(const QString& file, const QByteArrayList& live)
+{
+    if (live.isEmpty())
+        return ::unlink(QFile::encodeName(file).constData()) == 0 || errno == ENOENT;
     QByteArray bytes;
-    for (const QByteArray& entry : entries)
-        bytes += entry + '\0';
+    for (const QByteArray& entry : live)
+        bytes += '+' + entry + '\0';
     return SafeFile::writeAtomicallyUnjournalled(file, bytes);
+}
+
+// Appends one record; a record only partly written (a full disk) is cut off again.
+bool append(const QString& file, const QByteArray& record)
+{
+    const QByteArray name = QFile::encodeName(file);
+    int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == ENOENT && QDir().mkpath(QFileInfo(file).absolutePath()))
+        fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat st = {};
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size < maxJournalBytes;
+    if (ok) {
+        ssize_t n = 0;
+        do
+            n = ::write(fd, record.constData(), size_t(record.size()));
+        while (n < 0 && errno == EINTR);
+        ok = n == record.size();
+        if (!ok && n > 0)
+            (void)::ftruncate(fd, st.st_size);
+    }
+    ::close(fd);
+    return ok;
 }
 
 // A partial copy's name is the prefix and a random number in hex; a save temporary's has a
@@ -120,22 +178,27 @@ QString journalFile()
 bool record(const QString& path)
 {
     const QMutexLocker lock(&journalMutex);
-    const QString file = journalFile();
-    QByteArrayList entries = readEntries(file);
-    entries.append(QFile::encodeName(path));
-    if (writeEntries(file, entries))
+    Journal& j = current();
+    const QByteArray entry = QFile::encodeName(path);
+    if (append(j.file, '+' + entry + '\0')) {
+        j.live.append(entry);
         return true;
-    qCDebug(lcApp, "Could not note %s in %s", qUtf8Printable(path), qUtf8Printable(file));
+    }
+    qCDebug(lcApp, "Could not note %s in %s", qUtf8Printable(path), qUtf8Printable(j.file));
     return false;
 }
 
 void forget(const QString& path)
 {
     const QMutexLocker lock(&journalMutex);
-    const QString file = journalFile();
-    QByteArrayList entries = readEntries(file);
-    if (entries.removeAll(QFile::encodeName(path)) > 0)
-        writeEntries(file, entries);
+    Journal& j = current();
+    const QByteArray entry = QFile::encodeName(path);
+    if (!j.live.removeOne(entry))
+        return;
+    // Nothing left to name: the log goes, and with it every record it gathered.
+    if (j.live.isEmpty() && rewrite(j.file, {}))
+        return;
+    append(j.file, '-' + entry + '\0');
 }
 
 Entry::Entry(const QString& path)
@@ -156,7 +219,7 @@ QStringList cleanUp(const QStringList& folders)
     const QString file = journalFile();
     QStringList removed;
     QByteArrayList kept;
-    QByteArrayList entries = readEntries(file);
+    QByteArrayList entries = readLive(file);
     for (qsizetype i = entries.size() - 1; i > 0; --i) {
         if (entries.indexOf(entries.at(i)) < i)
             entries.removeAt(i);
@@ -210,7 +273,9 @@ QStringList cleanUp(const QStringList& folders)
         ::closedir(dir);
     }
 
-    writeEntries(file, kept);
+    rewrite(file, kept);
+    journal.file = file;
+    journal.live = kept;
     for (const QString& path : removed)
         qCInfo(lcApp, "Removed the leftover %s", qUtf8Printable(path));
     return removed;

@@ -10,7 +10,8 @@
 // else. Safe to use from any thread.
 namespace LeftoverJournal {
 
-// ~/.local/state/Cubbyhold/leftovers (follows XDG_STATE_HOME): absolute paths, each ended by a NUL.
+// ~/.local/state/Cubbyhold/leftovers (follows XDG_STATE_HOME): records each ended by a NUL,
+// "+" and an absolute path when the item is about to be made, "-" and the path once it is gone.
 QString journalFile();
 
 // Notes `path` (absolute) before it is made; false when the journal could not be written

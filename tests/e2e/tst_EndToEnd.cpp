@@ -677,7 +677,8 @@ void tst_EndToEnd::leftoversOfAKilledRunGoAtTheNextStart()
     QVERIFY(write(mine, "a person's notes"));
     const QString stateHome = m_desktop->environment().value(QStringLiteral("XDG_STATE_HOME"));
     QVERIFY(write(stateHome + QStringLiteral("/Cubbyhold/leftovers"),
-        QFile::encodeName(partial) + '\0' + QFile::encodeName(temporary) + '\0' + QFile::encodeName(mine) + '\0'));
+        '+' + QFile::encodeName(partial) + '\0' + '+' + QFile::encodeName(temporary) + '\0' + '+'
+            + QFile::encodeName(mine) + '\0'));
     const QJsonObject library = m_desktop->library();
 
     QVERIFY(startAndWaitForTheTray());

@@ -43,13 +43,17 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// What the journal names now: its "+" records less its "-" records.
 QStringList journal()
 {
     QStringList paths;
     const QByteArray bytes = readAll(LeftoverJournal::journalFile());
-    for (const QByteArray& entry : bytes.split('\0'))
-        if (!entry.isEmpty())
-            paths.append(QFile::decodeName(entry));
+    for (const QByteArray& record : bytes.split('\0')) {
+        if (record.startsWith('+'))
+            paths.append(QFile::decodeName(record.mid(1)));
+        else if (record.startsWith('-'))
+            paths.removeOne(QFile::decodeName(record.mid(1)));
+    }
     return paths;
 }
 
@@ -133,19 +137,23 @@ private slots:
         writeFile(root + "/Documents/.cubbyhold-partial-0123/inner.txt", "a copy");
         writeFile(root + "/Documents/.cubbyhold-partial-0123456789", "cut short");
         writeFile(root + "/Documents/.cubbyhold-partial-notes", "a person's notes");
+        writeFile(root + "/Documents/.cubbyhold-partial-abcdef", "published, then a person named a file so");
         QByteArray bytes;
         for (const QString& path : { root + "/Documents/report.pdf", root + "/Documents",
-                 root + "/Documents/.cubbyhold-partial-", root + "/Documents/.cubbyhold-partial-notes", root + "/Documents/.cubbyhold-partial-0123/inner.txt",
-                 root + "/Documents/.cubbyhold-partial-0123/..", QString("Documents/.cubbyhold-partial-0123") })
-            bytes += QFile::encodeName(path) + '\0';
-        // A kill while the journal was written: the last entry has no end.
-        bytes += QFile::encodeName(root + "/Documents/.cubbyhold-partial-0123456789");
+                 root + "/Documents/.cubbyhold-partial-", root + "/Documents/.cubbyhold-partial-notes",
+                 root + "/Documents/.cubbyhold-partial-0123/inner.txt", root + "/Documents/.cubbyhold-partial-0123/..",
+                 QString("Documents/.cubbyhold-partial-0123"), root + "/Documents/.cubbyhold-partial-abcdef" })
+            bytes += '+' + QFile::encodeName(path) + '\0';
+        // Struck once it was gone.
+        bytes += '-' + QFile::encodeName(root + "/Documents/.cubbyhold-partial-abcdef") + '\0';
+        // A kill while the journal was written: the last record has no end.
+        bytes += '+' + QFile::encodeName(root + "/Documents/.cubbyhold-partial-0123456789");
         writeFile(LeftoverJournal::journalFile(), bytes);
 
         QCOMPARE(LeftoverJournal::cleanUp({}), QStringList());
         QCOMPARE(entries(root + "/Documents"),
             QStringList({ ".cubbyhold-partial-", ".cubbyhold-partial-0123", ".cubbyhold-partial-0123456789",
-                ".cubbyhold-partial-notes", "report.pdf" }));
+                ".cubbyhold-partial-abcdef", ".cubbyhold-partial-notes", "report.pdf" }));
         QCOMPARE(readAll(root + "/Documents/.cubbyhold-partial-0123/inner.txt"), QByteArray("a copy"));
     }
 
@@ -182,6 +190,24 @@ private slots:
         QCOMPARE(entries(root + "/dest"), QStringList({ "Report.pdf" }));
         QCOMPARE(entries(root + "/data"), QStringList({ "library.json" }));
         QCOMPARE(journal(), QStringList());
+    }
+
+    void overlappingWorkIsStruckItemByItem()
+    {
+        const QString a = m_home->path() + "/one/.cubbyhold-partial-aaaa";
+        const QString b = m_home->path() + "/two/.cubbyhold-partial-bbbb";
+        auto first = std::make_unique<LeftoverJournal::Entry>(a);
+        {
+            const LeftoverJournal::Entry second(b);
+            QCOMPARE(journal(), QStringList({ a, b }));
+            first.reset();
+            QCOMPARE(journal(), QStringList({ b }));
+            writeFile(b, "could not be removed");
+        }
+        // Still there when its work ended: left for the next start.
+        QCOMPARE(journal(), QStringList({ b }));
+        QCOMPARE(LeftoverJournal::cleanUp({}), QStringList({ b }));
+        QVERIFY(!QFileInfo::exists(LeftoverJournal::journalFile()));
     }
 
     void aKilledDropLeavesNothingAfterTheNextStart()
