@@ -1,6 +1,7 @@
 #include "platform/FileOperations.h"
 
 #include "platform/Files.h"
+#include "platform/LeftoverJournal.h"
 #include "platform/Logging.h"
 #include "platform/Volumes.h"
 
@@ -725,6 +726,8 @@ ItemResult Dropper::transfer(const QString& sourcePath, int sourceDir, const QBy
         return failed({ EEXIST, destination.path, {} });
 
     const QString partialPath = joinPath(destination.path, QFile::decodeName(partial));
+    // Noted before it is made: a kill during the copy leaves it for the next start to remove.
+    const LeftoverJournal::Entry journalled(partialPath);
     Node tree;
     Failure failure;
     m_topDir = destination.fd.get();

@@ -1,5 +1,6 @@
 #include "platform/StandardLocations.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
 namespace StandardLocations {
@@ -33,6 +34,17 @@ QString coversDirectory()
 QString thumbnailsDirectory()
 {
     return cacheDirectory() + QStringLiteral("/Thumbnails");
+}
+
+QString stateDirectory()
+{
+    // Qt 6.4 knows no state location: the XDG rule, and the test folder in test mode.
+    if (QStandardPaths::isTestModeEnabled())
+        return QDir::homePath() + QStringLiteral("/.qttest/state/Cubbyhold");
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!base.startsWith(QLatin1Char('/')))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/Cubbyhold");
 }
 
 } // namespace StandardLocations

@@ -11,6 +11,7 @@
 #include "panel/SettingsView.h"
 #include "panel/UpdateDialog.h"
 #include "platform/JsonSettingsFormat.h"
+#include "platform/LeftoverJournal.h"
 #include "platform/Logging.h"
 #include "platform/MemoryRelease.h"
 #include "platform/SingleInstance.h"
@@ -268,6 +269,9 @@ int CubbyholdApp::main(int argc, char* argv[])
         qCCritical(lcApp) << "Could not reach the running instance";
         return 1;
     }
+    // Only the one instance clears what a killed run left (a later start could take a running
+    // drop's copy for a leftover), and before anything of this run writes.
+    LeftoverJournal::cleanUpAtStart();
 
     QTranslator translator;
     if (translator.load(QLocale(), QStringLiteral("cubbyhold"), QStringLiteral("_"), QStringLiteral(":/translations")))

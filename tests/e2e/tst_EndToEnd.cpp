@@ -6,6 +6,7 @@
 #include "e2e/E2eDesktop.h"
 #include "intelligence/GeneratedTypes.h"
 #include "library/FolderStore.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -147,6 +148,8 @@ private slots:
     void fileDraggedFromAnotherProgramLandsInTheTile();
     void trayMenuSettingsChangeTheShortcut();
     void sigtermKeepsAPendingChange();
+    void fullDiskAtQuitKeepsTheLibrary();
+    void leftoversOfAKilledRunGoAtTheNextStart();
 
 private:
     // A library from an earlier run: the kept folders, onboarding done, the hint seen.
@@ -609,6 +612,82 @@ void tst_EndToEnd::sigtermKeepsAPendingChange()
     qInfo("The board after the restart differs in %.2f %% of its pixels", share * 100);
     QVERIFY(share < 0.02);
 #endif
+}
+
+void tst_EndToEnd::fullDiskAtQuitKeepsTheLibrary()
+{
+#ifndef CUBBYHOLD_E2E_PANEL_ROOT
+    QSKIP("The change is a folder opened from the keyboard, which needs the panel root");
+#else
+    keepFolders(keptFolders);
+    const QByteArray before = [this] {
+        QFile file(m_desktop->libraryFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(!before.isEmpty());
+
+    // The program's data folder on a small disk of its own, holding the library and full.
+    const QString dataFolder = QFileInfo(m_desktop->libraryFile()).path();
+    FullDisk disk(dataFolder, 256);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    {
+        QFile file(m_desktop->libraryFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), before.size());
+    }
+    QVERIFY(disk.fill());
+
+    QVERIFY(startAndWaitForTheTray());
+    QVERIFY(showPanelWithHotKey());
+    // Opening a folder records a visit: the save 0.4 s later fails, and so does the one at quit.
+    const QString lisbon = m_desktop->home() + QStringLiteral("/Travel/Lisbon Weekend");
+    E2eDesktop::type(QStringLiteral("lisbon"));
+    QTest::qWait(300);
+    E2eDesktop::key(QStringLiteral("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->openedPaths().contains(lisbon), 5000);
+    QTest::qWait(1000);
+    QVERIFY(m_desktop->terminateProgram());
+    QCOMPARE(m_desktop->program().exitStatus(), QProcess::NormalExit);
+
+    QFile file(m_desktop->libraryFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(dataFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({ QStringLiteral(".full-disk-filler"), QStringLiteral("library.json") }));
+#endif
+}
+
+void tst_EndToEnd::leftoversOfAKilledRunGoAtTheNextStart()
+{
+    keepFolders(keptFolders);
+    // What a run killed during a drop and a save left, as it noted it in its journal.
+    const QString downloads = m_desktop->makeFolder(QStringLiteral("Downloads"));
+    const QString dataFolder = QFileInfo(m_desktop->libraryFile()).path();
+    const QString partial = downloads + QStringLiteral("/.cubbyhold-partial-5e6f7a8b9c0d1e2f");
+    const QString temporary = dataFolder + QStringLiteral("/.library.json.cubbyhold-save-0f1e2d3c4b5a6978");
+    const QString mine = downloads + QStringLiteral("/.cubbyhold-partial-notes");
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(write(partial, QByteArray(1 << 20, 'm')));
+    QVERIFY(write(temporary, "{\"folders\": ["));
+    QVERIFY(write(mine, "a person's notes"));
+    const QString stateHome = m_desktop->environment().value(QStringLiteral("XDG_STATE_HOME"));
+    QVERIFY(write(stateHome + QStringLiteral("/Cubbyhold/leftovers"),
+        '+' + QFile::encodeName(partial) + '\0' + '+' + QFile::encodeName(temporary) + '\0' + '+'
+            + QFile::encodeName(mine) + '\0'));
+    const QJsonObject library = m_desktop->library();
+
+    QVERIFY(startAndWaitForTheTray());
+    QVERIFY(!QFileInfo::exists(partial));
+    QVERIFY(!QFileInfo::exists(temporary));
+    QVERIFY(QFileInfo::exists(mine));
+    QVERIFY(!QFileInfo::exists(stateHome + QStringLiteral("/Cubbyhold/leftovers")));
+    QCOMPARE(m_desktop->library(), library);
+    QVERIFY(m_desktop->terminateProgram());
 }
 
 QTEST_MAIN(tst_EndToEnd)

@@ -1,5 +1,6 @@
 #include "library/FolderStore.h"
 #include "platform/Json.h"
+#include "support/FullDisk.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -278,6 +281,50 @@ private slots:
         FolderStore store(file);
         QCOMPARE(store.folders().size(), 2);
         QCOMPARE(store.folder(store.folders().first().id)->path, QString("/a"));
+    }
+
+    // A full disk: every save fails and says so, the file on disk stays whole, nothing in
+    // memory is lost, and the first save after room came back writes all of it.
+    void aFullDiskKeepsTheLibraryAndSavesAgain()
+    {
+        QTemporaryDir dir;
+        FullDisk disk(dir.path(), 256);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.reason()));
+        const QString file = dir.path() + "/Cubbyhold/library.json";
+        {
+            FolderStore first(file);
+            first.setHasCompletedOnboarding(true);
+            first.addTheme("Work", "briefcase.fill", ThemeTint::Indigo, false);
+            first.save();
+        }
+        const QByteArray before = readAll(file);
+        QVERIFY(!before.isEmpty());
+
+        FolderStore store(file, nullptr, std::chrono::milliseconds(50));
+        QVERIFY(store.loadedCleanly());
+        QVERIFY(disk.fill());
+        LogCapture log;
+        QSignalSpy saved(&store, &FolderStore::saved);
+        store.addTheme("Trips", "airplane", ThemeTint::Teal, false);
+        QTRY_COMPARE_WITH_TIMEOUT(log.messages(kStoreCategory).size(), 1, 2000);
+        QCOMPARE(log.messages(kStoreCategory).first(),
+            "Could not save library: " + QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        store.save(); // as at quit
+        QCOMPARE(log.messages(kStoreCategory).size(), 2);
+        QCOMPARE(saved.count(), 0);
+        QCOMPARE(readAll(file), before);
+        QCOMPARE(QDir(dir.path() + "/Cubbyhold").entryList(QDir::Files | QDir::Hidden), QStringList({ "library.json" }));
+        QCOMPARE(store.themes().size(), 2);
+
+        disk.release();
+        store.renameTheme(store.themes().first().id, "Office");
+        QVERIFY(saved.wait(2000));
+        FolderStore reread(file);
+        QCOMPARE(reread.themes().size(), 2);
+        QCOMPARE(reread.themes().first().name, QString("Office"));
+        QCOMPARE(reread.themes().last().name, QString("Trips"));
+        QVERIFY(reread.hasCompletedOnboarding());
     }
 
     void savesOnceAfterABurst()

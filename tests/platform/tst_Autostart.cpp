@@ -1,11 +1,15 @@
 #include "platform/Autostart.h"
 #include "platform/DesktopEntries.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -184,6 +188,26 @@ private slots:
         QVERIFY(!error.isEmpty());
         QVERIFY(!Autostart::isEnabled());
         QFile::remove(folder);
+    }
+
+    // A full disk: the entry in place stays whole and the change is refused with its reason.
+    void aFullDiskKeepsTheEntry()
+    {
+        QVERIFY(Autostart::setEnabled(true, "/opt/old/cubbyhold"));
+        const QString folder = QFileInfo(Autostart::entryPath()).absolutePath();
+        const QByteArray before = read(Autostart::entryPath());
+        FullDisk disk(folder, 64);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.reason()));
+        write(Autostart::entryPath(), before);
+        QVERIFY(disk.fill());
+        QString error;
+        QVERIFY(!Autostart::setEnabled(true, "/opt/new/cubbyhold", &error));
+        QCOMPARE(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        QCOMPARE(read(Autostart::entryPath()), before);
+        QVERIFY(Autostart::isEnabled());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+            QStringList({ ".full-disk-filler", "com.vantorel.Cubbyhold.desktop" }));
     }
 };
 
