@@ -25,27 +25,63 @@ namespace FileOperations {
 
 // ---- Pure rules ----
 
-QString numberedName(const QString& name, int n)
+namespace {
+
+qsizetype encodedSize(const QString& text)
+{
+    return QFile::encodeName(text).size();
+}
+
+// The length in UTF-16 units of the first character of `text` (a surrogate pair is one).
+qsizetype firstCharacterLength(const QString& text)
+{
+    if (text.size() >= 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate())
+        return 2;
+    return qMin<qsizetype>(text.size(), 1);
+}
+
+// Removes the last character of `text`, never half of a surrogate pair.
+void chopCharacter(QString* text)
+{
+    const qsizetype size = text->size();
+    text->chop(size >= 2 && text->at(size - 1).isLowSurrogate() && text->at(size - 2).isHighSurrogate() ? 2 : 1);
+}
+
+} // namespace
+
+QString numberedName(const QString& name, int n, int maxBytes)
 {
     // The extension starts at the last dot, unless that dot begins or ends the name.
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const bool hasExtension = dot > 0 && dot < name.size() - 1;
-    const QString base = hasExtension ? name.left(dot) : name;
-    QString numbered = base + QLatin1Char(' ') + QString::number(n);
-    if (hasExtension)
-        numbered += name.mid(dot);
-    return numbered;
+    const QString number = QLatin1Char(' ') + QString::number(n);
+    QString base = hasExtension ? name.left(dot) : name;
+    QString extension = hasExtension ? name.mid(dot) : QString();
+    const qsizetype fixed = encodedSize(number) + encodedSize(extension);
+    // An extension that leaves no room for a character of the name before the number
+    // is cut with the rest.
+    if (hasExtension && fixed + encodedSize(base.left(firstCharacterLength(base))) > maxBytes) {
+        base = name;
+        extension.clear();
+    }
+    const qsizetype tail = encodedSize(number) + encodedSize(extension);
+    while (!base.isEmpty() && encodedSize(base) + tail > maxBytes)
+        chopCharacter(&base);
+    return base + number + extension;
 }
 
-QString uniqueName(const QString& name, const std::function<bool(const QString&)>& taken)
+QString uniqueName(
+    const QString& name, const std::function<std::optional<bool>(const QString&)>& taken, int maxBytes)
 {
-    if (!taken(name))
-        return name;
-    for (int n = 2;; ++n) {
-        const QString candidate = numberedName(name, n);
-        if (!taken(candidate))
+    for (int n = 1; n <= lastNumber; ++n) {
+        const QString candidate = n == 1 ? name : numberedName(name, n, maxBytes);
+        const std::optional<bool> isTaken = taken(candidate);
+        if (!isTaken)
+            return QString();
+        if (!*isTaken)
             return candidate;
     }
+    return QString();
 }
 
 QString uniqueDestination(
@@ -53,7 +89,8 @@ QString uniqueDestination(
 {
     const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     const QString name = Files::lastPathComponent(itemPath);
-    return base + uniqueName(name, [&](const QString& candidate) { return exists(base + candidate); });
+    const QString unique = uniqueName(name, [&](const QString& candidate) { return exists(base + candidate); });
+    return unique.isEmpty() ? QString() : base + unique;
 }
 
 Operation decideOperation(Qt::KeyboardModifiers modifiers, std::optional<bool> sameFileSystem)
@@ -148,8 +185,9 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// The names in a directory, sorted so that a copy always runs in the same order.
-std::optional<std::vector<QByteArray>> listDirectory(int dirFd, int* error)
+// The names in a directory, sorted so that a copy always runs in the same order. Stops
+// with ECANCELED once `cancel` is set.
+std::optional<std::vector<QByteArray>> listDirectory(int dirFd, int* error, const std::atomic_bool* cancel = nullptr)
 {
     const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) {
@@ -165,12 +203,18 @@ std::optional<std::vector<QByteArray>> listDirectory(int dirFd, int* error)
     ::rewinddir(dir);
     std::vector<QByteArray> names;
     errno = 0;
+    int readError = 0;
     while (const dirent* entry = ::readdir(dir)) {
+        if (cancel && cancel->load()) {
+            readError = ECANCELED;
+            break;
+        }
         if (!isDotOrDotDot(entry->d_name))
             names.emplace_back(entry->d_name);
         errno = 0;
     }
-    const int readError = errno;
+    if (readError == 0)
+        readError = errno;
     ::closedir(dir);
     if (readError != 0) {
         *error = readError;
@@ -180,14 +224,31 @@ std::optional<std::vector<QByteArray>> listDirectory(int dirFd, int* error)
     return names;
 }
 
-// Whether anything, even a dangling link, has this name in the directory.
-bool nameTaken(int dirFd, const QString& name)
+// Whether anything, even a dangling link, has this name in the directory: 0 when the name
+// is free, EEXIST when it is taken, and the error when the look could not tell (a folder
+// that cannot be searched, a name too long for the file system).
+int lookUpName(int dirFd, const QString& name)
 {
     struct stat st = {};
     if (::fstatat(dirFd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return true;
-    // Anything but "no such entry" means we cannot tell: count the name as taken.
-    return errno != ENOENT;
+        return EEXIST;
+    return errno == ENOENT ? 0 : errno;
+}
+
+// Flushes a folder's entries to the disk. A drop box (write and search, no read) cannot
+// be opened to be flushed: then its whole file system is, through `entry`, ours, in it.
+int syncFolder(int folderFd, const QByteArray& entry)
+{
+    Fd readable(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.valid())
+        return ::fsync(readable.get()) == 0 ? 0 : errno;
+    if (errno != EACCES)
+        return errno;
+    Fd inside(::openat(folderFd, entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (inside.valid())
+        return ::syncfs(inside.get()) == 0 ? 0 : errno;
+    ::sync();
+    return 0;
 }
 
 // Removes an entry of our own (a partial copy) with everything inside it.
@@ -239,8 +300,9 @@ public:
 
     struct Destination {
         QString path;
-        Fd fd;
+        Fd fd; // O_PATH: a drop box, which cannot be read, is held all the same
         struct stat st = {};
+        int nameMax = nameMaxBytes; // the longest name its file system takes, in bytes
     };
     static QString openDestination(const QString& path, Destination* destination);
 
@@ -259,6 +321,7 @@ private:
     int renameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to, bool isDirectory,
         Step step, const QString& hookPath) const;
     // Renames into the first free unique name; the name used, or none with `error`.
+    // A name that cannot be looked at stops it with that error.
     std::optional<QString> renameToUniqueName(int fromDir, const QByteArray& from, const QString& name,
         const Destination& destination, bool isDirectory, Step step, const QString& hookPath, int* error) const;
 
@@ -307,8 +370,9 @@ QString Dropper::openDestination(const QString& path, Destination* destination)
         return QStringLiteral("%1 is not a folder.").arg(quoted(path));
 
     // Held open, the folder's file system cannot be unmounted under the drop, and every
-    // write goes into this very folder whatever happens to its path meanwhile.
-    Fd fd(::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // write goes into this very folder whatever happens to its path meanwhile. Held as a
+    // path only: a drop box may be written to and searched but not read.
+    Fd fd(::open(encoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid())
         return QStringLiteral("The folder %1 cannot be opened: %2").arg(quoted(path), errorText(errno));
 
@@ -329,6 +393,8 @@ QString Dropper::openDestination(const QString& path, Destination* destination)
     if (::fstat(fd.get(), &held) != 0 || ::stat(encoded.constData(), &now) != 0 || !sameInode(held, now))
         return QStringLiteral("The folder %1 changed while the drop began.").arg(quoted(path));
 
+    const long nameMax = ::fpathconf(fd.get(), _PC_NAME_MAX);
+    destination->nameMax = nameMax > 0 && nameMax < nameMaxBytes ? int(nameMax) : nameMaxBytes;
     destination->path = path;
     destination->fd = std::move(fd);
     destination->st = held;
@@ -348,10 +414,10 @@ bool Dropper::holdsDestination(const QString& itemPath, const struct stat& item,
     // …and by inode up the folder's ancestors, which also sees through bind mounts.
     Fd current(::fcntl(destination.fd.get(), F_DUPFD_CLOEXEC, 0));
     struct stat st = destination.st;
-    for (int depth = 0; depth < 4096 && current.valid(); ++depth) {
+    for (int depth = 0; depth < 4096 && current.valid() && !cancelled(); ++depth) {
         if (sameInode(st, item))
             return true;
-        Fd parent(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        Fd parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat up = {};
         if (!parent.valid() || ::fstat(parent.get(), &up) != 0 || sameInode(up, st))
             return false;
@@ -414,9 +480,22 @@ std::optional<QString> Dropper::renameToUniqueName(int fromDir, const QByteArray
 {
     // A name taken between the look and the rename is never replaced: the rename refuses
     // it and the next free name is tried.
-    for (int attempt = 0; attempt < 10000; ++attempt) {
-        const QString target
-            = uniqueName(name, [&](const QString& candidate) { return nameTaken(destination.fd.get(), candidate); });
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int lookError = 0;
+        const QString target = uniqueName(
+            name,
+            [&](const QString& candidate) -> std::optional<bool> {
+                const int found = cancelled() ? ECANCELED : lookUpName(destination.fd.get(), candidate);
+                if (found == 0 || found == EEXIST)
+                    return found == EEXIST;
+                lookError = found;
+                return std::nullopt;
+            },
+            destination.nameMax);
+        if (target.isEmpty()) {
+            *error = lookError != 0 ? lookError : EEXIST;
+            return std::nullopt;
+        }
         const int err = renameNoReplace(
             fromDir, from, destination.fd.get(), QFile::encodeName(target), isDirectory, step, hookPath);
         if (err == 0)
@@ -620,7 +699,7 @@ bool Dropper::copyEntry(int sourceDir, const QByteArray& name, const struct stat
             m_partialRoot = created;
             m_haveRoot = true;
         }
-        const auto names = listDirectory(in.get(), &err);
+        const auto names = listDirectory(in.get(), &err, m_options.cancel);
         if (!names) {
             *failure = { err, sourcePath, {} };
             return false;
@@ -718,8 +797,11 @@ ItemResult Dropper::transfer(const QString& sourcePath, int sourceDir, const QBy
     QByteArray partial;
     for (int attempt = 0; attempt < 16 && partial.isEmpty(); ++attempt) {
         const QByteArray candidate = partialPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-        if (!nameTaken(destination.fd.get(), QFile::decodeName(candidate)))
+        const int found = cancelled() ? ECANCELED : lookUpName(destination.fd.get(), QFile::decodeName(candidate));
+        if (found == 0)
             partial = candidate;
+        else if (found != EEXIST)
+            return failed({ found, destination.path, {} });
     }
     if (partial.isEmpty())
         return failed({ EEXIST, destination.path, {} });
@@ -755,8 +837,8 @@ ItemResult Dropper::transfer(const QString& sourcePath, int sourceDir, const QBy
     if (move) {
         // The new name must be on the disk before the source goes.
         err = fault(Step::Sync, destination.path);
-        if (err == 0 && ::fsync(destination.fd.get()) != 0)
-            err = errno;
+        if (err == 0)
+            err = syncFolder(destination.fd.get(), QFile::encodeName(*published));
         if (err != 0) {
             removeOwnTree(destination.fd.get(), QFile::encodeName(*published));
             return failed({ err, destination.path, {} });
@@ -777,10 +859,10 @@ ItemResult Dropper::transfer(const QString& sourcePath, int sourceDir, const QBy
             qCWarning(lcApp, "Drop failed: %s", qUtf8Printable(result.message));
         }
         ::fsync(sourceDir);
-        return result;
+    } else {
+        result.outcome = ItemResult::Outcome::Copied;
+        result.destination = landed;
     }
-    result.outcome = ItemResult::Outcome::Copied;
-    result.destination = landed;
     return result;
 }
 

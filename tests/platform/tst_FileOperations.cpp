@@ -9,6 +9,9 @@
 #include "support/LogCapture.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -19,8 +22,13 @@
 #include <atomic>
 #include <thread>
 
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 using namespace FileOperations;
 using DropFixture::Tree;
@@ -53,6 +61,103 @@ QByteArray bytes(int size, char seed)
     return data;
 }
 
+// The user a drop runs as in a child: root passes every permission check, so the checks
+// that matter here are only seen as someone else.
+struct Account {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+std::optional<Account> nobody()
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    const passwd* entry = ::getpwnam("nobody");
+    if (!entry)
+        return std::nullopt;
+    return Account { entry->pw_uid, entry->pw_gid };
+}
+
+bool chownTo(const QString& path, const Account& account)
+{
+    return ::lchown(QFile::encodeName(path).constData(), account.uid, account.gid) == 0;
+}
+
+// A drop carried out in a child process, optionally as another user, given `seconds` to
+// end: one that hangs is killed and reported as not ended, so that it cannot hang the test.
+struct ChildDrop {
+    bool ended = false;
+    DropResult result;
+};
+
+ChildDrop dropInChild(const DropRequest& request, const std::optional<Account>& as, int seconds = 20)
+{
+    ChildDrop child;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return child;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return child;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (as
+            && (::setgroups(0, nullptr) != 0 || ::setresgid(as->gid, as->gid, as->gid) != 0
+                || ::setresuid(as->uid, as->uid, as->uid) != 0))
+            ::_exit(3);
+        const DropResult result = performDrop(request);
+        QByteArray answer;
+        QDataStream out(&answer, QIODevice::WriteOnly);
+        out << result.destination << result.refusal << qint32(result.items.size());
+        for (const ItemResult& item : result.items)
+            out << item.source << qint32(item.outcome) << item.destination << item.message;
+        for (qsizetype written = 0; written < answer.size();) {
+            const ssize_t n = ::write(fds[1], answer.constData() + written, size_t(answer.size() - written));
+            if (n <= 0)
+                ::_exit(4);
+            written += n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray answer;
+    QDeadlineTimer deadline(seconds * 1000);
+    bool eof = false;
+    while (!eof && !deadline.hasExpired()) {
+        pollfd p { fds[0], POLLIN, 0 };
+        if (::poll(&p, 1, int(qMin<qint64>(deadline.remainingTime(), 1000))) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            eof = true;
+        else
+            answer.append(buffer, n);
+    }
+    ::close(fds[0]);
+    if (!eof)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!eof || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return child;
+    QDataStream in(answer);
+    qint32 count = 0;
+    in >> child.result.destination >> child.result.refusal >> count;
+    for (qint32 i = 0; i < count; ++i) {
+        ItemResult item;
+        qint32 outcome = 0;
+        in >> item.source >> outcome >> item.destination >> item.message;
+        item.outcome = Outcome(outcome);
+        child.result.items.append(item);
+    }
+    child.ended = in.status() == QDataStream::Ok;
+    return child;
+}
+
 } // namespace
 
 class tst_FileOperations : public QObject {
@@ -74,6 +179,7 @@ private slots:
     void numberedName();
     void uniqueName_data();
     void uniqueName();
+    void uniqueNameGivesUpAtItsBound();
     void uniqueDestinationIsAPath();
     void decideOperation_data();
     void decideOperation();
@@ -92,6 +198,12 @@ private slots:
     void renamesWithoutKernelSupportForNoReplace();
     void skipsWhatIsAlreadyThere();
     void goesOnAfterAFailedItem();
+    void numbersLongNamesWithinTheLimit_data();
+    void numbersLongNamesWithinTheLimit();
+    void failsAnItemWhoseFolderCannotBeSearched_data();
+    void failsAnItemWhoseFolderCannotBeSearched();
+    void aDropBoxTakesDrops_data();
+    void aDropBoxTakesDrops();
 
     // Folders into themselves, destinations refused
     void skipsAFolderDroppedIntoItself_data();
@@ -220,6 +332,22 @@ void tst_FileOperations::numberedName_data()
     QTest::newRow("hidden with extension") << ".notes.txt" << 2 << ".notes 2.txt";
     QTest::newRow("trailing dot") << "draft." << 2 << "draft. 2";
     QTest::newRow("large number") << "a.txt" << 120 << "a 120.txt";
+    // A name may take 255 bytes: a numbered one is cut short before its number, by whole
+    // characters, to fit.
+    const QString a = QStringLiteral("a");
+    QTest::newRow("255 bytes") << a.repeated(251) + ".txt" << 2 << a.repeated(249) + " 2.txt";
+    QTest::newRow("253 bytes, two digits") << a.repeated(249) + ".txt" << 10 << a.repeated(248) + " 10.txt";
+    QTest::newRow("254 bytes, two digits") << a.repeated(250) + ".txt" << 10 << a.repeated(248) + " 10.txt";
+    QTest::newRow("253 bytes, one digit fits") << a.repeated(249) + ".txt" << 9 << a.repeated(249) + " 9.txt";
+    QTest::newRow("no extension") << a.repeated(255) << 2 << a.repeated(253) + " 2";
+    QTest::newRow("two-byte characters at the cut")
+        << QStringLiteral("é").repeated(125) + "a.txt" << 2 << QStringLiteral("é").repeated(124) + " 2.txt";
+    QTest::newRow("three-byte characters at the cut")
+        << QStringLiteral("日").repeated(83) + "ab.txt" << 2 << QStringLiteral("日").repeated(83) + " 2.txt";
+    QTest::newRow("four-byte character at the cut")
+        << a.repeated(247) + QStringLiteral("\U0001F600") + ".txt" << 2 << a.repeated(247) + " 2.txt";
+    QTest::newRow("an extension too long to keep")
+        << "a." + QStringLiteral("b").repeated(253) << 2 << "a." + QStringLiteral("b").repeated(251) + " 2";
 }
 
 void tst_FileOperations::numberedName()
@@ -242,6 +370,14 @@ void tst_FileOperations::uniqueName_data()
     QTest::newRow("folder") << "Photos" << QStringList { "Photos", "Photos 2" } << "Photos 3";
     QTest::newRow("double extension") << "archive.tar.gz" << QStringList { "archive.tar.gz" } << "archive.tar 2.gz";
     QTest::newRow("other names do not count") << "a.txt" << QStringList { "a 2.txt", "b.txt" } << "a.txt";
+    // Past "name 9" a name of 253 or 254 bytes grows by a byte: it is cut shorter.
+    const QString a = QStringLiteral("a");
+    for (const int stem : { 249, 250 }) {
+        QStringList taken { a.repeated(stem) + ".txt" };
+        for (int n = 2; n <= 9; ++n)
+            taken.append(a.repeated(qMin(stem, 249)) + QStringLiteral(" %1.txt").arg(n));
+        QTest::addRow("%d bytes past 9", stem + 4) << taken.first() << taken << a.repeated(248) + " 10.txt";
+    }
 }
 
 void tst_FileOperations::uniqueName()
@@ -249,8 +385,31 @@ void tst_FileOperations::uniqueName()
     QFETCH(QString, name);
     QFETCH(QStringList, taken);
     QFETCH(QString, expected);
-    QCOMPARE(FileOperations::uniqueName(name, [&](const QString& candidate) { return taken.contains(candidate); }),
-        expected);
+    // As a file system sees it: a name longer than 255 bytes can never be had.
+    int tooLong = 0;
+    int looks = 0;
+    const QString unique = FileOperations::uniqueName(name, [&](const QString& candidate) {
+        if (++looks > 100'000)
+            return false; // ends a search that would not end by itself
+        if (QFile::encodeName(candidate).size() > 255) {
+            ++tooLong;
+            return true;
+        }
+        return taken.contains(candidate);
+    });
+    QCOMPARE(unique, expected);
+    QCOMPARE(tooLong, 0);
+}
+
+void tst_FileOperations::uniqueNameGivesUpAtItsBound()
+{
+    // Every name taken: the search ends, with no name, after a bounded number of looks.
+    int looks = 0;
+    const QString unique = FileOperations::uniqueName(QStringLiteral("a.txt"), [&](const QString&) {
+        return ++looks <= 1'000'000;
+    });
+    QVERIFY2(unique.isEmpty(), qPrintable(unique));
+    QVERIFY(looks <= 100'000);
 }
 
 void tst_FileOperations::uniqueDestinationIsAPath()
@@ -543,6 +702,126 @@ void tst_FileOperations::goesOnAfterAFailedItem()
     QCOMPARE(dropFailures(log).size(), 1);
     QCOMPARE(DropFixture::entries(src()), QStringList { "b.txt" });
     QCOMPARE(DropFixture::entries(dst()), (QStringList { "a.txt", "c.txt" }));
+}
+
+void tst_FileOperations::numbersLongNamesWithinTheLimit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expected");
+    const QString a = QStringLiteral("a");
+    const QString longest = a.repeated(251) + ".txt";
+    QTest::newRow("255 bytes, taken, moved") << longest << QStringList { longest } << 0 << a.repeated(249) + " 2.txt";
+    QTest::newRow("255 bytes, taken, copied")
+        << longest << QStringList { longest } << int(Qt::AltModifier) << a.repeated(249) + " 2.txt";
+    for (const int stem : { 249, 250 }) {
+        QStringList taken { a.repeated(stem) + ".txt" };
+        for (int n = 2; n <= 9; ++n)
+            taken.append(a.repeated(qMin(stem, 249)) + QStringLiteral(" %1.txt").arg(n));
+        QTest::addRow("%d bytes past 9", stem + 4) << taken.first() << taken << 0 << a.repeated(248) + " 10.txt";
+    }
+    const QString accented = QStringLiteral("é").repeated(125) + "a.txt";
+    QTest::newRow("two-byte characters at the cut")
+        << accented << QStringList { accented } << 0 << QStringLiteral("é").repeated(124) + " 2.txt";
+}
+
+void tst_FileOperations::numbersLongNamesWithinTheLimit()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, taken);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expected);
+    QVERIFY(DropFixture::writeFile(src(name), "mine"));
+    for (const QString& other : taken)
+        QVERIFY(DropFixture::writeFile(dst(other), "theirs"));
+    const ChildDrop child = dropInChild({ { src(name) }, dst(), Qt::KeyboardModifiers(modifiers) }, std::nullopt);
+    QVERIFY2(child.ended, "the drop did not end within 20 s");
+    QVERIFY2(child.result.items.value(0).landed(), qPrintable(child.result.items.value(0).message));
+    QCOMPARE(child.result.items.value(0).destination, dst(expected));
+    QCOMPARE(DropFixture::readTree(dst(expected)).value(QString()), QByteArray("f:mine"));
+    for (const QString& other : taken)
+        QCOMPARE(DropFixture::readTree(dst(other)).value(QString()), QByteArray("f:theirs"));
+}
+
+void tst_FileOperations::failsAnItemWhoseFolderCannotBeSearched_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("move") << 0;
+    QTest::newRow("copy") << int(Qt::AltModifier);
+}
+
+void tst_FileOperations::failsAnItemWhoseFolderCannotBeSearched()
+{
+    // A folder that can be read but not searched (0600): no name in it can be looked at,
+    // so none can be told free. The item fails with the reason, at once.
+    QFETCH(int, modifiers);
+    const std::optional<Account> account = nobody();
+    if (!account)
+        QSKIP("needs root, to act as nobody: root passes every permission check");
+    QVERIFY(::chmod(QFile::encodeName(m_tmp.path()).constData(), 0711) == 0);
+    QVERIFY(DropFixture::writeFile(src("a.txt"), "mine"));
+    QVERIFY(DropFixture::writeFile(dst("a.txt"), "theirs"));
+    for (const QString& path : { src(), src("a.txt"), dst(), dst("a.txt") })
+        QVERIFY(chownTo(path, *account));
+    QVERIFY(::chmod(QFile::encodeName(dst()).constData(), 0600) == 0);
+    const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(dst()).constData(), 0755); });
+
+    QElapsedTimer timer;
+    timer.start();
+    const ChildDrop child = dropInChild({ { src("a.txt") }, dst(), Qt::KeyboardModifiers(modifiers) }, account);
+    QVERIFY2(child.ended, "the drop did not end within 20 s");
+    QVERIFY2(timer.elapsed() < 10'000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(child.result.refusal.isEmpty());
+    QCOMPARE(child.result.items.value(0).outcome, Outcome::Failed);
+    QVERIFY2(child.result.items.value(0).message.endsWith(QStringLiteral(": Permission denied")),
+        qPrintable(child.result.items.value(0).message));
+    ::chmod(QFile::encodeName(dst()).constData(), 0755);
+    QCOMPARE(DropFixture::readTree(src("a.txt")).value(QString()), QByteArray("f:mine"));
+    QCOMPARE(DropFixture::entries(dst()), QStringList { "a.txt" });
+}
+
+void tst_FileOperations::aDropBoxTakesDrops_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("across");
+    QTest::addColumn<Outcome>("expected");
+    QTest::newRow("move") << 0 << false << Outcome::Moved;
+    QTest::newRow("copy") << int(Qt::AltModifier) << false << Outcome::Copied;
+    QTest::newRow("move to another file system") << int(Qt::ControlModifier) << true << Outcome::Moved;
+}
+
+void tst_FileOperations::aDropBoxTakesDrops()
+{
+    // A drop box (0300: write and search, no read) takes items it cannot list.
+    QFETCH(int, modifiers);
+    QFETCH(bool, across);
+    QFETCH(Outcome, expected);
+    const std::optional<Account> account = nobody();
+    if (!account)
+        QSKIP("needs root, to act as nobody: root passes every permission check");
+    if (across && m_second.root.isEmpty())
+        QSKIP("needs a second file system");
+    QVERIFY(::chmod(QFile::encodeName(m_tmp.path()).constData(), 0711) == 0);
+    const QString box = (across ? other() : m_caseDir) + QStringLiteral("/box");
+    QVERIFY(QDir().mkpath(box));
+    QVERIFY(DropFixture::writeFile(src("a.txt"), "mine"));
+    QVERIFY(DropFixture::writeFile(box + "/a.txt", "theirs"));
+    for (const QString& path : { src(), src("a.txt"), box, box + "/a.txt" })
+        QVERIFY(chownTo(path, *account));
+    QVERIFY(::chmod(QFile::encodeName(box).constData(), 0300) == 0);
+    const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(box).constData(), 0755); });
+
+    const ChildDrop child = dropInChild({ { src("a.txt") }, box, Qt::KeyboardModifiers(modifiers) }, account);
+    QVERIFY2(child.ended, "the drop did not end within 20 s");
+    QVERIFY2(child.result.refusal.isEmpty(), qPrintable(child.result.refusal));
+    QVERIFY2(child.result.items.value(0).outcome == expected, qPrintable(child.result.items.value(0).message));
+    QCOMPARE(child.result.items.value(0).destination, box + "/a 2.txt");
+    ::chmod(QFile::encodeName(box).constData(), 0755);
+    QCOMPARE(DropFixture::entries(box), (QStringList { "a 2.txt", "a.txt" }));
+    QCOMPARE(DropFixture::readTree(box + "/a 2.txt").value(QString()), QByteArray("f:mine"));
+    QCOMPARE(DropFixture::readTree(box + "/a.txt").value(QString()), QByteArray("f:theirs"));
+    QCOMPARE(DropFixture::exists(src("a.txt")), expected == Outcome::Copied);
 }
 
 // ---- Folders into themselves, destinations refused ----
