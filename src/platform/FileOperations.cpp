@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace FileOperations {
@@ -251,6 +252,56 @@ int syncFolder(int folderFd, const QByteArray& entry)
     return 0;
 }
 
+// Which extended attributes a copy takes along: the user's own (file managers' tags and
+// comments, a download's origin) and the POSIX ACLs; not the system's security labels.
+bool copiedAttribute(const char* name, bool isDirectory)
+{
+    return std::strncmp(name, "user.", 5) == 0 || std::strcmp(name, "system.posix_acl_access") == 0
+        || (isDirectory && std::strcmp(name, "system.posix_acl_default") == 0);
+}
+
+// A list of extended attributes or one attribute's value, read into a buffer that grows
+// as needed. None when the entry has none to give (or the file system keeps none).
+std::optional<QByteArray> readAttributes(const std::function<ssize_t(char* buffer, size_t size)>& read)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = read(nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        QByteArray buffer(qMax<ssize_t>(size, 1), Qt::Uninitialized);
+        const ssize_t got = read(buffer.data(), size_t(buffer.size()));
+        if (got >= 0) {
+            buffer.truncate(got);
+            return buffer;
+        }
+        if (errno != ERANGE) // grown meanwhile: ask again
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Copies the attributes `copiedAttribute` names from one open file or folder to another.
+// The names the target refused go to `refused`, the first refusal's error to `reason`.
+void copyAttributes(int from, int to, bool isDirectory, QStringList* refused, int* reason)
+{
+    const auto names = readAttributes([from](char* buffer, size_t size) { return ::flistxattr(from, buffer, size); });
+    if (!names)
+        return;
+    for (const QByteArray& name : names->split('\0')) {
+        if (name.isEmpty() || !copiedAttribute(name.constData(), isDirectory))
+            continue;
+        const auto value = readAttributes(
+            [from, &name](char* buffer, size_t size) { return ::fgetxattr(from, name.constData(), buffer, size); });
+        if (!value)
+            continue; // removed meanwhile
+        if (::fsetxattr(to, name.constData(), value->constData(), size_t(value->size()), 0) != 0) {
+            if (*reason == 0)
+                *reason = errno;
+            refused->append(QString::fromLatin1(name));
+        }
+    }
+}
+
 // Removes an entry of our own (a partial copy) with everything inside it.
 void removeOwnTree(int dirFd, const QByteArray& name)
 {
@@ -335,6 +386,8 @@ private:
         Failure* failure);
     bool copyData(int in, int out, const QString& targetPath, Failure* failure) const;
     void removeSource(int parentDir, const Node& node, const QString& path, QStringList* kept) const;
+    // Takes the extended attributes and ACLs along to a copy and notes what it refused.
+    void copyAttributesOf(int from, int to, bool isDirectory, const QString& targetPath);
 
     const Options& m_options;
     bool m_syncing = false; // a move across file systems: every copied byte reaches the disk first
@@ -352,6 +405,10 @@ private:
     }
     dev_t m_destinationDev = 0;
     ino_t m_destinationIno = 0;
+    // Entries of the current copy (by their path under the hidden name) whose extended
+    // attributes the destination refused, with the names refused; the first refusal's error.
+    QList<std::pair<QString, QString>> m_unkept;
+    int m_unkeptReason = 0;
 };
 
 QString Dropper::openDestination(const QString& path, Destination* destination)
@@ -605,6 +662,8 @@ bool Dropper::copyFile(int sourceDir, const QByteArray& name, const struct stat&
         *failure = { EIO, targetPath, QStringLiteral("%1 could not be copied whole.").arg(quoted(sourcePath)) };
         return false;
     }
+    // Before the permissions: a read-only copy could take no attributes any more.
+    copyAttributesOf(in.get(), out.get(), false, targetPath);
     // The person's permissions, without set-user and set-group: the copy belongs to us.
     ::fchmod(out.get(), st.st_mode & 01777);
     const struct timespec times[2] = { before.st_atim, before.st_mtim };
@@ -717,6 +776,7 @@ bool Dropper::copyEntry(int sourceDir, const QByteArray& name, const struct stat
                     joinPath(targetPath, QFile::decodeName(child)), &node->children.back(), failure))
                 return false;
         }
+        copyAttributesOf(in.get(), out.get(), true, targetPath);
         ::fchmod(out.get(), st.st_mode & 01777);
         const struct timespec times[2] = { st.st_atim, st.st_mtim };
         ::futimens(out.get(), times);
@@ -735,6 +795,14 @@ bool Dropper::copyEntry(int sourceDir, const QByteArray& name, const struct stat
     *failure = { EOPNOTSUPP, sourcePath,
         QStringLiteral("%1 is not a file, folder or link and cannot be copied.").arg(quoted(sourcePath)) };
     return false;
+}
+
+void Dropper::copyAttributesOf(int from, int to, bool isDirectory, const QString& targetPath)
+{
+    QStringList refused;
+    copyAttributes(from, to, isDirectory, &refused, &m_unkeptReason);
+    if (!refused.isEmpty())
+        m_unkept.append({ targetPath, refused.join(QStringLiteral(", ")) });
 }
 
 void Dropper::removeSource(int parentDir, const Node& node, const QString& path, QStringList* kept) const
@@ -809,6 +877,8 @@ ItemResult Dropper::transfer(const QString& sourcePath, int sourceDir, const QBy
     const QString partialPath = joinPath(destination.path, QFile::decodeName(partial));
     Node tree;
     Failure failure;
+    m_unkept.clear();
+    m_unkeptReason = 0;
     m_topDir = destination.fd.get();
     m_topName = partial;
     m_topCreated = false;
@@ -833,6 +903,19 @@ ItemResult Dropper::transfer(const QString& sourcePath, int sourceDir, const QBy
         return failed({ err, partialPath, {} });
     }
     const QString landed = joinPath(destination.path, *published);
+    // What the destination would not keep does not stop the item, as with mv; it is said.
+    QString unkept;
+    if (!m_unkept.isEmpty()) {
+        constexpr int shown = 5;
+        QStringList entries;
+        for (const auto& [path, names] : m_unkept.mid(0, shown))
+            entries.append(QStringLiteral("%1 (%2)").arg(quoted(landed + path.mid(partialPath.size())), names));
+        if (m_unkept.size() > shown)
+            entries.append(QStringLiteral("%1 more").arg(m_unkept.size() - shown));
+        unkept = QStringLiteral("%1 was %2 to %3 without extended attributes the file system there refused (%4): %5")
+                     .arg(quoted(sourcePath), move ? QStringLiteral("moved") : QStringLiteral("copied"),
+                         quoted(landed), errorText(m_unkeptReason), entries.join(QStringLiteral(", ")));
+    }
 
     if (move) {
         // The new name must be on the disk before the source goes.
@@ -862,6 +945,10 @@ ItemResult Dropper::transfer(const QString& sourcePath, int sourceDir, const QBy
     } else {
         result.outcome = ItemResult::Outcome::Copied;
         result.destination = landed;
+    }
+    if (!unkept.isEmpty()) {
+        qCWarning(lcApp, "%s", qUtf8Printable(unkept));
+        result.message = result.message.isEmpty() ? unkept : result.message + QLatin1Char(' ') + unkept;
     }
     return result;
 }

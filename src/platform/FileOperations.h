@@ -99,7 +99,8 @@ struct ItemResult {
     QString source;
     Outcome outcome = Outcome::Failed;
     QString destination; // where it landed (Moved, Copied)
-    // Why it failed or was skipped; for a move, what of the source had to be kept.
+    // Why it failed or was skipped; for an item that landed, what of the source had to be
+    // kept and which extended attributes the destination would not take.
     QString message;
 
     bool landed() const { return outcome == Outcome::Moved || outcome == Outcome::Copied; }
@@ -126,7 +127,9 @@ struct DropResult {
 QString checkDestination(const QString& folder);
 
 // Carries out a drop item by item in the order given and logs each failure as
-// "Drop failed: %s" (category app). Blocks.
+// "Drop failed: %s" (category app). Copies keep the user's extended attributes
+// (user.*) and the POSIX ACLs wherever the destination takes them; where it does not, the
+// item lands all the same and the log names what was not kept. Blocks.
 DropResult performDrop(const DropRequest& request, const Options& options = {});
 
 // The prefix of the hidden names copies are built under.

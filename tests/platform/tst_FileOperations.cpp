@@ -29,6 +29,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 
 using namespace FileOperations;
 using DropFixture::Tree;
@@ -59,6 +60,52 @@ QByteArray bytes(int size, char seed)
     for (int i = 0; i < size; ++i)
         data[i] = char(seed + i * 7 + (i >> 9));
     return data;
+}
+
+// Extended attributes of an entry (not following a link), by name; empty when it has none.
+QMap<QByteArray, QByteArray> attributesOf(const QString& path)
+{
+    QMap<QByteArray, QByteArray> attributes;
+    const QByteArray encoded = QFile::encodeName(path);
+    QByteArray names(65536, Qt::Uninitialized);
+    const ssize_t length = ::llistxattr(encoded.constData(), names.data(), size_t(names.size()));
+    if (length <= 0)
+        return attributes;
+    for (const QByteArray& name : names.left(length).split('\0')) {
+        if (name.isEmpty() || !(name.startsWith("user.") || name.startsWith("system.posix_acl_")))
+            continue;
+        QByteArray value(65536, Qt::Uninitialized);
+        const ssize_t size = ::lgetxattr(encoded.constData(), name.constData(), value.data(), size_t(value.size()));
+        if (size >= 0)
+            attributes.insert(name, value.left(size));
+    }
+    return attributes;
+}
+
+bool setAttribute(const QString& path, const char* name, const QByteArray& value)
+{
+    return ::lsetxattr(QFile::encodeName(path).constData(), name, value.constData(), size_t(value.size()), 0) == 0;
+}
+
+// A POSIX ACL as the kernel stores it in system.posix_acl_*: the owner, the group and the
+// others with the permissions of `mode`, and one more user who may read.
+QByteArray aclGranting(uid_t reader, mode_t mode)
+{
+    QByteArray acl;
+    const auto add = [&](quint16 tag, quint16 perm, quint32 id) {
+        acl.append(reinterpret_cast<const char*>(&tag), 2);
+        acl.append(reinterpret_cast<const char*>(&perm), 2);
+        acl.append(reinterpret_cast<const char*>(&id), 4);
+    };
+    const quint32 version = 2;
+    const quint32 none = 0xFFFFFFFF;
+    acl.append(reinterpret_cast<const char*>(&version), 4);
+    add(0x01, (mode >> 6) & 7, none); // the owner
+    add(0x02, 4, quint32(reader)); // one more user: read
+    add(0x04, (mode >> 3) & 7, none); // the owning group
+    add(0x10, 4 | ((mode >> 3) & 7), none); // the mask
+    add(0x20, mode & 7, none); // everyone else
+    return acl;
 }
 
 // The user a drop runs as in a child: root passes every permission check, so the checks
@@ -218,6 +265,9 @@ private slots:
     void keepsTheSourceWhenAMoveAcrossFails();
     void keepsASourceThatChangesDuringTheCopy();
     void keepsWhatCannotBeRemovedAfterAMove();
+    void keepsAttributesAndAcls_data();
+    void keepsAttributesAndAcls();
+    void movesOntoAFileSystemWithoutAttributes();
     void stopsAtTheNextStepWhenCancelled();
 
     // Worker
@@ -1062,6 +1112,100 @@ void tst_FileOperations::keepsWhatCannotBeRemovedAfterAMove()
     QCOMPARE(DropFixture::readTree(other("Tree")), before);
     QCOMPARE(DropFixture::readTree(src("Tree")), (Tree { { "", "d:" }, { "sub", "d:" }, { "sub/b.txt", "f:b" } }));
     QCOMPARE(dropFailures(log).size(), 1);
+}
+
+void tst_FileOperations::keepsAttributesAndAcls_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("across");
+    QTest::addColumn<Outcome>("expected");
+    QTest::newRow("move to another file system") << int(Qt::ControlModifier) << true << Outcome::Moved;
+    QTest::newRow("copy to another file system") << 0 << true << Outcome::Copied;
+    QTest::newRow("copy within a file system") << int(Qt::AltModifier) << false << Outcome::Copied;
+}
+
+void tst_FileOperations::keepsAttributesAndAcls()
+{
+    // File managers' tags and comments, a download's origin, and who else may read:
+    // what mv keeps, a drop keeps.
+    QFETCH(int, modifiers);
+    QFETCH(bool, across);
+    QFETCH(Outcome, expected);
+    if (across && m_second.root.isEmpty())
+        QSKIP("needs a second file system");
+    const QString target = across ? other() : dst();
+    QVERIFY(DropFixture::writeFile(target + "/probe", "probe"));
+    if (!setAttribute(target + "/probe", "user.probe", "1"))
+        QSKIP(qPrintable(QStringLiteral("the file system of %1 keeps no user attributes here (%2)")
+                .arg(target, QString::fromLocal8Bit(strerror(errno)))));
+    QVERIFY(QFile::remove(target + "/probe"));
+
+    QVERIFY(QDir().mkpath(src("Tree/sub")));
+    QVERIFY(DropFixture::writeFile(src("Tree/report.pdf"), bytes(70'000, 8)));
+    QVERIFY(DropFixture::writeFile(src("Tree/sub/plain.txt"), "no attributes"));
+    QVERIFY(DropFixture::makeLink("report.pdf", src("Tree/link")));
+    QVERIFY(::chmod(QFile::encodeName(src("Tree/report.pdf")).constData(), 0640) == 0);
+    QVERIFY(setAttribute(src("Tree/report.pdf"), "user.xdg.tags", "red,work"));
+    QVERIFY(setAttribute(src("Tree/report.pdf"), "user.xdg.comment", "Signed copy"));
+    QVERIFY(setAttribute(src("Tree/report.pdf"), "user.xdg.origin.url", "https://example.org/report.pdf"));
+    QVERIFY(setAttribute(src("Tree/report.pdf"), "system.posix_acl_access", aclGranting(65534, 0640)));
+    QVERIFY(setAttribute(src("Tree"), "user.xdg.comment", "Project"));
+    QVERIFY(setAttribute(src("Tree/sub"), "system.posix_acl_default", aclGranting(65534, 0750)));
+    QMap<QString, QMap<QByteArray, QByteArray>> before;
+    for (const char* relative : { "", "/report.pdf", "/sub", "/sub/plain.txt", "/link" })
+        before.insert(relative, attributesOf(src("Tree") + relative));
+    QCOMPARE(before.value("/report.pdf").size(), 4);
+    QCOMPARE(before.value("/sub").size(), 1);
+    const Tree contents = DropFixture::readTree(src("Tree"));
+
+    LogCapture log;
+    const DropResult result = performDrop({ { src("Tree") }, target, Qt::KeyboardModifiers(modifiers) });
+    QVERIFY2(result.items.value(0).outcome == expected, qPrintable(result.items.value(0).message));
+    QCOMPARE(DropFixture::readTree(target + "/Tree"), contents);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(attributesOf(target + "/Tree" + it.key()), it.value());
+    struct stat st = {};
+    QVERIFY(::stat(QFile::encodeName(target + "/Tree/report.pdf").constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    QVERIFY2(log.messages(appCategory).isEmpty(), qPrintable(log.messages(appCategory).join('\n')));
+}
+
+void tst_FileOperations::movesOntoAFileSystemWithoutAttributes()
+{
+    // ramfs keeps no extended attributes at all. The move still goes ahead, as mv's does,
+    // and the log says what could not be kept.
+    if (!m_private)
+        QSKIP("needs a private mount namespace to mount a file system without extended attributes");
+    const QString bare = m_caseDir + "/bare";
+    QVERIFY(QDir().mkpath(bare));
+    QVERIFY(::mount("cubbyhold-test", QFile::encodeName(bare).constData(), "ramfs", 0, nullptr) == 0);
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(bare).constData(), MNT_DETACH); });
+    QVERIFY(DropFixture::writeFile(bare + "/probe", "probe"));
+    QVERIFY(!setAttribute(bare + "/probe", "user.probe", "1"));
+    QVERIFY(QFile::remove(bare + "/probe"));
+
+    QVERIFY(DropFixture::writeFile(src("a.txt"), "alpha"));
+    QVERIFY(DropFixture::writeFile(src("plain.txt"), "no attributes"));
+    QVERIFY(setAttribute(src("a.txt"), "user.xdg.tags", "red"));
+    QVERIFY(setAttribute(src("a.txt"), "user.xdg.comment", "Keep this"));
+    QVERIFY(setAttribute(src("a.txt"), "system.posix_acl_access", aclGranting(65534, 0644)));
+
+    LogCapture log;
+    const DropResult result
+        = performDrop({ { src("a.txt"), src("plain.txt") }, bare, Qt::ControlModifier });
+    QCOMPARE(result.items.value(0).outcome, Outcome::Moved);
+    QCOMPARE(result.items.value(1).outcome, Outcome::Moved);
+    QCOMPARE(DropFixture::readTree(bare + "/a.txt").value(QString()), QByteArray("f:alpha"));
+    QVERIFY(!DropFixture::exists(src("a.txt")));
+    const QStringList messages = log.messages(appCategory);
+    QCOMPARE(messages.size(), 1); // the file without attributes lost nothing
+    for (const QString& part : { src("a.txt"), bare + "/a.txt", QStringLiteral("user.xdg.tags"),
+             QStringLiteral("user.xdg.comment"), QStringLiteral("system.posix_acl_access") })
+        QVERIFY2(messages.at(0).contains(part), qPrintable(messages.at(0)));
+    QVERIFY(!messages.at(0).startsWith("Drop failed: "));
+    QVERIFY2(!messages.at(0).contains(partialPrefix), qPrintable(messages.at(0)));
+    QVERIFY(result.items.value(0).message.contains("user.xdg.tags"));
+    QVERIFY(result.items.value(1).message.isEmpty());
 }
 
 void tst_FileOperations::stopsAtTheNextStepWhenCancelled()
