@@ -143,7 +143,7 @@ QFuture<bool> AppModel::dropFiles(const QList<QUrl>& urls, const QUuid& onto)
             qCCritical(lcApp, "Drop failed: %s",
                 qUtf8Printable(QStringLiteral("\u201C%1\u201D was left where it is: its name is not UTF-8 text, and "
                                               "no other name may stand for it.")
-                        .arg(url.path(QUrl::FullyEncoded))));
+                                   .arg(url.path(QUrl::FullyEncoded))));
     }
     if (request.items.isEmpty()) {
         m_environment.feedback->beep();

@@ -455,9 +455,8 @@ void tst_FileOperations::uniqueNameGivesUpAtItsBound()
 {
     // Every name taken: the search ends, with no name, after a bounded number of looks.
     int looks = 0;
-    const QString unique = FileOperations::uniqueName(QStringLiteral("a.txt"), [&](const QString&) {
-        return ++looks <= 1'000'000;
-    });
+    const QString unique
+        = FileOperations::uniqueName(QStringLiteral("a.txt"), [&](const QString&) { return ++looks <= 1'000'000; });
     QVERIFY2(unique.isEmpty(), qPrintable(unique));
     QVERIFY(looks <= 100'000);
 }
@@ -1137,7 +1136,7 @@ void tst_FileOperations::keepsAttributesAndAcls()
     QVERIFY(DropFixture::writeFile(target + "/probe", "probe"));
     if (!setAttribute(target + "/probe", "user.probe", "1"))
         QSKIP(qPrintable(QStringLiteral("the file system of %1 keeps no user attributes here (%2)")
-                .arg(target, QString::fromLocal8Bit(strerror(errno)))));
+                             .arg(target, QString::fromLocal8Bit(strerror(errno)))));
     QVERIFY(QFile::remove(target + "/probe"));
 
     QVERIFY(QDir().mkpath(src("Tree/sub")));
@@ -1191,8 +1190,7 @@ void tst_FileOperations::movesOntoAFileSystemWithoutAttributes()
     QVERIFY(setAttribute(src("a.txt"), "system.posix_acl_access", aclGranting(65534, 0644)));
 
     LogCapture log;
-    const DropResult result
-        = performDrop({ { src("a.txt"), src("plain.txt") }, bare, Qt::ControlModifier });
+    const DropResult result = performDrop({ { src("a.txt"), src("plain.txt") }, bare, Qt::ControlModifier });
     QCOMPARE(result.items.value(0).outcome, Outcome::Moved);
     QCOMPARE(result.items.value(1).outcome, Outcome::Moved);
     QCOMPARE(DropFixture::readTree(bare + "/a.txt").value(QString()), QByteArray("f:alpha"));
