@@ -12,12 +12,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -71,8 +73,7 @@ QString numberedName(const QString& name, int n, int maxBytes)
     return base + number + extension;
 }
 
-QString uniqueName(
-    const QString& name, const std::function<std::optional<bool>(const QString&)>& taken, int maxBytes)
+QString uniqueName(const QString& name, const std::function<std::optional<bool>(const QString&)>& taken, int maxBytes)
 {
     for (int n = 1; n <= lastNumber; ++n) {
         const QString candidate = n == 1 ? name : numberedName(name, n, maxBytes);
@@ -268,6 +269,8 @@ std::optional<QByteArray> readAttributes(const std::function<ssize_t(char* buffe
         const ssize_t size = read(nullptr, 0);
         if (size < 0)
             return std::nullopt;
+        if (size == 0)
+            return QByteArray();
         QByteArray buffer(qMax<ssize_t>(size, 1), Qt::Uninitialized);
         const ssize_t got = read(buffer.data(), size_t(buffer.size()));
         if (got >= 0) {
@@ -384,7 +387,10 @@ private:
     bool copyFile(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
         const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node,
         Failure* failure);
-    bool copyData(int in, int out, const QString& targetPath, Failure* failure) const;
+    // Copies the bytes of `in` (`size` of them by its fstat, on device `from`) to `out`;
+    // `copied` is how many were written.
+    bool copyData(
+        int in, dev_t from, qint64 size, int out, const QString& targetPath, qint64* copied, Failure* failure);
     void removeSource(int parentDir, const Node& node, const QString& path, QStringList* kept) const;
     // Takes the extended attributes and ACLs along to a copy and notes what it refused.
     void copyAttributesOf(int from, int to, bool isDirectory, const QString& targetPath);
@@ -405,6 +411,10 @@ private:
     }
     dev_t m_destinationDev = 0;
     ino_t m_destinationIno = 0;
+    // Source devices the kernel cannot copy from onto the destination's (EXDEV and the
+    // like), and those it cannot send from either: asked once, not again for every file.
+    std::vector<dev_t> m_noKernelCopyFrom;
+    std::vector<dev_t> m_noSendFrom;
     // Entries of the current copy (by their path under the hidden name) whose extended
     // attributes the destination refused, with the names refused; the first refusal's error.
     QList<std::pair<QString, QString>> m_unkept;
@@ -566,12 +576,22 @@ std::optional<QString> Dropper::renameToUniqueName(int fromDir, const QByteArray
     return std::nullopt;
 }
 
-bool Dropper::copyData(int in, int out, const QString& targetPath, Failure* failure) const
+bool Dropper::copyData(
+    int in, dev_t from, qint64 size, int out, const QString& targetPath, qint64* copied, Failure* failure)
 {
     constexpr size_t rangeChunk = 8 << 20;
     constexpr size_t bufferSize = 1 << 20;
-    std::vector<char> buffer;
-    bool inKernel = true;
+    // One buffer for every file this thread copies, left uninitialised: what is read
+    // overwrites it.
+    thread_local std::unique_ptr<char[]> buffer;
+    const auto lacks = [from](const std::vector<dev_t>& devices) {
+        return std::find(devices.cbegin(), devices.cend(), from) != devices.cend();
+    };
+    // Within a file system the kernel copies (and may share blocks); onto another one it
+    // still sends the bytes from page to page; only where neither works do they pass
+    // through this process.
+    bool inKernel = !lacks(m_noKernelCopyFrom);
+    bool sending = !lacks(m_noSendFrom);
     qint64 done = 0;
     for (;;) {
         if (const int err = fault(Step::WriteData, targetPath, done)) {
@@ -586,6 +606,10 @@ bool Dropper::copyData(int in, int out, const QString& targetPath, Failure* fail
                 if (err == EINTR)
                     continue;
                 if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF) {
+                    // Whether these two file systems can copy in the kernel does not
+                    // change from file to file; what else fails may be this file's own.
+                    if (err == EXDEV || err == ENOSYS || err == EOPNOTSUPP)
+                        m_noKernelCopyFrom.push_back(from);
                     inKernel = false;
                     continue;
                 }
@@ -597,20 +621,40 @@ bool Dropper::copyData(int in, int out, const QString& targetPath, Failure* fail
                 inKernel = false;
                 continue;
             }
+        } else if (sending) {
+            count = ::sendfile(out, in, nullptr, rangeChunk);
+            if (count < 0) {
+                const int err = errno;
+                if (err == EINTR)
+                    continue;
+                if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+                    m_noSendFrom.push_back(from);
+                    sending = false;
+                    continue;
+                }
+                *failure = { err, targetPath, {} };
+                return false;
+            }
+            if (count == 0) {
+                sending = false; // the end, or nothing sent: reading says which
+                continue;
+            }
         } else {
-            if (buffer.empty())
-                buffer.resize(bufferSize);
-            count = ::read(in, buffer.data(), buffer.size());
+            if (!buffer)
+                buffer.reset(new char[bufferSize]);
+            count = ::read(in, buffer.get(), bufferSize);
             if (count < 0) {
                 if (errno == EINTR)
                     continue;
                 *failure = { errno, targetPath, {} };
                 return false;
             }
-            if (count == 0)
+            if (count == 0) {
+                *copied = done;
                 return true;
+            }
             for (ssize_t written = 0; written < count;) {
-                const ssize_t n = ::write(out, buffer.data() + written, size_t(count - written));
+                const ssize_t n = ::write(out, buffer.get() + written, size_t(count - written));
                 if (n < 0) {
                     if (errno == EINTR)
                         continue;
@@ -621,6 +665,14 @@ bool Dropper::copyData(int in, int out, const QString& targetPath, Failure* fail
             }
         }
         done += count;
+        // All the bytes the file had are there. Reading on to the end would only see
+        // what was added meanwhile, and the look at the source after the copy sees that
+        // (size and modification time). An empty file is read to the end: some files
+        // (of /proc) say 0 and have bytes.
+        if (size > 0 && done >= size) {
+            *copied = done;
+            return true;
+        }
     }
 }
 
@@ -648,17 +700,17 @@ bool Dropper::copyFile(int sourceDir, const QByteArray& name, const struct stat&
         return false;
     }
     noteCreated(targetDir, targetName);
-    if (!copyData(in.get(), out.get(), targetPath, failure))
+    qint64 copied = 0;
+    if (!copyData(in.get(), before.st_dev, before.st_size, out.get(), targetPath, &copied, failure))
         return false;
 
     struct stat after = {};
-    struct stat written = {};
     if (::fstat(in.get(), &after) != 0 || !sameContents(before, after)) {
         *failure
             = { EAGAIN, sourcePath, QStringLiteral("%1 changed while it was being copied.").arg(quoted(sourcePath)) };
         return false;
     }
-    if (::fstat(out.get(), &written) != 0 || written.st_size != before.st_size) {
+    if (copied != before.st_size) {
         *failure = { EIO, targetPath, QStringLiteral("%1 could not be copied whole.").arg(quoted(sourcePath)) };
         return false;
     }
@@ -913,8 +965,8 @@ ItemResult Dropper::transfer(const QString& sourcePath, int sourceDir, const QBy
         if (m_unkept.size() > shown)
             entries.append(QStringLiteral("%1 more").arg(m_unkept.size() - shown));
         unkept = QStringLiteral("%1 was %2 to %3 without extended attributes the file system there refused (%4): %5")
-                     .arg(quoted(sourcePath), move ? QStringLiteral("moved") : QStringLiteral("copied"),
-                         quoted(landed), errorText(m_unkeptReason), entries.join(QStringLiteral(", ")));
+                     .arg(quoted(sourcePath), move ? QStringLiteral("moved") : QStringLiteral("copied"), quoted(landed),
+                         errorText(m_unkeptReason), entries.join(QStringLiteral(", ")));
     }
 
     if (move) {
