@@ -549,7 +549,8 @@ private slots:
             return step == Step::WriteData && bytes > 0 ? EIO : 0;
         });
         LogCapture log;
-        const QByteArray big(3 << 20, 'z');
+        // More than one chunk (8 MiB), so that there is a chunk after the first.
+        const QByteArray big(12 << 20, 'z');
         const QString movie = s.source(QStringLiteral("movie.mkv"), big);
         QCOMPARE(outcome(s.f.model->dropFiles(urls({ movie }), s.inbox.id)), false);
         QCOMPARE(readFile(movie), big);
