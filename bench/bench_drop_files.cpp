@@ -5,6 +5,10 @@
 //    from a tmpfs onto the disk, and moved from a tmpfs onto the disk (flushed before the
 //    source goes); beside it the same timer with nothing else to do, for the machine's own
 //    noise.
+//  - copies from the disk onto the other file system beside `cp -a` of the same folder in
+//    the same run, as a ratio of the two (medians of several rounds, taken in turns): a
+//    folder of 10,000 small files of 1-16 KB (target: at most 0.8 of cp's time) and a 1 GB
+//    folder of 64 files (target: at most 1.05).
 // The other file system is a tmpfs mounted in a private mount namespace (as root), else
 // /dev/shm when it is another device. CUBBYHOLD_BENCH_COPY_MB sets the size of the copy
 // (1024 by default; less when the disk or memory is short).
@@ -16,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -87,7 +93,7 @@ OtherFileSystem& otherFileSystem()
         OtherFileSystem fs;
         const QString point = diskDir().filePath(QStringLiteral("other"));
         QDir().mkpath(point);
-        const QByteArray size = "size=" + QByteArray::number(copyMegabytes() * 2 + 64) + "m";
+        const QByteArray size = "size=" + QByteArray::number(copyMegabytes() * 2 + 256) + "m";
         if (g_privateNamespace
             && ::mount("cubbyhold-bench", QFile::encodeName(point).constData(), "tmpfs", 0, size.constData()) == 0) {
             fs.root = point;
@@ -251,6 +257,144 @@ void BM_EventLoopIdle(benchmark::State& state)
 }
 BENCHMARK(BM_EventLoopIdle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// Drops `folder` onto `into` through the worker and waits: the seconds it took, or -1 when
+// it did not land.
+double dropSeconds(DropWorker& worker, const QString& folder, const QString& into)
+{
+    QObject context;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    bool landed = false;
+    clock.start();
+    worker.drop({ { folder }, into, Qt::NoModifier }, &context, [&](const FileOperations::DropResult& result) {
+        landed = result.landedCount() == 1;
+        loop.quit();
+    });
+    loop.exec();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    return landed ? seconds : -1;
+}
+
+// `cp -a folder into/`, timed from its start to its end; -1 when it failed.
+double cpSeconds(const QString& folder, const QString& into)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const int status
+        = QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-a"), QStringLiteral("--"), folder, into });
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    return status == 0 ? seconds : -1;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The folder to copy, on the disk: range(0) 0 is 10,000 files of 1-16 KB, 1 is 64 files
+// making up the copy size (1 GB by default).
+QString folderToCopy(int kind)
+{
+    const QString folder = diskDir().filePath(kind == 0 ? QStringLiteral("small-files") : QStringLiteral("big-folder"));
+    if (QFileInfo::exists(folder))
+        return folder;
+    QDir().mkpath(folder);
+    if (kind == 0) {
+        quint32 x = 88172645u;
+        QByteArray bytes(16 << 10, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 131 + (i >> 7));
+        for (int i = 0; i < 10'000; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            QFile file(folder + QStringLiteral("/note %1.txt").arg(i, 5, 10, QLatin1Char('0')));
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes.constData(), 1024 + x % (15 << 10)) < 0)
+                return QString();
+        }
+    } else {
+        const qint64 each = std::max<qint64>(1, copyMegabytes() / 64);
+        for (int i = 0; i < 64; ++i) {
+            if (!writeBigFile(folder + QStringLiteral("/part %1.bin").arg(i, 2, 10, QLatin1Char('0')), each))
+                return QString();
+        }
+    }
+    ::sync();
+    return folder;
+}
+
+// Our copy of a folder from the disk onto the other file system beside cp -a of the same
+// folder, in turns, so that both meet the same caches and the same machine.
+void BM_CopyBesideCp(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    const OtherFileSystem& other = otherFileSystem();
+    if (other.root.isEmpty()) {
+        state.SkipWithError("no second file system (needs root to mount a tmpfs, or /dev/shm on another device)");
+        return;
+    }
+    const QString folder = folderToCopy(kind);
+    if (folder.isEmpty()) {
+        state.SkipWithError("could not write the folder to copy");
+        return;
+    }
+    const QString name = QFileInfo(folder).fileName();
+    const QString ours = other.root + QStringLiteral("/ours");
+    const QString theirs = other.root + QStringLiteral("/cp");
+    QDir().mkpath(ours);
+    QDir().mkpath(theirs);
+    DropWorker worker;
+    // A first round of each, untimed, warms the caches and the worker's thread.
+    dropSeconds(worker, folder, ours);
+    cpSeconds(folder, theirs);
+    std::vector<double> oursSeconds;
+    std::vector<double> cpRuns;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(ours + QLatin1Char('/') + name).removeRecursively();
+        QDir(theirs + QLatin1Char('/') + name).removeRecursively();
+        double dropped = 0;
+        double copied = 0;
+        if (round++ % 2 == 0) {
+            dropped = dropSeconds(worker, folder, ours);
+            copied = cpSeconds(folder, theirs);
+        } else {
+            copied = cpSeconds(folder, theirs);
+            dropped = dropSeconds(worker, folder, ours);
+        }
+        if (dropped < 0 || copied < 0) {
+            state.SkipWithError(dropped < 0 ? "the drop failed" : "cp -a failed");
+            break;
+        }
+        state.SetIterationTime(dropped);
+        oursSeconds.push_back(dropped);
+        cpRuns.push_back(copied);
+        state.ResumeTiming();
+    }
+    QDir(ours).removeRecursively();
+    QDir(theirs).removeRecursively();
+    const double oursMedian = median(oursSeconds);
+    const double cpMedian = median(cpRuns);
+    const double ratio = cpMedian > 0 ? oursMedian / cpMedian : 0;
+    state.counters["ours_ms"] = oursMedian * 1e3;
+    state.counters["cp_ms"] = cpMedian * 1e3;
+    state.counters["ratio"] = ratio;
+    const QString what = kind == 0 ? QStringLiteral("10,000 files of 1-16 KB")
+                                   : QStringLiteral("a %1 MB folder of 64 files").arg(copyMegabytes());
+    state.SetLabel(QStringLiteral("%1, disk to %2").arg(what, other.kind).toStdString());
+    std::printf("copy of %s, disk to %s: drop %.1f ms, cp -a %.1f ms, ratio %.3f (target %s)\n", qPrintable(what),
+        qPrintable(other.kind), oursMedian * 1e3, cpMedian * 1e3, ratio, kind == 0 ? "0.8" : "1.05");
+}
+BENCHMARK(BM_CopyBesideCp)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("folder")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
+
 // range(0): 0 copies from the disk onto the other file system, 1 copies from the other file
 // system onto the disk, 2 moves (Ctrl) from the other file system onto the disk: a copy that is
 // flushed to the disk before its source goes.
@@ -330,7 +474,8 @@ int main(int argc, char** argv)
         && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     QCoreApplication app(argc, argv);
     std::printf("targets: 1,000 small files moved in under 1 s; the event loop never more than 50 ms late during "
-                "the copy (max_ms)\n");
+                "the copy (max_ms); copies from the disk onto another file system at most 0.8 of cp -a's time for "
+                "10,000 small files and 1.05 for a 1 GB folder (ratio)\n");
     std::printf("copy size: %lld MB\n", (long long)copyMegabytes());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

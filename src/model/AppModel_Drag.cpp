@@ -139,6 +139,11 @@ QFuture<bool> AppModel::dropFiles(const QList<QUrl>& urls, const QUuid& onto)
         // Only files of this computer; anything else counts as nothing done.
         if (const std::optional<QString> path = DragSupport::localPath(url))
             request.items.append(*path);
+        else if (DragSupport::isLocalFileURL(url))
+            qCCritical(lcApp, "Drop failed: %s",
+                qUtf8Printable(QStringLiteral("\u201C%1\u201D was left where it is: its name is not UTF-8 text, and "
+                                              "no other name may stand for it.")
+                                   .arg(url.path(QUrl::FullyEncoded))));
     }
     if (request.items.isEmpty()) {
         m_environment.feedback->beep();

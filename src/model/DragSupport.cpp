@@ -6,6 +6,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QPointer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 
@@ -88,8 +89,14 @@ std::optional<QString> localPath(const QUrl& url)
     const QString host = url.host();
     if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    const QString path = url.path(QUrl::FullyDecoded);
-    if (!path.startsWith(QLatin1Char('/')))
+    // The name's bytes as the file system has them. Bytes that are not UTF-8 have no text of
+    // their own: the text put in their place (U+FFFD) would name another file, and so would
+    // a path cut short at a NUL. Such a path is refused.
+    const QByteArray encoded = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!encoded.startsWith('/') || encoded.contains('\0'))
+        return std::nullopt;
+    const QString path = QFile::decodeName(encoded);
+    if (QFile::encodeName(path) != encoded)
         return std::nullopt;
     return Files::standardizedPath(path);
 }
@@ -99,8 +106,13 @@ void loadFileURLs(const QMimeData* data, const std::function<void(const QList<QU
     if (!data || !data->hasUrls() || data->urls().isEmpty())
         return;
     QList<QUrl> urls;
-    for (const QUrl& url : localFileURLs(data))
-        urls.append(QUrl::fromLocalFile(url.path()));
+    for (const QUrl& url : localFileURLs(data)) {
+        // Without the host, with the path's bytes as they came (never through text).
+        QUrl plain;
+        plain.setScheme(QStringLiteral("file"));
+        plain.setPath(url.path(QUrl::FullyEncoded), QUrl::TolerantMode);
+        urls.append(plain);
+    }
     completion(urls);
 }
 
@@ -132,7 +144,7 @@ bool containsFolder(const QMimeData* data)
     if (!data)
         return false;
     for (const QUrl& url : localFileURLs(data)) {
-        if (isFolder(url.path()))
+        if (const std::optional<QString> path = localPath(url); path && isFolder(*path))
             return true;
     }
     return false;

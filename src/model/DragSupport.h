@@ -45,7 +45,9 @@ void accept(QDropEvent& event);
 
 // Whether the URL names a local file.
 bool isLocalFileURL(const QUrl& url);
-// The standardized path of a local file URL with an absolute path; none for anything else.
+// The standardized path of a local file URL with an absolute path; none for anything else,
+// and none for a path whose bytes no text stands for (not UTF-8, or holding a NUL), so
+// that nothing acts on another file in its place.
 std::optional<QString> localPath(const QUrl& url);
 
 // Calls `completion` once with the local file URLs of the data, in order, when the data

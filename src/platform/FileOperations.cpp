@@ -13,40 +13,78 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace FileOperations {
 
 // ---- Pure rules ----
 
-QString numberedName(const QString& name, int n)
+namespace {
+
+qsizetype encodedSize(const QString& text)
+{
+    return QFile::encodeName(text).size();
+}
+
+// The length in UTF-16 units of the first character of `text` (a surrogate pair is one).
+qsizetype firstCharacterLength(const QString& text)
+{
+    if (text.size() >= 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate())
+        return 2;
+    return qMin<qsizetype>(text.size(), 1);
+}
+
+// Removes the last character of `text`, never half of a surrogate pair.
+void chopCharacter(QString* text)
+{
+    const qsizetype size = text->size();
+    text->chop(size >= 2 && text->at(size - 1).isLowSurrogate() && text->at(size - 2).isHighSurrogate() ? 2 : 1);
+}
+
+} // namespace
+
+QString numberedName(const QString& name, int n, int maxBytes)
 {
     // The extension starts at the last dot, unless that dot begins or ends the name.
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const bool hasExtension = dot > 0 && dot < name.size() - 1;
-    const QString base = hasExtension ? name.left(dot) : name;
-    QString numbered = base + QLatin1Char(' ') + QString::number(n);
-    if (hasExtension)
-        numbered += name.mid(dot);
-    return numbered;
+    const QString number = QLatin1Char(' ') + QString::number(n);
+    QString base = hasExtension ? name.left(dot) : name;
+    QString extension = hasExtension ? name.mid(dot) : QString();
+    const qsizetype fixed = encodedSize(number) + encodedSize(extension);
+    // An extension that leaves no room for a character of the name before the number
+    // is cut with the rest.
+    if (hasExtension && fixed + encodedSize(base.left(firstCharacterLength(base))) > maxBytes) {
+        base = name;
+        extension.clear();
+    }
+    const qsizetype tail = encodedSize(number) + encodedSize(extension);
+    while (!base.isEmpty() && encodedSize(base) + tail > maxBytes)
+        chopCharacter(&base);
+    return base + number + extension;
 }
 
-QString uniqueName(const QString& name, const std::function<bool(const QString&)>& taken)
+QString uniqueName(const QString& name, const std::function<std::optional<bool>(const QString&)>& taken, int maxBytes)
 {
-    if (!taken(name))
-        return name;
-    for (int n = 2;; ++n) {
-        const QString candidate = numberedName(name, n);
-        if (!taken(candidate))
+    for (int n = 1; n <= lastNumber; ++n) {
+        const QString candidate = n == 1 ? name : numberedName(name, n, maxBytes);
+        const std::optional<bool> isTaken = taken(candidate);
+        if (!isTaken)
+            return QString();
+        if (!*isTaken)
             return candidate;
     }
+    return QString();
 }
 
 QString uniqueDestination(
@@ -54,7 +92,8 @@ QString uniqueDestination(
 {
     const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     const QString name = Files::lastPathComponent(itemPath);
-    return base + uniqueName(name, [&](const QString& candidate) { return exists(base + candidate); });
+    const QString unique = uniqueName(name, [&](const QString& candidate) { return exists(base + candidate); });
+    return unique.isEmpty() ? QString() : base + unique;
 }
 
 Operation decideOperation(Qt::KeyboardModifiers modifiers, std::optional<bool> sameFileSystem)
@@ -149,8 +188,9 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// The names in a directory, sorted so that a copy always runs in the same order.
-std::optional<std::vector<QByteArray>> listDirectory(int dirFd, int* error)
+// The names in a directory, sorted so that a copy always runs in the same order. Stops
+// with ECANCELED once `cancel` is set.
+std::optional<std::vector<QByteArray>> listDirectory(int dirFd, int* error, const std::atomic_bool* cancel = nullptr)
 {
     const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) {
@@ -166,12 +206,18 @@ std::optional<std::vector<QByteArray>> listDirectory(int dirFd, int* error)
     ::rewinddir(dir);
     std::vector<QByteArray> names;
     errno = 0;
+    int readError = 0;
     while (const dirent* entry = ::readdir(dir)) {
+        if (cancel && cancel->load()) {
+            readError = ECANCELED;
+            break;
+        }
         if (!isDotOrDotDot(entry->d_name))
             names.emplace_back(entry->d_name);
         errno = 0;
     }
-    const int readError = errno;
+    if (readError == 0)
+        readError = errno;
     ::closedir(dir);
     if (readError != 0) {
         *error = readError;
@@ -181,14 +227,83 @@ std::optional<std::vector<QByteArray>> listDirectory(int dirFd, int* error)
     return names;
 }
 
-// Whether anything, even a dangling link, has this name in the directory.
-bool nameTaken(int dirFd, const QString& name)
+// Whether anything, even a dangling link, has this name in the directory: 0 when the name
+// is free, EEXIST when it is taken, and the error when the look could not tell (a folder
+// that cannot be searched, a name too long for the file system).
+int lookUpName(int dirFd, const QString& name)
 {
     struct stat st = {};
     if (::fstatat(dirFd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return true;
-    // Anything but "no such entry" means we cannot tell: count the name as taken.
-    return errno != ENOENT;
+        return EEXIST;
+    return errno == ENOENT ? 0 : errno;
+}
+
+// Flushes a folder's entries to the disk. A drop box (write and search, no read) cannot
+// be opened to be flushed: then its whole file system is, through `entry`, ours, in it.
+int syncFolder(int folderFd, const QByteArray& entry)
+{
+    Fd readable(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.valid())
+        return ::fsync(readable.get()) == 0 ? 0 : errno;
+    if (errno != EACCES)
+        return errno;
+    Fd inside(::openat(folderFd, entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (inside.valid())
+        return ::syncfs(inside.get()) == 0 ? 0 : errno;
+    ::sync();
+    return 0;
+}
+
+// Which extended attributes a copy takes along: the user's own (file managers' tags and
+// comments, a download's origin) and the POSIX ACLs; not the system's security labels.
+bool copiedAttribute(const char* name, bool isDirectory)
+{
+    return std::strncmp(name, "user.", 5) == 0 || std::strcmp(name, "system.posix_acl_access") == 0
+        || (isDirectory && std::strcmp(name, "system.posix_acl_default") == 0);
+}
+
+// A list of extended attributes or one attribute's value, read into a buffer that grows
+// as needed. None when the entry has none to give (or the file system keeps none).
+std::optional<QByteArray> readAttributes(const std::function<ssize_t(char* buffer, size_t size)>& read)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = read(nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        if (size == 0)
+            return QByteArray();
+        QByteArray buffer(qMax<ssize_t>(size, 1), Qt::Uninitialized);
+        const ssize_t got = read(buffer.data(), size_t(buffer.size()));
+        if (got >= 0) {
+            buffer.truncate(got);
+            return buffer;
+        }
+        if (errno != ERANGE) // grown meanwhile: ask again
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Copies the attributes `copiedAttribute` names from one open file or folder to another.
+// The names the target refused go to `refused`, the first refusal's error to `reason`.
+void copyAttributes(int from, int to, bool isDirectory, QStringList* refused, int* reason)
+{
+    const auto names = readAttributes([from](char* buffer, size_t size) { return ::flistxattr(from, buffer, size); });
+    if (!names)
+        return;
+    for (const QByteArray& name : names->split('\0')) {
+        if (name.isEmpty() || !copiedAttribute(name.constData(), isDirectory))
+            continue;
+        const auto value = readAttributes(
+            [from, &name](char* buffer, size_t size) { return ::fgetxattr(from, name.constData(), buffer, size); });
+        if (!value)
+            continue; // removed meanwhile
+        if (::fsetxattr(to, name.constData(), value->constData(), size_t(value->size()), 0) != 0) {
+            if (*reason == 0)
+                *reason = errno;
+            refused->append(QString::fromLatin1(name));
+        }
+    }
 }
 
 // Removes an entry of our own (a partial copy) with everything inside it.
@@ -240,8 +355,9 @@ public:
 
     struct Destination {
         QString path;
-        Fd fd;
+        Fd fd; // O_PATH: a drop box, which cannot be read, is held all the same
         struct stat st = {};
+        int nameMax = nameMaxBytes; // the longest name its file system takes, in bytes
     };
     static QString openDestination(const QString& path, Destination* destination);
 
@@ -260,6 +376,7 @@ private:
     int renameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to, bool isDirectory,
         Step step, const QString& hookPath) const;
     // Renames into the first free unique name; the name used, or none with `error`.
+    // A name that cannot be looked at stops it with that error.
     std::optional<QString> renameToUniqueName(int fromDir, const QByteArray& from, const QString& name,
         const Destination& destination, bool isDirectory, Step step, const QString& hookPath, int* error) const;
 
@@ -271,8 +388,13 @@ private:
     bool copyFile(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
         const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node,
         Failure* failure);
-    bool copyData(int in, int out, const QString& targetPath, Failure* failure) const;
+    // Copies the bytes of `in` (`size` of them by its fstat, on device `from`) to `out`;
+    // `copied` is how many were written.
+    bool copyData(
+        int in, dev_t from, qint64 size, int out, const QString& targetPath, qint64* copied, Failure* failure);
     void removeSource(int parentDir, const Node& node, const QString& path, QStringList* kept) const;
+    // Takes the extended attributes and ACLs along to a copy and notes what it refused.
+    void copyAttributesOf(int from, int to, bool isDirectory, const QString& targetPath);
 
     const Options& m_options;
     bool m_syncing = false; // a move across file systems: every copied byte reaches the disk first
@@ -290,6 +412,14 @@ private:
     }
     dev_t m_destinationDev = 0;
     ino_t m_destinationIno = 0;
+    // Source devices the kernel cannot copy from onto the destination's (EXDEV and the
+    // like), and those it cannot send from either: asked once, not again for every file.
+    std::vector<dev_t> m_noKernelCopyFrom;
+    std::vector<dev_t> m_noSendFrom;
+    // Entries of the current copy (by their path under the hidden name) whose extended
+    // attributes the destination refused, with the names refused; the first refusal's error.
+    QList<std::pair<QString, QString>> m_unkept;
+    int m_unkeptReason = 0;
 };
 
 QString Dropper::openDestination(const QString& path, Destination* destination)
@@ -308,8 +438,9 @@ QString Dropper::openDestination(const QString& path, Destination* destination)
         return QStringLiteral("%1 is not a folder.").arg(quoted(path));
 
     // Held open, the folder's file system cannot be unmounted under the drop, and every
-    // write goes into this very folder whatever happens to its path meanwhile.
-    Fd fd(::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // write goes into this very folder whatever happens to its path meanwhile. Held as a
+    // path only: a drop box may be written to and searched but not read.
+    Fd fd(::open(encoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid())
         return QStringLiteral("The folder %1 cannot be opened: %2").arg(quoted(path), errorText(errno));
 
@@ -330,6 +461,8 @@ QString Dropper::openDestination(const QString& path, Destination* destination)
     if (::fstat(fd.get(), &held) != 0 || ::stat(encoded.constData(), &now) != 0 || !sameInode(held, now))
         return QStringLiteral("The folder %1 changed while the drop began.").arg(quoted(path));
 
+    const long nameMax = ::fpathconf(fd.get(), _PC_NAME_MAX);
+    destination->nameMax = nameMax > 0 && nameMax < nameMaxBytes ? int(nameMax) : nameMaxBytes;
     destination->path = path;
     destination->fd = std::move(fd);
     destination->st = held;
@@ -349,10 +482,10 @@ bool Dropper::holdsDestination(const QString& itemPath, const struct stat& item,
     // …and by inode up the folder's ancestors, which also sees through bind mounts.
     Fd current(::fcntl(destination.fd.get(), F_DUPFD_CLOEXEC, 0));
     struct stat st = destination.st;
-    for (int depth = 0; depth < 4096 && current.valid(); ++depth) {
+    for (int depth = 0; depth < 4096 && current.valid() && !cancelled(); ++depth) {
         if (sameInode(st, item))
             return true;
-        Fd parent(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        Fd parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat up = {};
         if (!parent.valid() || ::fstat(parent.get(), &up) != 0 || sameInode(up, st))
             return false;
@@ -415,9 +548,22 @@ std::optional<QString> Dropper::renameToUniqueName(int fromDir, const QByteArray
 {
     // A name taken between the look and the rename is never replaced: the rename refuses
     // it and the next free name is tried.
-    for (int attempt = 0; attempt < 10000; ++attempt) {
-        const QString target
-            = uniqueName(name, [&](const QString& candidate) { return nameTaken(destination.fd.get(), candidate); });
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int lookError = 0;
+        const QString target = uniqueName(
+            name,
+            [&](const QString& candidate) -> std::optional<bool> {
+                const int found = cancelled() ? ECANCELED : lookUpName(destination.fd.get(), candidate);
+                if (found == 0 || found == EEXIST)
+                    return found == EEXIST;
+                lookError = found;
+                return std::nullopt;
+            },
+            destination.nameMax);
+        if (target.isEmpty()) {
+            *error = lookError != 0 ? lookError : EEXIST;
+            return std::nullopt;
+        }
         const int err = renameNoReplace(
             fromDir, from, destination.fd.get(), QFile::encodeName(target), isDirectory, step, hookPath);
         if (err == 0)
@@ -431,12 +577,22 @@ std::optional<QString> Dropper::renameToUniqueName(int fromDir, const QByteArray
     return std::nullopt;
 }
 
-bool Dropper::copyData(int in, int out, const QString& targetPath, Failure* failure) const
+bool Dropper::copyData(
+    int in, dev_t from, qint64 size, int out, const QString& targetPath, qint64* copied, Failure* failure)
 {
     constexpr size_t rangeChunk = 8 << 20;
     constexpr size_t bufferSize = 1 << 20;
-    std::vector<char> buffer;
-    bool inKernel = true;
+    // One buffer for every file this thread copies, left uninitialised: what is read
+    // overwrites it.
+    thread_local std::unique_ptr<char[]> buffer;
+    const auto lacks = [from](const std::vector<dev_t>& devices) {
+        return std::find(devices.cbegin(), devices.cend(), from) != devices.cend();
+    };
+    // Within a file system the kernel copies (and may share blocks); onto another one it
+    // still sends the bytes from page to page; only where neither works do they pass
+    // through this process.
+    bool inKernel = !lacks(m_noKernelCopyFrom);
+    bool sending = !lacks(m_noSendFrom);
     qint64 done = 0;
     for (;;) {
         if (const int err = fault(Step::WriteData, targetPath, done)) {
@@ -451,6 +607,10 @@ bool Dropper::copyData(int in, int out, const QString& targetPath, Failure* fail
                 if (err == EINTR)
                     continue;
                 if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF) {
+                    // Whether these two file systems can copy in the kernel does not
+                    // change from file to file; what else fails may be this file's own.
+                    if (err == EXDEV || err == ENOSYS || err == EOPNOTSUPP)
+                        m_noKernelCopyFrom.push_back(from);
                     inKernel = false;
                     continue;
                 }
@@ -462,20 +622,40 @@ bool Dropper::copyData(int in, int out, const QString& targetPath, Failure* fail
                 inKernel = false;
                 continue;
             }
+        } else if (sending) {
+            count = ::sendfile(out, in, nullptr, rangeChunk);
+            if (count < 0) {
+                const int err = errno;
+                if (err == EINTR)
+                    continue;
+                if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+                    m_noSendFrom.push_back(from);
+                    sending = false;
+                    continue;
+                }
+                *failure = { err, targetPath, {} };
+                return false;
+            }
+            if (count == 0) {
+                sending = false; // the end, or nothing sent: reading says which
+                continue;
+            }
         } else {
-            if (buffer.empty())
-                buffer.resize(bufferSize);
-            count = ::read(in, buffer.data(), buffer.size());
+            if (!buffer)
+                buffer.reset(new char[bufferSize]);
+            count = ::read(in, buffer.get(), bufferSize);
             if (count < 0) {
                 if (errno == EINTR)
                     continue;
                 *failure = { errno, targetPath, {} };
                 return false;
             }
-            if (count == 0)
+            if (count == 0) {
+                *copied = done;
                 return true;
+            }
             for (ssize_t written = 0; written < count;) {
-                const ssize_t n = ::write(out, buffer.data() + written, size_t(count - written));
+                const ssize_t n = ::write(out, buffer.get() + written, size_t(count - written));
                 if (n < 0) {
                     if (errno == EINTR)
                         continue;
@@ -486,6 +666,14 @@ bool Dropper::copyData(int in, int out, const QString& targetPath, Failure* fail
             }
         }
         done += count;
+        // All the bytes the file had are there. Reading on to the end would only see
+        // what was added meanwhile, and the look at the source after the copy sees that
+        // (size and modification time). An empty file is read to the end: some files
+        // (of /proc) say 0 and have bytes.
+        if (size > 0 && done >= size) {
+            *copied = done;
+            return true;
+        }
     }
 }
 
@@ -513,20 +701,22 @@ bool Dropper::copyFile(int sourceDir, const QByteArray& name, const struct stat&
         return false;
     }
     noteCreated(targetDir, targetName);
-    if (!copyData(in.get(), out.get(), targetPath, failure))
+    qint64 copied = 0;
+    if (!copyData(in.get(), before.st_dev, before.st_size, out.get(), targetPath, &copied, failure))
         return false;
 
     struct stat after = {};
-    struct stat written = {};
     if (::fstat(in.get(), &after) != 0 || !sameContents(before, after)) {
         *failure
             = { EAGAIN, sourcePath, QStringLiteral("%1 changed while it was being copied.").arg(quoted(sourcePath)) };
         return false;
     }
-    if (::fstat(out.get(), &written) != 0 || written.st_size != before.st_size) {
+    if (copied != before.st_size) {
         *failure = { EIO, targetPath, QStringLiteral("%1 could not be copied whole.").arg(quoted(sourcePath)) };
         return false;
     }
+    // Before the permissions: a read-only copy could take no attributes any more.
+    copyAttributesOf(in.get(), out.get(), false, targetPath);
     // The person's permissions, without set-user and set-group: the copy belongs to us.
     ::fchmod(out.get(), st.st_mode & 01777);
     const struct timespec times[2] = { before.st_atim, before.st_mtim };
@@ -621,7 +811,7 @@ bool Dropper::copyEntry(int sourceDir, const QByteArray& name, const struct stat
             m_partialRoot = created;
             m_haveRoot = true;
         }
-        const auto names = listDirectory(in.get(), &err);
+        const auto names = listDirectory(in.get(), &err, m_options.cancel);
         if (!names) {
             *failure = { err, sourcePath, {} };
             return false;
@@ -639,6 +829,7 @@ bool Dropper::copyEntry(int sourceDir, const QByteArray& name, const struct stat
                     joinPath(targetPath, QFile::decodeName(child)), &node->children.back(), failure))
                 return false;
         }
+        copyAttributesOf(in.get(), out.get(), true, targetPath);
         ::fchmod(out.get(), st.st_mode & 01777);
         const struct timespec times[2] = { st.st_atim, st.st_mtim };
         ::futimens(out.get(), times);
@@ -657,6 +848,14 @@ bool Dropper::copyEntry(int sourceDir, const QByteArray& name, const struct stat
     *failure = { EOPNOTSUPP, sourcePath,
         QStringLiteral("%1 is not a file, folder or link and cannot be copied.").arg(quoted(sourcePath)) };
     return false;
+}
+
+void Dropper::copyAttributesOf(int from, int to, bool isDirectory, const QString& targetPath)
+{
+    QStringList refused;
+    copyAttributes(from, to, isDirectory, &refused, &m_unkeptReason);
+    if (!refused.isEmpty())
+        m_unkept.append({ targetPath, refused.join(QStringLiteral(", ")) });
 }
 
 void Dropper::removeSource(int parentDir, const Node& node, const QString& path, QStringList* kept) const
@@ -719,8 +918,11 @@ ItemResult Dropper::transfer(const QString& sourcePath, int sourceDir, const QBy
     QByteArray partial;
     for (int attempt = 0; attempt < 16 && partial.isEmpty(); ++attempt) {
         const QByteArray candidate = partialPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-        if (!nameTaken(destination.fd.get(), QFile::decodeName(candidate)))
+        const int found = cancelled() ? ECANCELED : lookUpName(destination.fd.get(), QFile::decodeName(candidate));
+        if (found == 0)
             partial = candidate;
+        else if (found != EEXIST)
+            return failed({ found, destination.path, {} });
     }
     if (partial.isEmpty())
         return failed({ EEXIST, destination.path, {} });
@@ -730,6 +932,8 @@ ItemResult Dropper::transfer(const QString& sourcePath, int sourceDir, const QBy
     const LeftoverJournal::Entry journalled(partialPath);
     Node tree;
     Failure failure;
+    m_unkept.clear();
+    m_unkeptReason = 0;
     m_topDir = destination.fd.get();
     m_topName = partial;
     m_topCreated = false;
@@ -754,12 +958,25 @@ ItemResult Dropper::transfer(const QString& sourcePath, int sourceDir, const QBy
         return failed({ err, partialPath, {} });
     }
     const QString landed = joinPath(destination.path, *published);
+    // What the destination would not keep does not stop the item, as with mv; it is said.
+    QString unkept;
+    if (!m_unkept.isEmpty()) {
+        constexpr int shown = 5;
+        QStringList entries;
+        for (const auto& [path, names] : m_unkept.mid(0, shown))
+            entries.append(QStringLiteral("%1 (%2)").arg(quoted(landed + path.mid(partialPath.size())), names));
+        if (m_unkept.size() > shown)
+            entries.append(QStringLiteral("%1 more").arg(m_unkept.size() - shown));
+        unkept = QStringLiteral("%1 was %2 to %3 without extended attributes the file system there refused (%4): %5")
+                     .arg(quoted(sourcePath), move ? QStringLiteral("moved") : QStringLiteral("copied"), quoted(landed),
+                         errorText(m_unkeptReason), entries.join(QStringLiteral(", ")));
+    }
 
     if (move) {
         // The new name must be on the disk before the source goes.
         err = fault(Step::Sync, destination.path);
-        if (err == 0 && ::fsync(destination.fd.get()) != 0)
-            err = errno;
+        if (err == 0)
+            err = syncFolder(destination.fd.get(), QFile::encodeName(*published));
         if (err != 0) {
             removeOwnTree(destination.fd.get(), QFile::encodeName(*published));
             return failed({ err, destination.path, {} });
@@ -780,10 +997,14 @@ ItemResult Dropper::transfer(const QString& sourcePath, int sourceDir, const QBy
             qCWarning(lcApp, "Drop failed: %s", qUtf8Printable(result.message));
         }
         ::fsync(sourceDir);
-        return result;
+    } else {
+        result.outcome = ItemResult::Outcome::Copied;
+        result.destination = landed;
     }
-    result.outcome = ItemResult::Outcome::Copied;
-    result.destination = landed;
+    if (!unkept.isEmpty()) {
+        qCWarning(lcApp, "%s", qUtf8Printable(unkept));
+        result.message = result.message.isEmpty() ? unkept : result.message + QLatin1Char(' ') + unkept;
+    }
     return result;
 }
 

@@ -21,16 +21,28 @@ namespace FileOperations {
 
 // ---- Pure rules ----
 
+// The longest name most file systems take, in bytes (NAME_MAX).
+inline constexpr int nameMaxBytes = 255;
+// The highest number a numbered name is given; past it no name is found.
+inline constexpr int lastNumber = 9999;
+
 // The n-th name (n ≥ 2) of an item: the name without its extension, a space, n, and the
 // extension: "Report.pdf" → "Report 2.pdf", "Photos" → "Photos 2", "archive.tar.gz" →
-// "archive.tar 2.gz". A leading dot starts no extension (".notes" → ".notes 2").
-QString numberedName(const QString& name, int n);
+// "archive.tar 2.gz". A leading dot starts no extension (".notes" → ".notes 2"). A name
+// that would be longer than `maxBytes` bytes (as the file system stores it) is cut short
+// before the number, by whole characters; when the extension leaves no room, the whole
+// name is cut.
+QString numberedName(const QString& name, int n, int maxBytes = nameMaxBytes);
 
-// The first of name, "name 2", "name 3" … that `taken` does not report.
-QString uniqueName(const QString& name, const std::function<bool(const QString& name)>& taken);
+// The first of name, "name 2", "name 3" … "name 9999" that `taken` reports free (false).
+// `taken` answers none when it cannot tell (a folder that cannot be searched): the search
+// stops there. Empty when no name was found.
+QString uniqueName(const QString& name, const std::function<std::optional<bool>(const QString& name)>& taken,
+    int maxBytes = nameMaxBytes);
 
 // The path under which the item at `itemPath` is stored in `folder`: the folder with the
-// item's name, numbered while `exists` reports the candidate path as taken.
+// item's name, numbered while `exists` reports the candidate path as taken. Empty when
+// every number is taken.
 QString uniqueDestination(
     const QString& itemPath, const QString& folder, const std::function<bool(const QString& path)>& exists);
 
@@ -87,7 +99,8 @@ struct ItemResult {
     QString source;
     Outcome outcome = Outcome::Failed;
     QString destination; // where it landed (Moved, Copied)
-    // Why it failed or was skipped; for a move, what of the source had to be kept.
+    // Why it failed or was skipped; for an item that landed, what of the source had to be
+    // kept and which extended attributes the destination would not take.
     QString message;
 
     bool landed() const { return outcome == Outcome::Moved || outcome == Outcome::Copied; }
@@ -109,11 +122,14 @@ struct DropResult {
 
 // Why `folder` cannot take dropped items, or an empty text when it can: it must exist, be
 // a folder and, when it lies on an external volume, that volume must be mounted now (an
-// empty mount point left behind is a folder of the system disk).
+// empty mount point left behind is a folder of the system disk). A folder that may be
+// written and searched but not read (a drop box) takes items.
 QString checkDestination(const QString& folder);
 
 // Carries out a drop item by item in the order given and logs each failure as
-// "Drop failed: %s" (category app). Blocks.
+// "Drop failed: %s" (category app). Copies keep the user's extended attributes
+// (user.*) and the POSIX ACLs wherever the destination takes them; where it does not, the
+// item lands all the same and the log names what was not kept. Blocks.
 DropResult performDrop(const DropRequest& request, const Options& options = {});
 
 // The prefix of the hidden names copies are built under.

@@ -6,14 +6,21 @@
 #include <QDrag>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QMimeData>
 #include <QMutex>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
 #include <cerrno>
+#include <memory>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Haptic = Feedback::HapticPattern;
 using Step = FileOperations::Step;
@@ -420,6 +427,42 @@ private slots:
         QVERIFY(!s.f.feedback->haptics.contains(Haptic::alignment));
     }
 
+    void aNameThatIsNotUtf8IsNeverTakenForAnother()
+    {
+        // Two files whose names differ in one byte: 0xFF (not UTF-8) and U+FFFD, what a
+        // text decoding puts in its place. The drop of the first must never move the second.
+        DropScene s;
+        const QByteArray outside = QFile::encodeName(s.outside);
+        const QByteArray badName = outside + "/bad\xFF.txt";
+        {
+            const int fd = ::open(badName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "dropped", 7), ssize_t(7));
+            ::close(fd);
+        }
+        // A name the temporary folder's clean-up cannot spell.
+        const auto remove = qScopeGuard([&] { ::unlink(badName.constData()); });
+        const QString lookalike = s.source(QStringLiteral("bad\uFFFD.txt"), "the other one");
+        const QUrl url = QUrl::fromEncoded("file://" + outside.toPercentEncoding("/") + "/bad%FF.txt");
+        QVERIFY(url.isValid());
+        auto data = std::make_unique<QMimeData>();
+        data->setUrls({ url });
+        QList<QUrl> loaded;
+        DragSupport::loadFileURLs(data.get(), [&](const QList<QUrl>& urls) { loaded = urls; });
+
+        LogCapture log;
+        const bool done = outcome(s.f.model->dropFiles(loaded, s.inbox.id));
+        QCOMPARE(readFile(lookalike), QByteArray("the other one"));
+        struct stat st = {};
+        // It is refused, with the reason in the log; nothing else moves.
+        QVERIFY(!done);
+        QVERIFY(::lstat(badName.constData(), &st) == 0);
+        QVERIFY(entries(s.inbox.path).isEmpty());
+        QCOMPARE(s.f.feedback->beeps, 1);
+        QCOMPARE(dropFailures(log), 1);
+        QVERIFY(log.messages(appCategory).at(0).contains(QStringLiteral("bad%FF.txt")));
+    }
+
     void aDropOnAnUnknownFolderIsSilent()
     {
         DropScene s;
@@ -506,7 +549,8 @@ private slots:
             return step == Step::WriteData && bytes > 0 ? EIO : 0;
         });
         LogCapture log;
-        const QByteArray big(3 << 20, 'z');
+        // More than one chunk (8 MiB), so that there is a chunk after the first.
+        const QByteArray big(12 << 20, 'z');
         const QString movie = s.source(QStringLiteral("movie.mkv"), big);
         QCOMPARE(outcome(s.f.model->dropFiles(urls({ movie }), s.inbox.id)), false);
         QCOMPARE(readFile(movie), big);

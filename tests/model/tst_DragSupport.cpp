@@ -114,6 +114,42 @@ private slots:
         QCOMPARE(DragSupport::isLocalFileURL(url), local);
     }
 
+    void pathsAreTheFileSystemsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QString>("expected"); // empty: refused
+        QTest::newRow("plain") << QByteArray("file:///tmp/a%20b.txt") << QStringLiteral("/tmp/a b.txt");
+        QTest::newRow("percent sign") << QByteArray("file:///tmp/100%25.txt") << QStringLiteral("/tmp/100%.txt");
+        QTest::newRow("UTF-8") << QByteArray("file:///tmp/caf%C3%A9") << QStringLiteral("/tmp/caf\u00E9");
+        QTest::newRow("a real U+FFFD") << QByteArray("file:///tmp/bad%EF%BF%BD.txt")
+                                       << QStringLiteral("/tmp/bad\uFFFD.txt");
+        // No text stands for these bytes: a name made of them would name another file.
+        QTest::newRow("not UTF-8") << QByteArray("file:///tmp/bad%FF.txt") << QString();
+        QTest::newRow("not UTF-8, folder") << QByteArray("file:///tmp/%C3/a.txt") << QString();
+        QTest::newRow("overlong slash") << QByteArray("file:///tmp/a%C0%AFb") << QString();
+        QTest::newRow("NUL") << QByteArray("file:///tmp/a%00/b") << QString();
+    }
+    void pathsAreTheFileSystemsBytes()
+    {
+        QFETCH(QByteArray, url);
+        QFETCH(QString, expected);
+        const QUrl parsed = QUrl::fromEncoded(url);
+        QVERIFY(parsed.isValid());
+        const std::optional<QString> path = DragSupport::localPath(parsed);
+        if (expected.isEmpty()) {
+            QVERIFY2(!path, qPrintable(path.value_or(QString())));
+        } else {
+            QCOMPARE(path, std::optional<QString>(expected));
+        }
+        // Loading keeps the URL's bytes, so that nothing downstream reads another name.
+        auto data = withUrls({ parsed });
+        QList<QUrl> loaded;
+        DragSupport::loadFileURLs(data.get(), [&](const QList<QUrl>& urls) { loaded = urls; });
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.at(0).path(QUrl::FullyEncoded), parsed.path(QUrl::FullyEncoded));
+        QCOMPARE(DragSupport::localPath(loaded.at(0)), path);
+    }
+
     void loadingURLs_data()
     {
         QTest::addColumn<QList<QUrl>>("urls");

@@ -9,6 +9,9 @@
 #include "support/LogCapture.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -19,8 +22,14 @@
 #include <atomic>
 #include <thread>
 
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 
 using namespace FileOperations;
 using DropFixture::Tree;
@@ -53,6 +62,149 @@ QByteArray bytes(int size, char seed)
     return data;
 }
 
+// Extended attributes of an entry (not following a link), by name; empty when it has none.
+QMap<QByteArray, QByteArray> attributesOf(const QString& path)
+{
+    QMap<QByteArray, QByteArray> attributes;
+    const QByteArray encoded = QFile::encodeName(path);
+    QByteArray names(65536, Qt::Uninitialized);
+    const ssize_t length = ::llistxattr(encoded.constData(), names.data(), size_t(names.size()));
+    if (length <= 0)
+        return attributes;
+    for (const QByteArray& name : names.left(length).split('\0')) {
+        if (name.isEmpty() || !(name.startsWith("user.") || name.startsWith("system.posix_acl_")))
+            continue;
+        QByteArray value(65536, Qt::Uninitialized);
+        const ssize_t size = ::lgetxattr(encoded.constData(), name.constData(), value.data(), size_t(value.size()));
+        if (size >= 0)
+            attributes.insert(name, value.left(size));
+    }
+    return attributes;
+}
+
+bool setAttribute(const QString& path, const char* name, const QByteArray& value)
+{
+    return ::lsetxattr(QFile::encodeName(path).constData(), name, value.constData(), size_t(value.size()), 0) == 0;
+}
+
+// A POSIX ACL as the kernel stores it in system.posix_acl_*: the owner, the group and the
+// others with the permissions of `mode`, and one more user who may read.
+QByteArray aclGranting(uid_t reader, mode_t mode)
+{
+    QByteArray acl;
+    const auto add = [&](quint16 tag, quint16 perm, quint32 id) {
+        acl.append(reinterpret_cast<const char*>(&tag), 2);
+        acl.append(reinterpret_cast<const char*>(&perm), 2);
+        acl.append(reinterpret_cast<const char*>(&id), 4);
+    };
+    const quint32 version = 2;
+    const quint32 none = 0xFFFFFFFF;
+    acl.append(reinterpret_cast<const char*>(&version), 4);
+    add(0x01, (mode >> 6) & 7, none); // the owner
+    add(0x02, 4, quint32(reader)); // one more user: read
+    add(0x04, (mode >> 3) & 7, none); // the owning group
+    add(0x10, 4 | ((mode >> 3) & 7), none); // the mask
+    add(0x20, mode & 7, none); // everyone else
+    return acl;
+}
+
+// The user a drop runs as in a child: root passes every permission check, so the checks
+// that matter here are only seen as someone else.
+struct Account {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+std::optional<Account> nobody()
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    const passwd* entry = ::getpwnam("nobody");
+    if (!entry)
+        return std::nullopt;
+    return Account { entry->pw_uid, entry->pw_gid };
+}
+
+bool chownTo(const QString& path, const Account& account)
+{
+    return ::lchown(QFile::encodeName(path).constData(), account.uid, account.gid) == 0;
+}
+
+// A drop carried out in a child process, optionally as another user, given `seconds` to
+// end: one that hangs is killed and reported as not ended, so that it cannot hang the test.
+struct ChildDrop {
+    bool ended = false;
+    DropResult result;
+};
+
+ChildDrop dropInChild(const DropRequest& request, const std::optional<Account>& as, int seconds = 20)
+{
+    ChildDrop child;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return child;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return child;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (as
+            && (::setgroups(0, nullptr) != 0 || ::setresgid(as->gid, as->gid, as->gid) != 0
+                || ::setresuid(as->uid, as->uid, as->uid) != 0))
+            ::_exit(3);
+        const DropResult result = performDrop(request);
+        QByteArray answer;
+        QDataStream out(&answer, QIODevice::WriteOnly);
+        out << result.destination << result.refusal << qint32(result.items.size());
+        for (const ItemResult& item : result.items)
+            out << item.source << qint32(item.outcome) << item.destination << item.message;
+        for (qsizetype written = 0; written < answer.size();) {
+            const ssize_t n = ::write(fds[1], answer.constData() + written, size_t(answer.size() - written));
+            if (n <= 0)
+                ::_exit(4);
+            written += n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray answer;
+    QDeadlineTimer deadline(seconds * 1000);
+    bool eof = false;
+    while (!eof && !deadline.hasExpired()) {
+        pollfd p { fds[0], POLLIN, 0 };
+        if (::poll(&p, 1, int(qMin<qint64>(deadline.remainingTime(), 1000))) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            eof = true;
+        else
+            answer.append(buffer, n);
+    }
+    ::close(fds[0]);
+    if (!eof)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!eof || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return child;
+    QDataStream in(answer);
+    qint32 count = 0;
+    in >> child.result.destination >> child.result.refusal >> count;
+    for (qint32 i = 0; i < count; ++i) {
+        ItemResult item;
+        qint32 outcome = 0;
+        in >> item.source >> outcome >> item.destination >> item.message;
+        item.outcome = Outcome(outcome);
+        child.result.items.append(item);
+    }
+    child.ended = in.status() == QDataStream::Ok;
+    return child;
+}
+
 } // namespace
 
 class tst_FileOperations : public QObject {
@@ -74,6 +226,7 @@ private slots:
     void numberedName();
     void uniqueName_data();
     void uniqueName();
+    void uniqueNameGivesUpAtItsBound();
     void uniqueDestinationIsAPath();
     void decideOperation_data();
     void decideOperation();
@@ -92,6 +245,12 @@ private slots:
     void renamesWithoutKernelSupportForNoReplace();
     void skipsWhatIsAlreadyThere();
     void goesOnAfterAFailedItem();
+    void numbersLongNamesWithinTheLimit_data();
+    void numbersLongNamesWithinTheLimit();
+    void failsAnItemWhoseFolderCannotBeSearched_data();
+    void failsAnItemWhoseFolderCannotBeSearched();
+    void aDropBoxTakesDrops_data();
+    void aDropBoxTakesDrops();
 
     // Folders into themselves, destinations refused
     void skipsAFolderDroppedIntoItself_data();
@@ -106,6 +265,9 @@ private slots:
     void keepsTheSourceWhenAMoveAcrossFails();
     void keepsASourceThatChangesDuringTheCopy();
     void keepsWhatCannotBeRemovedAfterAMove();
+    void keepsAttributesAndAcls_data();
+    void keepsAttributesAndAcls();
+    void movesOntoAFileSystemWithoutAttributes();
     void stopsAtTheNextStepWhenCancelled();
 
     // Worker
@@ -220,6 +382,22 @@ void tst_FileOperations::numberedName_data()
     QTest::newRow("hidden with extension") << ".notes.txt" << 2 << ".notes 2.txt";
     QTest::newRow("trailing dot") << "draft." << 2 << "draft. 2";
     QTest::newRow("large number") << "a.txt" << 120 << "a 120.txt";
+    // A name may take 255 bytes: a numbered one is cut short before its number, by whole
+    // characters, to fit.
+    const QString a = QStringLiteral("a");
+    QTest::newRow("255 bytes") << a.repeated(251) + ".txt" << 2 << a.repeated(249) + " 2.txt";
+    QTest::newRow("253 bytes, two digits") << a.repeated(249) + ".txt" << 10 << a.repeated(248) + " 10.txt";
+    QTest::newRow("254 bytes, two digits") << a.repeated(250) + ".txt" << 10 << a.repeated(248) + " 10.txt";
+    QTest::newRow("253 bytes, one digit fits") << a.repeated(249) + ".txt" << 9 << a.repeated(249) + " 9.txt";
+    QTest::newRow("no extension") << a.repeated(255) << 2 << a.repeated(253) + " 2";
+    QTest::newRow("two-byte characters at the cut")
+        << QStringLiteral("é").repeated(125) + "a.txt" << 2 << QStringLiteral("é").repeated(124) + " 2.txt";
+    QTest::newRow("three-byte characters at the cut")
+        << QStringLiteral("日").repeated(83) + "ab.txt" << 2 << QStringLiteral("日").repeated(83) + " 2.txt";
+    QTest::newRow("four-byte character at the cut")
+        << a.repeated(247) + QStringLiteral("\U0001F600") + ".txt" << 2 << a.repeated(247) + " 2.txt";
+    QTest::newRow("an extension too long to keep")
+        << "a." + QStringLiteral("b").repeated(253) << 2 << "a." + QStringLiteral("b").repeated(251) + " 2";
 }
 
 void tst_FileOperations::numberedName()
@@ -242,6 +420,14 @@ void tst_FileOperations::uniqueName_data()
     QTest::newRow("folder") << "Photos" << QStringList { "Photos", "Photos 2" } << "Photos 3";
     QTest::newRow("double extension") << "archive.tar.gz" << QStringList { "archive.tar.gz" } << "archive.tar 2.gz";
     QTest::newRow("other names do not count") << "a.txt" << QStringList { "a 2.txt", "b.txt" } << "a.txt";
+    // Past "name 9" a name of 253 or 254 bytes grows by a byte: it is cut shorter.
+    const QString a = QStringLiteral("a");
+    for (const int stem : { 249, 250 }) {
+        QStringList taken { a.repeated(stem) + ".txt" };
+        for (int n = 2; n <= 9; ++n)
+            taken.append(a.repeated(qMin(stem, 249)) + QStringLiteral(" %1.txt").arg(n));
+        QTest::addRow("%d bytes past 9", stem + 4) << taken.first() << taken << a.repeated(248) + " 10.txt";
+    }
 }
 
 void tst_FileOperations::uniqueName()
@@ -249,8 +435,30 @@ void tst_FileOperations::uniqueName()
     QFETCH(QString, name);
     QFETCH(QStringList, taken);
     QFETCH(QString, expected);
-    QCOMPARE(FileOperations::uniqueName(name, [&](const QString& candidate) { return taken.contains(candidate); }),
-        expected);
+    // As a file system sees it: a name longer than 255 bytes can never be had.
+    int tooLong = 0;
+    int looks = 0;
+    const QString unique = FileOperations::uniqueName(name, [&](const QString& candidate) {
+        if (++looks > 100'000)
+            return false; // ends a search that would not end by itself
+        if (QFile::encodeName(candidate).size() > 255) {
+            ++tooLong;
+            return true;
+        }
+        return taken.contains(candidate);
+    });
+    QCOMPARE(unique, expected);
+    QCOMPARE(tooLong, 0);
+}
+
+void tst_FileOperations::uniqueNameGivesUpAtItsBound()
+{
+    // Every name taken: the search ends, with no name, after a bounded number of looks.
+    int looks = 0;
+    const QString unique
+        = FileOperations::uniqueName(QStringLiteral("a.txt"), [&](const QString&) { return ++looks <= 1'000'000; });
+    QVERIFY2(unique.isEmpty(), qPrintable(unique));
+    QVERIFY(looks <= 100'000);
 }
 
 void tst_FileOperations::uniqueDestinationIsAPath()
@@ -545,6 +753,126 @@ void tst_FileOperations::goesOnAfterAFailedItem()
     QCOMPARE(DropFixture::entries(dst()), (QStringList { "a.txt", "c.txt" }));
 }
 
+void tst_FileOperations::numbersLongNamesWithinTheLimit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expected");
+    const QString a = QStringLiteral("a");
+    const QString longest = a.repeated(251) + ".txt";
+    QTest::newRow("255 bytes, taken, moved") << longest << QStringList { longest } << 0 << a.repeated(249) + " 2.txt";
+    QTest::newRow("255 bytes, taken, copied")
+        << longest << QStringList { longest } << int(Qt::AltModifier) << a.repeated(249) + " 2.txt";
+    for (const int stem : { 249, 250 }) {
+        QStringList taken { a.repeated(stem) + ".txt" };
+        for (int n = 2; n <= 9; ++n)
+            taken.append(a.repeated(qMin(stem, 249)) + QStringLiteral(" %1.txt").arg(n));
+        QTest::addRow("%d bytes past 9", stem + 4) << taken.first() << taken << 0 << a.repeated(248) + " 10.txt";
+    }
+    const QString accented = QStringLiteral("é").repeated(125) + "a.txt";
+    QTest::newRow("two-byte characters at the cut")
+        << accented << QStringList { accented } << 0 << QStringLiteral("é").repeated(124) + " 2.txt";
+}
+
+void tst_FileOperations::numbersLongNamesWithinTheLimit()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, taken);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expected);
+    QVERIFY(DropFixture::writeFile(src(name), "mine"));
+    for (const QString& other : taken)
+        QVERIFY(DropFixture::writeFile(dst(other), "theirs"));
+    const ChildDrop child = dropInChild({ { src(name) }, dst(), Qt::KeyboardModifiers(modifiers) }, std::nullopt);
+    QVERIFY2(child.ended, "the drop did not end within 20 s");
+    QVERIFY2(child.result.items.value(0).landed(), qPrintable(child.result.items.value(0).message));
+    QCOMPARE(child.result.items.value(0).destination, dst(expected));
+    QCOMPARE(DropFixture::readTree(dst(expected)).value(QString()), QByteArray("f:mine"));
+    for (const QString& other : taken)
+        QCOMPARE(DropFixture::readTree(dst(other)).value(QString()), QByteArray("f:theirs"));
+}
+
+void tst_FileOperations::failsAnItemWhoseFolderCannotBeSearched_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("move") << 0;
+    QTest::newRow("copy") << int(Qt::AltModifier);
+}
+
+void tst_FileOperations::failsAnItemWhoseFolderCannotBeSearched()
+{
+    // A folder that can be read but not searched (0600): no name in it can be looked at,
+    // so none can be told free. The item fails with the reason, at once.
+    QFETCH(int, modifiers);
+    const std::optional<Account> account = nobody();
+    if (!account)
+        QSKIP("needs root, to act as nobody: root passes every permission check");
+    QVERIFY(::chmod(QFile::encodeName(m_tmp.path()).constData(), 0711) == 0);
+    QVERIFY(DropFixture::writeFile(src("a.txt"), "mine"));
+    QVERIFY(DropFixture::writeFile(dst("a.txt"), "theirs"));
+    for (const QString& path : { src(), src("a.txt"), dst(), dst("a.txt") })
+        QVERIFY(chownTo(path, *account));
+    QVERIFY(::chmod(QFile::encodeName(dst()).constData(), 0600) == 0);
+    const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(dst()).constData(), 0755); });
+
+    QElapsedTimer timer;
+    timer.start();
+    const ChildDrop child = dropInChild({ { src("a.txt") }, dst(), Qt::KeyboardModifiers(modifiers) }, account);
+    QVERIFY2(child.ended, "the drop did not end within 20 s");
+    QVERIFY2(timer.elapsed() < 10'000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(child.result.refusal.isEmpty());
+    QCOMPARE(child.result.items.value(0).outcome, Outcome::Failed);
+    QVERIFY2(child.result.items.value(0).message.endsWith(QStringLiteral(": Permission denied")),
+        qPrintable(child.result.items.value(0).message));
+    ::chmod(QFile::encodeName(dst()).constData(), 0755);
+    QCOMPARE(DropFixture::readTree(src("a.txt")).value(QString()), QByteArray("f:mine"));
+    QCOMPARE(DropFixture::entries(dst()), QStringList { "a.txt" });
+}
+
+void tst_FileOperations::aDropBoxTakesDrops_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("across");
+    QTest::addColumn<Outcome>("expected");
+    QTest::newRow("move") << 0 << false << Outcome::Moved;
+    QTest::newRow("copy") << int(Qt::AltModifier) << false << Outcome::Copied;
+    QTest::newRow("move to another file system") << int(Qt::ControlModifier) << true << Outcome::Moved;
+}
+
+void tst_FileOperations::aDropBoxTakesDrops()
+{
+    // A drop box (0300: write and search, no read) takes items it cannot list.
+    QFETCH(int, modifiers);
+    QFETCH(bool, across);
+    QFETCH(Outcome, expected);
+    const std::optional<Account> account = nobody();
+    if (!account)
+        QSKIP("needs root, to act as nobody: root passes every permission check");
+    if (across && m_second.root.isEmpty())
+        QSKIP("needs a second file system");
+    QVERIFY(::chmod(QFile::encodeName(m_tmp.path()).constData(), 0711) == 0);
+    const QString box = (across ? other() : m_caseDir) + QStringLiteral("/box");
+    QVERIFY(QDir().mkpath(box));
+    QVERIFY(DropFixture::writeFile(src("a.txt"), "mine"));
+    QVERIFY(DropFixture::writeFile(box + "/a.txt", "theirs"));
+    for (const QString& path : { src(), src("a.txt"), box, box + "/a.txt" })
+        QVERIFY(chownTo(path, *account));
+    QVERIFY(::chmod(QFile::encodeName(box).constData(), 0300) == 0);
+    const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(box).constData(), 0755); });
+
+    const ChildDrop child = dropInChild({ { src("a.txt") }, box, Qt::KeyboardModifiers(modifiers) }, account);
+    QVERIFY2(child.ended, "the drop did not end within 20 s");
+    QVERIFY2(child.result.refusal.isEmpty(), qPrintable(child.result.refusal));
+    QVERIFY2(child.result.items.value(0).outcome == expected, qPrintable(child.result.items.value(0).message));
+    QCOMPARE(child.result.items.value(0).destination, box + "/a 2.txt");
+    ::chmod(QFile::encodeName(box).constData(), 0755);
+    QCOMPARE(DropFixture::entries(box), (QStringList { "a 2.txt", "a.txt" }));
+    QCOMPARE(DropFixture::readTree(box + "/a 2.txt").value(QString()), QByteArray("f:mine"));
+    QCOMPARE(DropFixture::readTree(box + "/a.txt").value(QString()), QByteArray("f:theirs"));
+    QCOMPARE(DropFixture::exists(src("a.txt")), expected == Outcome::Copied);
+}
+
 // ---- Folders into themselves, destinations refused ----
 
 void tst_FileOperations::skipsAFolderDroppedIntoItself_data()
@@ -783,6 +1111,99 @@ void tst_FileOperations::keepsWhatCannotBeRemovedAfterAMove()
     QCOMPARE(DropFixture::readTree(other("Tree")), before);
     QCOMPARE(DropFixture::readTree(src("Tree")), (Tree { { "", "d:" }, { "sub", "d:" }, { "sub/b.txt", "f:b" } }));
     QCOMPARE(dropFailures(log).size(), 1);
+}
+
+void tst_FileOperations::keepsAttributesAndAcls_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("across");
+    QTest::addColumn<Outcome>("expected");
+    QTest::newRow("move to another file system") << int(Qt::ControlModifier) << true << Outcome::Moved;
+    QTest::newRow("copy to another file system") << 0 << true << Outcome::Copied;
+    QTest::newRow("copy within a file system") << int(Qt::AltModifier) << false << Outcome::Copied;
+}
+
+void tst_FileOperations::keepsAttributesAndAcls()
+{
+    // File managers' tags and comments, a download's origin, and who else may read:
+    // what mv keeps, a drop keeps.
+    QFETCH(int, modifiers);
+    QFETCH(bool, across);
+    QFETCH(Outcome, expected);
+    if (across && m_second.root.isEmpty())
+        QSKIP("needs a second file system");
+    const QString target = across ? other() : dst();
+    QVERIFY(DropFixture::writeFile(target + "/probe", "probe"));
+    if (!setAttribute(target + "/probe", "user.probe", "1"))
+        QSKIP(qPrintable(QStringLiteral("the file system of %1 keeps no user attributes here (%2)")
+                             .arg(target, QString::fromLocal8Bit(strerror(errno)))));
+    QVERIFY(QFile::remove(target + "/probe"));
+
+    QVERIFY(QDir().mkpath(src("Tree/sub")));
+    QVERIFY(DropFixture::writeFile(src("Tree/report.pdf"), bytes(70'000, 8)));
+    QVERIFY(DropFixture::writeFile(src("Tree/sub/plain.txt"), "no attributes"));
+    QVERIFY(DropFixture::makeLink("report.pdf", src("Tree/link")));
+    QVERIFY(::chmod(QFile::encodeName(src("Tree/report.pdf")).constData(), 0640) == 0);
+    QVERIFY(setAttribute(src("Tree/report.pdf"), "user.xdg.tags", "red,work"));
+    QVERIFY(setAttribute(src("Tree/report.pdf"), "user.xdg.comment", "Signed copy"));
+    QVERIFY(setAttribute(src("Tree/report.pdf"), "user.xdg.origin.url", "https://example.org/report.pdf"));
+    QVERIFY(setAttribute(src("Tree/report.pdf"), "system.posix_acl_access", aclGranting(65534, 0640)));
+    QVERIFY(setAttribute(src("Tree"), "user.xdg.comment", "Project"));
+    QVERIFY(setAttribute(src("Tree/sub"), "system.posix_acl_default", aclGranting(65534, 0750)));
+    QMap<QString, QMap<QByteArray, QByteArray>> before;
+    for (const char* relative : { "", "/report.pdf", "/sub", "/sub/plain.txt", "/link" })
+        before.insert(relative, attributesOf(src("Tree") + relative));
+    QCOMPARE(before.value("/report.pdf").size(), 4);
+    QCOMPARE(before.value("/sub").size(), 1);
+    const Tree contents = DropFixture::readTree(src("Tree"));
+
+    LogCapture log;
+    const DropResult result = performDrop({ { src("Tree") }, target, Qt::KeyboardModifiers(modifiers) });
+    QVERIFY2(result.items.value(0).outcome == expected, qPrintable(result.items.value(0).message));
+    QCOMPARE(DropFixture::readTree(target + "/Tree"), contents);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(attributesOf(target + "/Tree" + it.key()), it.value());
+    struct stat st = {};
+    QVERIFY(::stat(QFile::encodeName(target + "/Tree/report.pdf").constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    QVERIFY2(log.messages(appCategory).isEmpty(), qPrintable(log.messages(appCategory).join('\n')));
+}
+
+void tst_FileOperations::movesOntoAFileSystemWithoutAttributes()
+{
+    // ramfs keeps no extended attributes at all. The move still goes ahead, as mv's does,
+    // and the log says what could not be kept.
+    if (!m_private)
+        QSKIP("needs a private mount namespace to mount a file system without extended attributes");
+    const QString bare = m_caseDir + "/bare";
+    QVERIFY(QDir().mkpath(bare));
+    QVERIFY(::mount("cubbyhold-test", QFile::encodeName(bare).constData(), "ramfs", 0, nullptr) == 0);
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(bare).constData(), MNT_DETACH); });
+    QVERIFY(DropFixture::writeFile(bare + "/probe", "probe"));
+    QVERIFY(!setAttribute(bare + "/probe", "user.probe", "1"));
+    QVERIFY(QFile::remove(bare + "/probe"));
+
+    QVERIFY(DropFixture::writeFile(src("a.txt"), "alpha"));
+    QVERIFY(DropFixture::writeFile(src("plain.txt"), "no attributes"));
+    QVERIFY(setAttribute(src("a.txt"), "user.xdg.tags", "red"));
+    QVERIFY(setAttribute(src("a.txt"), "user.xdg.comment", "Keep this"));
+    QVERIFY(setAttribute(src("a.txt"), "system.posix_acl_access", aclGranting(65534, 0644)));
+
+    LogCapture log;
+    const DropResult result = performDrop({ { src("a.txt"), src("plain.txt") }, bare, Qt::ControlModifier });
+    QCOMPARE(result.items.value(0).outcome, Outcome::Moved);
+    QCOMPARE(result.items.value(1).outcome, Outcome::Moved);
+    QCOMPARE(DropFixture::readTree(bare + "/a.txt").value(QString()), QByteArray("f:alpha"));
+    QVERIFY(!DropFixture::exists(src("a.txt")));
+    const QStringList messages = log.messages(appCategory);
+    QCOMPARE(messages.size(), 1); // the file without attributes lost nothing
+    for (const QString& part : { src("a.txt"), bare + "/a.txt", QStringLiteral("user.xdg.tags"),
+             QStringLiteral("user.xdg.comment"), QStringLiteral("system.posix_acl_access") })
+        QVERIFY2(messages.at(0).contains(part), qPrintable(messages.at(0)));
+    QVERIFY(!messages.at(0).startsWith("Drop failed: "));
+    QVERIFY2(!messages.at(0).contains(partialPrefix), qPrintable(messages.at(0)));
+    QVERIFY(result.items.value(0).message.contains("user.xdg.tags"));
+    QVERIFY(result.items.value(1).message.isEmpty());
 }
 
 void tst_FileOperations::stopsAtTheNextStepWhenCancelled()
