@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QStandardPaths>
 
 namespace {
 
@@ -151,9 +152,11 @@ QSettings::Format format()
 
 std::unique_ptr<QSettings> openStandard()
 {
-    auto probe = std::make_unique<QSettings>(
-        format(), QSettings::UserScope, QStringLiteral("vantorel"), QStringLiteral("Cubbyhold"));
-    return open(probe->fileName());
+    // The file QSettings gives this organization and application in the user scope, worked
+    // out without a QSettings: making one only to ask would already read the file, and a
+    // pipe there would never answer.
+    return open(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/vantorel/Cubbyhold.json"));
 }
 
 std::unique_ptr<QSettings> open(const QString& fileName)

@@ -8,11 +8,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -219,6 +224,45 @@ private slots:
     {
         const auto settings = JsonSettingsFormat::openStandard();
         QCOMPARE(settings->fileName(), qEnvironmentVariable("XDG_CONFIG_HOME") + "/vantorel/Cubbyhold.json");
+    }
+
+    // A named pipe where the program's settings file belongs is never opened for reading (no
+    // writer would ever answer): start-up goes on with the defaults and leaves the pipe as it is.
+    void aPipeAtTheStandardPathDoesNotBlock()
+    {
+        // A config folder of its own, so that no settings file read earlier in this process applies.
+        const QByteArray savedHome = qgetenv("XDG_CONFIG_HOME");
+        const QString home = m_dir.filePath(QStringLiteral("pipe-config"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
+        const auto restore = qScopeGuard([&savedHome] { qputenv("XDG_CONFIG_HOME", savedHome); });
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/vantorel")));
+        const QString path = home + QStringLiteral("/vantorel/Cubbyhold.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+        LogCapture log;
+        std::promise<std::unique_ptr<QSettings>> opened;
+        std::future<std::unique_ptr<QSettings>> result = opened.get_future();
+        std::thread opener([&opened] { opened.set_value(JsonSettingsFormat::openStandard()); });
+        const bool prompt = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!prompt) {
+            // A reader waits in the pipe: a writer that comes and goes lets it finish.
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        opener.join();
+        QVERIFY2(prompt, "opening the settings waited on the pipe");
+        const std::unique_ptr<QSettings> settings = result.get();
+
+        QVERIFY(settings->allKeys().isEmpty());
+        settings->setValue("placement", QStringLiteral("menuBar"));
+        settings->sync();
+        struct stat status { };
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
+        QVERIFY(!QFile::exists(path + ".unreadable"));
+        QCOMPARE(log.messages("com.vantorel.Cubbyhold.app").size(), 1);
+        QVERIFY(log.messages("com.vantorel.Cubbyhold.app").first().contains(path));
     }
 };
 
