@@ -145,6 +145,59 @@ private slots:
         QCOMPARE(again->allKeys().size(), 4);
     }
 
+    // Keys the program does not use are written back as they were read, whatever they hold:
+    // a slash in a key is no nesting, and the file keeps its shape when any setting is saved.
+    void keysReadBackAsTheyWere_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("count");
+        QTest::newRow("leading slash") << QByteArray(R"({"/x": 1})") << 1;
+        QTest::newRow("slash inside") << QByteArray(R"({"a/b": "t", "c": {"d": 2}})") << 2;
+        QTest::newRow("trailing slash") << QByteArray(R"({"a/": true})") << 1;
+        QTest::newRow("double slash") << QByteArray("{\"a//b\": 2}") << 1;
+        QTest::newRow("only a slash") << QByteArray("{\"/\": 3, \"//\": 4}") << 2;
+        QTest::newRow("slash in a nested key") << QByteArray(R"({"group": {"in/ner": "x", "plain": 1}})") << 2;
+        QTest::newRow("beside the same path nested") << QByteArray(R"({"a": {"b": 1}, "a/b": 2})") << 2;
+        QTest::newRow("percent signs") << QByteArray(R"({"100%": 1, "a%2Fb": 2, "%": 3, "%25": 4})") << 4;
+        QTest::newRow("empty key") << QByteArray(R"({"": 1})") << 1;
+        QTest::newRow("empty key holding keys") << QByteArray(R"({"": {"x": 1}, "g": {"": {"y": [1]}}})") << 2;
+    }
+
+    void keysReadBackAsTheyWere()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, count);
+        const QJsonObject original = QJsonDocument::fromJson(content).object();
+        QVERIFY(!original.isEmpty());
+        const QString path = file(content);
+        QVariantMap read;
+        {
+            const auto settings = JsonSettingsFormat::open(path);
+            for (const QString& key : settings->allKeys()) {
+                QVERIFY2(settings->contains(key), qPrintable(key));
+                read.insert(key, settings->value(key));
+            }
+            QCOMPARE(read.size(), count);
+            settings->setValue("placement", QStringLiteral("center"));
+            settings->sync();
+            QCOMPARE(settings->status(), QSettings::NoError);
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        QJsonObject expected = original;
+        expected.insert("placement", "center");
+        QCOMPARE(QJsonDocument::fromJson(written).object(), expected);
+
+        // As at the next start: a file this process has not read yet.
+        const auto again = JsonSettingsFormat::open(file(written));
+        read.insert("placement", QStringLiteral("center"));
+        QVariantMap reread;
+        for (const QString& key : again->allKeys())
+            reread.insert(key, again->value(key));
+        QCOMPARE(reread, read);
+    }
+
     void unreadableFileIsSetAsideNotOverwritten_data()
     {
         QTest::addColumn<QByteArray>("content");
