@@ -404,8 +404,9 @@ void PanelRootView::buildScrollContent()
 
     m_fade = new BottomFade(m_aurora, m_scroll);
 
+    m_viewport = m_scroll->viewport();
     m_content->installEventFilter(this);
-    m_scroll->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         scheduleMeasure();
         updateSpreadSource();
@@ -743,7 +744,7 @@ qreal PanelRootView::bottomFadeAmount() const
 
 bool PanelRootView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_content || watched == m_scroll->viewport()) {
+    if (watched == m_content || watched == m_viewport) {
         switch (event->type()) {
         case QEvent::LayoutRequest:
         case QEvent::Resize:

@@ -149,6 +149,9 @@ private:
     QWidget* m_footerBox;
     PanelFooter* m_footer;
     QScrollArea* m_scroll;
+    // The scroll area's viewport, kept for the event filter: while the views are destroyed at
+    // quit it still sees the viewport's events, when the scroll area is no longer one to ask.
+    QWidget* m_viewport = nullptr;
     QWidget* m_content;
     SortUndoBanner* m_sortBanner;
     GettingStartedBanner* m_tourBanner;
