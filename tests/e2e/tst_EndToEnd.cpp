@@ -629,6 +629,7 @@ void tst_EndToEnd::searchAndLeaveThirtyTimes()
     enum Ending { returnKey, click, ctrlOne, escapeTwice };
     const char* const endingNames[] = { "Return", "a click", "Ctrl+1", "Escape twice" };
     QVERIFY(startAndWaitForTheTray());
+    QTest::qWait(700);
 
     QHash<QString, int> visits;
     QStringList opened;
