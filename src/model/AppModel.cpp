@@ -343,11 +343,11 @@ void AppModel::panelDidClose()
 
     setSelection(std::nullopt);
 
-    // The next disk search indexes the library as it will be then.
+    // The next disk search indexes the library as it will be then. The flag alone stops the
+    // index: the disk searches hang their continuations on its future, and Qt 6.4's cancel()
+    // walks the data of continuations that have already run and been freed.
     if (m_subfolderIndexCancel)
         m_subfolderIndexCancel->store(true);
-    if (m_subfolderIndex)
-        m_subfolderIndex->cancel();
     m_subfolderIndex.reset();
     m_subfolderIndexCancel.reset();
 }

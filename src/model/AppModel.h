@@ -579,6 +579,8 @@ private:
     ScheduledTask m_diskTask;
     FolderFinder::CancelFlag m_diskCancel;
     // The index of the kept folders' subfolders, built on the first disk search of an opening.
+    // Stopped through m_subfolderIndexCancel, never by cancelling the future (it carries the
+    // disk searches' continuations).
     std::optional<QFuture<QList<QUrl>>> m_subfolderIndex;
     // The kept folders prepared for the name search, made again after the library changes.
     std::optional<FolderSearch::Index> m_searchIndex;

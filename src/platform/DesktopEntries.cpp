@@ -152,9 +152,21 @@ QString unescapeValue(const QString& value)
 
 QString escapeValue(const QString& value)
 {
+    // Readers drop the blanks around a value, so spaces at either end are written as "\s".
+    qsizetype leading = 0;
+    while (leading < value.size() && value.at(leading) == QLatin1Char(' '))
+        ++leading;
+    qsizetype trailing = value.size();
+    while (trailing > leading && value.at(trailing - 1) == QLatin1Char(' '))
+        --trailing;
     QString result;
     result.reserve(value.size() + 8);
-    for (const QChar c : value) {
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char(' ') && (i < leading || i >= trailing)) {
+            result += QLatin1String("\\s");
+            continue;
+        }
         switch (c.unicode()) {
         case '\\': result += QLatin1String("\\\\"); break;
         case '\n': result += QLatin1String("\\n"); break;

@@ -33,7 +33,8 @@ QString defaultTerminalID();
 // not a desktop entry (or holds more than 1 MiB).
 QHash<QString, QString> readMainGroup(const QString& path);
 
-// Desktop Entry string value rules: "\s", "\n", "\t", "\r" and "\\".
+// Desktop Entry string value rules: "\s", "\n", "\t", "\r" and "\\". Spaces at either end
+// of a value are written as "\s", since readers drop the blanks around a value.
 QString unescapeValue(const QString& value);
 QString escapeValue(const QString& value);
 

@@ -11,8 +11,43 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QStandardPaths>
 
 namespace {
+
+// Each key of the file is one part of a settings key, where "/" nests. A "/" or "%" in the
+// file's key is "%2F" or "%25" in the part, and an empty key is "%": every key of the file
+// is then a settings key of its own, and is written back as it was read.
+QString settingsPart(const QString& fileKey)
+{
+    if (fileKey.isEmpty())
+        return QStringLiteral("%");
+    QString part = fileKey;
+    part.replace(QLatin1Char('%'), QLatin1String("%25"));
+    part.replace(QLatin1Char('/'), QLatin1String("%2F"));
+    return part;
+}
+
+QString fileKey(const QString& part)
+{
+    if (part == QLatin1String("%"))
+        return QString();
+    QString key;
+    key.reserve(part.size());
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        const QStringView escape = QStringView(part).mid(i, 3);
+        if (escape == QLatin1String("%25")) {
+            key += QLatin1Char('%');
+            i += 2;
+        } else if (escape == QLatin1String("%2F")) {
+            key += QLatin1Char('/');
+            i += 2;
+        } else {
+            key += part.at(i);
+        }
+    }
+    return key;
+}
 
 void flatten(const QJsonObject& object, const QString& prefix, QSettings::SettingsMap& map)
 {
@@ -22,7 +57,8 @@ void flatten(const QJsonObject& object, const QString& prefix, QSettings::Settin
             map.insert(prefix, it->toVariant());
             continue;
         }
-        const QString key = prefix.isEmpty() ? it.key() : prefix + QLatin1Char('/') + it.key();
+        const QString part = settingsPart(it.key());
+        const QString key = prefix.isEmpty() ? part : prefix + QLatin1Char('/') + part;
         if (it->isObject())
             flatten(it->toObject(), key, map);
         else
@@ -81,7 +117,9 @@ bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
 {
     QJsonObject root;
     for (auto it = map.begin(); it != map.end(); ++it) {
-        const QStringList path = it.key().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        QStringList path = it.key().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (QString& part : path)
+            part = fileKey(part);
         if (!path.isEmpty())
             put(root, path, it.value());
     }
@@ -151,9 +189,11 @@ QSettings::Format format()
 
 std::unique_ptr<QSettings> openStandard()
 {
-    auto probe = std::make_unique<QSettings>(
-        format(), QSettings::UserScope, QStringLiteral("vantorel"), QStringLiteral("Cubbyhold"));
-    return open(probe->fileName());
+    // The file QSettings gives this organization and application in the user scope, worked
+    // out without a QSettings: making one only to ask would already read the file, and a
+    // pipe there would never answer.
+    return open(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/vantorel/Cubbyhold.json"));
 }
 
 std::unique_ptr<QSettings> open(const QString& fileName)

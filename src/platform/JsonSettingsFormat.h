@@ -7,7 +7,8 @@
 // number and a text a text when read back (INI files turn everything into text, and the
 // settings' reading rules depend on the type of what was stored).
 //
-// Keys with "/" are kept as nested objects. Integers read back as qlonglong and lists as
+// Keys with "/" are kept as nested objects; a "/" or "%" inside a key of the file reads as
+// "%2F" or "%25", and an empty key as "%", so that every key goes back to the file as it was. Integers read back as qlonglong and lists as
 // QVariantList; the to*() conversions of QVariant give the expected values.
 namespace JsonSettingsFormat {
 

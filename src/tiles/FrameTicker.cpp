@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QMap>
+#include <QPointer>
 #include <cmath>
 
 namespace {
@@ -39,16 +40,13 @@ bool isPinned()
 
 FrameTicker* FrameTicker::shared(int framesPerSecond)
 {
-    static QMap<int, FrameTicker*> tickers;
+    // Owned by the application, so that they go with it at quit rather than being left over.
+    static QMap<int, QPointer<FrameTicker>> tickers;
     const int rate = std::max(1, framesPerSecond);
-    FrameTicker*& ticker = tickers[rate];
+    QPointer<FrameTicker>& ticker = tickers[rate];
     if (!ticker) {
         ticker = new FrameTicker(rate);
-        // Owned by the application, so that it ends with it rather than outliving the program.
-        if (QCoreApplication* app = QCoreApplication::instance()) {
-            ticker->setParent(app);
-            QObject::connect(ticker, &QObject::destroyed, [rate] { tickers.remove(rate); });
-        }
+        ticker->setParent(QCoreApplication::instance());
     }
     return ticker;
 }

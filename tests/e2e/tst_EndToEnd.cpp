@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QScreen>
 #include <QDragEnterEvent>
 #include <QImage>
@@ -150,6 +151,7 @@ private slots:
     void sigtermKeepsAPendingChange();
     void fullDiskAtQuitKeepsTheLibrary();
     void leftoversOfAKilledRunGoAtTheNextStart();
+    void searchAndLeaveThirtyTimes();
 
 private:
     // A library from an earlier run: the kept folders, onboarding done, the hint seen.
@@ -688,6 +690,81 @@ void tst_EndToEnd::leftoversOfAKilledRunGoAtTheNextStart()
     QVERIFY(!QFileInfo::exists(stateHome + QStringLiteral("/Cubbyhold/leftovers")));
     QCOMPARE(m_desktop->library(), library);
     QVERIFY(m_desktop->terminateProgram());
+}
+
+// 7. Thirty times over: the hot key, a two-word search (the disk searched, the model asked),
+// then the folder opened with Return, a click or Ctrl+1, or the search left with Escape twice.
+// Each hide after a search once crashed the program; it lives through all of them, and after
+// it quits the library holds every visit.
+void tst_EndToEnd::searchAndLeaveThirtyTimes()
+{
+#ifndef CUBBYHOLD_E2E_PANEL_ROOT
+    QSKIP("Searching and opening from the keyboard need the panel root");
+#else
+    keepFolders(keptFolders);
+    // A two-word name of each kept folder, in the same order.
+    const QStringList queries { QStringLiteral("atlas project"), QStringLiteral("invoices 2025"),
+        QStringLiteral("rome 2024"), QStringLiteral("lisbon weekend"), QStringLiteral("guitar tabs") };
+    enum Ending { returnKey, click, ctrlOne, escapeTwice };
+    const char* const endingNames[] = { "Return", "a click", "Ctrl+1", "Escape twice" };
+    QVERIFY(startAndWaitForTheTray());
+    QTest::qWait(700);
+
+    QHash<QString, int> visits;
+    QStringList opened;
+    for (int cycle = 0; cycle < 30; ++cycle) {
+        const int folder = cycle % int(keptFolders.size());
+        const Ending ending = Ending(cycle % 4);
+        const QString path = m_desktop->home() + QLatin1Char('/') + keptFolders[folder];
+        const QString name = keptFolders[folder].section(QLatin1Char('/'), -1);
+        const QByteArray where = QStringLiteral("cycle %1 (\u201C%2\u201D, then %3)")
+                                     .arg(cycle + 1)
+                                     .arg(queries[folder], QLatin1String(endingNames[ending]))
+                                     .toUtf8();
+        // The model proposes the folder searched for, which the kept results already hold.
+        m_desktop->modelServer().enqueueChat(FakeModelServer::chatJson(QJsonArray { name }));
+        // The pointer away from the panel: resting on a tile would spread it, and Escape would
+        // close the spread first.
+        E2eDesktop::movePointer(QPoint(5, 790));
+        QVERIFY2(showPanelWithHotKey(), where.constData());
+        E2eDesktop::type(queries[folder]);
+        // Past the disk search's pause (0.16 s) and the model's (0.45 s).
+        QTest::qWait(700);
+        switch (ending) {
+        case returnKey: E2eDesktop::key(QStringLiteral("Return")); break;
+        case click: {
+            const std::optional<QRect> tile = m_desktop->accessibleExtents(name);
+            QVERIFY2(tile && m_desktop->panel() && m_desktop->panel()->frame.contains(tile->center()),
+                where.constData());
+            E2eDesktop::click(tile->center());
+            break;
+        }
+        case ctrlOne: E2eDesktop::key(QStringLiteral("ctrl+1")); break;
+        case escapeTwice:
+            E2eDesktop::key(QStringLiteral("Escape"));
+            QTest::qWait(150);
+            E2eDesktop::key(QStringLiteral("Escape"));
+            break;
+        }
+        if (ending != escapeTwice) {
+            opened.append(path);
+            ++visits[path];
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_desktop->panelVisible() || !m_desktop->isRunning(), where.constData(), 5000);
+        // The program goes on after the hide, with no search running any more.
+        QTest::qWait(500);
+        QVERIFY2(m_desktop->isRunning(), where.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop->openedPaths(), opened, 5000);
+    }
+    QVERIFY(!m_desktop->modelServer().requests(QStringLiteral("/api/chat")).isEmpty());
+
+    QVERIFY(m_desktop->terminateProgram());
+    const QJsonObject library = m_desktop->library();
+    for (const QString& folder : keptFolders) {
+        const QString path = m_desktop->home() + QLatin1Char('/') + folder;
+        QCOMPARE(folderAt(library, path).value(QStringLiteral("visits")).toArray().size(), visits.value(path));
+    }
+#endif
 }
 
 QTEST_MAIN(tst_EndToEnd)

@@ -133,6 +133,75 @@ private slots:
         QVERIFY(f.model->diskResults().isEmpty());
     }
 
+    // Search, then leave the panel the ways a person does, several times over. Each disk search
+    // hangs a continuation on the opening's subfolder index; closing the panel stops that index
+    // through its flag only, since cancelling a future that carries continuations reaches into
+    // continuations that have already run and been freed. Every visit is kept.
+    void closingAfterASearchStopsTheIndexAndKeepsTheVisits_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("visits");
+        QTest::newRow("return") << QStringLiteral("return") << 3;
+        QTest::newRow("ctrl+1") << QStringLiteral("number") << 3;
+        QTest::newRow("escape twice") << QStringLiteral("escape") << 0;
+        QTest::newRow("closed before the index is done") << QStringLiteral("early") << 0;
+    }
+    void closingAfterASearchStopsTheIndexAndKeepsTheVisits()
+    {
+        QFETCH(QString, ending);
+        QFETCH(int, visits);
+        ModelFixture f;
+        f.onboard();
+        const FolderItem plans = f.keep(QStringLiteral("Plans"));
+        const QString found = f.makeFolder(QStringLiteral("Old plans"));
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            f.model->panelDidOpen();
+            f.model->setQuery(QStringLiteral("plans"));
+            f.scheduler->advance(0.2);
+            QCOMPARE(f.finder->subfolderRequests.size(), cycle + 1);
+            const FakeFolderFinder::SubfolderRequest index = f.finder->subfolderRequests.last();
+            const qsizetype searches = f.finder->searches.size();
+            if (ending != QLatin1String("early")) {
+                answerDisk(f, { QUrl::fromLocalFile(found) });
+                QTRY_COMPARE(f.model->diskResults().size(), 1);
+                // A second text of the same opening hangs another continuation on the index.
+                f.model->setQuery(QStringLiteral("plan"));
+                f.scheduler->advance(0.2);
+                QTRY_COMPARE(f.finder->searches.size(), searches + 2);
+                f.finder->searches.last().finish({ QUrl::fromLocalFile(found) });
+                QTRY_COMPARE(f.model->diskResults().size(), 1);
+                QCOMPARE(f.model->selection(), std::optional<QUuid>(plans.id));
+            }
+            const int hidden = f.hidePanelCalls;
+            if (ending == QLatin1String("return")) {
+                QVERIFY(f.model->openSelection(Qt::NoModifier));
+            } else if (ending == QLatin1String("number")) {
+                f.model->openItem(1);
+            } else if (ending == QLatin1String("escape")) {
+                f.model->setQuery(QString());
+                f.model->hidePanel();
+            } else {
+                f.model->hidePanel();
+            }
+            QCOMPARE(f.hidePanelCalls, hidden + 1);
+            f.model->panelDidClose();
+
+            QVERIFY(index.cancelled->load());
+            QVERIFY(!index.promise->future().isCanceled());
+            if (ending == QLatin1String("early")) {
+                // The index ends after all: its waiting search stays called off.
+                FakeFolderFinder::SubfolderRequest(index).finish({ QUrl::fromLocalFile(found) });
+                QTest::qWait(20);
+                QCOMPARE(f.finder->searches.size(), searches);
+                QVERIFY(f.model->diskResults().isEmpty());
+            }
+        }
+        QCOMPARE(f.store->folder(plans.id)->visits.size(), visits);
+        f.store->save();
+        FolderStore reread(f.dir.filePath(QStringLiteral("library.json")));
+        QCOMPARE(reread.folder(plans.id)->visits.size(), visits);
+    }
+
     // ---- The language model ----
 
     void aLongSingleWordFallsBackToTheModel()

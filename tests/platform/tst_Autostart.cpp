@@ -107,6 +107,39 @@ private slots:
         QCOMPARE(programFromExec(Autostart::execValue(program)), program);
     }
 
+    // Every string value written with the escapes of the format reads back as it was, spaces at
+    // either end included: readers drop unescaped blanks around a value.
+    void stringValuesReadBackAsWritten_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("plain") << "Cubbyhold" << "Cubbyhold";
+        QTest::newRow("inner spaces") << "My  Apps x" << "My  Apps x";
+        QTest::newRow("leading space") << " a" << R"(\sa)";
+        QTest::newRow("trailing spaces") << "a  " << R"(a\s\s)";
+        QTest::newRow("spaces only") << "   " << R"(\s\s\s)";
+        QTest::newRow("both ends") << " a b " << R"(\sa b\s)";
+        QTest::newRow("space beside a tab") << "\t a\t " << R"(\t a\t\s)";
+        QTest::newRow("newline and return") << "a\r\nb" << R"(a\r\nb)";
+        QTest::newRow("backslashes") << R"(\s\)" << R"(\\s\\)";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void stringValuesReadBackAsWritten()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, escaped);
+        QCOMPARE(DesktopEntries::escapeValue(value), escaped);
+        QCOMPARE(DesktopEntries::unescapeValue(escaped), value);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("entry.desktop");
+        write(path, "[Desktop Entry]\nType=Application\nName=" + escaped.toUtf8() + "\nComment = " + escaped.toUtf8()
+                + "\n");
+        const QHash<QString, QString> keys = DesktopEntries::readMainGroup(path);
+        QCOMPARE(keys.value("Name"), value);
+        QCOMPARE(keys.value("Comment"), value);
+    }
+
     void enableWritesAnEntryAndDisableRemovesIt()
     {
         QVERIFY(!Autostart::isEnabled());

@@ -8,11 +8,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -140,6 +145,59 @@ private slots:
         QCOMPARE(again->allKeys().size(), 4);
     }
 
+    // Keys the program does not use are written back as they were read, whatever they hold:
+    // a slash in a key is no nesting, and the file keeps its shape when any setting is saved.
+    void keysReadBackAsTheyWere_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("count");
+        QTest::newRow("leading slash") << QByteArray(R"({"/x": 1})") << 1;
+        QTest::newRow("slash inside") << QByteArray(R"({"a/b": "t", "c": {"d": 2}})") << 2;
+        QTest::newRow("trailing slash") << QByteArray(R"({"a/": true})") << 1;
+        QTest::newRow("double slash") << QByteArray("{\"a//b\": 2}") << 1;
+        QTest::newRow("only a slash") << QByteArray("{\"/\": 3, \"//\": 4}") << 2;
+        QTest::newRow("slash in a nested key") << QByteArray(R"({"group": {"in/ner": "x", "plain": 1}})") << 2;
+        QTest::newRow("beside the same path nested") << QByteArray(R"({"a": {"b": 1}, "a/b": 2})") << 2;
+        QTest::newRow("percent signs") << QByteArray(R"({"100%": 1, "a%2Fb": 2, "%": 3, "%25": 4})") << 4;
+        QTest::newRow("empty key") << QByteArray(R"({"": 1})") << 1;
+        QTest::newRow("empty key holding keys") << QByteArray(R"({"": {"x": 1}, "g": {"": {"y": [1]}}})") << 2;
+    }
+
+    void keysReadBackAsTheyWere()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, count);
+        const QJsonObject original = QJsonDocument::fromJson(content).object();
+        QVERIFY(!original.isEmpty());
+        const QString path = file(content);
+        QVariantMap read;
+        {
+            const auto settings = JsonSettingsFormat::open(path);
+            for (const QString& key : settings->allKeys()) {
+                QVERIFY2(settings->contains(key), qPrintable(key));
+                read.insert(key, settings->value(key));
+            }
+            QCOMPARE(read.size(), count);
+            settings->setValue("placement", QStringLiteral("center"));
+            settings->sync();
+            QCOMPARE(settings->status(), QSettings::NoError);
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        QJsonObject expected = original;
+        expected.insert("placement", "center");
+        QCOMPARE(QJsonDocument::fromJson(written).object(), expected);
+
+        // As at the next start: a file this process has not read yet.
+        const auto again = JsonSettingsFormat::open(file(written));
+        read.insert("placement", QStringLiteral("center"));
+        QVariantMap reread;
+        for (const QString& key : again->allKeys())
+            reread.insert(key, again->value(key));
+        QCOMPARE(reread, read);
+    }
+
     void unreadableFileIsSetAsideNotOverwritten_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -219,6 +277,45 @@ private slots:
     {
         const auto settings = JsonSettingsFormat::openStandard();
         QCOMPARE(settings->fileName(), qEnvironmentVariable("XDG_CONFIG_HOME") + "/vantorel/Cubbyhold.json");
+    }
+
+    // A named pipe where the program's settings file belongs is never opened for reading (no
+    // writer would ever answer): start-up goes on with the defaults and leaves the pipe as it is.
+    void aPipeAtTheStandardPathDoesNotBlock()
+    {
+        // A config folder of its own, so that no settings file read earlier in this process applies.
+        const QByteArray savedHome = qgetenv("XDG_CONFIG_HOME");
+        const QString home = m_dir.filePath(QStringLiteral("pipe-config"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
+        const auto restore = qScopeGuard([&savedHome] { qputenv("XDG_CONFIG_HOME", savedHome); });
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/vantorel")));
+        const QString path = home + QStringLiteral("/vantorel/Cubbyhold.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+        LogCapture log;
+        std::promise<std::unique_ptr<QSettings>> opened;
+        std::future<std::unique_ptr<QSettings>> result = opened.get_future();
+        std::thread opener([&opened] { opened.set_value(JsonSettingsFormat::openStandard()); });
+        const bool prompt = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!prompt) {
+            // A reader waits in the pipe: a writer that comes and goes lets it finish.
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        opener.join();
+        QVERIFY2(prompt, "opening the settings waited on the pipe");
+        const std::unique_ptr<QSettings> settings = result.get();
+
+        QVERIFY(settings->allKeys().isEmpty());
+        settings->setValue("placement", QStringLiteral("menuBar"));
+        settings->sync();
+        struct stat status { };
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
+        QVERIFY(!QFile::exists(path + ".unreadable"));
+        QCOMPARE(log.messages("com.vantorel.Cubbyhold.app").size(), 1);
+        QVERIFY(log.messages("com.vantorel.Cubbyhold.app").first().contains(path));
     }
 };
 
