@@ -21,8 +21,10 @@ deps:
 test-deps:
 	bash scripts/install-deps --with-tests
 
+# The program's own build: no tests or benchmarks, so neither their packages nor their
+# hundreds of targets are needed to run Cubbyhold.
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBBYHOLD_BUILD_TESTS=OFF -DCUBBYHOLD_BUILD_BENCH=OFF
 
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
