@@ -46,7 +46,7 @@ package: deps $(BUILD_DIR)/build.ninja
 	cd $(BUILD_DIR) && cpack -G DEB
 
 # The package unpacked into a temporary root: its files checked, its program started once.
-package-check: package
+package-check: test-deps package
 	bash scripts/check-package $(BUILD_DIR)
 
 $(FUZZ_DIR)/build.ninja:

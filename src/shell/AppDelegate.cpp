@@ -262,7 +262,7 @@ std::optional<int> answerInformationRequest(int argc, char* argv[])
         if (argument == "--help" || argument == "-h") {
             std::printf("Usage: %s [options]\n"
                         "Keeps your favourite folders at hand from the tray: a click on its icon or the\n"
-                        "global hot key (Ctrl+Shift+Space) opens the panel of your folders.\n"
+                        "global hot key (Ctrl+Shift+Space unless changed in Settings) opens the panel.\n"
                         "\n"
                         "Options:\n"
                         "  -h, --help     Shows this help and ends.\n"

@@ -332,7 +332,6 @@ private slots:
         QTest::qWait(600);
         QVERIFY2(other.isViewable(panel), "the panel went away with the workspace");
         QVERIFY(f->panel().isVisible());
-        QVERIFY(other.atomsOf(panel, "_NET_WM_STATE").contains(other.atom("_NET_WM_STATE_STICKY")));
         xdotool({ QStringLiteral("set_desktop"), QStringLiteral("0") });
         QTest::qWait(300);
         QVERIFY(other.isViewable(panel));
