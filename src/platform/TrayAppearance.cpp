@@ -1,10 +1,12 @@
 #include "platform/TrayAppearance.h"
 
-#include <QAbstractNativeEventFilter>
+#include "platform/Logging.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -26,28 +28,6 @@ xcb_connection_t* connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-// The screen number the display name asks for (":0.1" is screen 1): trays own the
-// selection of their screen.
-int screenNumber()
-{
-    const QByteArray display = qgetenv("DISPLAY");
-    const int colon = display.lastIndexOf(':');
-    const int dot = display.indexOf('.', colon < 0 ? 0 : colon);
-    if (dot < 0)
-        return 0;
-    bool ok = false;
-    const int number = display.mid(dot + 1).toInt(&ok);
-    return ok && number >= 0 ? number : 0;
-}
-
-xcb_window_t rootWindow(xcb_connection_t* c)
-{
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = screenNumber(); i > 0 && screens.rem > 1; --i)
-        xcb_screen_next(&screens);
-    return screens.rem ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
-}
-
 xcb_atom_t atom(xcb_connection_t* c, const QByteArray& name)
 {
     xcb_intern_atom_reply_t* reply
@@ -66,34 +46,46 @@ QVariant unwrap(QVariant value)
 
 } // namespace
 
-// Follows the owner of the tray selection and its _NET_SYSTEM_TRAY_COLORS: XFixes tells of a
-// new owner (and a MANAGER message on the root window, where XFixes is missing), property
-// events of a change of colours.
-class TrayAppearance::TrayWatch : public QAbstractNativeEventFilter {
+// Follows the owner of the tray selection and its _NET_SYSTEM_TRAY_COLORS on an X connection
+// of its own: Qt's tray code sets its own event mask on the tray's window, which would
+// replace ours on a shared connection (the mask is one per client and window). XFixes tells
+// of a new owner (and a MANAGER message on the root window, where XFixes is missing),
+// property events of a change of colours.
+class TrayAppearance::TrayWatch {
 public:
     explicit TrayWatch(TrayAppearance* owner)
         : m_owner(owner)
     {
     }
 
-    ~TrayWatch() override
+    ~TrayWatch()
     {
-        if (m_installed && qGuiApp)
-            qGuiApp->removeNativeEventFilter(this);
+        delete m_notifier;
+        if (m_connection)
+            xcb_disconnect(m_connection);
     }
 
     bool start()
     {
-        m_connection = connection();
-        if (!m_connection)
+        // Only where the program itself runs on X11.
+        if (!connection())
             return false;
+        int screen = 0;
+        m_connection = xcb_connect(nullptr, &screen);
         xcb_connection_t* c = m_connection;
-        m_root = rootWindow(c);
-        m_selection = atom(c, QByteArray("_NET_SYSTEM_TRAY_S") + QByteArray::number(screenNumber()));
+        if (xcb_connection_has_error(c))
+            return false;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = screen; i > 0 && screens.rem > 1; --i)
+            xcb_screen_next(&screens);
+        m_root = screens.rem ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
+        m_selection = atom(c, QByteArray("_NET_SYSTEM_TRAY_S") + QByteArray::number(screen));
         m_colors = atom(c, "_NET_SYSTEM_TRAY_COLORS");
         m_manager = atom(c, "MANAGER");
         if (m_root == XCB_WINDOW_NONE || m_selection == XCB_ATOM_NONE || m_colors == XCB_ATOM_NONE)
             return false;
+        const uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &rootMask);
         const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xfixes_id);
         if (extension && extension->present) {
             std::free(xcb_xfixes_query_version_reply(
@@ -105,21 +97,31 @@ public:
                     | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
                     | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         }
-        qGuiApp->installNativeEventFilter(this);
-        m_installed = true;
+        m_notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, m_owner, [this] { processEvents(); });
         xcb_get_selection_owner_reply_t* reply
             = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_selection), nullptr);
         const xcb_window_t current = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
         std::free(reply);
         follow(current);
+        // Events that came in with the replies wait in the connection's queue, not the socket.
+        processEvents();
         return true;
     }
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+private:
+    void processEvents()
     {
-        if (eventType != "xcb_generic_event_t")
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            handle(event);
+            std::free(event);
+        }
+        if (xcb_connection_has_error(m_connection) && m_notifier)
+            m_notifier->setEnabled(false);
+    }
+
+    void handle(const xcb_generic_event_t* event)
+    {
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_PROPERTY_NOTIFY) {
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
@@ -136,31 +138,24 @@ public:
                 && client->data.data32[1] == m_selection && client->data.data32[2] != m_tray)
                 follow(client->data.data32[2]);
         } else if (type == XCB_DESTROY_NOTIFY) {
-            if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == m_tray && m_tray != XCB_WINDOW_NONE)
+            const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+            if (destroyed->window == m_tray && m_tray != XCB_WINDOW_NONE)
                 follow(XCB_WINDOW_NONE);
         }
-        return false; // Qt's tray follows the selection too
     }
 
-private:
     void follow(xcb_window_t tray)
     {
+        qCDebug(lcApp, "Tray selection owner: 0x%x", unsigned(tray));
         m_tray = tray;
         if (tray != XCB_WINDOW_NONE) {
-            // Added to whatever this connection (Qt's, the same client) already asks of the
-            // tray's window: the mask is one per client and window.
-            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-                m_connection, xcb_get_window_attributes(m_connection, tray), nullptr);
-            if (!attributes) {
-                m_tray = XCB_WINDOW_NONE; // gone already
-            } else {
-                const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE
-                    | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-                std::free(attributes);
-                // Checked, so that a tray gone meanwhile is no error in the log.
-                std::free(xcb_request_check(m_connection,
-                    xcb_change_window_attributes_checked(m_connection, tray, XCB_CW_EVENT_MASK, &mask)));
-            }
+            const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            // Checked: a tray gone meanwhile is no error, only no tray.
+            xcb_generic_error_t* error = xcb_request_check(m_connection,
+                xcb_change_window_attributes_checked(m_connection, tray, XCB_CW_EVENT_MASK, &mask));
+            if (error)
+                m_tray = XCB_WINDOW_NONE;
+            std::free(error);
         }
         read();
     }
@@ -183,13 +178,13 @@ private:
 
     TrayAppearance* m_owner;
     xcb_connection_t* m_connection = nullptr;
+    QSocketNotifier* m_notifier = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     xcb_window_t m_tray = XCB_WINDOW_NONE;
     xcb_atom_t m_selection = XCB_ATOM_NONE;
     xcb_atom_t m_colors = XCB_ATOM_NONE;
     xcb_atom_t m_manager = XCB_ATOM_NONE;
     uint8_t m_firstXfixesEvent = 0;
-    bool m_installed = false;
 };
 
 TrayAppearance::TrayAppearance(QObject* parent)
@@ -283,6 +278,7 @@ void TrayAppearance::setTrayForeground(const std::optional<QColor>& colour)
     if (m_trayForeground == colour)
         return;
     m_trayForeground = colour;
+    qCDebug(lcApp) << "Tray's icon colour:" << (colour ? colour->name() : QStringLiteral("none"));
     emit changed();
 }
 
@@ -291,5 +287,6 @@ void TrayAppearance::setColorScheme(ColorScheme scheme)
     if (m_colorScheme == scheme)
         return;
     m_colorScheme = scheme;
+    qCDebug(lcApp) << "Colour scheme:" << int(scheme);
     emit changed();
 }
