@@ -56,7 +56,8 @@ $(TEST_DIR)/build.ninja:
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBBYHOLD_SANITIZE=ON
 
 # Every test, and the program the end-to-end tests start, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer; then the fuzz targets (a clang build of their own) replaying their seeds.
+# UndefinedBehaviorSanitizer; then the fuzz targets (a clang build of their own) replaying their seeds;
+# then the Debian package, built from $(BUILD_DIR) (the plain build make run uses), unpacked and checked.
 test: test-deps $(TEST_DIR)/build.ninja $(FUZZ_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	bash scripts/test-env ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
