@@ -7,13 +7,15 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 4
 JOBS ?= $(shell nproc)
+# Where make install puts Cubbyhold: the user's own ~/.local, or /usr/local for root.
+PREFIX ?= $(if $(filter 0,$(shell id -u)),/usr/local,$(HOME)/.local)
 
 # Compiler caches keyed on paths relative to the checkout, so that every clone of the
 # repository on a machine shares one cache.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: run test build deps test-deps bench fuzz fuzz-build clean shots
+.PHONY: run test build deps test-deps bench fuzz fuzz-build clean shots install package package-check
 
 deps:
 	bash scripts/install-deps
@@ -21,8 +23,10 @@ deps:
 test-deps:
 	bash scripts/install-deps --with-tests
 
+# The program's own build: no tests or benchmarks, so neither their packages nor their
+# hundreds of targets are needed to run Cubbyhold.
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBBYHOLD_BUILD_TESTS=OFF -DCUBBYHOLD_BUILD_BENCH=OFF
 
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -31,6 +35,20 @@ run: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target cubbyhold
 	$(BUILD_DIR)/src/shell/cubbyhold
 
+# The program, its desktop entry, icons, AppStream metadata and translation under PREFIX.
+install: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target cubbyhold
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+
+# A Debian package of the same, in $(BUILD_DIR)/.
+package: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target cubbyhold
+	cd $(BUILD_DIR) && cpack -G DEB
+
+# The package unpacked into a temporary root: its files checked, its program started once.
+package-check: test-deps package
+	bash scripts/check-package $(BUILD_DIR)
+
 $(FUZZ_DIR)/build.ninja:
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBBYHOLD_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14
 
@@ -38,12 +56,14 @@ $(TEST_DIR)/build.ninja:
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBBYHOLD_SANITIZE=ON
 
 # Every test, and the program the end-to-end tests start, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer; then the fuzz targets (a clang build of their own) replaying their seeds.
+# UndefinedBehaviorSanitizer; then the fuzz targets (a clang build of their own) replaying their seeds;
+# then the Debian package, built from $(BUILD_DIR) (the plain build make run uses), unpacked and checked.
 test: test-deps $(TEST_DIR)/build.ninja $(FUZZ_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	bash scripts/test-env ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	ctest --test-dir $(FUZZ_DIR) -L fuzz --output-on-failure -j $(JOBS)
+	$(MAKE) package-check
 
 fuzz-build: test-deps $(FUZZ_DIR)/build.ninja
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers

@@ -182,7 +182,7 @@ bool isCompositing()
     return watching ? watch->owned : CompositingWatch::isOwned(c, selection);
 }
 
-void setSkipTaskbarAndPager(QWindow* window)
+void setFloatingStates(QWindow* window)
 {
     xcb_connection_t* c = connection();
     if (!c || !window)
@@ -190,13 +190,17 @@ void setSkipTaskbarAndPager(QWindow* window)
     // The window is withdrawn, so it has no states the window manager gave it; Qt adds its
     // own to these when it maps the window.
     QList<xcb_atom_t> states;
-    for (const char* name : { "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" }) {
+    for (const char* name : { "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY" }) {
         const xcb_atom_t wanted = atom(c, name);
         if (wanted != XCB_ATOM_NONE)
             states << wanted;
     }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom(c, "_NET_WM_STATE"),
-        XCB_ATOM_ATOM, 32, uint32_t(states.size()), states.constData());
+    const auto id = xcb_window_t(window->winId());
+    xcb_change_property(
+        c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, uint32_t(states.size()), states.constData());
+    // Window managers that go by the desktop number rather than the sticky state.
+    const uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
     xcb_flush(c);
 }
 

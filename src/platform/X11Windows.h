@@ -16,10 +16,11 @@ bool isAvailable();
 // compositors always blend.
 bool isCompositing();
 
-// Marks a window that is not mapped as one that stays out of task bars and pagers.
-// Window managers drop the state when the window is unmapped, so this is done before
-// every map (never on a mapped window: the window manager owns its state then).
-void setSkipTaskbarAndPager(QWindow* window);
+// Marks a window that is not mapped as one that stays out of task bars and pagers and
+// shows on every workspace (sticky, on desktop 0xFFFFFFFF), so that switching workspace
+// never takes it away. Window managers drop these when the window is unmapped, so this is
+// done before every map (never on a mapped window: the window manager owns its state then).
+void setFloatingStates(QWindow* window);
 
 // Asks the window manager to activate the window (_NET_ACTIVE_WINDOW) as a direct
 // request of the person, carrying `timestamp`, the time of the input that asked for it,

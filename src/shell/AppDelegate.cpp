@@ -27,6 +27,9 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstdio>
+#include <string_view>
+
 ToggleRule::Action ToggleRule::decide(
     bool isVisible, bool isHiding, std::optional<Scheduler::TimePoint> lastHideStart, Scheduler::TimePoint now)
 {
@@ -245,8 +248,42 @@ void AppDelegate::applicationWillTerminate()
 
 // ---- The entry ----
 
+namespace {
+
+// --version and --help are answered before anything else is made: no display, no second
+// instance asking the running one for its panel, no tray icon.
+std::optional<int> answerInformationRequest(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--version" || argument == "-v") {
+            std::printf("Cubbyhold %s\n", CUBBYHOLD_PROJECT_VERSION);
+            return 0;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::printf("Usage: %s [options]\n"
+                        "Keeps your favourite folders at hand from the tray: a click on its icon or the\n"
+                        "global hot key (Ctrl+Shift+Space unless changed in Settings) opens the panel.\n"
+                        "\n"
+                        "Options:\n"
+                        "  -h, --help     Shows this help and ends.\n"
+                        "  -v, --version  Shows the version and ends.\n"
+                        "\n"
+                        "Starting Cubbyhold again while it runs shows its panel.\n",
+                argc > 0 && argv[0] ? argv[0] : "cubbyhold");
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int CubbyholdApp::main(int argc, char* argv[])
 {
+    if (const std::optional<int> answered = answerInformationRequest(argc, argv))
+        return *answered;
+
     // Native Wayland lets no window place itself under the tray icon: run through XWayland
     // unless the person chose a platform.
     if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -273,8 +310,12 @@ int CubbyholdApp::main(int argc, char* argv[])
     // drop's copy for a leftover), and before anything of this run writes.
     LeftoverJournal::cleanUpAtStart();
 
+    // The translation installed beside the program (share/cubbyhold/translations) when there
+    // is one, so that it can be updated on its own; else the one built into the program.
     QTranslator translator;
-    if (translator.load(QLocale(), QStringLiteral("cubbyhold"), QStringLiteral("_"), QStringLiteral(":/translations")))
+    const QString installed = QApplication::applicationDirPath() + QStringLiteral("/../share/cubbyhold/translations");
+    if (translator.load(QLocale(), QStringLiteral("cubbyhold"), QStringLiteral("_"), installed)
+        || translator.load(QLocale(), QStringLiteral("cubbyhold"), QStringLiteral("_"), QStringLiteral(":/translations")))
         QApplication::installTranslator(&translator);
 
     AppDelegate delegate;

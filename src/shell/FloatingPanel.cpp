@@ -228,7 +228,7 @@ void FloatingPanel::prepareToShow()
         update();
     }
     if (!isVisible())
-        X11Windows::setSkipTaskbarAndPager(windowHandle());
+        X11Windows::setFloatingStates(windowHandle());
 }
 
 void FloatingPanel::beginAnimation(AnimationPicture picture)

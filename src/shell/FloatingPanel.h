@@ -15,7 +15,7 @@ class PanelRefitLayer;
 class QPainter;
 
 // The panel's window: a frameless top-level that floats above other windows, stays out of
-// task bars and pagers, takes the keyboard when shown, and paints a rounded "glass"
+// task bars and pagers, shows on every workspace, takes the keyboard when shown, and paints a rounded "glass"
 // background (translucent while a compositing manager blends windows, opaque and cut to
 // its rounded shape without one). It hosts one content widget that fills it, lets its
 // edges be dragged to resize it, and can stand in a picture of itself while it animates.
@@ -59,7 +59,7 @@ public:
     // Before each show: looks again whether a compositing manager runs and switches between
     // the translucent look (an ARGB window) and the cut-out opaque one (a window of the
     // desktop's depth), the window itself being made anew while it is hidden; and marks the
-    // window for the window manager as one that stays out of task bars and pagers.
+    // window for the window manager as one that stays out of task bars and pagers and shows on every workspace.
     void prepareToShow();
 
     // Brings the shown window to the front and asks for the keyboard, as asked by the input

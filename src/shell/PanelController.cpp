@@ -442,8 +442,9 @@ void PanelController::refitHeight()
     if (!screen)
         return;
     const QRectF current(m_panel->visibleGeometry());
+    const std::optional<QRectF> anchor = anchorProvider ? anchorProvider() : std::nullopt;
     const std::optional<QRectF> target = PanelGeometry::refitFrame(current, QRectF(screen->availableGeometry()),
-        m_hang, m_model->settings().panelSize().height(), m_cardsHeight, m_fittingHeight);
+        m_hang, m_model->settings().panelSize().height(), m_cardsHeight, m_fittingHeight, anchor);
     if (!target)
         return;
 

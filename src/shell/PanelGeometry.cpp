@@ -59,7 +59,47 @@ Placement panelFrame(QSizeF panelSize, const std::optional<QRectF>& anchor, AppS
     x = std::max(x, visible.left() + screenMargin);
     x = std::min(x, visible.right() - w - screenMargin);
     result.frame = QRectF(x, y, w, h);
+    if (result.hang != Hang::centre)
+        result.frame = clearOfAnchor(result.frame, *anchor, result.hang, visible);
     return result;
+}
+
+QRectF clearOfAnchor(QRectF frame, QRectF anchor, Hang hang, QRectF available)
+{
+    const QRectF keepOut = anchor.adjusted(-screenMargin, -screenMargin, screenMargin, screenMargin);
+    if (!frame.intersects(keepOut))
+        return frame;
+    const QRectF room = available.adjusted(screenMargin, screenMargin, -screenMargin, -screenMargin);
+    const auto fits = [&room](const QRectF& r) {
+        return r.left() >= room.left() && r.right() <= room.right() && r.top() >= room.top()
+            && r.bottom() <= room.bottom();
+    };
+    // Below the icon (above it for a tray at the bottom)…
+    QRectF vertical = frame;
+    if (hang == Hang::bottom)
+        vertical.moveBottom(keepOut.top());
+    else
+        vertical.moveTop(keepOut.bottom());
+    if (fits(vertical))
+        return vertical;
+    // …else beside it, towards the middle of the screen (a tray along a side)…
+    QRectF beside = frame;
+    if (anchor.center().x() < available.center().x())
+        beside.moveLeft(keepOut.right());
+    else
+        beside.moveRight(keepOut.left());
+    if (fits(beside))
+        return beside;
+    // …else below (above) it all the same, no taller than the room left there allows.
+    const double minimumHeight = std::min(minimumSize.height(), frame.height());
+    if (hang == Hang::bottom) {
+        const double top = std::min(std::max(vertical.top(), room.top()), vertical.bottom() - minimumHeight);
+        vertical.setTop(top);
+    } else {
+        const double bottom = std::max(std::min(vertical.bottom(), room.bottom()), vertical.top() + minimumHeight);
+        vertical.setBottom(bottom);
+    }
+    return vertical;
 }
 
 QPointF animationAnchor(const Placement& placement, const std::optional<QRectF>& anchor)
@@ -84,9 +124,18 @@ double refitTarget(QRectF available, double storedHeight, std::optional<double> 
 }
 
 std::optional<QRectF> refitFrame(QRectF current, QRectF available, Hang hang, double storedHeight,
-    std::optional<double> cardsHeight, std::optional<double> fittingHeight)
+    std::optional<double> cardsHeight, std::optional<double> fittingHeight, const std::optional<QRectF>& anchor)
 {
-    const double target = refitTarget(available, storedHeight, cardsHeight);
+    double target = refitTarget(available, storedHeight, cardsHeight);
+    if (anchor && hang == Hang::top) {
+        // The panel hangs under a tray icon that lies inside the usable area: its top edge
+        // never rises onto the icon, so it grows only as far as the room below allows.
+        const QRectF keepOut = anchor->adjusted(-screenMargin, -screenMargin, screenMargin, screenMargin);
+        const QRectF grown(current.left(), available.bottom() - screenMargin - target, current.width(), target);
+        if (current.top() + target > available.bottom() - screenMargin && grown.intersects(keepOut)
+            && !current.intersects(keepOut))
+            target = std::max(std::min(target, current.height()), available.bottom() - screenMargin - current.top());
+    }
     if (std::abs(target - current.height()) <= refitTolerance)
         return std::nullopt;
     if (fittingHeight && *fittingHeight == target)

@@ -57,9 +57,18 @@ int screenFor(const std::optional<QRectF>& anchor, const QList<Screen>& screens,
 // edge 8 below the usable area's top (or, when the anchor sits in the lower half of
 // its screen, its bottom edge 8 above the usable area's bottom); centred it sits 6 % of
 // the usable height above the centre. x stays 8 inside the usable area; y is not clamped
-// (the height is at most 85 % of the usable area).
+// (the height is at most 85 % of the usable area). Placed at the anchor, the panel keeps
+// clear of it (see clearOfAnchor).
 Placement panelFrame(QSizeF panelSize, const std::optional<QRectF>& anchor, AppSettings::PanelPlacement placement,
     std::optional<double> cardsHeight, const QList<Screen>& screens, int primary);
+
+// A tray that reserves no room on the screen (one that hides itself) lies inside the
+// usable area, and a panel placed by the area's edge would cover its icon. This moves
+// `frame` 8 clear of `anchor` when it comes closer: below the icon (above it when the panel
+// hangs from its bottom edge) where the panel fits in the usable area; else beside it,
+// towards the screen's middle (a tray along a side); else below (above) it all the same,
+// shortened to the room there but not under the minimum height.
+QRectF clearOfAnchor(QRectF frame, QRectF anchor, Hang hang, QRectF available);
 
 // The point the open animation grows from, in the panel's own coordinates: for a panel
 // placed at the anchor, under the anchor (at least 40 from either side) on the edge the
@@ -77,9 +86,11 @@ double refitTarget(QRectF available, double storedHeight, std::optional<double> 
 // The frame a refit animates to, or none when no refit is needed: the target is within
 // 0.5 of the current height, or a refit to that very height is already running
 // (`fittingHeight`). The edge the panel hangs from stays where it is unless the other
-// edge would come closer than 8 to the usable area's border.
+// edge would come closer than 8 to the usable area's border; under a tray icon (`anchor`)
+// the top edge never moves up onto it: the panel then grows only as far as there is room.
 std::optional<QRectF> refitFrame(QRectF current, QRectF available, Hang hang, double storedHeight,
-    std::optional<double> cardsHeight, std::optional<double> fittingHeight);
+    std::optional<double> cardsHeight, std::optional<double> fittingHeight,
+    const std::optional<QRectF>& anchor = std::nullopt);
 
 // The edges a live resize drags.
 enum Edge { NoEdge = 0, LeftEdge = 1, RightEdge = 2, TopEdge = 4, BottomEdge = 8 };

@@ -5,11 +5,14 @@
 #include "platform/ClickMonitor.h"
 #include "platform/Logging.h"
 #include "platform/Symbols.h"
+#include "platform/TrayAppearance.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -39,7 +42,7 @@ qreal hopLift(qreal progress)
     return 0;
 }
 
-QIcon makeIcon(qreal lift)
+QIcon makeIcon(qreal lift, const QColor& colour)
 {
     QIcon icon;
     for (const int size : { 16, 22, 24, 32, 48, 64 }) {
@@ -49,12 +52,63 @@ QIcon makeIcon(qreal lift)
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal scale = size / 22.0;
         const QRectF box(0, -lift * scale, size, size);
-        Symbols::draw(painter, box, QStringLiteral("folder.fill"), QApplication::palette().color(QPalette::WindowText),
-            size * 0.78);
+        Symbols::draw(painter, box, QStringLiteral("folder.fill"), colour, size * 0.78);
         painter.end();
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+// The resting icon: the drawn pictures, named after the symbolic icon installed with the
+// program. A StatusNotifierItem host looks that name up in its icon theme and recolours
+// the icon for its bar; an XEmbed tray (and a host that cannot find it) shows the pictures.
+class NamedIconEngine : public QIconEngine {
+public:
+    NamedIconEngine(QIcon pictures, QString name)
+        : m_pictures(std::move(pictures))
+        , m_name(std::move(name))
+    {
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        m_pictures.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pictures.actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pictures.pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return m_pictures.pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pictures.availableSizes(mode, state);
+    }
+    QString iconName() override { return m_name; }
+    QString key() const override { return QStringLiteral("NamedIconEngine"); }
+    QIconEngine* clone() const override { return new NamedIconEngine(*this); }
+
+private:
+    QIcon m_pictures;
+    QString m_name;
+};
+
+// The symbolic icon's name when it is installed beside the program (share/icons under the
+// program's prefix), where hosts find it; none when the program runs from its build folder.
+QString installedSymbolicIconName()
+{
+    static const QString name = [] {
+        const QString symbolic = QStringLiteral("com.vantorel.Cubbyhold-symbolic");
+        const QString file = QCoreApplication::applicationDirPath()
+            + QStringLiteral("/../share/icons/hicolor/symbolic/apps/") + symbolic + QStringLiteral(".svg");
+        return QFileInfo::exists(file) ? symbolic : QString();
+    }();
+    return name;
 }
 
 // The count badge of the update item: a small red disc with "1".
@@ -85,8 +139,11 @@ StatusItemController::StatusItemController(
     , m_onToggle(std::move(onToggle))
     , m_onSpringOpen(std::move(onSpringOpen))
 {
-    m_icon = makeIcon(0);
+    // Drawn to suit the tray's background, and again whenever that changes.
+    m_appearance = new TrayAppearance(this);
+    m_icon = restingIcon();
     m_tray = new QSystemTrayIcon(m_icon, this);
+    connect(m_appearance, &TrayAppearance::changed, this, &StatusItemController::refreshIcon);
     m_tray->setToolTip(tr("Cubbyhold"));
 
     m_menu = new QMenu;
@@ -191,14 +248,41 @@ std::optional<QRectF> StatusItemController::anchorRect() const
 
 QPixmap StatusItemController::iconPixmap(qreal lift, qreal devicePixelRatio)
 {
-    return makeIcon(lift).pixmap(QSize(22, 22), devicePixelRatio);
+    return makeIcon(lift, QApplication::palette().color(QPalette::WindowText)).pixmap(QSize(22, 22), devicePixelRatio);
+}
+
+QPixmap StatusItemController::iconPixmap(const QColor& colour, qreal devicePixelRatio)
+{
+    return makeIcon(0, colour).pixmap(QSize(22, 22), devicePixelRatio);
+}
+
+QColor StatusItemController::iconColour() const
+{
+    return m_appearance->iconColour(QApplication::palette().color(QPalette::WindowText));
+}
+
+QIcon StatusItemController::restingIcon() const
+{
+    const QIcon pictures = makeIcon(0, iconColour());
+    const QString name = installedSymbolicIconName();
+    return name.isEmpty() ? pictures : QIcon(new NamedIconEngine(pictures, name));
+}
+
+void StatusItemController::refreshIcon()
+{
+    m_icon = restingIcon();
+    m_hopFrames.clear();
+    // A hop under way ends on the new icon.
+    if (m_hopTimer.isActive())
+        m_hopTimer.stop();
+    m_tray->setIcon(m_icon);
 }
 
 void StatusItemController::hop()
 {
     if (m_hopFrames.isEmpty()) {
         for (int ms = hopFrameMs; ms <= hopDurationMs; ms += hopFrameMs)
-            m_hopFrames.append(makeIcon(hopLift(qreal(ms) / hopDurationMs)));
+            m_hopFrames.append(makeIcon(hopLift(qreal(ms) / hopDurationMs), iconColour()));
     }
     m_hopFrame = 0;
     m_hopTimer.start();

@@ -17,8 +17,11 @@ class AppModel;
 class ClickMonitor;
 class MenuBarHintView;
 class QMenu;
+class TrayAppearance;
 
-// The program's permanent presence in the tray: a folder icon. A click toggles the
+// The program's permanent presence in the tray: a folder icon, drawn in the colour the
+// tray's background asks for (TrayAppearance) and named after the installed symbolic icon
+// that StatusNotifierItem hosts recolour themselves. A click toggles the
 // panel; a right click opens a small menu, made afresh each time; the icon tells the
 // panel where to open (its rectangle, when the tray says where it is), hops, and shows
 // the first-hide hint under itself once the model asks.
@@ -59,15 +62,23 @@ public:
     void presentAboutPanel();
 
     QSystemTrayIcon* trayIcon() const { return m_tray; }
+    // What the icon's colour follows: the tray's colours or the desktop's colour scheme.
+    TrayAppearance* appearance() const { return m_appearance; }
+    // The colour the icon is drawn in now.
+    QColor iconColour() const;
 
     // The icon picture with the folder lifted by `lift` logical pixels (negative: lowered).
     static QPixmap iconPixmap(qreal lift, qreal devicePixelRatio = 1);
+    // The icon picture as drawn in `colour`, 22 logical pixels square.
+    static QPixmap iconPixmap(const QColor& colour, qreal devicePixelRatio);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void activated(QSystemTrayIcon::ActivationReason reason);
+    QIcon restingIcon() const;
+    void refreshIcon();
     void closeHint();
     void showHopFrame();
 
@@ -84,6 +95,7 @@ private:
     QPointer<MenuBarHintView> m_hint;
     QTimer m_hintTimeout;
     ClickMonitor* m_clickMonitor = nullptr;
+    TrayAppearance* m_appearance = nullptr;
 };
 
 // The hint's content: the title "Cubbyhold is up here" over a short body, 270 pixels

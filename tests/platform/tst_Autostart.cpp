@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -150,6 +152,17 @@ private slots:
         QVERIFY(text.startsWith("[Desktop Entry]\n"));
         QVERIFY(text.contains("\nType=Application\n"));
         QVERIFY(text.contains("\nExec=\"/opt/My Apps/cubbyhold\"\n"));
+        // The icon it names is the one the program installs.
+        const QString icon = DesktopEntries::readMainGroup(Autostart::entryPath()).value(QStringLiteral("Icon"));
+        QVERIFY(QFileInfo::exists(QStringLiteral(CUBBYHOLD_ICONS_DIR "/") + icon + QStringLiteral(".svg")));
+        // And desktops accept the entry as it is written.
+        if (!QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty()) {
+            QProcess validate;
+            validate.start(QStringLiteral("desktop-file-validate"), { Autostart::entryPath() });
+            QVERIFY(validate.waitForFinished(10000));
+            QVERIFY2(validate.exitCode() == 0 && validate.readAllStandardOutput().isEmpty(),
+                qPrintable(QString::fromUtf8(read(Autostart::entryPath()))));
+        }
         QVERIFY(Autostart::setEnabled(false, "/opt/My Apps/cubbyhold", &error));
         QVERIFY(!QFile::exists(Autostart::entryPath()));
         QVERIFY(!Autostart::isEnabled());

@@ -97,9 +97,10 @@ private slots:
         QTest::addColumn<int>("placement");
         QTest::addColumn<bool>("withAnchor");
         QTest::addColumn<QRect>("expected");
-        // Under the icon: centred on it, 8 below the top.
+        // Under the icon: centred on it, 8 below it (the screen reserves no room for the bar
+        // that holds the icon, so the usable area's top would put the panel over it).
         QTest::newRow("under the icon") << int(AppSettings::PanelPlacement::menuBar) << true
-                                        << QRect(1012 - 480, 8, 960, 640);
+                                        << QRect(1012 - 480, 24 + 8, 960, 640);
         // Centred, 6 % of the height above the middle.
         QTest::newRow("centre") << int(AppSettings::PanelPlacement::center) << true
                                 << QRect(480, qRound(540 - 320 - 0.06 * 1080), 960, 640);
@@ -476,7 +477,7 @@ private slots:
         QVERIFY(!f->controller->fittingHeight());
         QVERIFY(!f->panel().isRefitting());
         const QRect shown = f->panel().geometry();
-        QCOMPARE(shown, QRect(1412 - 480, 8, 960, height));
+        QCOMPARE(shown, QRect(1412 - 480, 24 + 8, 960, height));
         QCOMPARE(f->panel().visibleGeometry(), shown);
         QTest::qWait(int(PanelMotion::refitSeconds * 1000) + 200);
         QCOMPARE(f->panel().geometry(), shown);

@@ -13,6 +13,7 @@ Q_DECLARE_METATYPE(OptRect)
 Q_DECLARE_METATYPE(OptDouble)
 Q_DECLARE_METATYPE(PanelGeometry::Hang)
 Q_DECLARE_METATYPE(PanelGeometry::Edges)
+Q_DECLARE_METATYPE(PanelGeometry::Screen)
 
 namespace {
 
@@ -22,6 +23,8 @@ const Screen kLaptop { QRectF(0, 0, 1920, 1080), QRectF(0, 28, 1920, 1052) };
 const Screen kRight { QRectF(1920, 0, 2560, 1440), QRectF(1920, 0, 2560, 1400) };
 // A short screen: 85 % of its usable height is less than the stored height.
 const Screen kShort { QRectF(0, 0, 1024, 600), QRectF(0, 0, 1024, 600) };
+// Trays that hide themselves reserve no room: the usable area is the whole screen, icon included.
+const Screen kBare { QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080) };
 
 } // namespace
 
@@ -114,6 +117,53 @@ private slots:
         QCOMPARE(result.hang, hang);
     }
 
+    // A tray that reserves no room lies inside the usable area: the panel keeps 8 clear of
+    // its icon all the same, below or above it, beside it along a side, shortened when the
+    // screen is too short for either.
+    void clearOfTheTrayIcon_data()
+    {
+        QTest::addColumn<Screen>("screen");
+        QTest::addColumn<QRectF>("icon");
+        QTest::addColumn<QRectF>("expected");
+        QTest::addColumn<Hang>("hang");
+        QTest::newRow("top tray: under the icon")
+            << kBare << QRectF(1000, 2, 24, 24) << QRectF(532, 2 + 24 + 8, 960, 640) << Hang::top;
+        QTest::newRow("top tray, icon lower than the margin")
+            << kBare << QRectF(1000, 40, 24, 24) << QRectF(532, 40 + 24 + 8, 960, 640) << Hang::top;
+        QTest::newRow("bottom tray: above the icon")
+            << kBare << QRectF(1000, 1054, 24, 24) << QRectF(532, 1054 - 8 - 640, 960, 640) << Hang::bottom;
+        QTest::newRow("left side tray: beside the icon")
+            << kBare << QRectF(2, 500, 24, 24) << QRectF(2 + 24 + 8, 8, 960, 640) << Hang::top;
+        QTest::newRow("right side tray: beside the icon")
+            << kBare << QRectF(1894, 500, 24, 24) << QRectF(1894 - 8 - 960, 8, 960, 640) << Hang::top;
+        QTest::newRow("left side tray high up: under the icon")
+            << kBare << QRectF(2, 100, 24, 24) << QRectF(8, 100 + 24 + 8, 960, 640) << Hang::top;
+        // Neither below nor beside fits: below all the same, ending 8 above the bottom.
+        QTest::newRow("short screen: shortened under the icon")
+            << Screen { kShort.geometry, kShort.geometry } << QRectF(500, 100, 24, 24)
+            << QRectF(512 - 0.45 * 1024, 132, 0.9 * 1024, 600 - 8 - 132) << Hang::top;
+        // …but never under the minimum height, even if it then runs past the bottom.
+        QTest::newRow("short screen: not under the minimum height")
+            << Screen { kShort.geometry, kShort.geometry } << QRectF(500, 200, 24, 24)
+            << QRectF(512 - 0.45 * 1024, 232, 0.9 * 1024, 420) << Hang::top;
+        // A tray that reserves its room: the usable area already keeps the panel off it.
+        QTest::newRow("reserved bar: unchanged")
+            << kLaptop << QRectF(1000, 2, 24, 24) << QRectF(532, 36, 960, 640) << Hang::top;
+    }
+
+    void clearOfTheTrayIcon()
+    {
+        QFETCH(Screen, screen);
+        QFETCH(QRectF, icon);
+        QFETCH(QRectF, expected);
+        QFETCH(Hang, hang);
+        const Placement result
+            = panelFrame(QSizeF(960, 640), icon, Placement_::menuBar, std::nullopt, { screen }, 0);
+        QCOMPARE(result.frame, expected);
+        QCOMPARE(result.hang, hang);
+        QVERIFY(!result.frame.intersects(icon.adjusted(-8, -8, 8, 8)));
+    }
+
     void shortScreenStopsAtEightyFivePercent()
     {
         const Placement result = panelFrame(QSizeF(960, 640), std::nullopt, Placement_::center, 840, { kShort }, 0);
@@ -199,6 +249,39 @@ private slots:
         QFETCH(OptDouble, fittingHeight);
         QFETCH(OptRect, expected);
         QCOMPARE(refitFrame(current, kLaptop.available, hang, 640, cardsHeight, fittingHeight), expected);
+    }
+
+    // Under an icon inside the usable area, a refit that needs room never moves the top edge
+    // up onto the icon: the panel grows only as far as the room below allows.
+    void refitUnderAnIconInsideTheArea_data()
+    {
+        QTest::addColumn<QRectF>("current");
+        QTest::addColumn<OptRect>("icon");
+        QTest::addColumn<OptDouble>("cardsHeight");
+        QTest::addColumn<OptRect>("expected");
+        const QRectF underIcon(532, 160 + 24 + 8, 960, 640);
+        QTest::newRow("room enough: the top stays")
+            << QRectF(532, 34, 960, 640) << OptRect(QRectF(1000, 2, 24, 24)) << OptDouble(900)
+            << OptRect(QRectF(532, 34, 960, 900));
+        QTest::newRow("no room: grows to the bottom only")
+            << underIcon << OptRect(QRectF(1000, 160, 24, 24)) << OptDouble(918)
+            << OptRect(QRectF(532, 192, 960, 1080 - 8 - 192));
+        QTest::newRow("no icon: moves up")
+            << underIcon << OptRect() << OptDouble(918) << OptRect(QRectF(532, 1080 - 8 - 918, 960, 918));
+        QTest::newRow("icon elsewhere: moves up")
+            << underIcon << OptRect(QRectF(100, 160, 24, 24)) << OptDouble(918)
+            << OptRect(QRectF(532, 1080 - 8 - 918, 960, 918));
+        QTest::newRow("no room at all: nothing")
+            << QRectF(532, 192, 960, 880) << OptRect(QRectF(1000, 160, 24, 24)) << OptDouble(918) << OptRect();
+    }
+
+    void refitUnderAnIconInsideTheArea()
+    {
+        QFETCH(QRectF, current);
+        QFETCH(OptRect, icon);
+        QFETCH(OptDouble, cardsHeight);
+        QFETCH(OptRect, expected);
+        QCOMPARE(refitFrame(current, kBare.available, Hang::top, 640, cardsHeight, std::nullopt, icon), expected);
     }
 
     void liveResize_data()

@@ -92,6 +92,16 @@ public:
         return result;
     }
 
+    // Whether the window is mapped and all its ancestors too (the server shows it).
+    bool isViewable(xcb_window_t window)
+    {
+        xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return viewable;
+    }
+
     // The depth of a window's pixels: 32 for an ARGB window.
     int depthOf(xcb_window_t window)
     {
@@ -306,6 +316,26 @@ private slots:
         QCOMPARE(f->panel().level(), FloatingPanel::popUpLevel);
         QTRY_COMPARE_WITH_TIMEOUT(hidden.size(), 1, 5000);
         QCOMPARE(other.activeWindow(), window);
+    }
+
+    // Switching workspace leaves a pinned panel on screen: it shows on every workspace.
+    void pinnedPanelFollowsTheWorkspace()
+    {
+        showWithHotKey();
+        f->model->setIsPinnedOpen(true);
+        const auto panel = xcb_window_t(f->panel().winId());
+        OtherProgram other;
+        QVERIFY(other.isViewable(panel));
+        const auto back = qScopeGuard([] { xdotool({ QStringLiteral("set_desktop"), QStringLiteral("0") }); });
+        xdotool({ QStringLiteral("set_num_desktops"), QStringLiteral("2") });
+        xdotool({ QStringLiteral("set_desktop"), QStringLiteral("1") });
+        QTest::qWait(600);
+        QVERIFY2(other.isViewable(panel), "the panel went away with the workspace");
+        QVERIFY(f->panel().isVisible());
+        xdotool({ QStringLiteral("set_desktop"), QStringLiteral("0") });
+        QTest::qWait(300);
+        QVERIFY(other.isViewable(panel));
+        f->model->setIsPinnedOpen(false);
     }
 
     void clickElsewhereHidesWithoutGrabbing()

@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstdlib>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -99,6 +102,52 @@ void shot(const QString& name)
     const QString dir = qEnvironmentVariable("CUBBYHOLD_SHOTS_DIR", QStringLiteral(PANEL_SHOTS_DIR));
     QDir().mkpath(dir);
     QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + name);
+}
+
+// What a tray does to name its icons' colour: _NET_SYSTEM_TRAY_COLORS (foreground, error,
+// warning, success; 16 bits a channel) on the window that owns the tray selection; none
+// takes the property away again.
+void setTrayColours(const std::optional<QColor>& foreground)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const auto atom = [c](const QByteArray& name) {
+        xcb_intern_atom_reply_t* reply
+            = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    xcb_get_selection_owner_reply_t* owner
+        = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom("_NET_SYSTEM_TRAY_S0")), nullptr);
+    QVERIFY(owner && owner->owner != XCB_WINDOW_NONE);
+    const xcb_window_t tray = owner->owner;
+    std::free(owner);
+    if (foreground) {
+        const uint32_t values[12] = { uint32_t(foreground->red() * 257), uint32_t(foreground->green() * 257),
+            uint32_t(foreground->blue() * 257), 0xFFFF, 0, 0, 0xFFFF, 0xFFFF, 0, 0, 0xFFFF, 0 };
+        xcb_change_property(
+            c, XCB_PROP_MODE_REPLACE, tray, atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL, 32, 12, values);
+    } else {
+        xcb_delete_property(c, tray, atom("_NET_SYSTEM_TRAY_COLORS"));
+    }
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+}
+
+// Pixels of the picture within a small distance of `colour`.
+int pixelsNear(const QImage& image, const QColor& colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green())
+                    + std::abs(pixel.blue() - colour.blue())
+                < 40)
+                ++count;
+        }
+    }
+    return count;
 }
 
 } // namespace
@@ -185,6 +234,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
         QTest::qWait(300);
         shot(QStringLiteral("shell-tray-panel.png"));
+    }
+
+    // A tray that names its icons' colour gets an icon of that colour, at once and at each
+    // change; without it the icon goes back to its own colour.
+    void theIconTakesTheTraysColours()
+    {
+        const std::optional<QRect> found = trayIcon();
+        QVERIFY(found);
+        const QRect icon = *found;
+        const auto grab = [&icon] {
+            return QGuiApplication::primaryScreen()->grabWindow(0, icon.x(), icon.y(), icon.width(), icon.height()).toImage();
+        };
+        const QColor red(230, 40, 40);
+        const QColor green(40, 200, 60);
+        QCOMPARE(pixelsNear(grab(), red), 0);
+        setTrayColours(red);
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(grab(), red) >= 20, 5000);
+        setTrayColours(green);
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(grab(), green) >= 20 && pixelsNear(grab(), red) == 0, 5000);
+        setTrayColours(std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(grab(), green) == 0, 5000);
+        QVERIFY(panelVisible());
     }
 
     void hotKeyTogglesAndTheFirstHideShowsTheHint()

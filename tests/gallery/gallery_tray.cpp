@@ -1,0 +1,70 @@
+// The tray icon on the bars it meets: a light tray and a dark tray (the colour follows the
+// desktop's colour scheme), and a tray that names its icons' colour itself
+// (_NET_SYSTEM_TRAY_COLORS).
+
+#include "Gallery.h"
+
+#include "platform/TrayAppearance.h"
+#include "shell/StatusItemController.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace {
+
+class TrayBars : public QWidget {
+public:
+    explicit TrayBars(qreal scale)
+        : m_scale(scale)
+    {
+        resize(300, 3 * kBar + 4 * kGap);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        using Scheme = TrayAppearance::ColorScheme;
+        struct Bar {
+            const char* caption;
+            QColor background;
+            std::optional<QColor> trayForeground;
+            Scheme scheme;
+        };
+        const Bar bars[] = {
+            { "light tray", QColor(0xf2, 0xf2, 0xf2), std::nullopt, Scheme::light },
+            { "dark tray", QColor(0x24, 0x24, 0x24), std::nullopt, Scheme::dark },
+            { "tray colours #f0c674", QColor(0x30, 0x34, 0x3b), QColor(0xf0, 0xc6, 0x74), Scheme::noPreference },
+        };
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor fallback = QApplication::palette().color(QPalette::WindowText);
+        int y = kGap;
+        for (const Bar& bar : bars) {
+            const QRect strip(kGap, y, width() - 2 * kGap, kBar);
+            p.fillRect(strip, bar.background);
+            const QColor colour = TrayAppearance::iconColour(bar.trayForeground, bar.scheme, fallback);
+            const QPixmap icon = StatusItemController::iconPixmap(colour, m_scale);
+            p.drawPixmap(strip.right() - 8 - 22, strip.top() + (kBar - 22) / 2, icon);
+            // Neighbours, as other programs' icons would sit beside it.
+            p.setPen(Qt::NoPen);
+            p.setBrush(bar.background.lightness() < 128 ? QColor(255, 255, 255, 90) : QColor(0, 0, 0, 70));
+            p.drawEllipse(QRect(strip.right() - 8 - 22 - 30, strip.top() + 9, 14, 14));
+            p.drawEllipse(QRect(strip.right() - 8 - 22 - 54, strip.top() + 9, 14, 14));
+            p.setPen(bar.background.lightness() < 128 ? QColor(230, 230, 230) : QColor(40, 40, 40));
+            p.drawText(strip.adjusted(10, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromLatin1(bar.caption));
+            y += kBar + kGap;
+        }
+    }
+
+private:
+    static constexpr int kBar = 32;
+    static constexpr int kGap = 8;
+    qreal m_scale;
+};
+
+} // namespace
+
+GALLERY_STATE("tray-icon")
+{
+    return std::make_unique<TrayBars>(context.scale);
+}
