@@ -100,16 +100,19 @@ private slots:
         QVERIFY(!AppUpdater::defaultConfiguration().shortVersion.isEmpty());
         if (!AppUpdater::defaultConfiguration().buildNumber.isEmpty())
             return;
-        QProcess git;
-        git.start(QStringLiteral("git"), { QStringLiteral("-C"), QStringLiteral(QT_TESTCASE_SOURCEDIR),
-            QStringLiteral("rev-parse"), QStringLiteral("HEAD") });
-        if (!git.waitForFinished(10000) || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)
-            QSKIP("the sources are not a git checkout here");
-        const QString commit = QString::fromLatin1(git.readAllStandardOutput()).trimmed();
         const QRegularExpression form(QStringLiteral("^[0-9.]+ \\(([0-9a-f]{12})\\)$"));
         const QRegularExpressionMatch match = form.match(shown);
+        QProcess git;
+        git.start(QStringLiteral("git"), { QStringLiteral("-C"), QStringLiteral(QT_TESTCASE_SOURCEDIR),
+            QStringLiteral("rev-parse"), QStringLiteral("--is-inside-work-tree") });
+        if (!git.waitForFinished(10000) || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)
+            QSKIP("the sources are not a git checkout here");
         QVERIFY2(match.hasMatch(), qPrintable(shown));
-        QVERIFY2(commit.startsWith(match.captured(1)), qPrintable(shown + " at " + commit));
+        // A commit of this checkout (the one built, which may be older than the newest).
+        git.start(QStringLiteral("git"), { QStringLiteral("-C"), QStringLiteral(QT_TESTCASE_SOURCEDIR),
+            QStringLiteral("cat-file"), QStringLiteral("-e"), match.captured(1) + QStringLiteral("^{commit}") });
+        QVERIFY(git.waitForFinished(10000));
+        QVERIFY2(git.exitCode() == 0, qPrintable(shown + " names no commit of the sources"));
     }
 
     // Without the updater nothing checks, and the settings are only properties.
