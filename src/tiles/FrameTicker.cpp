@@ -1,5 +1,6 @@
 #include "tiles/FrameTicker.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QMap>
 #include <cmath>
@@ -41,8 +42,14 @@ FrameTicker* FrameTicker::shared(int framesPerSecond)
     static QMap<int, FrameTicker*> tickers;
     const int rate = std::max(1, framesPerSecond);
     FrameTicker*& ticker = tickers[rate];
-    if (!ticker)
+    if (!ticker) {
         ticker = new FrameTicker(rate);
+        // It goes with the application rather than being left behind at exit.
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            ticker->setParent(application);
+            QObject::connect(ticker, &QObject::destroyed, [rate] { tickers.remove(rate); });
+        }
+    }
     return ticker;
 }
 
