@@ -3,9 +3,6 @@
 //    noise), warm cache: depth 2 with the panel's limit of 6,000, and the whole walk.
 //  - The first phase of a folder search over 6,000 known folders.
 //  - Suggestions from a recently-used list of 2,000 entries.
-// Suggestions and searches refuse folders under /tmp and build folders, so the fixtures are
-// made in the current folder (run this from the top of the source tree, or set
-// CUBBYHOLD_BENCH_SCRATCH).
 
 #include "insights/FolderDiscovery.h"
 #include "platform/RecentlyUsed.h"
@@ -17,14 +14,9 @@
 
 namespace {
 
-QString scratchBase()
-{
-    return qEnvironmentVariable("CUBBYHOLD_BENCH_SCRATCH", QDir::currentPath());
-}
-
 QTemporaryDir& tree()
 {
-    static QTemporaryDir dir(scratchBase() + QStringLiteral("/bench-tree-XXXXXX"));
+    static QTemporaryDir dir;
     static bool made = false;
     if (!made) {
         for (int r = 0; r < 200; ++r) {
@@ -75,7 +67,7 @@ BENCHMARK(BM_SearchKnownFolders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DiscoverCandidates(benchmark::State& state)
 {
-    QTemporaryDir dir(scratchBase() + QStringLiteral("/bench-discovery-XXXXXX"));
+    QTemporaryDir dir;
     const QString home = dir.filePath(QStringLiteral("home"));
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
@@ -112,10 +104,7 @@ void BM_DiscoverCandidates(benchmark::State& state)
     qsizetype found = 0;
     for (auto _ : state)
         found = FolderDiscovery::discoverCandidates({}, 24).size();
-    state.SetLabel(std::to_string(found) + " candidates"
-        + (FolderDiscovery::isEligible(home + QStringLiteral("/Projects"))
-                ? ""
-                : " (fixture refused: run outside /tmp and build)"));
+    state.SetLabel(std::to_string(found) + " candidates");
 }
 BENCHMARK(BM_DiscoverCandidates)->Unit(benchmark::kMillisecond);
 

@@ -244,25 +244,98 @@ const QStringList& excludedExtensions()
     return extensions;
 }
 
-bool isEligible(const QString& path)
+namespace {
+
+// The person's home, as written and with its links resolved ("/home" is a link to "/var/home"
+// on some systems). Worked out again only when HOME changes.
+struct HomeForms {
+    QString written;
+    QString resolved;
+};
+
+HomeForms homeForms()
 {
-    if (path == QDir::homePath() || path == QLatin1String("/") || path == QLatin1String("/Volumes"))
-        return false;
+    thread_local QString lastHome;
+    thread_local HomeForms forms;
+    const QString home = QDir::homePath();
+    if (home != lastHome || forms.written.isEmpty()) {
+        lastHome = home;
+        forms.written = Files::standardizedPath(home);
+        const QString canonical = QFileInfo(home).canonicalFilePath();
+        forms.resolved = canonical.isEmpty() ? forms.written : canonical;
+    }
+    return forms;
+}
+
+std::optional<QString> belowAncestor(const QString& path, const QString& ancestor)
+{
+    if (ancestor.isEmpty() || ancestor == QLatin1String("/") || !Files::isSameOrInside(path, ancestor))
+        return std::nullopt;
+    return path.mid(ancestor.size() + 1);
+}
+
+// The part of `path` below the home ("" for the home itself), when the path lies inside it
+// as written or once both are resolved; nothing when it lies elsewhere. Links are resolved
+// only when the written forms do not tell.
+std::optional<QString> belowHome(const QString& path, bool resolve)
+{
+    const HomeForms home = homeForms();
+    if (auto below = belowAncestor(path, home.written))
+        return below;
+    if (auto below = belowAncestor(path, home.resolved))
+        return below;
+    if (!resolve)
+        return std::nullopt;
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    if (resolved.isEmpty() || resolved == path)
+        return std::nullopt;
+    return belowAncestor(resolved, home.resolved);
+}
+
+bool hasExcludedPiece(const QString& path)
+{
+    for (const QString& piece : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (piece.startsWith(QLatin1Char('.')) || excludedNames().contains(piece))
+            return true;
+    }
+    return false;
+}
+
+// The rules about where a folder lies on the system, for paths outside the home.
+bool isRefusedOutsideHome(const QString& path)
+{
+    if (path == QLatin1String("/") || path == QLatin1String("/Volumes"))
+        return true;
     // The bare folders that hold mounted disks ("/media/ann", "/mnt" …), not a disk itself.
     if (Volumes::isMountContainer(path))
-        return false;
-    if (!isCloudPath(path)) {
-        for (const QString& piece : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            if (piece.startsWith(QLatin1Char('.')) || excludedNames().contains(piece))
-                return false;
-        }
-    }
+        return true;
+    if (!isCloudPath(path) && hasExcludedPiece(path))
+        return true;
     for (const QString& prefix : excludedPrefixes()) {
         if (path.startsWith(prefix))
+            return true;
+    }
+    return isSystemFolder(path);
+}
+
+} // namespace
+
+bool isEligible(const QString& path)
+{
+    // A folder inside the home is never a system folder, wherever the home itself lies
+    // ("/var/home/ann", a home under "/tmp"): only what lies below the home is judged.
+    std::optional<QString> below = belowHome(path, false);
+    if (!below && isRefusedOutsideHome(path)) {
+        below = belowHome(path, true);
+        if (!below)
             return false;
     }
-    if (isSystemFolder(path))
-        return false;
+    if (below) {
+        if (below->isEmpty())
+            return false;
+        if (!isCloudPath(path) && hasExcludedPiece(*below))
+            return false;
+    }
     if (path.contains(QLatin1String("/.Trash")))
         return false;
     const QString name = Files::lastPathComponent(path);

@@ -122,7 +122,11 @@ void FolderInsights::loadPictureThen(bool isCover, const QString& path, Done don
     const double side = double(isCover ? coverSide : paperSide);
     const int pixelSide = int(side * thumbnailScale);
     QtConcurrent::run(m_pool, [path, cacheFile, side, allowsIcon = !isCover] {
-        auto thumbnail = makeThumbnail(path, cacheFile, side, allowsIcon);
+        // These pictures are drawn on every tile: only pictures are read for them, and any
+        // other file shows the icon of its type.
+        Thumbnails::Options options;
+        options.picturesOnly = true;
+        auto thumbnail = makeThumbnail(path, cacheFile, side, allowsIcon, options);
         // Bytes that are no picture store nothing; find out here, not on the GUI thread.
         // A cache file is checked like any picture before it is decoded (here and later,
         // when it is drawn).

@@ -109,8 +109,13 @@ QString FolderIntelligence::statusMessage(Status status)
 
 void FolderIntelligence::refreshStatus()
 {
-    if (m_isEnabled)
-        m_model->refreshAvailability();
+    if (!m_isEnabled || m_model->isRefreshing())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_lastStatusCheck && now - *m_lastStatusCheck < kStatusCheckInterval)
+        return;
+    m_lastStatusCheck = now;
+    m_model->refreshAvailability();
 }
 
 void FolderIntelligence::updateStatus()

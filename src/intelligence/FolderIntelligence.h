@@ -58,7 +58,8 @@ public:
     // model server (which is asked again in the background).
     Status status() const;
     static QString statusMessage(Status status);
-    // Asks the model server again, as when the panel opens.
+    // Asks the model server again in the background, as when the panel opens; at most
+    // once per kStatusCheckInterval, and not while a check is still running.
     void refreshStatus();
 
     LanguageModel* languageModel() const { return m_model; }
@@ -106,6 +107,8 @@ public:
     static constexpr int kDesignFolderLimit = 60;
     // Most hand-filed examples shown ahead of a sorting prompt.
     static constexpr int kExampleLimit = 10;
+    // The shortest time between two checks asked for with refreshStatus().
+    static constexpr std::chrono::milliseconds kStatusCheckInterval { 3000 };
     // How long a sort waits before the keyword rules answer when the model is not ready.
     static constexpr std::chrono::milliseconds kRulesDelay { 700 };
 
@@ -188,5 +191,6 @@ private:
     bool m_isEnabled = true;
     int m_activeRequests = 0;
     Status m_lastStatus = Status::Unavailable;
+    std::optional<std::chrono::steady_clock::time_point> m_lastStatusCheck;
     std::shared_ptr<LanguageModelSession> m_searchSession;
 };

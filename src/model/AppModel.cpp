@@ -297,6 +297,11 @@ void AppModel::panelDidOpen()
     if (m_hasHiddenSinceOnboarding)
         completeTourStep(TourStep::recall);
 
+    // A model server started after the program is noticed here; the check runs in the
+    // background, and the first search of this opening warms the model again.
+    m_intelligence->refreshStatus();
+    m_hasWarmedModel = false;
+
     // Neither task is kept or cancelled: a later opening starts new ones, and whichever
     // finishes last wins. Their results come back through this model as context, so a
     // task that ends after the model is gone does nothing.

@@ -576,6 +576,8 @@ private:
     // Pending language-model search and disk search; each new one cancels the one before.
     ScheduledTask m_searchTask;
     FolderFinder::CancelFlag m_searchCancel;
+    // Whether this opening of the panel has asked the model to get ready: once is enough.
+    bool m_hasWarmedModel = false;
     ScheduledTask m_diskTask;
     FolderFinder::CancelFlag m_diskCancel;
     // The index of the kept folders' subfolders, built on the first disk search of an opening.

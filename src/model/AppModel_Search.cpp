@@ -129,7 +129,10 @@ void AppModel::startIntelligenceSearch(const QString& query)
 {
     if (m_intelligence->status() != FolderIntelligence::Status::Ready)
         return;
-    m_intelligence->prewarmSearch();
+    if (!m_hasWarmedModel) {
+        m_hasWarmedModel = true;
+        m_intelligence->prewarmSearch();
+    }
     const QList<FolderItem> folders = m_store->folders();
     const QHash<QUuid, QString> names = themeNames(*m_store);
 

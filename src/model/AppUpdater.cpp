@@ -1,5 +1,6 @@
 #include "model/AppUpdater.h"
 
+#include "model/BuildCommit.h"
 #include "model/UpdateBuildConfig.h"
 
 #include <QPointer>
@@ -49,14 +50,19 @@ UpdateController::Configuration AppUpdater::defaultConfiguration()
 
 QString AppUpdater::versionString()
 {
-    return versionString(QStringLiteral(CUBBYHOLD_VERSION_TEXT), QStringLiteral(CUBBYHOLD_BUILD_NUMBER_TEXT));
+    // A build without a build number of its own names the commit it was made from.
+    const QString buildNumber = QStringLiteral(CUBBYHOLD_BUILD_NUMBER_TEXT);
+    return versionString(QStringLiteral(CUBBYHOLD_VERSION_TEXT),
+        buildNumber.isEmpty() ? QStringLiteral(CUBBYHOLD_BUILD_COMMIT_TEXT) : buildNumber);
 }
 
 QString AppUpdater::versionString(const QString& shortVersion, const QString& buildNumber)
 {
-    const QString missing = QStringLiteral("?");
-    return QStringLiteral("%1 (%2)").arg(
-        shortVersion.isEmpty() ? missing : shortVersion, buildNumber.isEmpty() ? missing : buildNumber);
+    // What is not known is left out.
+    if (buildNumber.isEmpty())
+        return shortVersion;
+    const QString build = QStringLiteral("(%1)").arg(buildNumber);
+    return shortVersion.isEmpty() ? build : shortVersion + QLatin1Char(' ') + build;
 }
 
 void AppUpdater::setPendingVersion(const std::optional<QString>& version)

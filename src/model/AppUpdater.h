@@ -29,7 +29,8 @@ public:
     // CUBBYHOLD_UPDATE_PUBLIC_KEY, CUBBYHOLD_BUILD_NUMBER).
     static UpdateController::Configuration defaultConfiguration();
 
-    // "1.2 (345)": the version and the build number; "?" for a missing part.
+    // "1.2 (345)": the version and the build number, or the commit of a build from git
+    // ("0.1.0 (54b1d33e0f12)"); a part that is not known is left out.
     static QString versionString();
     static QString versionString(const QString& shortVersion, const QString& buildNumber);
 

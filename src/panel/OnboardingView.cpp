@@ -535,6 +535,7 @@ void OnboardingView::setRegisteredHotKeyProvider(std::function<std::optional<Key
 
 OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     : QWidget(parent)
+    , quit([] { QCoreApplication::quit(); })
     , m_model(model)
 {
     setAttribute(Qt::WA_NoSystemBackground);
@@ -613,8 +614,9 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
 
     // The privacy note keeps its place when hidden.
     m_privacy = new QLabel(
-        tr("Cubbyhold reads only folder and file names to show your folders and what they hold, and nothing leaves "
-           "this computer."),
+        tr("Cubbyhold reads the names of folders and files. It opens pictures only to choose and draw the ones on "
+           "your folders, and other files only to preview them when you rest on a folder. Nothing leaves this "
+           "computer."),
         this);
     m_privacy->setFont(PanelStyle::font(font(), 11));
     m_privacy->setAlignment(Qt::AlignCenter);
@@ -838,6 +840,14 @@ void OnboardingView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Ctrl+Q quits from the panel, and the search field that takes it elsewhere is not here.
+    if (event->key() == Qt::Key_Q && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier
+        && !event->isAutoRepeat()) {
+        event->accept();
+        if (quit)
+            quit();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -857,6 +867,8 @@ void OnboardingView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     setFocus(Qt::OtherFocusReason);
+    // The view may have been made before the hot key was registered, which changes no setting.
+    refreshTips();
     // Coming on screen with the panel shown: the title plays its entrance now.
     if (m_revealPending && m_titleShown) {
         m_revealPending = false;

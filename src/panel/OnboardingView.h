@@ -116,6 +116,9 @@ public:
     void skip();
     void addSelected();
 
+    // Ends the program, for Ctrl+Q as everywhere in the panel; QCoreApplication::quit by default.
+    std::function<void()> quit;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;

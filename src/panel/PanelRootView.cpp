@@ -260,7 +260,6 @@ PanelRootView::PanelRootView(AppModel* model, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAcceptDrops(true);
     m_tileSpace = new TileNamespace(this);
-    OnboardingView::setRegisteredHotKeyProvider([] { return HotKeyCenter::shared().registered(); });
 
     m_aurora = new AuroraBackground(this);
 
@@ -391,6 +390,9 @@ void PanelRootView::buildScrollContent()
     stack->addWidget(m_results);
 
     m_boardGroup = new QWidget(m_content);
+    // The tiles made below take the homonyms' map as they are made: it is worked out from
+    // the library as loaded before the first of them.
+    Homonyms::install(m_boardGroup, m_model->suggestionHomonyms());
     m_boardGroup->setAttribute(Qt::WA_NoSystemBackground);
     m_boardGroup->setFocusPolicy(Qt::NoFocus);
     auto* group = new QVBoxLayout(m_boardGroup);

@@ -234,47 +234,64 @@ std::optional<QImage> runThumbnailer(
     return imageOf(PictureReader::readBytes(*result, pixelSide, options.allocationLimitMB));
 }
 
-std::optional<QImage> fromThumbnailers(QFile& file, const QString& path, int pixelSide, const Options& options)
+// The thumbnailers whose MIME types the type matches, in the order of their folders and names.
+QList<Thumbnailer> thumbnailersFor(const QMimeType& type, const Options& options)
 {
     QStringList directories = options.thumbnailerDirectories;
     if (directories.isEmpty())
         directories = QStandardPaths::locateAll(
             QStandardPaths::GenericDataLocation, QStringLiteral("thumbnailers"), QStandardPaths::LocateDirectory);
-    QMimeDatabase db;
-    file.seek(0);
-    const QMimeType type = db.mimeTypeForFileNameAndData(path, &file);
+    QList<Thumbnailer> found;
     for (const QString& directory : std::as_const(directories)) {
         const QStringList entries
             = QDir(directory).entryList({ QStringLiteral("*.thumbnailer") }, QDir::Files, QDir::Name);
         for (const QString& entry : entries) {
             const auto thumbnailer = readThumbnailer(directory + QLatin1Char('/') + entry);
-            if (!thumbnailer)
-                continue;
-            const bool matches = std::any_of(thumbnailer->mimeTypes.cbegin(), thumbnailer->mimeTypes.cend(),
-                [&](const QString& name) { return type.inherits(name); });
-            if (!matches)
-                continue;
-            if (auto image = runThumbnailer(*thumbnailer, path, pixelSide, options))
-                return image;
+            if (thumbnailer
+                && std::any_of(thumbnailer->mimeTypes.cbegin(), thumbnailer->mimeTypes.cend(),
+                    [&](const QString& name) { return type.inherits(name); }))
+                found.append(*thumbnailer);
         }
     }
-    return std::nullopt;
+    return found;
 }
 
 } // namespace
 
+QMimeType typeByName(const QString& path)
+{
+    // By the name alone: finding the type from the contents would open every file asked
+    // about, which on a folder kept in the cloud downloads it.
+    return QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+}
+
 std::optional<QImage> contentThumbnailImage(const QString& path, int pixelSide, const Options& options)
 {
+    const QMimeType type = typeByName(path);
+    const bool isPicture = type.name().startsWith(QLatin1String("image/"));
+    if (!isPicture && options.picturesOnly)
+        return std::nullopt;
+    if (auto image = fromFreedesktopCache(path, pixelSide, options))
+        return image;
+    const QList<Thumbnailer> thumbnailers = thumbnailersFor(type, options);
+    // Nothing can draw it: the file is not opened at all.
+    if (!isPicture && thumbnailers.isEmpty())
+        return std::nullopt;
     // Only a regular file, checked on what was opened: a pipe or a device under a
     // picture's name would leave a decoder or a thumbnailer waiting for ever.
     QFile file;
     if (!RegularFile::openForReading(file, path))
         return std::nullopt;
-    if (auto image = fromFreedesktopCache(path, pixelSide, options))
-        return image;
-    if (auto image = decodedInProcess(file, pixelSide, options))
-        return image;
-    return fromThumbnailers(file, path, pixelSide, options);
+    if (isPicture) {
+        if (auto image = decodedInProcess(file, pixelSide, options))
+            return image;
+    }
+    file.close();
+    for (const Thumbnailer& thumbnailer : thumbnailers) {
+        if (auto image = runThumbnailer(thumbnailer, path, pixelSide, options))
+            return image;
+    }
+    return std::nullopt;
 }
 
 std::optional<QByteArray> contentThumbnail(const QString& path, int pixelSide, const Options& options)
@@ -285,8 +302,7 @@ std::optional<QByteArray> contentThumbnail(const QString& path, int pixelSide, c
 
 QStringList iconNames(const QString& path)
 {
-    QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(path);
+    const QMimeType type = typeByName(path);
     QStringList names = { type.iconName(), type.genericIconName() };
     names.removeAll(QString());
     names.removeDuplicates();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QMimeType>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -9,6 +10,9 @@
 
 // Small pictures of files: a thumbnail of the content where one can be made, else the
 // icon of the file's type.
+//
+// A file's type is judged by its name alone, and a file is opened only to draw it: when
+// its name says it is a picture, or when a thumbnailer takes its type.
 //
 // Content thumbnails come, in this order, from the freedesktop thumbnail cache
 // (~/.cache/thumbnails, checked against the file's modification time), from decoding
@@ -30,7 +34,13 @@ struct Options {
     qint64 maxOutputBytes = 16 * 1024 * 1024;
     // Largest decoded picture, in MB.
     int allocationLimitMB = 128;
+    // Whether only pictures (by their names) are drawn from their content: other files are
+    // neither opened nor given to a thumbnailer.
+    bool picturesOnly = false;
 };
+
+// The type of a file by its name alone; the file is never opened. Any thread.
+QMimeType typeByName(const QString& path);
 
 // A thumbnail of the file's content whose longer side is at most `pixelSide`, as PNG
 // bytes; none when no thumbnail can be made. Blocking (a thumbnailer may run for up to
@@ -40,7 +50,7 @@ std::optional<QByteArray> contentThumbnail(const QString& path, int pixelSide, c
 // PNG's encoding and decoding add half again to the decode of a camera's JPEG.
 std::optional<QImage> contentThumbnailImage(const QString& path, int pixelSide, const Options& options = {});
 
-// The icon names of the file's type, most specific first. Any thread.
+// The icon names of the file's type (by its name), most specific first. Any thread.
 QStringList iconNames(const QString& path);
 
 // The first of the icons that the icon theme has, drawn at `pixelSide`, as PNG bytes;

@@ -7,6 +7,7 @@
 #include "model/AppSettings.h"
 #include "model/AppUpdater.h"
 #include "model/HotKeyCenter.h"
+#include "panel/OnboardingView.h"
 #include "panel/PanelRootView.h"
 #include "panel/SettingsView.h"
 #include "panel/UpdateDialog.h"
@@ -95,6 +96,11 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     m_launched = true;
     m_hotKeys = m_services.hotKeys ? m_services.hotKeys : &HotKeyCenter::shared();
+    // The onboarding's keyboard tip names the combination this centre holds.
+    OnboardingView::setRegisteredHotKeyProvider(
+        [hotKeys = QPointer<HotKeyCenter>(m_hotKeys)]() -> std::optional<KeyCombo> {
+            return hotKeys ? hotKeys->registered() : std::nullopt;
+        });
 
     QWidget* content = m_services.panelContent ? m_services.panelContent(*m_model) : new PanelRootView(m_model.get());
     m_panelController = std::make_unique<PanelController>(*m_model, content);

@@ -167,28 +167,11 @@ QString xbelBookmark(const QString& path, const QDateTime& when, int count)
 
 } // namespace
 
-// Folders under /tmp or inside a "build" folder are never offered to keep, and the first
-// start must find the recent ones: the home goes to the first place that discovery accepts
-// and that can be written (the top of the source tree unless CUBBYHOLD_TEST_SCRATCH says).
-static std::unique_ptr<QTemporaryDir> makeHome()
+E2eDesktop::E2eDesktop(const QString& homeBase)
+    : m_homeDir(std::make_unique<QTemporaryDir>(
+          (homeBase.isEmpty() ? QDir::tempPath() : homeBase) + QStringLiteral("/cubbyhold-e2e-XXXXXX")))
 {
-    QStringList bases { QStringLiteral(E2E_SCRATCH_DIR), QStringLiteral("/srv") };
-    if (qEnvironmentVariableIsSet("CUBBYHOLD_TEST_SCRATCH"))
-        bases.prepend(qEnvironmentVariable("CUBBYHOLD_TEST_SCRATCH"));
-    for (const QString& base : bases) {
-        if (!FolderDiscovery::isEligible(base + QStringLiteral("/x")))
-            continue;
-        auto home = std::make_unique<QTemporaryDir>(base + QStringLiteral("/e2e-home-XXXXXX"));
-        if (home->isValid())
-            return home;
-    }
-    return nullptr;
-}
-
-E2eDesktop::E2eDesktop()
-    : m_homeDir(makeHome())
-{
-    if (!m_homeDir)
+    if (!m_homeDir->isValid())
         return;
     const QString home = m_homeDir->path();
     for (const char* dir : { "/.config", "/.local/share", "/.cache", "/.local/state", "/runtime" })

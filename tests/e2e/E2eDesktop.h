@@ -55,7 +55,8 @@ struct XWindow {
 // list for what is on screen, its files for what it keeps.
 class E2eDesktop {
 public:
-    E2eDesktop();
+    // The home is a new temporary folder in `homeBase` (the usual temporary folder if empty).
+    explicit E2eDesktop(const QString& homeBase = {});
     ~E2eDesktop();
     E2eDesktop(const E2eDesktop&) = delete;
     E2eDesktop& operator=(const E2eDesktop&) = delete;

@@ -142,6 +142,7 @@ private slots:
     void cleanup();
 
     void firstStartOnboardsAndSorts();
+    void homeUnderVarOnboards();
     void hotKeySearchAndOpen();
     void idleCost();
     void restingOnATileSpreadsIt();
@@ -326,6 +327,42 @@ void tst_EndToEnd::firstStartOnboardsAndSorts()
     E2eDesktop::key(QStringLiteral("ctrl+z"));
     QTRY_COMPARE_WITH_TIMEOUT(themeOfEach(), firstSort, 10000);
     QCOMPARE(folderPaths(m_desktop->library()).size(), paths.size());
+#endif
+}
+
+// A home kept under /var (as "/var/home/ann" on some systems), here in /var/tmp: the first
+// start offers the recently used folders and the well-known ones all the same.
+void tst_EndToEnd::homeUnderVarOnboards()
+{
+    m_desktop = std::make_unique<E2eDesktop>(QStringLiteral("/var/tmp"));
+    if (!QFileInfo(QStringLiteral("/var/tmp")).isWritable())
+        QSKIP("/var/tmp cannot be written here");
+    QVERIFY(m_desktop->isValid());
+    QVERIFY(m_desktop->home().startsWith(QStringLiteral("/var/tmp/")));
+    QVERIFY(m_desktop->startTray());
+
+    QStringList paths;
+    for (const QString& folder : keptFolders)
+        paths.append(m_desktop->makeFolder(folder));
+    m_desktop->writeRecentlyUsed(paths);
+    paths.append(m_desktop->makeFolder(QStringLiteral("Documents")));
+
+    QVERIFY(m_desktop->startProgram());
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->panelVisible(), 10000);
+#ifndef CUBBYHOLD_E2E_PANEL_ROOT
+    QSKIP("Onboarding lives in the panel root, not in the interim panel content");
+#else
+    // The candidates are offered and preselected: the grid names them, Return keeps them all.
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->accessibleExtents(QStringLiteral("Atlas Project")).has_value(), 10000);
+    QVERIFY(m_desktop->accessibleExtents(QStringLiteral("Documents")).has_value());
+    E2eDesktop::shot(QStringLiteral("e2e-onboarding-var-home.png"));
+    E2eDesktop::key(QStringLiteral("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->library().value(QStringLiteral("hasCompletedOnboarding")).toBool(), 10000);
+    const auto keptSet = [this] {
+        const QStringList kept = folderPaths(m_desktop->library());
+        return QSet<QString>(kept.begin(), kept.end());
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(keptSet(), QSet<QString>(paths.begin(), paths.end()), 10000);
 #endif
 }
 

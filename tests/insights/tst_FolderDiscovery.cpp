@@ -91,6 +91,8 @@ private slots:
 
     void eligibility_data();
     void eligibility();
+    void homeInSystemPlaces_data();
+    void homeInSystemPlaces();
     void usageScore_data();
     void usageScore();
 
@@ -132,23 +134,9 @@ private:
 
 void TestFolderDiscovery::init()
 {
-    // Under /tmp (or inside a "build" folder) every folder would be refused, so the home of
-    // these tests is elsewhere: the first place that discovery accepts and that can be written.
-    QStringList bases = {QStringLiteral(CUBBYHOLD_TEST_SCRATCH), QStringLiteral("/srv")};
-    if (qEnvironmentVariableIsSet("CUBBYHOLD_TEST_SCRATCH"))
-        bases.prepend(qEnvironmentVariable("CUBBYHOLD_TEST_SCRATCH"));
-    m_scratch.reset();
-    for (const QString& base : bases) {
-        if (!FolderDiscovery::isEligible(base + "/x"))
-            continue;
-        auto scratch = std::make_unique<QTemporaryDir>(base + QStringLiteral("/discovery-test-XXXXXX"));
-        if (scratch->isValid()) {
-            m_scratch = std::move(scratch);
-            break;
-        }
-    }
-    QVERIFY2(m_scratch, qPrintable(bases.join(", ")
-                            + " are all refused or not writable; set CUBBYHOLD_TEST_SCRATCH to a folder outside /tmp"));
+    // An ordinary temporary folder: a home under /tmp is judged like any other home.
+    m_scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_scratch->isValid());
     m_home = m_scratch->filePath(QStringLiteral("home"));
     QVERIFY(QDir().mkpath(m_home));
     m_oldHome = qgetenv("HOME");
@@ -227,6 +215,57 @@ void TestFolderDiscovery::eligibility()
     if (const passwd* me = ::getpwuid(::getuid()))
         path.replace(QLatin1String("/media/ME"), QLatin1String("/media/") + QString::fromLocal8Bit(me->pw_name));
     QCOMPARE(FolderDiscovery::isEligible(path), eligible);
+}
+
+void TestFolderDiscovery::homeInSystemPlaces_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("/tmp") << QDir::tempPath() << false;
+    QTest::newRow("/var/tmp") << QStringLiteral("/var/tmp") << false;
+    // HOME names a link ("/home" → "/var/home"), and the record of use names the real place.
+    QTest::newRow("/var/tmp through a link") << QStringLiteral("/var/tmp") << true;
+}
+
+void TestFolderDiscovery::homeInSystemPlaces()
+{
+    // Homes kept under /var ("/var/home/ann") or /tmp: their folders are the person's own.
+    QFETCH(QString, base);
+    QFETCH(bool, throughLink);
+    QTemporaryDir place(base + QStringLiteral("/cubbyhold-var-XXXXXX"));
+    if (!place.isValid())
+        QSKIP(qPrintable(base + " cannot be written here"));
+    const QString realHome = place.filePath(QStringLiteral("var/home/ann"));
+    QVERIFY(QDir().mkpath(realHome));
+    QString home = realHome;
+    if (throughLink) {
+        home = m_scratch->filePath(QStringLiteral("linked-home"));
+        QVERIFY(QFile::link(realHome, home));
+    }
+    qputenv("HOME", QFile::encodeName(home));
+    for (const char* dir : { "Documents", "Downloads", "Work/tmp-reports", "Work/build", "Work/.git" })
+        QVERIFY(QDir().mkpath(realHome + QLatin1Char('/') + QLatin1String(dir)));
+
+    QVERIFY(FolderDiscovery::isEligible(home + "/Documents"));
+    QVERIFY(FolderDiscovery::isEligible(realHome + "/Documents"));
+    QVERIFY(FolderDiscovery::isEligible(realHome + "/Work/tmp-reports"));
+    // Below the home the usual rules hold, and the home itself is never offered.
+    QVERIFY(!FolderDiscovery::isEligible(realHome + "/Work/build"));
+    QVERIFY(!FolderDiscovery::isEligible(realHome + "/Work/.git"));
+    QVERIFY(!FolderDiscovery::isEligible(realHome));
+    QVERIFY(!FolderDiscovery::isEligible(home));
+    // Beside the home, the system places are still refused.
+    QVERIFY(!FolderDiscovery::isEligible(place.path()));
+    QVERIFY(!FolderDiscovery::isEligible(place.filePath(QStringLiteral("var/home"))));
+
+    writeRecentlyUsed(bookmark(realHome + "/Work/tmp-reports", now.addDays(-1), true, 3)
+        + bookmark(realHome + "/Work/build/out.txt", now.addDays(-1), false, 3));
+    QStringList found;
+    for (const Candidate& c : FolderDiscovery::discoverCandidates({}, 24))
+        found.append(QFileInfo(c.id()).fileName());
+    found.sort();
+    QCOMPARE(found, (QStringList { "Documents", "Downloads", "tmp-reports" }));
+    QFile::remove(RecentlyUsed::defaultFile());
 }
 
 void TestFolderDiscovery::usageScore_data()

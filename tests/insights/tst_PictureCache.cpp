@@ -5,6 +5,7 @@
 #include "insights/FolderInsights.h"
 #include "insights/InsightDate.h"
 #include "platform/Json.h"
+#include "support/FileOpens.h"
 #include "support/OrientedJpeg.h"
 
 #include <QBuffer>
@@ -213,6 +214,31 @@ private slots:
         FolderInsights later(std::nullopt, m_thumbs, m_covers);
         QVERIFY(waitFor(later.loadPicture(false, notes)));
         QVERIFY(later.images().value(QStringLiteral("paper:") + notes).isIcon);
+    }
+
+    // A refresh draws the folder's pictures; its newest documents show their icons and are
+    // never opened, not even to find out what they are.
+    void aRefreshOpensOnlyPictures()
+    {
+        setModified(picture(m_folder, QStringLiteral("beach.png"), QSize(600, 400)), 10);
+        const QStringList documents = { QStringLiteral("report.pdf"), QStringLiteral("song.mp3"),
+            QStringLiteral("clip.mov") };
+        for (qsizetype i = 0; i < documents.size(); ++i)
+            setModified(file(m_folder, documents.at(i), QByteArray(4096, '\x01')), 100.0 + double(i));
+        FileOpens opens(m_folder);
+        QVERIFY(opens.isValid());
+        FolderInsights store(std::nullopt, m_thumbs, m_covers);
+        const FolderItem item = FolderItem::make(m_folder);
+        store.refresh({ item }, {}, true);
+        QVERIFY(waitIdle(store));
+        const FolderInsight insight = *store.insight(item);
+        QCOMPARE(insight.recentFiles.size(), 3);
+        for (const QString& paper : insight.recentFiles)
+            QVERIFY2(store.images().value(QStringLiteral("paper:") + paper).isIcon, qPrintable(paper));
+        QStringList opened = opens.taken();
+        opened.removeDuplicates();
+        for (const QString& name : std::as_const(opened))
+            QVERIFY2(name == QLatin1String("beach.png"), qPrintable(name + " was opened"));
     }
 
     void secondLoadOfSameKeyReturnsAtOnce()

@@ -201,6 +201,44 @@ private slots:
         QTRY_COMPARE(f.scans->taken(), QStringList { f.store->folders().first().path });
     }
 
+    // A model server that starts after the program (as with launch at login) is noticed when
+    // the panel opens, in the background, and asked at most once every few seconds.
+    void aModelServerStartedLaterIsNoticedWhenThePanelOpens()
+    {
+        ModelFixture f(false, false);
+        const QUrl address = FakeModelServer::unusedUrl();
+        LanguageModel::Settings settings;
+        settings.baseUrl = address;
+        f.intelligence.reset();
+        f.languageModel = std::make_unique<LanguageModel>(settings);
+        f.intelligence = std::make_unique<FolderIntelligence>(f.languageModel.get());
+        f.makeModel();
+        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+
+        QVERIFY(f.modelServer.listen(quint16(address.port())));
+        QTest::qWait(200);
+        QCOMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+
+        QElapsedTimer opening;
+        opening.start();
+        f.model->panelDidOpen();
+        QVERIFY(opening.elapsed() < 500);
+        QCOMPARE(f.model->isPanelVisible(), true);
+        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::Ready);
+        QCOMPARE(f.modelServer.requests(QStringLiteral("/api/tags")).size(), 1);
+
+        // Opening again at once asks nothing; after the interval it asks again.
+        f.model->panelDidClose();
+        f.model->panelDidOpen();
+        QTest::qWait(300);
+        QCOMPARE(f.modelServer.requests(QStringLiteral("/api/tags")).size(), 1);
+        QTest::qWait(int(FolderIntelligence::kStatusCheckInterval.count()));
+        f.model->panelDidClose();
+        f.model->panelDidOpen();
+        QTRY_COMPARE(f.modelServer.requests(QStringLiteral("/api/tags")).size(), 2);
+        f.model->panelDidClose();
+    }
+
     void noInsightsWhileFolderContentsAreOff()
     {
         ModelFixture f;

@@ -274,6 +274,24 @@ private slots:
         QCOMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
     }
 
+    // Typing a description key by key warms the model once per opening of the panel.
+    void theModelIsWarmedOncePerOpening()
+    {
+        ModelFixture f(true);
+        QVERIFY(f.waitUntilModelIsReady());
+        f.keep(QStringLiteral("Projects"));
+        const QString description = QStringLiteral("tax papers from last spring");
+        for (int opening = 1; opening <= 2; ++opening) {
+            f.model->panelDidOpen();
+            for (qsizetype length = 1; length <= description.size(); ++length)
+                f.model->setQuery(description.left(length));
+            QTRY_COMPARE(f.modelServer.requests(QStringLiteral("/api/generate")).size(), opening);
+            QTest::qWait(300);
+            QCOMPARE(f.modelServer.requests(QStringLiteral("/api/generate")).size(), opening);
+            f.model->panelDidClose();
+        }
+    }
+
     // The answer to an older text is dropped, even when it arrives after the new text.
     void aStaleModelAnswerIsDropped()
     {

@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -73,13 +75,13 @@ private slots:
                               << "1.2 (345)";
         QTest::newRow("no build number") << "1.2"
                                          << ""
-                                         << "1.2 (?)";
+                                         << "1.2";
         QTest::newRow("no version") << ""
                                     << "345"
-                                    << "? (345)";
+                                    << "(345)";
         QTest::newRow("neither") << ""
                                  << ""
-                                 << "? (?)";
+                                 << "";
     }
     void versionString()
     {
@@ -87,6 +89,31 @@ private slots:
         QFETCH(QString, build);
         QFETCH(QString, text);
         QCOMPARE(AppUpdater::versionString(shortVersion, build), text);
+    }
+
+    // The program's own version: the project's, and the commit when built from git; never a
+    // question mark.
+    void theBuildsOwnVersion()
+    {
+        const QString shown = AppUpdater::versionString();
+        QVERIFY2(!shown.contains(QLatin1Char('?')), qPrintable(shown));
+        QVERIFY2(shown.startsWith(AppUpdater::defaultConfiguration().shortVersion), qPrintable(shown));
+        QVERIFY(!AppUpdater::defaultConfiguration().shortVersion.isEmpty());
+        if (!AppUpdater::defaultConfiguration().buildNumber.isEmpty())
+            return;
+        const QRegularExpression form(QStringLiteral("^[0-9.]+ \\(([0-9a-f]{12})\\)$"));
+        const QRegularExpressionMatch match = form.match(shown);
+        QProcess git;
+        git.start(QStringLiteral("git"), { QStringLiteral("-C"), QStringLiteral(QT_TESTCASE_SOURCEDIR),
+            QStringLiteral("rev-parse"), QStringLiteral("--is-inside-work-tree") });
+        if (!git.waitForFinished(10000) || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)
+            QSKIP("the sources are not a git checkout here");
+        QVERIFY2(match.hasMatch(), qPrintable(shown));
+        // A commit of this checkout (the one built, which may be older than the newest).
+        git.start(QStringLiteral("git"), { QStringLiteral("-C"), QStringLiteral(QT_TESTCASE_SOURCEDIR),
+            QStringLiteral("cat-file"), QStringLiteral("-e"), match.captured(1) + QStringLiteral("^{commit}") });
+        QVERIFY(git.waitForFinished(10000));
+        QVERIFY2(git.exitCode() == 0, qPrintable(shown + " names no commit of the sources"));
     }
 
     // Without the updater nothing checks, and the settings are only properties.

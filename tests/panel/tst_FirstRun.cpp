@@ -107,6 +107,26 @@ private slots:
         QCOMPARE(view.privacyNoteOpacity(), 0.0);
     }
 
+    // Ctrl+Q quits during onboarding as it does from the rest of the panel; Q alone does not.
+    void controlQQuits()
+    {
+        ModelFixture f;
+        OnboardingView view(f.model.get());
+        int quits = 0;
+        view.quit = [&quits] { ++quits; };
+        f.model->discoverFolders();
+        answerDiscovery(f, f.candidates(3));
+        QTest::keyClick(&view, Qt::Key_Q);
+        QTest::keyClick(&view, Qt::Key_Q, Qt::ShiftModifier | Qt::ControlModifier);
+        QCOMPARE(quits, 0);
+        QTest::keyClick(&view, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quits, 1);
+        // From a tile that has the focus, too.
+        view.tiles().first()->setFocus();
+        QTest::keyClick(view.tiles().first(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quits, 2);
+    }
+
     // Return presses Add These Folders, only while it is enabled.
     void returnPressesAdd()
     {

@@ -16,6 +16,8 @@
 #include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "tiles/Appearance.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/HomonymLabel.h"
 #include "tiles/AuroraBackground.h"
 #include "tiles/IntelligenceGlow.h"
 
@@ -129,6 +131,28 @@ private slots:
         QVERIFY(!empty || !empty->findButton()->isEnabled());
         QTRY_VERIFY(!empty);
         QVERIFY(RootFixture::shows(root.board()));
+    }
+
+    // Two kept folders of one name, in a library as loaded at start: their tiles tell them
+    // apart from the first paint, before the library changes.
+    void sameNamedFoldersAreToldApartFromTheStart()
+    {
+        RootFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        const Theme code = f.theme(QStringLiteral("Code"), 0);
+        f.keep(QStringLiteral("Atlas/src"), code.id);
+        f.keep(QStringLiteral("Beacon/src"), code.id);
+        PanelRootView& root = f.make();
+        QStringList differences;
+        for (FolderTileView* tile : root.findChildren<FolderTileView*>()) {
+            if (tile->folder().displayName() != QLatin1String("src"))
+                continue;
+            const HomonymLabel* label = tile->findChild<HomonymLabel*>();
+            QVERIFY2(label, "the tile has its chip");
+            differences.append(label->homonym().difference);
+        }
+        differences.sort();
+        QCOMPARE(differences, (QStringList { QStringLiteral("Atlas"), QStringLiteral("Beacon") }));
     }
 
     void aSearchShowsTheResultsAndTheAliasBannerOnly()

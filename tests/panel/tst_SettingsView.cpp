@@ -438,10 +438,10 @@ private slots:
                               << "Version 1.2 (345)";
         QTest::newRow("no build number") << "1.2"
                                          << ""
-                                         << "Version 1.2 (?)";
-        QTest::newRow("neither") << ""
-                                 << ""
-                                 << "Version ? (?)";
+                                         << "Version 1.2";
+        QTest::newRow("no version") << ""
+                                    << "345"
+                                    << "Version (345)";
     }
 
     void versionRow()

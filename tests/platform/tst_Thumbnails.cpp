@@ -2,6 +2,7 @@
 // thumbnailers run safely, and icons.
 
 #include "platform/Thumbnails.h"
+#include "support/FileOpens.h"
 #include "support/OrientedJpeg.h"
 
 #include <QBuffer>
@@ -262,6 +263,48 @@ private slots:
             QVERIFY(!words);
         else
             QCOMPARE(*words, expected);
+    }
+
+    // Kinds come from names alone: a document is never opened to find its icon, nor to
+    // try to draw it when nothing can; a picture is opened to be drawn.
+    void filesAreJudgedByTheirNames()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("kept"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString pdf = write(folder + QStringLiteral("/report.pdf"), "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n");
+        const QString mp3 = write(folder + QStringLiteral("/song.mp3"), QByteArray("ID3\x04\x00\x00\x00\x00\x00\x00", 10));
+        const QString odt = write(folder + QStringLiteral("/letter.odt"), QByteArray("PK\x03\x04mimetype", 12));
+        const QString pipe = folder + QStringLiteral("/stuck.pdf");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString photo = write(folder + QStringLiteral("/photo.png"), png(filled(QSize(300, 200), Qt::blue)));
+
+        FileOpens opens(folder);
+        QVERIFY(opens.isValid());
+        QVERIFY(Thumbnails::iconNames(pdf).contains(QStringLiteral("application-pdf")));
+        QVERIFY(Thumbnails::iconNames(pipe).contains(QStringLiteral("application-pdf")));
+        QVERIFY(Thumbnails::iconNames(mp3).contains(QStringLiteral("audio-mpeg")));
+        QVERIFY(!Thumbnails::iconNames(odt).isEmpty());
+        QCOMPARE(Thumbnails::typeByName(odt).name(), QStringLiteral("application/vnd.oasis.opendocument.text"));
+        for (const QString& path : { pdf, mp3, odt, pipe })
+            QVERIFY2(!Thumbnails::contentThumbnail(path, 128, m_options), qPrintable(path));
+        QCOMPARE(opens.taken(), QStringList {});
+
+        // Drawn only where it is asked for: a thumbnailer takes PDF files, but the tiles'
+        // pictures are pictures only.
+        write(m_dir.filePath(QStringLiteral("made.png")), png(filled(QSize(100, 100), Qt::yellow)));
+        installThumbnailer(QStringLiteral("pdf"), QStringLiteral("application/pdf;"),
+            "dir=$(dirname \"$0\")\ntouch \"$dir/ran\"\ncp \"$dir/made.png\" \"$4\"\n");
+        Thumbnails::Options picturesOnly = m_options;
+        picturesOnly.picturesOnly = true;
+        QVERIFY(!Thumbnails::contentThumbnail(pdf, 128, picturesOnly));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("ran"))));
+        QCOMPARE(opens.taken(), QStringList {});
+        QVERIFY(Thumbnails::contentThumbnail(pdf, 128, m_options));
+        QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("ran"))));
+
+        opens.taken();
+        QVERIFY(Thumbnails::contentThumbnail(photo, 128, picturesOnly));
+        QVERIFY(opens.taken().contains(QStringLiteral("photo.png")));
     }
 
     void icons()

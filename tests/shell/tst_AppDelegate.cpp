@@ -9,6 +9,7 @@
 #include "model/AppSettings.h"
 #include "model/AppUpdater.h"
 #include "model/HotKeyCenter.h"
+#include "panel/OnboardingView.h"
 #include "platform/HotKeyBackend.h"
 #include "platform/JsonSettingsFormat.h"
 #include "platform/LanguageModel.h"
@@ -288,6 +289,30 @@ private slots:
         QCOMPARE(f.panel().isPanelVisible(), opens);
         f.scheduler->advance(5s);
         QCOMPARE(opened, opens ? 1 : 0);
+    }
+
+    // The first start in its real order: the panel's views are made, the hot key is registered,
+    // the panel opens by itself. Its onboarding names the hot key in force, and only that.
+    void firstRunTipNamesTheHotKeyInForce_data()
+    {
+        QTest::addColumn<bool>("refusing");
+        QTest::newRow("held") << false;
+        QTest::newRow("refused") << true;
+    }
+    void firstRunTipNamesTheHotKeyInForce()
+    {
+        QFETCH(bool, refusing);
+        Fixture f;
+        if (refusing)
+            f.refused = { ctrlShiftSpace, fallbackCombo };
+        f.start();
+        f.launch();
+        f.scheduler->advance(410ms);
+        QVERIFY(f.panel().isPanelVisible());
+        auto* onboarding = f.panel().panel()->findChild<OnboardingView*>();
+        QVERIFY(onboarding);
+        QTRY_VERIFY(onboarding->isVisible());
+        QCOMPARE(onboarding->tipTexts().contains(QStringLiteral("Or from the keyboard")), !refusing);
     }
 
     void toggleRule_data()

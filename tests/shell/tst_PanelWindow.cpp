@@ -570,6 +570,56 @@ private slots:
         QCOMPARE(depth(), other.desktopDepth());
     }
 
+    // Each time the window is made anew (a compositing manager started or stopped while the
+    // panel was hidden), the panel is painted whole at its next show, not left a black slab.
+    void paintedWholeAfterTheCompositorChanges()
+    {
+        // Reproduces the fault as it stands: after the compositing manager stops, the panel's
+        // inside is 100 % black at every show (with the window made anew at 24 bits, and as
+        // well when the ARGB window is kept, and with a whole repaint asked for at the show).
+        if (!qEnvironmentVariableIsSet("CUBBYHOLD_TEST_BLACK_PANEL"))
+            QSKIP("the panel stays black after a compositing manager stops: not mended yet "
+                  "(set CUBBYHOLD_TEST_BLACK_PANEL to run)");
+        f->controller->anchorProvider = [] { return QRectF(900, 0, 24, 24); };
+        // The share of the panel's inside that is black on screen.
+        auto blackShare = [&] {
+            const QRect inside = f->panel().geometry().adjusted(16, 16, -16, -16);
+            const QImage shot = QGuiApplication::primaryScreen()
+                                    ->grabWindow(0, inside.x(), inside.y(), inside.width(), inside.height())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+            qint64 black = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                const QRgb* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+                for (int x = 0; x < shot.width(); ++x)
+                    black += qRed(row[x]) + qGreen(row[x]) + qBlue(row[x]) < 24;
+            }
+            return double(black) / double(qMax(1, shot.width() * shot.height()));
+        };
+        auto showAndLook = [&](const char* when) {
+            showWithHotKey();
+            QTest::qWait(400);
+            const double share = blackShare();
+            QVERIFY2(share < 0.02, qPrintable(QStringLiteral("%1: %2 % black").arg(QLatin1String(when)).arg(share * 100)));
+        };
+        auto hide = [&] {
+            f->controller->hide(false);
+            QTRY_VERIFY(!f->panel().isVisible());
+        };
+
+        showAndLook("first show");
+        hide();
+        startCompositor();
+        showAndLook("after a compositor started");
+        QVERIFY(f->panel().isComposited());
+        hide();
+        stopCompositor();
+        showAndLook("after the compositor stopped");
+        QVERIFY(!f->panel().isComposited());
+        hide();
+        showAndLook("shown again");
+    }
+
     void withACompositorThePanelIsTranslucent()
     {
         startCompositor();

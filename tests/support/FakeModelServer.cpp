@@ -43,9 +43,9 @@ FakeModelServer::FakeModelServer(QObject* parent)
 
 FakeModelServer::~FakeModelServer() = default;
 
-bool FakeModelServer::listen()
+bool FakeModelServer::listen(quint16 port)
 {
-    return m_server->listen(QHostAddress::LocalHost, 0);
+    return m_server->listen(QHostAddress::LocalHost, port);
 }
 
 void FakeModelServer::close()

@@ -45,8 +45,8 @@ public:
     explicit FakeModelServer(QObject* parent = nullptr);
     ~FakeModelServer() override;
 
-    // Listens on 127.0.0.1 on a free port.
-    bool listen();
+    // Listens on 127.0.0.1 on a free port, or on `port` (a server that starts late).
+    bool listen(quint16 port = 0);
     void close();
     QUrl url() const;
 
