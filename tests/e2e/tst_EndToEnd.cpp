@@ -7,6 +7,7 @@
 #include "intelligence/GeneratedTypes.h"
 #include "library/FolderStore.h"
 #include "support/FullDisk.h"
+#include "support/TestTime.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -448,7 +449,8 @@ void tst_EndToEnd::idleCost()
     const double share = (shownEnd->cpuSeconds - shownStart->cpuSeconds) / (double(elapsed.elapsed()) / 1000.0);
     qInfo("Shown and still for 10 s: %.2f %% of a core, %lld wakeups", share * 100,
         shownEnd->wakeups - shownStart->wakeups);
-    QVERIFY2(share < 0.02, qPrintable(QStringLiteral("%1 % of a core").arg(share * 100, 0, 'f', 2)));
+    // The sanitizers' build does the same frames several times slower.
+    QVERIFY2(share < 0.02 * TestTime::slowdown, qPrintable(QStringLiteral("%1 % of a core").arg(share * 100, 0, 'f', 2)));
     QVERIFY(m_desktop->panelVisible());
 }
 
