@@ -192,7 +192,7 @@ void AppDelegate::applyToggle(PanelController* controller)
 
 void AppDelegate::togglePanel()
 {
-    applyToggle(m_panelController.get());
+    applyToggle(ensurePanel());
 }
 
 std::optional<QRectF> AppDelegate::statusItemAnchor() const

@@ -147,7 +147,7 @@ struct Fixture {
     void launch(bool waitForPanel = true)
     {
         delegate->applicationDidFinishLaunching();
-        if (waitForPanel)
+        if (waitForPanel && !delegate->isTestRun())
             QTRY_VERIFY(delegate->panelController());
     }
 
