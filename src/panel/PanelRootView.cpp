@@ -348,6 +348,10 @@ PanelRootView::~PanelRootView()
 {
     // The views go before the delegate's binding to this root does.
     m_drop.targetedChanged = nullptr;
+    // The scroll area's parts are deleted after this root has stopped being one: they must
+    // not reach its filter then.
+    m_content->removeEventFilter(this);
+    m_scroll->viewport()->removeEventFilter(this);
     delete m_editor.data();
     delete m_column;
 }
