@@ -38,7 +38,9 @@ bool isPinned()
 
 FrameTicker* FrameTicker::shared(int framesPerSecond)
 {
-    static QMap<int, FrameTicker*> tickers;
+    // Kept for the whole process, map included: a map destroyed at exit would leave the
+    // tickers it held unreachable.
+    static QMap<int, FrameTicker*>& tickers = *new QMap<int, FrameTicker*>;
     const int rate = std::max(1, framesPerSecond);
     FrameTicker*& ticker = tickers[rate];
     if (!ticker)
