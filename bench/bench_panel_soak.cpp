@@ -4,7 +4,8 @@
 // kept folders; each opening waits until the glyphs show it, rests the pointer on two
 // tiles until their spreads are out with their thumbnails, then hides the panel as the
 // program does (the heap trimmed once it is hidden). Resident memory is read after each
-// opening:
+// opening (and every 25 openings printed with the pictures on the views' budget and the heap
+// in use):
 //   BM_PanelSoak: resident_start_mb (after the first opening), resident_end_mb (goal < 90),
 //     last100_growth_mb (from the 100th-to-last opening to the last; goal < 5) and the
 //     growth per opening over the whole run (growth_per_opening_kb).
@@ -16,6 +17,7 @@
 #include "shell/PanelController.h"
 #include "support/ResidentMemory.h"
 #include "tiles/FolderTileView.h"
+#include "tiles/PictureBudget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +31,7 @@
 #include <QWindow>
 #include <chrono>
 #include <cstdio>
+#include <malloc.h>
 
 using namespace std::chrono_literals;
 
@@ -185,8 +188,11 @@ void BM_PanelSoak(benchmark::State& state)
         for (int i = 0; i < openings; ++i) {
             failed += soak.open(i) ? 0 : 1;
             residentMB << residentKiB() / 1024.0;
-            if ((i + 1) % 50 == 0)
-                std::fprintf(stderr, "bench_panel_soak: %d openings, %.1f MB resident\n", i + 1, residentMB.last());
+            if ((i + 1) % 25 == 0)
+                std::fprintf(stderr,
+                    "bench_panel_soak: %d openings, %.1f MB resident, %.1f MB of pictures on the views' budget, %.1f MB "
+                    "in use on the heap\n",
+                    i + 1, residentMB.last(), PictureBudget::shared().bytes() / 1048576.0, mallinfo2().uordblks / 1048576.0);
         }
         const double last = residentMB.last();
         const double before100 = residentMB.value(std::max<qsizetype>(0, residentMB.size() - 101));
@@ -208,6 +214,8 @@ int main(int argc, char** argv)
 {
     // The panel's own motion stays out of the way: hides end at once.
     qputenv("CUBBYHOLD_REDUCE_MOTION", "1");
+    // The heap as the program sets it up.
+    MemoryRelease::configure();
     QApplication app(argc, argv);
     usePanelFont();
     return runBenchmarks(argc, argv);

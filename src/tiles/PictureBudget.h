@@ -16,7 +16,7 @@
 // shown ones alone weigh more than the limit. GUI thread only.
 class PictureBudget {
 public:
-    static constexpr qint64 defaultLimit = 32 * 1024 * 1024;
+    static constexpr qint64 defaultLimit = 24 * 1024 * 1024;
 
     explicit PictureBudget(qint64 limit = defaultLimit);
     PictureBudget(const PictureBudget&) = delete;
