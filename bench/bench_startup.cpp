@@ -2,7 +2,9 @@
 // it starts trayer itself):
 //   start → tray icon: from starting the process to its icon docked in the tray (the
 //     tray's window gets our icon window as a child), median of several starts
-//     (goal < 400 ms);
+//     (goal < 400 ms); the same for the least Qt program that shows a tray icon
+//     (minimal_tray), its starts taking turns with ours, and the ratio of the two medians
+//     (goal ≤ 1.5);
 //   idle memory: resident memory of the program with a library of 500 folders, after
 //     the panel was shown once and hidden again, and two seconds of rest (goal < 80 MB).
 
@@ -68,16 +70,16 @@ QList<xcb_window_t> trayWindows()
     return found;
 }
 
-// Whether any window has docked inside the tray.
-bool iconDocked(const QList<xcb_window_t>& tray)
+// Whether a window whose class holds `name` has docked inside the tray.
+bool iconDocked(const QList<xcb_window_t>& tray, const QByteArray& name = "ubbyhold")
 {
     // The tray wraps each icon in a socket window of its own.
     for (xcb_window_t w : tray) {
         for (xcb_window_t child : children(w)) {
-            if (windowClass(child).contains("ubbyhold"))
+            if (windowClass(child).contains(name))
                 return true;
             for (xcb_window_t grandchild : children(child))
-                if (windowClass(grandchild).contains("ubbyhold"))
+                if (windowClass(grandchild).contains(name))
                     return true;
         }
     }
@@ -155,9 +157,9 @@ int main(int argc, char* argv[])
         for (xcb_window_t w : trayer)
             std::printf("tray window 0x%x %s\n", w, windowClass(w).replace('\0', ' ').constData());
 
-    // Start → icon docked.
-    QList<double> startTimes;
-    for (int run = 0; run < 7; ++run) {
+    // Start → icon docked, ours and the yardstick's in turns, so that both meet the same
+    // load of a shared machine.
+    const auto startToDock = [&](const QString& executable, const QByteArray& windowName) {
         QTemporaryDir home;
         prepareHome(home.path(), 0);
         QProcess program;
@@ -165,20 +167,32 @@ int main(int argc, char* argv[])
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer clock;
         clock.start();
-        program.start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
+        program.start(executable, {});
         program.waitForStarted();
-        while (!iconDocked(trayer) && clock.elapsed() < 10000)
+        while (!iconDocked(trayer, windowName) && clock.elapsed() < 10000)
             QThread::usleep(2000);
         const double elapsed = clock.nsecsElapsed() / 1e6;
-        startTimes << elapsed;
         stop(program);
         // The tray lets go of the icon's window.
-        for (int i = 0; i < 200 && iconDocked(trayer); ++i)
+        for (int i = 0; i < 200 && iconDocked(trayer, windowName); ++i)
             QThread::msleep(10);
+        return elapsed;
+    };
+    QList<double> startTimes;
+    QList<double> minimalTimes;
+    for (int run = 0; run < 9; ++run) {
+        startTimes << startToDock(QStringLiteral(CUBBYHOLD_PROGRAM), "ubbyhold");
+        minimalTimes << startToDock(QStringLiteral(MINIMAL_TRAY_PROGRAM), "inimal");
     }
     std::sort(startTimes.begin(), startTimes.end());
+    std::sort(minimalTimes.begin(), minimalTimes.end());
+    const double median = startTimes.at(startTimes.size() / 2);
+    const double minimalMedian = minimalTimes.at(minimalTimes.size() / 2);
     std::printf("start -> tray icon docked: median %.0f ms, min %.0f ms, max %.0f ms (%lld starts; goal < 400 ms)\n",
-        startTimes.at(startTimes.size() / 2), startTimes.first(), startTimes.last(), qlonglong(startTimes.size()));
+        median, startTimes.first(), startTimes.last(), qlonglong(startTimes.size()));
+    std::printf("minimal Qt tray program, start -> tray icon docked: median %.0f ms, min %.0f ms, max %.0f ms\n",
+        minimalMedian, minimalTimes.first(), minimalTimes.last());
+    std::printf("start -> tray icon ratio to the minimal Qt tray program: %.2f (goal <= 1.5)\n", median / minimalMedian);
 
     // Idle memory with 500 folders after one show and hide.
     {

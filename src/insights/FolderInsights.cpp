@@ -223,6 +223,7 @@ void FolderInsights::finishRun(const std::shared_ptr<Run>& run)
         }
         removeOrphanCovers(keptIDs);
     }
+    dropPicturesNotShown(request.folders);
     if (run->changed)
         save();
     endRun();

@@ -105,6 +105,9 @@ public:
     void removeOrphanCovers(const QSet<QUuid>& keeping);
     // Drops the cover picture of this source from memory and its cache files from disk.
     void forgetPicture(const QString& path);
+    // Drops from memory the pictures none of these folders shows any longer (papers of
+    // files no longer among the newest, covers replaced); done at the end of each refresh.
+    void dropPicturesNotShown(const QList<FolderItem>& folders);
 
     QString customCoverPath(const QUuid& folderID) const;
     // The cache file of a picture key ("paper:…" or "cover:…"): the SHA-256 of the key

@@ -209,6 +209,22 @@ std::optional<FolderInsights::Thumbnail> FolderInsights::makeThumbnail(const QSt
     return Thumbnail { QByteArray(), true, Thumbnails::iconNames(sourcePath) };
 }
 
+void FolderInsights::dropPicturesNotShown(const QList<FolderItem>& folders)
+{
+    QSet<QString> shown;
+    for (const FolderItem& folder : folders) {
+        const auto it = m_byPath.constFind(folder.path);
+        if (it != m_byPath.constEnd())
+            for (const QString& path : it->recentFiles)
+                shown.insert(paperPrefix + path);
+        if (const auto cover = coverPath(folder))
+            shown.insert(coverPrefix + *cover);
+    }
+    // Their cache files stay: a picture shown again is read back from there.
+    if (m_images.removeIf([&](const auto& entry) { return !shown.contains(entry.key()); }) > 0)
+        emit imagesChanged();
+}
+
 void FolderInsights::forgetPicture(const QString& path)
 {
     const QString key = coverPrefix + path;

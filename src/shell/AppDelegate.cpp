@@ -87,6 +87,7 @@ AppDelegate::~AppDelegate()
     delete m_settingsWindow.data();
     m_statusItem.reset();
     m_panelController.reset();
+    delete m_panelContent.data();
     m_model.reset();
 }
 
@@ -102,37 +103,28 @@ void AppDelegate::applicationDidFinishLaunching()
             return hotKeys ? hotKeys->registered() : std::nullopt;
         });
 
-    QWidget* content = m_services.panelContent ? m_services.panelContent(*m_model) : new PanelRootView(m_model.get());
-    m_panelController = std::make_unique<PanelController>(*m_model, content);
-    // Once the hidden panel's views have let go of their pictures (they do as it hides), the
-    // heap they leave goes back to the system: the program mostly waits hidden.
-    connect(m_panelController.get(), &PanelController::panelHidden, this,
-        [] { QMetaObject::invokeMethod(qApp, [] { MemoryRelease::trim(); }, Qt::QueuedConnection); });
-
-    QPointer<PanelController> panel(m_panelController.get());
+    // The tray icon comes first, so that it docks while the panel is still being built:
+    // building the panel and drawing it once take as long as the rest of the start.
+    // Whatever asks for the panel before then builds it on the spot.
     QPointer<AppDelegate> self(this);
     m_statusItem = std::make_unique<StatusItemController>(
         *m_model,
-        [self, panel] {
-            if (self && panel)
-                self->applyToggle(panel);
+        [self] {
+            if (self)
+                self->applyToggle(self->ensurePanel());
         },
-        [panel] {
-            if (panel)
-                panel->show();
+        [self] {
+            if (self)
+                self->showPanel();
         });
-
-    m_panelController->anchorProvider = [self]() -> std::optional<QRectF> {
-        return self ? self->statusItemAnchor() : std::nullopt;
-    };
 
     m_model->openSettingsWindow = [self] {
         if (self)
             self->openSettings();
     };
-    m_model->showPanel = [panel] {
-        if (panel)
-            panel->show();
+    m_model->showPanel = [self] {
+        if (self)
+            self->showPanel();
     };
     m_model->registerHotKey = [self] {
         if (self)
@@ -146,11 +138,53 @@ void AppDelegate::applicationDidFinishLaunching()
     registerHotKey();
 
     if (!m_store->hasCompletedOnboarding() && m_store->folders().isEmpty()) {
-        m_firstRunShow = m_model->environment().scheduler->after(firstRunDelay, this, [panel] {
-            if (panel)
-                panel->show();
+        m_firstRunShow = m_model->environment().scheduler->after(firstRunDelay, this, [self] {
+            if (self)
+                self->showPanel();
         });
     }
+
+    // The panel's content in the next turn of the event loop, its window and first drawing
+    // in the one after: the icon's requests have gone out to the tray by then.
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self || self->m_panelController)
+                return;
+            self->makePanelContent();
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self] {
+                    if (self)
+                        self->ensurePanel();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void AppDelegate::makePanelContent()
+{
+    if (!m_panelContent && !m_panelController)
+        m_panelContent = m_services.panelContent ? m_services.panelContent(*m_model) : new PanelRootView(m_model.get());
+}
+
+PanelController* AppDelegate::ensurePanel()
+{
+    if (m_panelController || !m_launched)
+        return m_panelController.get();
+    makePanelContent();
+    m_panelController = std::make_unique<PanelController>(*m_model, m_panelContent.data());
+    m_panelContent.clear();
+    // Once the hidden panel's views have let go of their pictures (they do as it hides), the
+    // heap they leave goes back to the system: the program mostly waits hidden.
+    connect(m_panelController.get(), &PanelController::panelHidden, this,
+        [] { QMetaObject::invokeMethod(qApp, [] { MemoryRelease::trim(); }, Qt::QueuedConnection); });
+    QPointer<AppDelegate> self(this);
+    m_panelController->anchorProvider = [self]() -> std::optional<QRectF> {
+        return self ? self->statusItemAnchor() : std::nullopt;
+    };
+    return m_panelController.get();
 }
 
 void AppDelegate::applyToggle(PanelController* controller)
@@ -168,7 +202,7 @@ void AppDelegate::applyToggle(PanelController* controller)
 
 void AppDelegate::togglePanel()
 {
-    applyToggle(m_panelController.get());
+    applyToggle(ensurePanel());
 }
 
 std::optional<QRectF> AppDelegate::statusItemAnchor() const
@@ -241,10 +275,15 @@ void AppDelegate::presentMenuBarHint()
     emit menuBarHintPresented(shown);
 }
 
+void AppDelegate::showPanel()
+{
+    if (PanelController* panel = ensurePanel())
+        panel->show();
+}
+
 void AppDelegate::applicationShouldHandleReopen()
 {
-    if (m_panelController)
-        m_panelController->show();
+    showPanel();
 }
 
 void AppDelegate::applicationWillTerminate()

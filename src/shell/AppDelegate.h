@@ -72,8 +72,10 @@ public:
     explicit AppDelegate(Services services, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // Once the event loop runs: the panel, the tray icon, the closures, the hot key, and
-    // on a first run the panel 0.4 s later. Nothing of it in a test run.
+    // Once the event loop runs: the tray icon, the closures, the hot key, and on a first
+    // run the panel 0.4 s later; the panel itself is built and drawn once in the next two
+    // turns of the event loop, or at once when something shows it sooner. Nothing of it
+    // in a test run.
     void applicationDidFinishLaunching();
 
     // The hot key's action: the toggle rule on the panel.
@@ -108,6 +110,12 @@ signals:
 
 private:
     void applyToggle(PanelController* controller);
+    // The panel's content, made ahead of its window.
+    void makePanelContent();
+    // The panel, built now if it is not yet; none before launching or in a test run.
+    PanelController* ensurePanel();
+    // Shows the panel without the toggle rule.
+    void showPanel();
 
     Services m_services;
     bool m_isTestRun = false;
@@ -120,6 +128,7 @@ private:
     std::unique_ptr<FolderInsights> m_insights;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<PanelController> m_panelController;
+    QPointer<QWidget> m_panelContent;
     std::unique_ptr<StatusItemController> m_statusItem;
     QPointer<SettingsView> m_settingsWindow;
     ScheduledTask m_firstRunShow;

@@ -42,17 +42,41 @@ qreal hopLift(qreal progress)
     return 0;
 }
 
+// The "folder.fill" symbol's outline on its 24-unit grid, as the symbol font draws it: the
+// icon is drawn from it without the font, whose loading would delay the icon's docking.
+QPainterPath folderOutline()
+{
+    QPainterPath path;
+    path.moveTo(10, 4);
+    path.lineTo(4, 4);
+    path.cubicTo(2.9, 4, 2.01, 4.9, 2.01, 6);
+    path.lineTo(2, 18);
+    path.cubicTo(2, 19.1, 2.9, 20, 4, 20);
+    path.lineTo(20, 20);
+    path.cubicTo(21.1, 20, 22, 19.1, 22, 18);
+    path.lineTo(22, 8);
+    path.cubicTo(22, 6.9, 21.1, 6, 20, 6);
+    path.lineTo(12, 6);
+    path.closeSubpath();
+    return path;
+}
+
 QIcon makeIcon(qreal lift, const QColor& colour)
 {
     QIcon icon;
+    static const QPainterPath outline = folderOutline();
     for (const int size : { 16, 22, 24, 32, 48, 64 }) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal scale = size / 22.0;
-        const QRectF box(0, -lift * scale, size, size);
-        Symbols::draw(painter, box, QStringLiteral("folder.fill"), colour, size * 0.78);
+        // The symbol's square at the size text of 0.78 × the icon would have, centred, its
+        // top on a whole pixel as the font's baseline would be.
+        const qreal side = std::round(size * 0.78 * 1.2);
+        painter.translate((size - side) / 2, std::ceil((size - side) / 2 - lift * scale));
+        painter.scale(side / 24, side / 24);
+        painter.fillPath(outline, colour);
         painter.end();
         icon.addPixmap(pixmap);
     }

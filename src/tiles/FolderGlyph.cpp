@@ -680,8 +680,12 @@ void GlyphRenderer::render(
 
 namespace {
 
+// A glyph's inputs with its pictures named by identity (QImage::cacheKey, as the contents
+// compare them) rather than held: a drawing kept here must not keep alive the decoded
+// pictures of papers and covers that no glyph shows any more.
 struct SharedGlyphKey {
-    GlyphInputs inputs;
+    GlyphInputs inputs; // its pictures left out
+    QList<qint64> pictures; // the papers', then the cover's; 0 for none
     GlyphPose pose;
     bool dark = false;
     qreal dpr = 1;
@@ -689,16 +693,29 @@ struct SharedGlyphKey {
 
     bool operator==(const SharedGlyphKey&) const = default;
 
+    static SharedGlyphKey of(const GlyphInputs& in, const GlyphPose& pose, bool dark, qreal dpr, const QSizeF& frame)
+    {
+        SharedGlyphKey key { in, {}, pose, dark, dpr, frame };
+        if (key.inputs.contents) {
+            GlyphContents& c = *key.inputs.contents;
+            for (GlyphContents::Paper& paper : c.papers) {
+                key.pictures.append(paper.image.isNull() ? 0 : paper.image.cacheKey());
+                paper.image = QImage();
+            }
+            key.pictures.append(c.cover.isNull() ? 0 : c.cover.cacheKey());
+            c.cover = QImage();
+        }
+        return key;
+    }
+
     size_t hash() const
     {
         size_t seed = qHashMulti(0, inputs.tint.rgba(), inputs.emoji, inputs.isOpen, inputs.isMissing,
             inputs.isPeeking, inputs.isEmptied, dark, dpr, frame.width(), frame.height());
         if (inputs.contents) {
             const GlyphContents& c = *inputs.contents;
-            seed = qHashMulti(seed, c.fullness, c.newCount, c.papers.size(), c.cover.cacheKey(), c.strip.size(),
-                c.subfolders.size());
-            if (!c.papers.isEmpty())
-                seed = qHashMulti(seed, c.papers.first().image.cacheKey());
+            seed = qHashMulti(seed, c.fullness, c.newCount, c.papers.size(), c.strip.size(), c.subfolders.size());
+            seed = qHashRange(pictures.begin(), pictures.end(), seed);
         }
         return qHashMulti(seed, pose.open, pose.peek, pose.emptied, pose.badge, pose.papers, pose.fromCount);
     }
@@ -788,7 +805,7 @@ void GlyphRenderer::paint(QPainter& painter, const QRectF& frame, bool dark)
         // a folder and its search result share one picture. Frames of a running spring are
         // drawn for this glyph alone.
         const bool resting = !isAnimating();
-        const SharedGlyphKey key { m_inputs, now, dark, dpr, frame.size() };
+        const SharedGlyphKey key = SharedGlyphKey::of(m_inputs, now, dark, dpr, frame.size());
         QPixmap picture = resting ? sharedPictures().find(key) : QPixmap();
         if (picture.isNull()) {
             const QRectF local(QPointF(0, 0), frame.size());

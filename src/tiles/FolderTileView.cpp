@@ -16,6 +16,7 @@
 #include "tiles/Levitate.h"
 #include "tiles/LocationLabel.h"
 #include "tiles/Motion.h"
+#include "tiles/PictureBudget.h"
 #include "tiles/Shadows.h"
 #include "tiles/SparkleBurst.h"
 
@@ -40,23 +41,37 @@ constexpr Spring hoverSpring { 0.28, 0.66 };
 constexpr Spring pressSpring { 0.22, 0.6 };
 constexpr Spring dropSpring { 0.25, 0.7 };
 
-// Decoded pictures, shared by every tile, so that a picture compares equal to itself from one
-// build of the glyph's contents to the next and is decoded once.
-QImage decoded(const QString& key, const FolderInsights::Picture& picture)
+// A decoded picture of the glyphs and the bytes it was decoded from.
+struct DecodedPicture {
+    QByteArray bytes;
+    QImage image;
+};
+
+bool isPictureHeld(const DecodedPicture& picture)
 {
-    struct Entry {
-        QByteArray bytes;
-        QImage image;
-    };
-    static QHash<QString, Entry> cache;
-    auto it = cache.find(key);
-    if (it != cache.end() && it->bytes == picture.image)
-        return it->image;
-    if (cache.size() > 2000)
-        cache.clear();
-    Entry entry { picture.image, picture.toImage() };
-    cache.insert(key, entry);
-    return entry.image;
+    return isPictureHeld(picture.image);
+}
+
+// Decoded pictures, shared by every tile, so that a picture compares equal to itself from one
+// build of the glyph's contents to the next and is decoded once. On the views' picture
+// budget; a picture no tile shows any more and that the insights no longer hold goes as soon
+// as another is decoded.
+QImage decoded(const QString& key, const FolderInsights::Picture& picture, const QHash<QString, FolderInsights::Picture>& all)
+{
+    static BudgetedCache<QString, DecodedPicture> cache;
+    if (const DecodedPicture* hit = cache.find(key); hit && hit->bytes == picture.image)
+        return hit->image;
+    cache.removeIf([&](const QString& cachedKey, const DecodedPicture& cached) {
+        if (isPictureHeld(cached))
+            return false;
+        const auto it = all.constFind(cachedKey);
+        return it == all.constEnd() || it->image != cached.bytes;
+    });
+    DecodedPicture entry { picture.image, picture.toImage() };
+    const QImage image = entry.image;
+    const qint64 bytes = image.sizeInBytes() + entry.bytes.size();
+    cache.insert(key, std::move(entry), bytes);
+    return image;
 }
 
 bool isPictureName(const QString& path)
@@ -366,7 +381,7 @@ std::optional<GlyphContents> FolderTileView::makeGlyphContents(
             const QString key = QStringLiteral("paper:") + path;
             const auto it = insights.images().constFind(key);
             if (it != insights.images().constEnd()) {
-                paper.image = decoded(key, *it);
+                paper.image = decoded(key, *it, insights.images());
                 paper.isIcon = it->isIcon;
             }
             paper.isPicture = isPictureName(path);
@@ -378,7 +393,7 @@ std::optional<GlyphContents> FolderTileView::makeGlyphContents(
         const QString key = QStringLiteral("cover:") + *cover;
         const auto it = insights.images().constFind(key);
         if (it != insights.images().constEnd())
-            contents.cover = decoded(key, *it);
+            contents.cover = decoded(key, *it, insights.images());
     }
     const QList<GlyphContents::StripPart> strip = insight->stripParts();
     if (strip.size() >= 2)
@@ -808,10 +823,11 @@ void FolderTileView::restAt(const QPointF& point)
     m_restPoint = point;
     m_restTask.cancel();
     const std::shared_ptr<Scheduler> scheduler = m_model->environment().scheduler;
-    m_restTask = scheduler->after(kLoadDelay, this, [this, scheduler] {
+    // The task does not hold the scheduler that holds it.
+    m_restTask = scheduler->after(kLoadDelay, this, [this] {
         if (!m_contents && m_model->environment().loadSpread)
             m_contents = m_model->environment().loadSpread(m_folder.path);
-        m_restTask = scheduler->after(kSpreadDelay, this, [this] { restLoaded(); });
+        m_restTask = m_model->environment().scheduler->after(kSpreadDelay, this, [this] { restLoaded(); });
     });
 }
 

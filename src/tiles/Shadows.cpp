@@ -1,8 +1,8 @@
 #include "tiles/Shadows.h"
 
 #include "tiles/Drawing.h"
+#include "tiles/PictureBudget.h"
 
-#include <QCache>
 #include <QPainter>
 #include <QPaintDevice>
 #include <cmath>
@@ -56,9 +56,10 @@ QRectF bounds(const QRectF& rect, const ShadowStyle& style)
 
 QPixmap roundedRectSource(qreal cornerRadius, const ShadowStyle& style, qreal dpr)
 {
-    static QCache<Key, QPixmap> cache(64 * 1024 * 1024 / 1024); // cost in KiB: 64 MiB
+    // On the views' picture budget.
+    static BudgetedCache<Key, QPixmap> cache;
     const Key key { quantize(cornerRadius), quantize(style.radius), quantize(dpr), style.color.rgba() };
-    if (QPixmap* hit = cache.object(key))
+    if (const QPixmap* hit = cache.find(key))
         return *hit;
 
     const qreal m = margin(style);
@@ -88,7 +89,7 @@ QPixmap roundedRectSource(qreal cornerRadius, const ShadowStyle& style, qreal dp
     }
     QPixmap pixmap = QPixmap::fromImage(std::move(colored));
     pixmap.setDevicePixelRatio(dpr);
-    cache.insert(key, new QPixmap(pixmap), std::max<qsizetype>(1, pixmap.width() * pixmap.height() * 4 / 1024));
+    cache.insert(key, pixmap, qint64(pixmap.width()) * pixmap.height() * 4);
     return pixmap;
 }
 

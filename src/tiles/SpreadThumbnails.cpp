@@ -8,23 +8,10 @@
 #include <QThread>
 #include <algorithm>
 
-namespace {
-
-// The cache counts KiB, and every entry at least its share of the byte limit: so it holds no
-// more than the count limit of small pictures, and large ones by their size.
-constexpr qsizetype kEntryFloorKiB = SpreadThumbnails::byteLimit / 1024 / SpreadThumbnails::countLimit;
-
-qsizetype costOf(const QImage& image)
-{
-    return std::max(kEntryFloorKiB, qsizetype(image.sizeInBytes() / 1024));
-}
-
-} // namespace
-
 SpreadThumbnails::SpreadThumbnails(Decoder decoder, QObject* parent)
     : QObject(parent)
     , m_decoder(decoder ? std::move(decoder) : Decoder(&SpreadThumbnails::decode))
-    , m_cache(kEntryFloorKiB * countLimit)
+    , m_cache(PictureBudget::shared(), { byteLimit, countLimit })
 {
     // A thumbnailer may take seconds: two at a time, apart from every other pool.
     m_pool.setMaxThreadCount(2);
@@ -59,7 +46,7 @@ QString SpreadThumbnails::key(const SpreadContents::File& file)
 
 SpreadThumbnails::EntryPtr SpreadThumbnails::cached(const SpreadContents::File& file) const
 {
-    const EntryPtr* entry = m_cache.object(key(file));
+    const EntryPtr* entry = m_cache.find(key(file));
     return entry ? *entry : EntryPtr();
 }
 
@@ -68,7 +55,7 @@ void SpreadThumbnails::thumbnail(const SpreadContents::File& file, QObject* cont
     if (!context)
         context = this;
     const QString k = key(file);
-    if (const EntryPtr* entry = m_cache.object(k)) {
+    if (const EntryPtr* entry = m_cache.find(k)) {
         done(*entry);
         return;
     }
@@ -100,7 +87,7 @@ void SpreadThumbnails::finish(const QString& key, const std::optional<Decoded>& 
             entry = std::make_shared<const Entry>(Entry { icon, true });
     }
     if (entry)
-        m_cache.insert(key, new EntryPtr(entry), costOf(entry->image));
+        m_cache.insert(key, entry, entry->image.sizeInBytes());
     const QList<Waiter> waiters = m_pending.take(key);
     for (const Waiter& waiter : waiters) {
         if (waiter.context)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "insights/SpreadContents.h"
+#include "tiles/PictureBudget.h"
 
-#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -16,7 +16,8 @@
 // Thumbnails of the spread's file cards, kept in a cache of the most recent 400 by file
 // path and date (a file re-dated by a later load is asked for again), and of no more than
 // 24 MiB of pictures: a cache that outlives the panel's openings holds no more than a few
-// spreads of full-size ones.
+// spreads of full-size ones. The cache is on the views' picture budget too; a thumbnail a
+// card holds stays.
 //
 // Pictures are decoded off the GUI thread through the thumbnails layer (the freedesktop
 // thumbnail cache, the picture scaled while it is decoded within an allocation limit, an
@@ -71,8 +72,8 @@ public:
     static std::optional<Decoded> decode(const QString& path, int pixelSide);
 
     int cachedCount() const { return m_cache.count(); }
-    // The pictures' bytes held (each counted as at least an equal share of byteLimit).
-    qsizetype cachedBytes() const { return qsizetype(m_cache.totalCost()) * 1024; }
+    // The pictures' bytes held.
+    qsizetype cachedBytes() const { return qsizetype(m_cache.bytes()); }
     bool isPending(const SpreadContents::File& file) const { return m_pending.contains(key(file)); }
 
 private:
@@ -86,7 +87,8 @@ private:
 
     Decoder m_decoder;
     QThreadPool m_pool;
-    QCache<QString, EntryPtr> m_cache;
+    // Finding an entry is a use of it.
+    mutable BudgetedCache<QString, EntryPtr> m_cache;
     QHash<QString, QList<Waiter>> m_pending;
     // Icons drawn so far, by icon names: one drawing per type, not per file.
     QHash<QString, QImage> m_icons;

@@ -114,6 +114,45 @@ private slots:
         QCOMPARE(pictures.count(), 4);
     }
 
+    void picturesNoLongerShownLeaveMemory()
+    {
+        const FolderItem item = folderWith({ "a.png", "b.jpg", "c.png", "cover.jpg" });
+        FolderInsights store(std::nullopt, m_thumbs, m_covers);
+        store.refresh({ item }, {}, true);
+        QVERIFY(waitIdle(store));
+        const QStringList before = store.insight(item)->recentFiles;
+        QCOMPARE(store.images().size(), 4);
+        // Two newer files push two papers out of the glyph.
+        setModified(picture(m_folder, QStringLiteral("d.png"), QSize(600, 400), 7), 100);
+        setModified(picture(m_folder, QStringLiteral("e.png"), QSize(600, 400), 8), 110);
+        QSignalSpy pictures(&store, &FolderInsights::imagesChanged);
+        store.refresh({ item }, {}, true);
+        QVERIFY(waitIdle(store));
+        const FolderInsight after = *store.insight(item);
+        QCOMPARE(after.recentFiles.size(), 3);
+        QVERIFY(after.recentFiles.contains(m_folder + QStringLiteral("/e.png")));
+        QSet<QString> shown { QStringLiteral("cover:") + *store.coverPath(item) };
+        for (const QString& paper : after.recentFiles)
+            shown.insert(QStringLiteral("paper:") + paper);
+        const QSet<QString> held(store.images().keyBegin(), store.images().keyEnd());
+        QCOMPARE(held, shown);
+        QVERIFY(pictures.count() >= 1);
+        // Their cache files stay, for when they are shown again.
+        int dropped = 0;
+        for (const QString& paper : before) {
+            if (after.recentFiles.contains(paper))
+                continue;
+            ++dropped;
+            QVERIFY(QFile::exists(
+                m_thumbs + QLatin1Char('/') + sha256Name(QStringLiteral("paper:") + paper) + QStringLiteral(".png")));
+        }
+        QCOMPARE(dropped, 2);
+        // A folder no longer kept leaves no picture behind.
+        store.refresh({}, {}, true);
+        QVERIFY(waitIdle(store));
+        QVERIFY(store.images().isEmpty());
+    }
+
     void cacheName()
     {
         FolderInsights store(std::nullopt, m_thumbs, m_covers);

@@ -14,6 +14,8 @@
 #include "platform/JsonSettingsFormat.h"
 #include "platform/LanguageModel.h"
 #include "platform/MountWatcher.h"
+#include "platform/Symbols.h"
+#include "panel/PanelRootView.h"
 #include "shell/AppDelegate.h"
 #include "shell/FloatingPanel.h"
 #include "shell/PanelController.h"
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,7 +143,14 @@ struct Fixture {
         delegate = std::make_unique<AppDelegate>(std::move(services));
     }
 
-    void launch() { delegate->applicationDidFinishLaunching(); }
+    // Launches, and by default waits for the panel, which is built in the turns of the
+    // event loop after the tray icon.
+    void launch(bool waitForPanel = true)
+    {
+        delegate->applicationDidFinishLaunching();
+        if (waitForPanel && !delegate->isTestRun())
+            QTRY_VERIFY(delegate->panelController());
+    }
 
     ~Fixture()
     {
@@ -254,6 +264,72 @@ private slots:
         model.openSettingsWindow();
         QCOMPARE(f.delegate->settingsWindow(), settings);
         QVERIFY(settings->isVisible());
+    }
+
+    void iconComesBeforeThePanel()
+    {
+        Fixture f;
+        f.prepareStore = [&](FolderStore& store) {
+            f.keepFolder(store, QStringLiteral("Projects"));
+            store.setHasCompletedOnboarding(true);
+        };
+        f.start();
+        f.launch(false);
+        // The icon, the closures and the hot key at once; the panel not yet.
+        QVERIFY(f.delegate->statusItem());
+        QVERIFY(f.model().showPanel.isInstalled());
+        QCOMPARE(f.hotKeys->registered(), std::optional<KeyCombo>(ctrlShiftSpace));
+        QVERIFY(!f.delegate->panelController());
+        // It follows by itself, hidden, with its content and its anchor.
+        QTRY_VERIFY(f.delegate->panelController());
+        QVERIFY(!f.panel().isPanelVisible());
+        QVERIFY(f.panel().panel()->content());
+        QVERIFY(f.model().hidePanel.isInstalled());
+        QCOMPARE(f.panel().anchorProvider(), f.delegate->statusItemAnchor());
+    }
+
+    void panelAskedForBeforeItIsBuiltShows_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("hot key") << "hot key";
+        QTest::newRow("tray menu") << "tray menu";
+        QTest::newRow("another start") << "another start";
+        QTest::newRow("model") << "model";
+    }
+
+    void panelAskedForBeforeItIsBuiltShows()
+    {
+        QFETCH(QString, how);
+        Fixture f;
+        f.prepareStore = [&](FolderStore& store) {
+            f.keepFolder(store, QStringLiteral("Projects"));
+            store.setHasCompletedOnboarding(true);
+        };
+        f.start();
+        f.launch(false);
+        QVERIFY(!f.delegate->panelController());
+        if (how == "hot key")
+            f.backend->press();
+        else if (how == "tray menu")
+            f.delegate->statusItem()->menu()->actions().first()->trigger();
+        else if (how == "another start")
+            f.delegate->applicationShouldHandleReopen();
+        else
+            f.model().showPanel();
+        // Built on the spot and shown.
+        QVERIFY(f.delegate->panelController());
+        PanelController* controller = f.delegate->panelController();
+        QVERIFY(f.isShown());
+        QVERIFY(f.panel().panel()->content());
+        // The turns meant to build it later change nothing.
+        QTest::qWait(50);
+        QCOMPARE(f.delegate->panelController(), controller);
+        QVERIFY(f.isShown());
+        QCOMPARE(f.panel().panel()->findChildren<PanelRootView*>().size(), 1);
+        // And the same key hides it again.
+        f.scheduler->advance(1s);
+        f.backend->press();
+        QTRY_VERIFY(!f.panel().isPanelVisible());
     }
 
     void firstRunShowsThePanelOnce_data()
@@ -539,6 +615,29 @@ private slots:
         QVERIFY(item.isHopping());
         QTRY_VERIFY_WITH_TIMEOUT(!item.isHopping(), 2000);
         QCOMPARE(item.trayIcon()->icon().pixmap(22, 22).toImage(), rest);
+    }
+
+    void iconIsTheFolderSymbol()
+    {
+        // Drawn from its outline, without the symbol font: the same picture as the font's glyph.
+        const QImage icon = StatusItemController::iconPixmap(0).toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage glyph(icon.size(), QImage::Format_ARGB32);
+        glyph.fill(Qt::transparent);
+        {
+            QPainter painter(&glyph);
+            painter.setRenderHint(QPainter::Antialiasing);
+            Symbols::draw(painter, QRectF(QPointF(), icon.size()), QStringLiteral("folder.fill"), Qt::black, 22 * 0.78);
+        }
+        int worst = 0;
+        int covered = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                worst = std::max(worst, std::abs(qAlpha(icon.pixel(x, y)) - qAlpha(glyph.pixel(x, y))));
+                covered += qAlpha(glyph.pixel(x, y)) > 128;
+            }
+        }
+        QVERIFY(covered > 150);
+        QVERIFY2(worst <= 40, qPrintable(QStringLiteral("alpha differs by up to %1").arg(worst)));
     }
 
     void anchorIsNoneWithoutTrayGeometry()

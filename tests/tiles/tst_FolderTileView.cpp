@@ -488,6 +488,48 @@ private slots:
         QCOMPARE(glyphOf(second), secondLook);
         QCOMPARE(second.glyph()->renderCount(), 0);
     }
+
+    // A drawing kept for sharing names the pictures it shows without holding them: once no
+    // glyph shows a paper or a cover any more, nothing keeps its decoded picture alive.
+    void sharedGlyphPicturesHoldNoPicture()
+    {
+        GlyphRenderer::dropSharedPictures();
+        QWidget owner;
+        GlyphRenderer glyph(&owner);
+        GlyphRenderer twin(&owner);
+        QImage paper(256, 170, QImage::Format_ARGB32_Premultiplied);
+        paper.fill(Qt::darkCyan);
+        QImage cover(320, 213, QImage::Format_ARGB32_Premultiplied);
+        cover.fill(Qt::darkRed);
+        GlyphContents contents;
+        contents.fullness = 0.5;
+        contents.papers = { GlyphContents::Paper { paper, true, false } };
+        contents.cover = cover;
+        GlyphInputs inputs;
+        inputs.tint = QColor(10, 132, 255);
+        inputs.contents = contents;
+        contents = GlyphContents();
+        const auto paintBoth = [&] {
+            QTRY_VERIFY(!glyph.isAnimating() && !twin.isAnimating());
+            QPixmap target(120, 100);
+            target.fill(Qt::transparent);
+            QPainter painter(&target);
+            glyph.paint(painter, QRectF(10, 10, 62, 52), false);
+            twin.paint(painter, QRectF(10, 10, 62, 52), false);
+        };
+        glyph.setInputs(inputs, false);
+        twin.setInputs(inputs, false);
+        paintBoth();
+        // One drawing, kept and shared: the twin did not draw.
+        QCOMPARE(glyph.renderCount() + twin.renderCount(), 1);
+        // Both glyphs move on to other contents; the drawings stay kept.
+        inputs.contents = std::nullopt;
+        glyph.setInputs(inputs, false);
+        twin.setInputs(inputs, false);
+        paintBoth();
+        QVERIFY(paper.isDetached());
+        QVERIFY(cover.isDetached());
+    }
 };
 
 QTEST_MAIN(TestFolderTileView)
