@@ -348,6 +348,9 @@ PanelRootView::~PanelRootView()
 {
     // The views go before the delegate's binding to this root does.
     m_drop.targetedChanged = nullptr;
+    // The scroll view's parts go while it is half destroyed: they must not reach the filter.
+    m_content->removeEventFilter(this);
+    m_scroll->viewport()->removeEventFilter(this);
     delete m_editor.data();
     delete m_column;
 }

@@ -1,7 +1,9 @@
 #include "tiles/FrameTicker.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QMap>
+#include <QPointer>
 #include <cmath>
 
 namespace {
@@ -38,11 +40,14 @@ bool isPinned()
 
 FrameTicker* FrameTicker::shared(int framesPerSecond)
 {
-    static QMap<int, FrameTicker*> tickers;
+    // Owned by the application, so that they go with it rather than outlive it unreachable.
+    static QMap<int, QPointer<FrameTicker>> tickers;
     const int rate = std::max(1, framesPerSecond);
-    FrameTicker*& ticker = tickers[rate];
-    if (!ticker)
+    QPointer<FrameTicker>& ticker = tickers[rate];
+    if (!ticker) {
         ticker = new FrameTicker(rate);
+        ticker->setParent(QCoreApplication::instance());
+    }
     return ticker;
 }
 
