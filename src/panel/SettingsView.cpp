@@ -320,6 +320,8 @@ QWidget* SettingsView::buildGeneral()
     fifth->addRow(m_startOver);
     connect(m_startOver, &QPushButton::clicked, this, &SettingsView::askStartOver);
     layout->addWidget(fifth);
+    // A shorter tab keeps its sections at the top of the window's height.
+    layout->addStretch(1);
 
     return page;
 }
@@ -377,6 +379,7 @@ QWidget* SettingsView::buildIntelligence()
     second->setFooter(tr("Locked themes 🔒 keep their name and their folders, and folders you moved yourself stay "
                          "where they are. You can undo a sort right after it."));
     layout->addWidget(second);
+    layout->addStretch(1);
 
     showIntelligenceStatus();
     updateSortButton();
