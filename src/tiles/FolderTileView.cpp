@@ -831,11 +831,11 @@ void FolderTileView::restAt(const QPointF& point)
         return;
     m_restPoint = point;
     m_restTask.cancel();
-    const std::shared_ptr<Scheduler> scheduler = m_model->environment().scheduler;
-    m_restTask = scheduler->after(kLoadDelay, this, [this, scheduler] {
+    // The task does not hold the scheduler that holds the task: that cycle would never be freed.
+    m_restTask = m_model->environment().scheduler->after(kLoadDelay, this, [this] {
         if (!m_contents && m_model->environment().loadSpread)
             m_contents = m_model->environment().loadSpread(m_folder.path);
-        m_restTask = scheduler->after(kSpreadDelay, this, [this] { restLoaded(); });
+        m_restTask = m_model->environment().scheduler->after(kSpreadDelay, this, [this] { restLoaded(); });
     });
 }
 
