@@ -54,7 +54,9 @@ void ColumnEndDropZone::setOffersNewTheme(bool offers)
 
 bool ColumnEndDropZone::foldersIncoming() const
 {
-    return m_model && (m_model->draggingFolderID() || m_model->isReceivingFolders());
+    // Once the drop has opened a theme in the editor, nothing lands here any more: the board
+    // behind the editor is the one the drop made, without its drop zones.
+    return m_model && !m_model->editingThemeID() && (m_model->draggingFolderID() || m_model->isReceivingFolders());
 }
 
 bool ColumnEndDropZone::themeDragged() const

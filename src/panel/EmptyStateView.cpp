@@ -336,9 +336,12 @@ QString GettingStartedBanner::titleText() const
 
 bool GettingStartedBanner::fitsSideBySide(const QList<qreal>& idealRowWidths, qreal width)
 {
+    // Rows may get narrower than their ideal, down to kRowMinWidth, and wrap one line more:
+    // stacking them at the first pixel short of four full rows left a band as tall as three
+    // rows, blank beside them, under the search field of a panel a little narrower than that.
     qreal total = 0;
     for (qreal w : idealRowWidths)
-        total += qMin(kRowMaxWidth, w);
+        total += qMin(kRowMinWidth, qMin(kRowMaxWidth, w));
     if (idealRowWidths.size() > 1)
         total += kSideSpacing * (idealRowWidths.size() - 1);
     return total <= width;
@@ -352,6 +355,17 @@ GettingStartedBanner::Placement GettingStartedBanner::place(qreal width) const
     for (const Step* step : m_steps)
         ideal.append(step->idealWidth());
     placement.sideBySide = fitsSideBySide(ideal, inner);
+    if (placement.sideBySide) {
+        // Short of room for every row at its ideal width, the rows share the width equally.
+        qreal total = kSideSpacing * qMax(0, int(ideal.size()) - 1);
+        for (const qreal w : ideal)
+            total += w;
+        if (total > inner && !ideal.isEmpty()) {
+            const qreal share = (inner - kSideSpacing * (ideal.size() - 1)) / ideal.size();
+            for (qreal& w : ideal)
+                w = qMin(w, share);
+        }
+    }
     const qreal top = kPadY + kHeaderHeight + kHeaderGap;
     qreal x = kPadX;
     qreal y = top;

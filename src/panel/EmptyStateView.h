@@ -50,8 +50,8 @@ public:
     static QString stepText(AppModel::TourStep step);
     bool isFinished() const;
     QString titleText() const;
-    // Side by side when the four rows fit `width` (each as wide as its text wants, at most 200,
-    // 20 apart); else one below the other.
+    // Side by side when the four rows fit `width` 20 apart, each as wide as its text wants (at
+    // most 200) or, short of that, at least 150; else one below the other.
     static bool fitsSideBySide(const QList<qreal>& idealRowWidths, qreal width);
     bool isSideBySide() const { return m_sideBySide; }
     QAbstractButton* closeButton() const { return m_close; }
@@ -63,6 +63,7 @@ public:
     QSize sizeHint() const override;
 
     static constexpr qreal kRowMaxWidth = 200;
+    static constexpr qreal kRowMinWidth = 150;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

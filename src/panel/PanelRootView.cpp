@@ -25,6 +25,7 @@
 #include "tiles/ThemeEditorOverlay.h"
 #include "tiles/TileNamespace.h"
 
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QMimeData>
@@ -270,7 +271,11 @@ PanelRootView::PanelRootView(AppModel* model, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_header = new PanelHeader(model);
-    m_headerBox = padded(m_header, QMargins(18, 16, 18, 10), m_column);
+    // The header keeps a margin of its own round its glass for the glass's soft shadows: that
+    // margin lies inside the padding, so the capsule stands 18 from the sides like the cards,
+    // 16 below the top and 10 above the scroll view.
+    const int shadows = PanelHeader::kShadowRoom;
+    m_headerBox = padded(m_header, QMargins(18, 16, 18, 10) - QMargins(shadows, shadows, shadows, shadows), m_column);
     column->addWidget(m_headerBox);
     m_main = new QWidget(m_column);
     m_main->setAttribute(Qt::WA_NoSystemBackground);
@@ -606,6 +611,10 @@ void PanelRootView::updateEditor()
     const bool wasEditing = isColumnInert();
     QImage snapshot;
     if (editing && !wasEditing) {
+        // A drop that opens the editor changed the board a moment ago: the board is rebuilt and
+        // laid out before its picture is taken, so the editor's backdrop never shows it half made.
+        QCoreApplication::sendPostedEvents(m_board, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         snapshot = snapshotColumn();
         m_cover->setSnapshot(snapshot);
     }
@@ -679,6 +688,19 @@ void PanelRootView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     layoutLayers();
     scheduleMeasure();
+}
+
+void PanelRootView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    // The pointer is out of the panel: a spread opened by resting on a tile goes back, whatever
+    // hover events the tile itself got (a menu or a name field may have taken them). A spread
+    // opened from the keyboard stays.
+    if (!m_model || rect().contains(mapFromGlobal(QCursor::pos())))
+        return;
+    const std::optional<AppModel::Spread>& spread = m_model->spread();
+    if (spread && !spread->isHeld && m_model->isSpreadOut())
+        m_model->closeSpread(true);
 }
 
 void PanelRootView::scheduleMeasure()

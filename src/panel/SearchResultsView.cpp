@@ -290,7 +290,10 @@ QString SearchResultsView::badgeText(int number)
 {
     if (number < 1 || number > 9)
         return {};
-    return tr("Ctrl+%1").arg(number);
+    // One glyph for the modifier, so the badge stays as small as the tile's corner: "Ctrl+1"
+    // would cover the folder's tab.
+    //: The shortcut Ctrl+number on the first nine search results; ^ stands for Ctrl.
+    return tr("^%1").arg(number);
 }
 
 QString SearchResultsView::noResultHint(FolderIntelligence::Status status)

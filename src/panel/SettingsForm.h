@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QList>
+#include <QPushButton>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -28,6 +29,36 @@ public:
     WrappedLabel(const QString& text, int width, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+// A push button drawn like the rest of the form rather than by the desktop's style: a rounded
+// bezel with room round its text, legible when disabled in dark as in light. `destructive`
+// draws its text in red, for an action that loses data; `prominent` fills it with the accent
+// colour, for the default action.
+class Button : public QPushButton {
+    Q_OBJECT
+public:
+    enum class Role { plain, destructive, prominent };
+    explicit Button(const QString& text, Role role = Role::plain, QWidget* parent = nullptr);
+
+    Role role() const { return m_role; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // The colours the button draws with now: its text and its bezel's fill.
+    QColor textColor() const;
+    QColor fillColor() const;
+
+    static constexpr int kHeight = 28;
+    static constexpr int kPaddingX = 14;
+    static constexpr int kRadius = 7;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    Role m_role;
+    bool m_hovered = false;
 };
 
 // The rounded plate that holds a section's rows, with a hairline between two rows.

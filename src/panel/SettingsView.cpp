@@ -19,10 +19,10 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using SettingsForm::Section;
 using SettingsForm::WrappedLabel;
@@ -50,11 +50,6 @@ QIcon symbolIcon(const QString& name, const QColor& tint, qreal size)
 QColor systemGreen(bool dark)
 {
     return dark ? QColor(48, 209, 88) : QColor(40, 167, 69);
-}
-
-QColor systemRed(bool dark)
-{
-    return dark ? QColor(255, 69, 58) : QColor(215, 38, 30);
 }
 
 // One tab of the window's tab bar: its symbol above its title, on a soft plate when chosen.
@@ -308,7 +303,7 @@ QWidget* SettingsView::buildGeneral()
     connect(&updater, &AppUpdater::checksAutomaticallyChanged, m_checksAutomatically,
         [this] { m_checksAutomatically->setChecked(m_model.updater().checksAutomatically()); });
 
-    m_checkNow = new QPushButton(tr("Check Now"), page);
+    m_checkNow = new SettingsForm::Button(tr("Check Now"), SettingsForm::Button::Role::plain, page);
     m_checkNow->setObjectName(QStringLiteral("checkNow"));
     m_checkNow->setEnabled(updater.canCheckForUpdates());
     m_version = fourth->addRow(tr("Version %1").arg(m_versionString), m_checkNow);
@@ -320,11 +315,13 @@ QWidget* SettingsView::buildGeneral()
 
     // Start Over.
     auto* fifth = new Section(kPlateWidth, page);
-    m_startOver = new QPushButton(tr("Start Over…"), page);
+    m_startOver = new SettingsForm::Button(tr("Start Over…"), SettingsForm::Button::Role::destructive, page);
     m_startOver->setObjectName(QStringLiteral("startOver"));
     fifth->addRow(m_startOver);
     connect(m_startOver, &QPushButton::clicked, this, &SettingsView::askStartOver);
     layout->addWidget(fifth);
+    // A shorter tab keeps its sections at the top of the window's height.
+    layout->addStretch(1);
 
     return page;
 }
@@ -373,7 +370,7 @@ QWidget* SettingsView::buildIntelligence()
     layout->addWidget(first);
 
     auto* second = new Section(kPlateWidth, page);
-    m_sortAgain = new QPushButton(tr("Sort All Folders Again"), page);
+    m_sortAgain = new SettingsForm::Button(tr("Sort All Folders Again"), SettingsForm::Button::Role::plain, page);
     m_sortAgain->setObjectName(QStringLiteral("sortAgain"));
     second->addRow(m_sortAgain);
     connect(m_sortAgain, &QPushButton::clicked, this, &SettingsView::sortAllAgain);
@@ -382,6 +379,7 @@ QWidget* SettingsView::buildIntelligence()
     second->setFooter(tr("Locked themes 🔒 keep their name and their folders, and folders you moved yourself stay "
                          "where they are. You can undo a sort right after it."));
     layout->addWidget(second);
+    layout->addStretch(1);
 
     showIntelligenceStatus();
     updateSortButton();
@@ -394,12 +392,25 @@ void SettingsView::showTab(Tab tab)
     const bool general = tab == Tab::general;
     m_tabButtons[0]->setChecked(general);
     m_tabButtons[1]->setChecked(!general);
-    // Only the tab shown counts in the window's size.
+    // Only the tab shown counts in the window's size; both are as tall as the taller one, so
+    // that switching tabs neither resizes nor moves the window.
+    evenPages();
     m_generalPage->setVisible(general);
     m_intelligencePage->setVisible(!general);
     setWindowTitle(general ? tr("General") : tr("Intelligence"));
     if (general && isVisible())
         refreshLaunchAtLogin();
+}
+
+void SettingsView::evenPages()
+{
+    if (!m_generalPage || !m_intelligencePage)
+        return;
+    m_generalPage->setMinimumHeight(0);
+    m_intelligencePage->setMinimumHeight(0);
+    const int tallest = std::max(m_generalPage->sizeHint().height(), m_intelligencePage->sizeHint().height());
+    m_generalPage->setMinimumHeight(tallest);
+    m_intelligencePage->setMinimumHeight(tallest);
 }
 
 void SettingsView::refreshLaunchAtLogin()
@@ -414,22 +425,53 @@ void SettingsView::askStartOver()
         m_confirmReset->raise();
         return;
     }
-    auto* question = new QMessageBox(this);
+    // Drawn like the rest of the window: the red button is the one that empties the library,
+    // Cancel is the default and answers Return and Escape.
+    auto* question = new QDialog(this);
     question->setObjectName(QStringLiteral("startOverQuestion"));
     question->setAttribute(Qt::WA_DeleteOnClose);
-    question->setIcon(QMessageBox::Warning);
     question->setWindowModality(Qt::WindowModal);
-    question->setText(tr("Remove all folders and themes from Cubbyhold?"));
-    question->setInformativeText(tr("Your real folders on disk are not touched."));
-    QPushButton* confirm = question->addButton(tr("Start Over"), QMessageBox::DestructiveRole);
+    question->setWindowTitle(tr("Start Over"));
+    auto* layout = new QVBoxLayout(question);
+    layout->setContentsMargins(24, 22, 24, 20);
+    layout->setSpacing(8);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    constexpr int kQuestionWidth = 340;
+    auto* title = new WrappedLabel(tr("Remove all folders and themes from Cubbyhold?"), kQuestionWidth, question);
+    title->setObjectName(QStringLiteral("startOverTitle"));
+    QFont titleFont = question->font();
+    titleFont.setWeight(QFont::DemiBold);
+    if (titleFont.pixelSize() > 0)
+        titleFont.setPixelSize(titleFont.pixelSize() + 2);
+    else
+        titleFont.setPointSizeF(titleFont.pointSizeF() + 1.5);
+    title->setFont(titleFont);
+    auto* message = new WrappedLabel(tr("Your real folders on disk are not touched."), kQuestionWidth, question);
+    message->setObjectName(QStringLiteral("startOverMessage"));
+    QPalette secondary = message->palette();
+    secondary.setColor(QPalette::WindowText, SettingsForm::secondaryTextColor(palette()));
+    message->setPalette(secondary);
+    layout->addWidget(title);
+    layout->addWidget(message);
+    layout->addSpacing(12);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    auto* confirm = new SettingsForm::Button(tr("Start Over"), SettingsForm::Button::Role::destructive, question);
     confirm->setObjectName(QStringLiteral("confirmStartOver"));
-    QPushButton* cancel = question->addButton(QMessageBox::Cancel);
-    question->setDefaultButton(cancel);
-    question->setEscapeButton(cancel);
-    connect(question, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton* button) {
-        if (button == confirm)
-            startOver();
+    confirm->setAutoDefault(false);
+    auto* cancel = new SettingsForm::Button(tr("Cancel"), SettingsForm::Button::Role::prominent, question);
+    cancel->setObjectName(QStringLiteral("cancelStartOver"));
+    cancel->setDefault(true);
+    buttons->addWidget(confirm);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, question, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, question, [this, question] {
+        question->accept();
+        startOver();
     });
+    cancel->setFocus();
     m_confirmReset = question;
     question->open();
 }
@@ -461,6 +503,7 @@ void SettingsView::showIntelligenceStatus()
     m_statusIcon->setProperty("symbol", ready ? "checkmark.circle.fill" : "info.circle");
     m_statusText->setText(FolderIntelligence::statusMessage(status));
     m_statusText->updateGeometry();
+    evenPages();
 }
 
 void SettingsView::updateSortButton()
@@ -471,11 +514,7 @@ void SettingsView::updateSortButton()
 void SettingsView::updateSymbols()
 {
     const QPalette& pal = palette();
-    const bool dark = SettingsForm::isDark(pal);
-    QPalette red = m_startOver->palette();
-    red.setColor(QPalette::ButtonText, systemRed(dark));
-    m_startOver->setPalette(red);
-    m_sortAgain->setIcon(symbolIcon(QStringLiteral("sparkles"), pal.color(QPalette::ButtonText), kButtonSymbolSize));
+    m_sortAgain->setIcon(symbolIcon(QStringLiteral("sparkles"), pal.color(QPalette::WindowText), kButtonSymbolSize));
     showIntelligenceStatus();
 }
 

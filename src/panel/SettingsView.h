@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMessageBox>
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -47,8 +47,9 @@ public:
     // The window's controls, for the shell and the tests.
     ShortcutRecorder* shortcutRecorder() const { return m_recorder; }
     AppPicker* appPicker() const { return m_appPicker; }
-    // The Start Over question while it is on screen.
-    QMessageBox* startOverQuestion() const { return m_confirmReset; }
+    // The Start Over question while it is on screen: its buttons are named
+    // "confirmStartOver" and "cancelStartOver".
+    QDialog* startOverQuestion() const { return m_confirmReset; }
 
     // Shows the autostart entry's state in the "Open at login" switch.
     void refreshLaunchAtLogin();
@@ -68,6 +69,7 @@ private:
     void showIntelligenceStatus();
     void updateSortButton();
     void updateSymbols();
+    void evenPages();
 
     AppModel& m_model;
     HotKeyCenter& m_hotKeys;
@@ -88,7 +90,7 @@ private:
     QLabel* m_version = nullptr;
     QPushButton* m_checkNow = nullptr;
     QPushButton* m_startOver = nullptr;
-    QPointer<QMessageBox> m_confirmReset;
+    QPointer<QDialog> m_confirmReset;
 
     ToggleSwitch* m_intelligenceEnabled = nullptr;
     QLabel* m_statusIcon = nullptr;

@@ -249,8 +249,10 @@ void ShortcutRecorder::paintEvent(QPaintEvent*)
         border = pal.color(QPalette::WindowText);
         border.setAlphaF(dark ? 0.16 : 0.2);
         text = pal.color(QPalette::ButtonText);
+        // "None" is a value, a little quieter than a shortcut; the placeholder colour made it
+        // read as a disabled control on the dark bezel.
         if (!m_combo)
-            text = pal.color(QPalette::PlaceholderText);
+            text.setAlphaF(dark ? 0.75 : 0.7);
     }
     if (isDown())
         fill = fill.darker(dark ? 85 : 108);

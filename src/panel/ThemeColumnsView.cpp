@@ -36,6 +36,7 @@ ThemeColumnsView::ThemeColumnsView(AppModel* model, TileNamespace* tileNamespace
     connect(model, &AppModel::draggingThemeIDChanged, this, &ThemeColumnsView::dragStateChanged);
     connect(model, &AppModel::isReceivingFoldersChanged, this, &ThemeColumnsView::dragStateChanged);
     connect(model, &AppModel::columnDropTargetChanged, this, &ThemeColumnsView::dragStateChanged);
+    connect(model, &AppModel::editingThemeIDChanged, this, &ThemeColumnsView::dragStateChanged);
     rebuild();
 }
 

@@ -262,7 +262,8 @@ void AppDelegate::showMenuBarHint()
 void AppDelegate::presentMenuBarHint()
 {
     bool shown = false;
-    if (m_statusItem) {
+    // The panel came back within the delay: the hint has nothing to point out now.
+    if (m_statusItem && !m_model->isPanelVisible()) {
         // Only a shortcut in force is named.
         std::optional<QString> shortcut;
         if (m_hotKeys && m_hotKeys->registered())

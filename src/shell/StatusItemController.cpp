@@ -186,6 +186,12 @@ StatusItemController::StatusItemController(
 
     m_hintTimeout.setSingleShot(true);
     connect(&m_hintTimeout, &QTimer::timeout, this, &StatusItemController::closeHint);
+    // The hint points at the icon for a person who lost the panel: once the panel is back it
+    // has done its work, and it would hide the header's buttons.
+    connect(&model, &AppModel::isPanelVisibleChanged, this, [this] {
+        if (m_model && m_model->isPanelVisible())
+            closeHint();
+    });
 
     // Shown also while no tray runs: the icon docks when one starts.
     m_tray->show();

@@ -593,8 +593,13 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
     small.setPixelSize(10);
     auto symbolLine = [&](const QString& symbol, const QString& text, const QColor& color, QFont f) {
         const qreal symbolSize = Symbols::boxSize(10);
+        // A wider desktop font ("from To sort" in DejaVu Sans) first gets a little smaller, as
+        // the name does, and is cut only below that.
+        const qreal room = width - symbolSize - 3;
+        for (int pixels = f.pixelSize() - 1; pixels >= 8 && QFontMetricsF(f).horizontalAdvance(text) > room; --pixels)
+            f.setPixelSize(pixels);
         const QFontMetricsF metrics(f);
-        const QString shown = metrics.elidedText(text, Qt::ElideMiddle, width - symbolSize - 3);
+        const QString shown = metrics.elidedText(text, Qt::ElideMiddle, room);
         const qreal total = symbolSize + 3 + metrics.horizontalAdvance(shown);
         const qreal x = area.left() + (width - total) / 2;
         Symbols::draw(painter, QRectF(x, sub.top(), symbolSize, sub.height()), symbol, color, 10);
@@ -814,9 +819,28 @@ void FolderTileView::hover(const QPointF& point)
     restAt(point);
 }
 
+namespace {
+
+constexpr char kNameFieldProperty[] = "cubbyholdNameField";
+
+} // namespace
+
+void FolderTileView::markAsNameField(QWidget* field)
+{
+    field->setProperty(kNameFieldProperty, true);
+}
+
+bool FolderTileView::nameFieldHasKeyboard()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && focus->isVisible() && focus->property(kNameFieldProperty).toBool();
+}
+
 void FolderTileView::restAt(const QPointF& point)
 {
-    if (m_hasSpread || isMissing() || isRenaming() || !m_model->canSpread())
+    // A name being typed: the pointer left resting on a tile (after "Rename" in a menu) must
+    // not cover the field with a spread.
+    if (m_hasSpread || isMissing() || isRenaming() || !m_model->canSpread() || nameFieldHasKeyboard())
         return;
     if (m_restPoint && std::abs(point.x() - m_restPoint->x()) + std::abs(point.y() - m_restPoint->y()) < kRestTolerance)
         return;
@@ -837,7 +861,7 @@ void FolderTileView::restLoaded()
         return;
     const int generation = m_hoverGeneration;
     auto finish = [this, generation](const std::shared_ptr<const SpreadContents>& contents) {
-        if (generation != m_hoverGeneration || !m_isHovering || m_hasSpread)
+        if (generation != m_hoverGeneration || !m_isHovering || m_hasSpread || nameFieldHasKeyboard())
             return;
         m_hasSpread = true;
         m_model->showSpread(m_folder.id, m_tileID, contents, false);
@@ -1015,6 +1039,7 @@ void FolderTileView::refreshRenaming()
     if (renaming) {
         if (!m_nameField) {
             m_nameField = new QLineEdit(this);
+            markAsNameField(m_nameField);
             m_nameField->setPlaceholderText(tr("Name"));
             m_nameField->setAlignment(Qt::AlignCenter);
             m_nameField->setFrame(false);

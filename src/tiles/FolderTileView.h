@@ -131,6 +131,11 @@ public:
     static double fullness(qint64 itemCount);
     // The alias a committed name gives: none when empty after trimming or equal to the folder's
     // own name.
+    // Text fields where a name is typed (a folder's, a theme's): no spread opens over them while
+    // they have the keyboard.
+    static void markAsNameField(QWidget* field);
+    static bool nameFieldHasKeyboard();
+
     static std::optional<QString> aliasFor(const QString& draft, const QString& folderPath);
     static int nameLineLimit(
         const QString& name, bool hasSortOrigin, bool isMissing, bool showsParent, bool hasHomonym);

@@ -1024,6 +1024,7 @@ void ThemeCardView::startRename()
         return;
     if (!m_nameField) {
         m_nameField = new QLineEdit(m_header);
+        FolderTileView::markAsNameField(m_nameField);
         m_nameField->setFrame(false);
         m_nameField->setPlaceholderText(tr("Theme name"));
         m_nameField->setFont(m_header->nameFont());

@@ -7,6 +7,7 @@
 #include "platform/Symbols.h"
 #include "tiles/Appearance.h"
 #include "tiles/Drawing.h"
+#include "tiles/FolderTileView.h"
 #include "tiles/FrameTicker.h"
 #include "tiles/Motion.h"
 #include "tiles/OverlayCard.h"
@@ -582,6 +583,7 @@ void ThemeEditorOverlay::buildCard()
     m_card->badgeSlot->setAttribute(Qt::WA_NoSystemBackground);
     header->addWidget(m_card->badgeSlot, 0, Qt::AlignVCenter);
     m_nameField = new QLineEdit(m_card);
+    FolderTileView::markAsNameField(m_nameField);
     m_nameField->setPlaceholderText(tr("Theme name"));
     m_nameField->setFrame(false);
     m_nameField->setFont(fontAt(font(), 22, QFont::DemiBold));

@@ -195,9 +195,12 @@ QSize TileFlowLayout::sizeHint() const
 
 QSize TileFlowLayout::minimumSize() const
 {
+    // The height follows the width (heightForWidth); the least it can be is one row at the
+    // natural width. The height of every tile stacked in one column would be kept by a scroll
+    // area at any width, leaving a blank stretch under the rows.
     const QMargins m = contentsMargins();
     const int w = std::isfinite(m_minTileWidth) ? int(std::ceil(std::min<qreal>(m_minTileWidth, QWIDGETSIZE_MAX))) : 0;
-    return QSize(w + m.left() + m.right(), heightForWidth(w + m.left() + m.right()));
+    return QSize(w + m.left() + m.right(), sizeHint().height());
 }
 
 int TileFlowLayout::heightForWidth(int width) const

@@ -3,7 +3,9 @@
 // The gallery renders named states of the program's views to PNG files, so that a person can
 // look at them: every state in light and dark, at device pixel ratio 1 and 2, with a pinned
 // font (Inter, 13 px) and a pinned motion clock, so that the pictures are the same on every
-// machine and every run.
+// machine and every run. The board, results, footer, banners, tour, onboarding, empty state,
+// settings and a card after a sort are pictured once more in DejaVu Sans, the desktop's font on a plain Debian
+// (<state>-dejavu-…), where labels are wider.
 //
 // Adding states: put them in a file tests/gallery/gallery_<area>.cpp (every such file is built
 // in, no list to edit). Each state is a function that builds the widget to photograph:
@@ -56,6 +58,12 @@ void setTime(double secondsAfterKTime);
 // Lets the widget's own animations and timers run for the given time (events processed), for
 // states that show the end of an entrance.
 void settle(int milliseconds);
+
+// The applications the pictures know, and only those: a few desktop entries of the gallery's
+// own (Terminal, kitty, Visual Studio Code, gitg, Files) in a data folder of its own, with the
+// machine's applications hidden, so the alternate application's name and the picker's list
+// are the same on every machine. Done once, before the first state.
+void installApplications();
 
 // A plain widget that lays out `content` with a margin, over the window colour or a backdrop.
 std::unique_ptr<QWidget> framed(QWidget* content, int margin = 16, QColor backdrop = {});

@@ -10,6 +10,7 @@
 #include "platform/MotionPreference.h"
 #include "tiles/Drawing.h"
 
+#include <QDropEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
@@ -67,14 +68,14 @@ const QList<ThemeSample>& themeSamples()
 // its own that lives as long as the picture.
 class BoardScene : public QWidget {
 public:
-    explicit BoardScene(QSize size)
+    explicit BoardScene(QSize size, bool tour = false)
         : fixture(std::make_unique<ModelFixture>())
     {
         setAttribute(Qt::WA_TranslucentBackground);
         MotionPreference::instance()->setOverride(true);
         FolderStore& store = *fixture->store;
         store.setHasCompletedOnboarding(true);
-        fixture->settings->setTourDismissed(true);
+        fixture->settings->setTourDismissed(!tour);
         int column = 0;
         int total = 0;
         for (const ThemeSample& sample : themeSamples()) {
@@ -197,4 +198,83 @@ GALLERY_STATE("board-editor")
     scene->model()->setEditingThemeID(themes.at(1).id);
     // The editor's entrance, begun at 3 s, is over.
     return finished(std::move(scene), 6);
+}
+
+namespace {
+
+// Folders from another program, dragged over the end of the middle column with the board
+// scrolled to its bottom: the real drag events on the root.
+struct OutsideDrag {
+    std::unique_ptr<BoardScene> scene;
+    QMimeData* data = nullptr;
+    QPointF at;
+};
+
+OutsideDrag dragFoldersOverAColumnEnd()
+{
+    OutsideDrag drag;
+    drag.scene = std::make_unique<BoardScene>(QSize(960, 640));
+    BoardScene& scene = *drag.scene;
+    scene.setAttribute(Qt::WA_DontShowOnScreen);
+    scene.show();
+    entered(scene);
+    QScrollBar* bar = scene.root->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    scene.settle();
+    drag.data = new QMimeData;
+    drag.data->setParent(drag.scene.get());
+    drag.data->setUrls({ QUrl::fromLocalFile(scene.fixture->makeFolder(QStringLiteral("Incoming/Holiday 2025"))),
+        QUrl::fromLocalFile(scene.fixture->makeFolder(QStringLiteral("Incoming/Scans 2025"))) });
+    // The drag comes in over the lower part of the panel, then rests on the column end that
+    // shows most.
+    const QRectF viewport = scene.model()->columnsViewport();
+    const QPoint from(int(viewport.center().x()), int(viewport.bottom() - 20));
+    QDragEnterEvent enter(from, Qt::CopyAction | Qt::LinkAction, drag.data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scene.root, &enter);
+    scene.settle();
+    QRectF end;
+    for (const AppModel::ColumnEnd& zone : scene.model()->columnEnds()) {
+        const QRectF seen = zone.frame.intersected(viewport);
+        if (seen.width() * seen.height() > end.width() * end.height())
+            end = seen;
+    }
+    drag.at = end.isEmpty() ? viewport.center() : end.center();
+    QDragMoveEvent move(drag.at.toPoint(), Qt::CopyAction | Qt::LinkAction, drag.data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scene.root, &move);
+    scene.settle();
+    return drag;
+}
+
+} // namespace
+
+GALLERY_STATE("board-drop-new-theme-dragging")
+{
+    OutsideDrag drag = dragFoldersOverAColumnEnd();
+    return finished(std::move(drag.scene), 3.5);
+}
+
+GALLERY_STATE("board-drop-new-theme-dropped")
+{
+    OutsideDrag drag = dragFoldersOverAColumnEnd();
+    QDropEvent drop(drag.at, Qt::CopyAction | Qt::LinkAction, drag.data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(drag.scene->root, &drop);
+    // The editor's entrance has only begun: the board behind it is what the drop made.
+    gallery::setTime(3.05);
+    QCoreApplication::processEvents();
+    return std::move(drag.scene);
+}
+
+// Panels narrowed to 810, 830 and 860 with the getting-started banner: the banner sits right
+// under the search field, as tall as its steps.
+GALLERY_STATE("board-tour-810")
+{
+    return finished(std::make_unique<BoardScene>(QSize(810, 640), true));
+}
+GALLERY_STATE("board-tour-830")
+{
+    return finished(std::make_unique<BoardScene>(QSize(830, 640), true));
+}
+GALLERY_STATE("board-tour-860")
+{
+    return finished(std::make_unique<BoardScene>(QSize(860, 640), true));
 }

@@ -127,6 +127,10 @@ GALLERY_STATE("card-new")
         SortReport report;
         report.version = s.host->fixture->store->arrangementVersion();
         report.newThemeIDs = { s.theme.id };
+        // Two folders the sort brought in from the inbox: "from To sort" under their names.
+        const QList<FolderItem> folders = s.host->fixture->store->folders(s.theme.id);
+        for (int i = 0; i < std::min<qsizetype>(2, folders.size()); ++i)
+            report.movedFrom.insert(folders[i].id, QStringLiteral("To sort"));
         s.host->model()->setLastSort(report);
     });
 }

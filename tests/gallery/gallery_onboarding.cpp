@@ -58,7 +58,9 @@ std::unique_ptr<QWidget> tour(int done, int width)
         f.model->completeTourStep(steps[i]);
     host->layout->addWidget(new GettingStartedBanner(host->model(), host.get()));
     host->layout->addStretch(1);
-    host->setFixedWidth(width);
+    // As the panel lays it out: its height follows the width (the steps go one below the other
+    // when they do not fit side by side), not the banner's preferred width.
+    host->setFixedSize(width, host->heightForWidth(width));
     return host;
 }
 

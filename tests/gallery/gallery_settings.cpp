@@ -67,8 +67,11 @@ QString makeIcon(const QString& name, QColor top, QColor bottom, const QString& 
     return path;
 }
 
-// A few installed applications, as desktop entries of the pictures' own data folder.
-void installApplications()
+} // namespace
+
+// A few installed applications, as desktop entries of the pictures' own data folder; the
+// machine's own entries are out of sight.
+void gallery::installApplications()
 {
     static bool done = false;
     if (done)
@@ -76,6 +79,23 @@ void installApplications()
     done = true;
     // Only the pictures' own entries and data, never the person's.
     qputenv("XDG_DATA_HOME", scratch().filePath("data").toUtf8());
+    qunsetenv("TERMINAL");
+    // The system's data folders without their applications: everything else (types, icons,
+    // thumbnailers) stays as the desktop has it.
+    const QString system = scratch().filePath("system");
+    QDir().mkpath(system);
+    QStringList dirs = qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (dirs.isEmpty())
+        dirs = QStringList { QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share") };
+    for (const QString& dir : dirs) {
+        const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries) {
+            const QString link = system + QLatin1Char('/') + entry.fileName();
+            if (entry.fileName() != QLatin1String("applications") && !QFileInfo::exists(link))
+                QFile::link(entry.absoluteFilePath(), link);
+        }
+    }
+    qputenv("XDG_DATA_DIRS", system.toUtf8());
     const QString folder = scratch().filePath("data/applications");
     QDir().mkpath(folder);
     struct Entry {
@@ -100,6 +120,8 @@ void installApplications()
         }
     }
 }
+
+namespace {
 
 // A model server on this computer that lists one model, so the status reads "ready".
 class ReadyModelServer : public QTcpServer {
@@ -132,7 +154,7 @@ struct Options {
 // The settings window on services of its own, which it owns.
 std::unique_ptr<SettingsView> makeSettings(const Options& options = {})
 {
-    installApplications();
+    gallery::installApplications();
     static int count = 0;
     const QString folder = scratch().filePath(QStringLiteral("window%1").arg(++count));
     QDir().mkpath(folder + "/Projects");
@@ -275,7 +297,7 @@ GALLERY_STATE("settings-start-over-question")
     showOffScreen(view.get());
     view->findChild<QAbstractButton*>(QStringLiteral("startOver"))->click();
     gallery::settle(100);
-    QMessageBox* question = view->startOverQuestion();
+    auto* question = view->startOverQuestion();
     question->adjustSize();
     auto picture = std::make_unique<QLabel>();
     picture->setPixmap(question->grab());

@@ -67,13 +67,22 @@ bool parse(int argc, char** argv, Options& options)
     return options.scale == 0 || options.scale == 1 || options.scale == 2;
 }
 
-void pinFont()
+// The views that show the desktop's own font most: they are pictured a second time in DejaVu
+// Sans, the font of a plain Debian desktop, whose wider letters cut labels that Inter fits.
+const QRegularExpression& desktopFontStates()
+{
+    static const QRegularExpression states(
+        QStringLiteral("^(board|search|footer|banners|tour|onboarding|empty|settings)-|^card-new$"));
+    return states;
+}
+
+void pinFont(const QString& wanted)
 {
     // The same widths on every machine: Inter from the fonts-inter package, else DejaVu Sans.
-    QString family = QStringLiteral("Inter");
+    QString family = wanted;
     if (!QFontDatabase::families().contains(family)) {
-        std::fprintf(stderr, "gallery: the font Inter is not installed (scripts/install-deps --with-tests); "
-                             "using DejaVu Sans\n");
+        std::fprintf(stderr, "gallery: the font %s is not installed (scripts/install-deps --with-tests); "
+                             "using DejaVu Sans\n", qPrintable(wanted));
         family = QStringLiteral("DejaVu Sans");
     }
     QFont font(family);
@@ -120,8 +129,8 @@ int renderAll(const Options& options, int scale, int argc, char** argv)
         return 1;
     }
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    pinFont();
     MotionPreference::instance()->setOverride(false);
+    gallery::installApplications();
 
     QDir out(options.out);
     if (!out.mkpath(QStringLiteral("."))) {
@@ -131,20 +140,33 @@ int renderAll(const Options& options, int scale, int argc, char** argv)
     const QRegularExpression only(options.only);
     int written = 0;
     int failed = 0;
-    for (const bool dark : { false, true }) {
-        applyAppearance(dark);
+    // Every state in Inter, light then dark; then the desktop-font states in DejaVu Sans.
+    struct Pass {
+        QString family;
+        QString suffix;
+        bool dark;
+    };
+    const Pass passes[] = { { QStringLiteral("Inter"), QString(), false }, { QStringLiteral("Inter"), QString(), true },
+        { QStringLiteral("DejaVu Sans"), QStringLiteral("-dejavu"), false },
+        { QStringLiteral("DejaVu Sans"), QStringLiteral("-dejavu"), true } };
+    for (const Pass& pass : passes) {
+        pinFont(pass.family);
+        applyAppearance(pass.dark);
         for (const Entry& entry : registry()) {
-            if (!options.only.isEmpty() && !only.match(entry.name).hasMatch())
+            const QString name = entry.name + pass.suffix;
+            if (!pass.suffix.isEmpty() && !desktopFontStates().match(entry.name).hasMatch())
+                continue;
+            if (!options.only.isEmpty() && !only.match(name).hasMatch())
                 continue;
             MotionClock::pin(gallery::kTime);
             MotionPreference::instance()->setOverride(false);
-            const gallery::Context context { dark, qreal(scale) };
+            const gallery::Context context { pass.dark, qreal(scale) };
             std::unique_ptr<QWidget> widget = entry.build(context);
             const QString file = QStringLiteral("%1-%2@%3x.png")
-                                     .arg(entry.name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                     .arg(name, pass.dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                      .arg(scale);
             if (!widget) {
-                std::fprintf(stderr, "gallery: state %s built no widget\n", qPrintable(entry.name));
+                std::fprintf(stderr, "gallery: state %s built no widget\n", qPrintable(name));
                 ++failed;
                 continue;
             }
@@ -218,6 +240,10 @@ int main(int argc, char** argv)
     if (options.list) {
         for (const Entry& entry : entries)
             std::printf("%s\n", qPrintable(entry.name));
+        for (const Entry& entry : entries) {
+            if (desktopFontStates().match(entry.name).hasMatch())
+                std::printf("%s-dejavu\n", qPrintable(entry.name));
+        }
         return 0;
     }
 

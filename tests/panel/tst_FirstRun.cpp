@@ -244,14 +244,25 @@ private slots:
     void stepLayout()
     {
         QVERIFY(GettingStartedBanner::fitsSideBySide({ 200, 200, 200, 200 }, 860));
-        QVERIFY(!GettingStartedBanner::fitsSideBySide({ 200, 200, 200, 200 }, 859));
-        QVERIFY(GettingStartedBanner::fitsSideBySide({ 120, 300, 90, 200 }, 670));
+        // A little short of four full rows: narrower rows, still side by side.
+        QVERIFY(GettingStartedBanner::fitsSideBySide({ 200, 200, 200, 200 }, 859));
+        QVERIFY(GettingStartedBanner::fitsSideBySide({ 200, 200, 200, 200 }, 660));
+        QVERIFY(!GettingStartedBanner::fitsSideBySide({ 200, 200, 200, 200 }, 659));
+        QVERIFY(GettingStartedBanner::fitsSideBySide({ 120, 300, 90, 200 }, 570));
+        QVERIFY(!GettingStartedBanner::fitsSideBySide({ 120, 300, 90, 200 }, 569));
         ModelFixture f;
         f.onboard();
         GettingStartedBanner banner(f.model.get());
         banner.resize(920, banner.heightForWidth(920));
         QVERIFY(banner.isSideBySide());
         const int wide = banner.heightForWidth(920);
+        // The panel narrowed to 810–860: the steps stay side by side, a line taller at most,
+        // rather than stacking into a band three rows taller.
+        for (const int width : { 740, 790 }) {
+            banner.resize(width, banner.heightForWidth(width));
+            QVERIFY(banner.isSideBySide());
+            QVERIFY2(banner.heightForWidth(width) <= wide + 20, qPrintable(QString::number(width)));
+        }
         banner.resize(480, banner.heightForWidth(480));
         QVERIFY(!banner.isSideBySide());
         QVERIFY(banner.heightForWidth(480) > wide);

@@ -2,7 +2,9 @@
 // search, the overlays over the panel, the overflow reported to the panel window and the fade
 // at the bottom of the scroll view.
 #include "PanelViewFixture.h"
+#include "insights/SpreadContents.h"
 #include "model/ModelFixture.h"
+#include "panel/ColumnEndDropZone.h"
 #include "panel/DropHighlight.h"
 #include "panel/EmptyStateView.h"
 #include "panel/OnboardingView.h"
@@ -20,8 +22,13 @@
 #include "tiles/HomonymLabel.h"
 #include "tiles/AuroraBackground.h"
 #include "tiles/IntelligenceGlow.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/ThemeCardView.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -417,6 +424,120 @@ private slots:
         QVERIFY(root.busyGlow()->isActive());
         f.model->setIsSorting(false);
         QVERIFY(!root.busyGlow()->isActive());
+    }
+
+    // The capsule lines up with the cards: 18 from the sides, 16 below the top and 10 above the
+    // scroll view; the glass's shadows take no room of the layout.
+    void theHeaderLinesUpWithTheCards()
+    {
+        RootFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        f.theme(QStringLiteral("Work"), 2);
+        PanelRootView& root = f.make();
+        PanelHeader* header = root.header();
+        QWidget* glass = header->searchField()->parentWidget();
+        const QRect capsule(glass->mapTo(&root, QPoint(0, 0)), glass->size());
+        QCOMPARE(capsule.left(), 18);
+        QCOMPARE(capsule.top(), 16);
+        QCOMPARE(capsule.height(), PanelHeader::kHeight);
+        QWidget* viewport = root.scrollArea()->viewport();
+        QCOMPARE(viewport->mapTo(&root, QPoint(0, 0)).y(), capsule.bottom() + 1 + 10);
+        int right = 0;
+        for (QAbstractButton* button : header->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+            right = std::max(right, button->mapTo(&root, QPoint(button->width(), 0)).x());
+        QCOMPARE(right, root.width() - 18);
+        const QList<ThemeCardView*> cards = root.findChildren<ThemeCardView*>();
+        QVERIFY(!cards.isEmpty());
+        // The card's face, inside the bleed that its widget keeps for its shadow.
+        QCOMPARE(cards.first()->mapTo(&root, QPoint(0, 0)).x() + ThemeCardView::kBleed, capsule.left());
+    }
+
+    // A spread opened by resting on a tile never stays once the pointer has left the panel, even
+    // when the tile got no leave of its own; one opened from the keyboard stays, and so does a
+    // resting one while the pointer is still over the panel (a menu opened over it).
+    void aRestingSpreadGoesWhenThePointerLeaves()
+    {
+        RootFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        const FolderItem kept = f.keep(QStringLiteral("Projects"));
+        PanelRootView& root = f.make();
+        auto contents = std::make_shared<SpreadContents>();
+        contents->fileCount = 3;
+        QEvent leave(QEvent::Leave);
+
+        f.model->showSpread(kept.id, std::nullopt, contents, false);
+        QVERIFY(f.model->isSpreadOut());
+        QCursor::setPos(root.mapToGlobal(QPoint(100, 100)));
+        QCoreApplication::sendEvent(&root, &leave);
+        QVERIFY(f.model->isSpreadOut());
+
+        QCursor::setPos(root.mapToGlobal(QPoint(root.width() + 40, root.height() + 40)));
+        QCoreApplication::sendEvent(&root, &leave);
+        QVERIFY(!f.model->isSpreadOut());
+
+        f.model->showSpread(kept.id, std::nullopt, contents, true);
+        QCoreApplication::sendEvent(&root, &leave);
+        QVERIFY(f.model->isSpreadOut());
+    }
+
+    // Folders dragged in from another program over a column's end: every column end offers
+    // "New Theme", the one under the pointer targeted. Let go, they become a new theme open in
+    // the editor, and the board behind the editor is the finished one: the new card holds its
+    // tiles, and the column ends offer nothing any more.
+    void foldersDroppedAtAColumnEndLeaveNoHalfMadeBoard()
+    {
+        RootFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        f.theme(QStringLiteral("Work"), 2, 0);
+        f.theme(QStringLiteral("Home"), 1, 1);
+        PanelRootView& root = f.make();
+        f.input->leftButtonDown = true;
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Incoming/Alpha"))),
+            QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Incoming/Beta"))) });
+        const QRectF viewport = f.model->columnsViewport();
+        std::optional<AppModel::ColumnEnd> end;
+        for (const AppModel::ColumnEnd& zone : f.model->columnEnds()) {
+            if (zone.column == 1 && viewport.intersects(zone.frame))
+                end = zone;
+        }
+        QVERIFY(end);
+        const QPointF at = end->frame.intersected(viewport).center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&root, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&root, &move);
+        f.settle();
+        QVERIFY(f.model->isReceivingFolders());
+        QCOMPARE(f.model->columnDropTarget(), std::optional<qint64>(1));
+        const QList<ColumnEndDropZone*> zones = root.findChildren<ColumnEndDropZone*>();
+        QVERIFY(zones.size() >= 2);
+        for (ColumnEndDropZone* zone : zones) {
+            QVERIFY(zone->showsNewTheme());
+            QCOMPARE(zone->isTargeted(), zone->column() == 1);
+        }
+
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&root, &drop);
+        // At once, as the editor's backdrop was taken: no event has been handled since.
+        const std::optional<QUuid> made = f.model->editingThemeID();
+        QVERIFY(made);
+        QVERIFY(root.editor());
+        ThemeCardView* card = nullptr;
+        for (ThemeCardView* each : root.findChildren<ThemeCardView*>()) {
+            if (each->theme().id == *made)
+                card = each;
+        }
+        QVERIFY(card);
+        QVERIFY(card->isVisibleTo(&root));
+        QCOMPARE(card->tiles().size(), 2);
+        for (FolderTileView* tile : card->tiles()) {
+            QVERIFY(!tile->geometry().isEmpty());
+            QVERIFY(card->rect().contains(tile->geometry()));
+        }
+        for (ColumnEndDropZone* zone : root.findChildren<ColumnEndDropZone*>())
+            QVERIFY(!zone->foldersIncoming());
     }
 
     void theSearchFieldHasTheKeyboard()

@@ -64,8 +64,8 @@ private slots:
 
     void badgesOnlyUpToNine()
     {
-        QCOMPARE(SearchResultsView::badgeText(1), QStringLiteral("Ctrl+1"));
-        QCOMPARE(SearchResultsView::badgeText(9), QStringLiteral("Ctrl+9"));
+        QCOMPARE(SearchResultsView::badgeText(1), QStringLiteral("^1"));
+        QCOMPARE(SearchResultsView::badgeText(9), QStringLiteral("^9"));
         QCOMPARE(SearchResultsView::badgeText(10), QString());
         QCOMPARE(SearchResultsView::badgeText(0), QString());
     }

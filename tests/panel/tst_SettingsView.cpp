@@ -4,6 +4,7 @@
 #include "model/HotKeyCenter.h"
 #include "model/ModelFixture.h"
 #include "panel/AppPicker.h"
+#include "panel/SettingsForm.h"
 #include "panel/SettingsView.h"
 #include "panel/ShortcutRecorder.h"
 #include "platform/Autostart.h"
@@ -19,7 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QMessageBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -338,16 +339,23 @@ private slots:
         makeView();
 
         QTest::mouseClick(child<QPushButton>("startOver"), Qt::LeftButton);
-        QMessageBox* question = m_view->startOverQuestion();
+        QDialog* question = m_view->startOverQuestion();
         QVERIFY(question);
         QTRY_VERIFY(question->isVisible());
-        QCOMPARE(question->text(), "Remove all folders and themes from Cubbyhold?");
-        QCOMPARE(question->informativeText(), "Your real folders on disk are not touched.");
-        auto* confirmButton = question->findChild<QPushButton*>("confirmStartOver");
-        QVERIFY(confirmButton);
+        QCOMPARE(question->findChild<QLabel*>("startOverTitle")->text(), "Remove all folders and themes from Cubbyhold?");
+        QCOMPARE(question->findChild<QLabel*>("startOverMessage")->text(), "Your real folders on disk are not touched.");
+        auto* confirmButton = question->findChild<SettingsForm::Button*>("confirmStartOver");
+        auto* cancelButton = question->findChild<SettingsForm::Button*>("cancelStartOver");
+        QVERIFY(confirmButton && cancelButton);
         QCOMPARE(confirmButton->text(), "Start Over");
-        QCOMPARE(question->buttonRole(confirmButton), QMessageBox::DestructiveRole);
-        QTest::mouseClick(confirm ? confirmButton : question->button(QMessageBox::Cancel), Qt::LeftButton);
+        QCOMPARE(cancelButton->text(), "Cancel");
+        // The red one empties the library; the safe one is the default, and neither carries an icon.
+        QCOMPARE(confirmButton->role(), SettingsForm::Button::Role::destructive);
+        QCOMPARE(cancelButton->role(), SettingsForm::Button::Role::prominent);
+        QVERIFY(cancelButton->isDefault());
+        QVERIFY(!confirmButton->isDefault());
+        QVERIFY(confirmButton->icon().isNull() && cancelButton->icon().isNull());
+        QTest::mouseClick(confirm ? confirmButton : cancelButton, Qt::LeftButton);
         QTRY_VERIFY(!m_view->startOverQuestion());
 
         QCOMPARE(m_fixture->store->folders().isEmpty(), confirm);
@@ -530,23 +538,41 @@ private slots:
         QVERIFY(all.contains("Follows the “Event sounds” setting of your desktop."));
     }
 
-    // The content is exactly 520 wide and as tall as the tab shown; nothing scrolls.
-    void sizeFollowsTheTab()
+    // The content is exactly 520 wide and as tall as the taller tab, so that switching tabs
+    // neither resizes nor moves the window; nothing scrolls and nothing is cut off.
+    void switchingTabsKeepsTheWindow()
     {
         makeView();
         QCOMPARE(m_view->width(), SettingsView::kContentWidth);
         for (QAbstractScrollArea* area : m_view->findChildren<QAbstractScrollArea*>())
             QVERIFY2(!area->isVisible(), qPrintable(area->objectName()));
         QTRY_COMPARE(m_view->size(), m_view->sizeHint());
-        const int generalHeight = m_view->height();
+        const QRect general = m_view->frameGeometry();
         m_view->showTab(SettingsView::Tab::intelligence);
-        QTRY_COMPARE(m_view->size(), m_view->sizeHint());
-        QCOMPARE(m_view->width(), SettingsView::kContentWidth);
-        QVERIFY(m_view->height() < generalHeight);
         QCOMPARE(m_view->windowTitle(), "Intelligence");
-        // Every row is on screen: nothing is cut off at the bottom.
+        QTest::qWait(200);
+        QCOMPARE(m_view->sizeHint(), general.size() - (m_view->frameGeometry().size() - m_view->size()));
+        QCOMPARE(m_view->frameGeometry(), general);
         auto* last = child<QWidget>("sortAgain");
         QVERIFY(last->mapTo(m_view.get(), QPoint(0, last->height())).y() <= m_view->height());
+        m_view->showTab(SettingsView::Tab::general);
+        QTest::qWait(200);
+        QCOMPARE(m_view->frameGeometry(), general);
+        auto* startOver = child<QWidget>("startOver");
+        QVERIFY(startOver->mapTo(m_view.get(), QPoint(0, startOver->height())).y() <= m_view->height());
+    }
+
+    // The buttons of the form keep room round their text: nothing cramped, nothing cut.
+    void buttonsFitTheirText()
+    {
+        makeView();
+        for (const char* name : { "checkNow", "startOver", "sortAgain" }) {
+            auto* button = child<QPushButton>(name);
+            const int text = button->fontMetrics().horizontalAdvance(button->text());
+            const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 6;
+            QVERIFY2(button->sizeHint().width() >= text + icon + 2 * 12, name);
+            QVERIFY2(button->sizeHint().height() >= button->fontMetrics().height() + 10, name);
+        }
     }
 };
 

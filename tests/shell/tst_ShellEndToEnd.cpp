@@ -273,9 +273,12 @@ private slots:
         QTest::qWait(500);
         key(QStringLiteral("ctrl+shift+space"));
         QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
-        // The next click (here the key that showed the panel did not click) closes the hint
-        // at the latest after 8 s; a click on the panel closes it at once.
+        // The panel shown again within the hint's 8 s closes the hint at once: it would cover
+        // the header's buttons.
+        QElapsedTimer sinceShown;
+        sinceShown.start();
         QTRY_VERIFY_WITH_TIMEOUT(!hintWindow().has_value(), 10000);
+        QVERIFY2(sinceShown.elapsed() < 3000, "the hint closes when the panel shows");
         QTest::qWait(500);
         key(QStringLiteral("ctrl+shift+space"));
         QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);

@@ -5,6 +5,8 @@
 #include "model/ModelFixture.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/FolderTileView.h"
+#include "tiles/ThemeCardView.h"
+#include "tiles/TileNamespace.h"
 
 #include <QDrag>
 #include <QEnterEvent>
@@ -169,6 +171,35 @@ private slots:
         QVERIFY(!tile.isRestPending());
         leave(&tile);
         QVERIFY(!tile.hasAskedForSpread());
+    }
+
+    // "Rename" from a theme's menu leaves the pointer resting on a tile: no spread opens over the
+    // name being typed. Once the field lets the keyboard go, resting spreads again.
+    void noSpreadWhileANameIsTyped()
+    {
+        TileFixture f;
+        const Theme work = f.store->addTheme(QStringLiteral("Work"), QStringLiteral("briefcase.fill"), ThemeTint::Blue, false);
+        f.keep(QStringLiteral("Reports"), work.id);
+        QWidget window;
+        TileNamespace names(&window);
+        auto* card = new ThemeCardView(f.model.get(), *f.store->theme(work.id), f.store->folders(work.id), 0, &names, &window);
+        card->setFixedWidth(320);
+        window.resize(400, 400);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        card->startRename();
+        QTRY_VERIFY(card->nameField()->hasFocus());
+        FolderTileView* tile = card->tiles().first();
+        enter(tile, { 30, 30 });
+        f.scheduler->advance(1.0);
+        QVERIFY(!f.model->spread());
+
+        QTest::keyClick(card->nameField(), Qt::Key_Escape);
+        QVERIFY(!card->isRenaming());
+        move(tile, { 45, 40 });
+        f.scheduler->advance(1.0);
+        QVERIFY(f.model->spread());
     }
 
     void jitterKeepsTheRest_data()

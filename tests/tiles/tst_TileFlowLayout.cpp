@@ -1,5 +1,9 @@
 #include "tiles/TileFlowLayout.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
 #include <QTest>
 #include <QWidget>
 #include <limits>
@@ -112,6 +116,48 @@ private slots:
         TileFlowLayout empty(84, 2);
         QCOMPARE(empty.heightForWidth(300), 0);
         QCOMPARE(empty.sizeHint(), QSize(84, 0));
+    }
+
+    // In a resizable scroll area (the onboarding grid, the search results) the content is as
+    // tall as its rows at the area's width: scrolling ends at the last row, not on a blank
+    // stretch as tall as every tile stacked in one column.
+    void inScrollArea_data()
+    {
+        QTest::addColumn<int>("tiles");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("24 candidates, four columns") << 24 << 4 * 124 + 3 * 10 << 6;
+        QTest::newRow("10 results, three columns") << 10 << 3 * 124 + 2 * 10 << 4;
+        QTest::newRow("3 tiles, one row") << 3 << 5 * 124 + 4 * 10 << 1;
+    }
+    void inScrollArea()
+    {
+        QFETCH(int, tiles);
+        QFETCH(int, width);
+        QFETCH(int, rows);
+        QScrollArea area;
+        area.setFrameShape(QFrame::NoFrame);
+        area.setWidgetResizable(true);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* grid = new QWidget;
+        auto* flow = new TileFlowLayout(124, 10, grid);
+        for (int i = 0; i < tiles; ++i) {
+            auto* tile = new QWidget;
+            tile->setFixedHeight(112);
+            flow->addWidget(tile);
+        }
+        column->addWidget(grid);
+        area.setWidget(content);
+        area.resize(width + area.verticalScrollBar()->sizeHint().width(), 200);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QCOMPARE(area.viewport()->width(), width);
+        const int rowsHeight = rows * 112 + (rows - 1) * 10;
+        QTRY_COMPARE(content->height(), std::max(rowsHeight, area.viewport()->height()));
+        QCOMPARE(area.verticalScrollBar()->maximum(), std::max(0, rowsHeight - area.viewport()->height()));
     }
 };
 
