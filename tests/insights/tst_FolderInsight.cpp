@@ -23,11 +23,13 @@ FolderInsight withKinds(const Kinds& kinds)
 {
     FolderInsight insight;
     insight.kinds = kinds;
-    // Counts near the largest number stay there rather than wrap.
-    for (qint64 count : kinds)
-        insight.itemCount = count > std::numeric_limits<qint64>::max() - insight.itemCount
-            ? std::numeric_limits<qint64>::max()
-            : insight.itemCount + count;
+    // The total saturates, as the scan's own count does: the cases include counts at the limit.
+    for (qint64 count : kinds) {
+        qint64 sum = 0;
+        if (__builtin_add_overflow(insight.itemCount, count, &sum))
+            sum = count > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        insight.itemCount = sum;
+    }
     return insight;
 }
 
