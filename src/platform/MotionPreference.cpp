@@ -1,19 +1,13 @@
 #include "platform/MotionPreference.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include "platform/PortalSetting.h"
+
 #include <QDBusVariant>
 #include <QSettings>
 #include <QStandardPaths>
 
 namespace {
 
-const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGnomeGroup = QStringLiteral("org.gnome.desktop.interface");
 const QString kGnomeKey = QStringLiteral("enable-animations");
 
@@ -84,33 +78,11 @@ std::optional<bool> MotionPreference::kdeReducesMotion(const QString& kdeglobals
 
 void MotionPreference::askPortal()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    // The slot names QDBusVariant by name: its type must be known before the connection is made.
-    qRegisterMetaType<QDBusVariant>();
-    bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-        SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
-        QStringLiteral("Read"));
-    read << kGnomeGroup << kGnomeKey;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        const QDBusMessage reply = call->reply();
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return;
-        m_gnome = gnomeAnswer(reply.arguments().constFirst());
+    auto* setting = new PortalSetting(kGnomeGroup, kGnomeKey, this);
+    connect(setting, &PortalSetting::valueChanged, this, [this](const QVariant& value) {
+        m_gnome = gnomeAnswer(value);
         update();
     });
-}
-
-void MotionPreference::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
-{
-    if (group != kGnomeGroup || key != kGnomeKey)
-        return;
-    m_gnome = gnomeAnswer(value.variant());
-    update();
 }
 
 void MotionPreference::update()

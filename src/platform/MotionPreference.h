@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QDBusVariant>
 #include <QString>
 #include <optional>
 
@@ -26,9 +25,6 @@ public:
 
 signals:
     void reduceMotionChanged(bool reduce);
-
-private slots:
-    void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
     void askPortal();

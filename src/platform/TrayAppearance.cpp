@@ -1,10 +1,8 @@
 #include "platform/TrayAppearance.h"
 
 #include "platform/Logging.h"
+#include "platform/PortalSetting.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
@@ -16,9 +14,6 @@
 
 namespace {
 
-const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kAppearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kColorSchemeKey = QStringLiteral("color-scheme");
 
@@ -244,33 +239,9 @@ TrayAppearance::ColorScheme TrayAppearance::colorSchemeOf(const QVariant& raw)
 
 void TrayAppearance::askPortal()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    // The slot names QDBusVariant by name: its type must be known before the connection is made.
-    qRegisterMetaType<QDBusVariant>();
-    bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-        SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage read
-        = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("Read"));
-    read << kAppearanceGroup << kColorSchemeKey;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        const QDBusMessage reply = call->reply();
-        // A change signalled meanwhile is newer than this answer.
-        if (m_schemeChanged || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return;
-        setColorScheme(colorSchemeOf(reply.arguments().constFirst()));
-    });
-}
-
-void TrayAppearance::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
-{
-    if (group != kAppearanceGroup || key != kColorSchemeKey)
-        return;
-    m_schemeChanged = true;
-    setColorScheme(colorSchemeOf(value.variant()));
+    auto* setting = new PortalSetting(kAppearanceGroup, kColorSchemeKey, this);
+    connect(setting, &PortalSetting::valueChanged, this,
+        [this](const QVariant& value) { setColorScheme(colorSchemeOf(value)); });
 }
 
 void TrayAppearance::setTrayForeground(const std::optional<QColor>& colour)

@@ -41,9 +41,6 @@ public:
 signals:
     void changed();
 
-private slots:
-    void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
-
 private:
     class TrayWatch;
     void askPortal();
@@ -53,5 +50,4 @@ private:
     TrayWatch* m_watch = nullptr;
     std::optional<QColor> m_trayForeground;
     ColorScheme m_colorScheme = ColorScheme::noPreference;
-    bool m_schemeChanged = false;
 };
