@@ -2,68 +2,16 @@
 // private session bus that answers as xdg-desktop-portal's Settings interface does.
 #include "platform/MotionPreference.h"
 
+#include "support/FakeSettingsPortal.h"
+
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-const QString kService = "org.freedesktop.portal.Desktop";
-const QString kPath = "/org/freedesktop/portal/desktop";
-const QString kInterface = "org.freedesktop.portal.Settings";
-
-class FakePortal : public QDBusVirtualObject {
-public:
-    FakePortal()
-        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal")))
-    {
-    }
-    ~FakePortal() override
-    {
-        m_bus.unregisterService(kService);
-        m_bus.unregisterObject(kPath);
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
-    }
-
-    bool publish() { return m_bus.registerVirtualObject(kPath, this) && m_bus.registerService(kService); }
-
-    QString introspect(const QString&) const override { return {}; }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
-    {
-        if (message.interface() != kInterface || message.member() != "Read")
-            return false;
-        ++reads;
-        const QVariantList args = message.arguments();
-        if (args.value(0) != "org.gnome.desktop.interface" || args.value(1) != "enable-animations") {
-            m_bus.send(message.createErrorReply(
-                QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found")));
-            return true;
-        }
-        // Portals wrap the setting's own variant in the reply's variant.
-        const QVariant value = doubleWrapped ? QVariant::fromValue(QDBusVariant(QVariant(animations)))
-                                             : QVariant(animations);
-        m_bus.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
-        return true;
-    }
-
-    void change(const QString& group, const QString& key, const QVariant& value)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("SettingChanged"));
-        signal << group << key << QVariant::fromValue(QDBusVariant(value));
-        m_bus.send(signal);
-    }
-
-    bool animations = true;
-    bool doubleWrapped = true;
-    int reads = 0;
-
-private:
-    QDBusConnection m_bus;
-};
+const QString kGnomeGroup = "org.gnome.desktop.interface";
+const QString kGnomeKey = "enable-animations";
 
 } // namespace
 
@@ -86,8 +34,8 @@ private slots:
     void followsGnome()
     {
         QFETCH(bool, doubleWrapped);
-        FakePortal portal;
-        portal.animations = false;
+        FakeSettingsPortal portal;
+        portal.set(kGnomeGroup, kGnomeKey, false);
         portal.doubleWrapped = doubleWrapped;
         QVERIFY(portal.publish());
         MotionPreference preference;
@@ -109,8 +57,8 @@ private slots:
 
     void theEnvironmentWins()
     {
-        FakePortal portal;
-        portal.animations = false;
+        FakeSettingsPortal portal;
+        portal.set(kGnomeGroup, kGnomeKey, false);
         QVERIFY(portal.publish());
         qputenv("CUBBYHOLD_REDUCE_MOTION", "0");
         MotionPreference preference;

@@ -3,71 +3,19 @@
 // interface does, and signals changes), and how the tray's own colours and the scheme decide.
 #include "platform/TrayAppearance.h"
 
+#include "support/FakeSettingsPortal.h"
+
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-const QString kService = "org.freedesktop.portal.Desktop";
-const QString kPath = "/org/freedesktop/portal/desktop";
-const QString kInterface = "org.freedesktop.portal.Settings";
 const QString kGroup = "org.freedesktop.appearance";
 const QString kKey = "color-scheme";
 
 using Scheme = TrayAppearance::ColorScheme;
 using OptColour = std::optional<QColor>;
-
-class FakePortal : public QDBusVirtualObject {
-public:
-    FakePortal()
-        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal")))
-    {
-    }
-    ~FakePortal() override
-    {
-        m_bus.unregisterService(kService);
-        m_bus.unregisterObject(kPath);
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
-    }
-
-    bool publish() { return m_bus.registerVirtualObject(kPath, this) && m_bus.registerService(kService); }
-
-    QString introspect(const QString&) const override { return {}; }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
-    {
-        if (message.interface() != kInterface || message.member() != "Read")
-            return false;
-        ++reads;
-        const QVariantList args = message.arguments();
-        if (args.value(0) != kGroup || args.value(1) != kKey || !scheme) {
-            m_bus.send(message.createErrorReply(
-                QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found")));
-            return true;
-        }
-        // Read wraps the setting's own variant in the reply's variant.
-        m_bus.send(message.createReply(
-            QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(*scheme)))))));
-        return true;
-    }
-
-    void change(const QString& group, const QString& key, const QVariant& value)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("SettingChanged"));
-        signal << group << key << QVariant::fromValue(QDBusVariant(value));
-        m_bus.send(signal);
-    }
-
-    std::optional<uint> scheme;
-    int reads = 0;
-
-private:
-    QDBusConnection m_bus;
-};
 
 } // namespace
 
@@ -86,8 +34,8 @@ private slots:
     // The scheme as the portal says it at start, then as it changes: the icon's colour follows.
     void followsTheDesktopColourScheme()
     {
-        FakePortal portal;
-        portal.scheme = 1;
+        FakeSettingsPortal portal;
+        portal.set(kGroup, kKey, 1u);
         QVERIFY(portal.publish());
         TrayAppearance appearance;
         QSignalSpy changed(&appearance, &TrayAppearance::changed);
@@ -117,7 +65,7 @@ private slots:
 
     void aPortalWithoutTheSettingLeavesNoPreference()
     {
-        FakePortal portal;
+        FakeSettingsPortal portal;
         QVERIFY(portal.publish());
         TrayAppearance appearance;
         QTRY_COMPARE(portal.reads, 1);
