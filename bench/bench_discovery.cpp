@@ -16,7 +16,8 @@ namespace {
 
 QTemporaryDir& tree()
 {
-    static QTemporaryDir dir;
+    // Inside the home, as a person's folders are: outside it, /tmp is a system folder.
+    static QTemporaryDir dir(QDir::homePath() + QStringLiteral("/bench-tree-XXXXXX"));
     static bool made = false;
     if (!made) {
         for (int r = 0; r < 200; ++r) {
