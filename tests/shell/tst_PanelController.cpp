@@ -224,6 +224,31 @@ private slots:
         QVERIFY(!f->panel().isAnimating());
     }
 
+    // A close ends with the panel hidden first and its picture taken away after. The next
+    // show may animate nothing (without a compositing manager it never does): the live
+    // panel shows then, not the closed animation's empty picture over it.
+    void animationEndedWhileHiddenLeavesTheLivePanel()
+    {
+        FloatingPanel& panel = f->panel();
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.beginAnimation();
+        panel.setAnimationFrame(PanelMotion::closeFrame(PanelMotion::closeSeconds), {});
+        QVERIFY(panel.isAnimating());
+        panel.hide();
+        panel.endAnimation();
+        QVERIFY(!panel.isAnimating());
+
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(!panel.isAnimating());
+        QVERIFY(!panel.hasAnimationPicture());
+        const QImage seen = panel.grab().toImage();
+        const QColor glass = panel.background().toImage().pixelColor(480, 400);
+        QCOMPARE(seen.pixelColor(480, 400), glass);
+        QVERIFY(glass.alpha() > 0);
+    }
+
     void heldPanelRefusesOnlyAutomaticHides_data()
     {
         QTest::addColumn<bool>("sorting");
