@@ -116,6 +116,9 @@ void cacheThumbnail(const QString& path, QImage picture)
 struct Folder {
     QString path;
     SpreadContents contents;
+    // Each file's age in seconds: its date is set afresh for every picture, so that "5 minutes
+    // ago" reads the same however long the run has taken by then.
+    QList<double> ages;
 };
 
 const Folder& projects()
@@ -161,9 +164,11 @@ const Folder& projects()
             { picture, 26 * 3600, true, false }, { notes, 3 * 86400, false, false }, { sketch, 9 * 86400, true, false },
             { budget, 20 * 86400, false, false }, { song, 45 * 86400, false, false },
             { letter, 400 * 86400, false, false } };
-        for (const auto& file : files)
+        for (const auto& file : files) {
             made.contents.files.append({ QUrl::fromLocalFile(file.path), QFileInfo(file.path).fileName(),
                 now - file.age, file.picture, file.movie });
+            made.ages.append(file.age);
+        }
         made.contents.folderCount = 5;
         made.contents.fileCount = 14;
         return made;
@@ -278,6 +283,9 @@ std::unique_ptr<QWidget> spreadState(const Options& options)
     AppModel* model = services.model.get();
 
     SpreadContents contents = projects().contents;
+    const double now = InsightDate::now();
+    for (qsizetype i = 0; i < contents.files.size(); ++i)
+        contents.files[i].date = now - projects().ages.at(i);
     if (!options.subfolders) {
         contents.subfolders.clear();
         contents.folderCount = 0;
