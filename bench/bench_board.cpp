@@ -30,7 +30,7 @@ const QStringList words = { "Invoices", "Clients", "Projects", "Photos", "Archiv
 
 // 20 themes over three columns holding 190 folders, and 10 folders in the inbox; real folders
 // in the temporary home, so that none of them reads as missing.
-struct Library : ModelServices {
+struct Library : BenchServices {
     Library()
     {
         store->setColumnCount(3);

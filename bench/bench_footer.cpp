@@ -5,7 +5,7 @@
 // Each benchmark runs a fixed number of changes and reports p50_ms, p95_ms and max_ms.
 
 #include "BenchSupport.h"
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
 #include "panel/PanelFooter.h"
 #include "tiles/Appearance.h"
 

@@ -105,13 +105,13 @@ private:
 };
 
 // A model on services of its own, keeping one folder.
-struct Services : ModelServices {
+struct Services : BenchServices {
     FolderItem folder;
 
     explicit Services(const QString& folderPath)
     {
         folder = store->addFolders({ folderPath }).value(0);
-        startModel({}, false);
+        startModel({}, { .storedInsights = false });
     }
 };
 

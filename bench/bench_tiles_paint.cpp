@@ -5,7 +5,7 @@
 // A board frame is a synchronous repaint of the whole window (200 tiles), flushed to the screen.
 
 #include "BenchSupport.h"
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
 #include "tiles/Appearance.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/FolderTileView.h"

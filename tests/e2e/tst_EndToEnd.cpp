@@ -272,9 +272,6 @@ void tst_EndToEnd::firstStartOnboardsAndSorts()
     QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->activeWindow().isEmpty(), 5000);
     QCOMPARE(m_desktop->activeWindow(), m_desktop->panel()->id);
 
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("Onboarding, the sort report and Ctrl+Z live in the panel root, not in the interim panel content");
-#else
     // The candidates are found and preselected; Return presses "Add".
     QTest::qWait(1500);
     E2eDesktop::shot(QStringLiteral("e2e-onboarding.png"));
@@ -328,7 +325,6 @@ void tst_EndToEnd::firstStartOnboardsAndSorts()
     E2eDesktop::key(QStringLiteral("ctrl+z"));
     QTRY_COMPARE_WITH_TIMEOUT(themeOfEach(), firstSort, 10000);
     QCOMPARE(folderPaths(m_desktop->library()).size(), paths.size());
-#endif
 }
 
 // A home kept under /var (as "/var/home/ann" on some systems), here in /var/tmp: the first
@@ -350,9 +346,6 @@ void tst_EndToEnd::homeUnderVarOnboards()
 
     QVERIFY(m_desktop->startProgram());
     QTRY_VERIFY_WITH_TIMEOUT(m_desktop->panelVisible(), 10000);
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("Onboarding lives in the panel root, not in the interim panel content");
-#else
     // The candidates are offered and preselected: the grid names them, Return keeps them all.
     QTRY_VERIFY_WITH_TIMEOUT(m_desktop->accessibleExtents(QStringLiteral("Atlas Project")).has_value(), 10000);
     QVERIFY(m_desktop->accessibleExtents(QStringLiteral("Documents")).has_value());
@@ -364,7 +357,6 @@ void tst_EndToEnd::homeUnderVarOnboards()
         return QSet<QString>(kept.begin(), kept.end());
     };
     QTRY_COMPARE_WITH_TIMEOUT(keptSet(), QSet<QString>(paths.begin(), paths.end()), 10000);
-#endif
 }
 
 // 2. The hot key hides and shows the panel; typing part of a name selects the folder;
@@ -383,9 +375,6 @@ void tst_EndToEnd::hotKeySearchAndOpen()
     QVERIFY(showPanelWithHotKey());
     QTRY_VERIFY_WITH_TIMEOUT(tourDone(m_desktop->settings()).contains(QStringLiteral("recall")), 5000);
 
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("Selecting by typing and opening with Return are the panel root's keys, not the interim content's");
-#else
     const QString rome = m_desktop->home() + QStringLiteral("/Travel/Rome 2024");
     E2eDesktop::type(QStringLiteral("rome"));
     QTest::qWait(400);
@@ -409,7 +398,6 @@ void tst_EndToEnd::hotKeySearchAndOpen()
     QCOMPARE(m_desktop->fileManager().calls().first().uris,
         QStringList { QUrl::fromLocalFile(m_desktop->home() + QStringLiteral("/Work/Atlas Project")).toString(QUrl::FullyEncoded) });
     QCOMPARE(m_desktop->openedPaths(), QStringList { rome });
-#endif
 }
 
 // Idle cost: hidden, the program sleeps (no timer fires over 10 s); shown and left alone,
@@ -458,9 +446,6 @@ void tst_EndToEnd::idleCost()
 // Return open one of them.
 void tst_EndToEnd::restingOnATileSpreadsIt()
 {
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("The interim panel content has no folder tiles to rest on");
-#else
     keepFolders(keptFolders);
     const QString rome = m_desktop->home() + QStringLiteral("/Travel/Rome 2024");
     QStringList files;
@@ -489,15 +474,11 @@ void tst_EndToEnd::restingOnATileSpreadsIt()
     E2eDesktop::key(QStringLiteral("Return"));
     QTRY_COMPARE_WITH_TIMEOUT(m_desktop->openedPaths().size(), 1, 5000);
     QVERIFY2(files.contains(m_desktop->openedPaths().first()), qPrintable(m_desktop->openedPaths().first()));
-#endif
 }
 
 // 4. A file dragged from another X client onto a tile lands in that folder and nowhere else.
 void tst_EndToEnd::fileDraggedFromAnotherProgramLandsInTheTile()
 {
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("The interim panel content has no folder tiles to drop on");
-#else
     keepFolders(keptFolders);
     const QString source = m_desktop->makeFolder(QStringLiteral("Desk")) + QStringLiteral("/Boarding pass.txt");
     {
@@ -533,7 +514,6 @@ void tst_EndToEnd::fileDraggedFromAnotherProgramLandsInTheTile()
     QTRY_VERIFY_WITH_TIMEOUT(tourDone(m_desktop->settings()).contains(QStringLiteral("drop")), 5000);
     // Nothing was added to the library.
     QCOMPARE(folderPaths(m_desktop->library()), folderPaths(libraryBefore));
-#endif
 }
 
 // The drag source of the next scenario against a plain Qt window of this process, so that
@@ -620,9 +600,6 @@ void tst_EndToEnd::trayMenuSettingsChangeTheShortcut()
 // the next start shows the same board.
 void tst_EndToEnd::sigtermKeepsAPendingChange()
 {
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("The change is a folder opened from the keyboard, which needs the panel root");
-#else
     keepFolders(keptFolders);
     QVERIFY(startAndWaitForTheTray());
     QVERIFY(showPanelWithHotKey());
@@ -652,14 +629,10 @@ void tst_EndToEnd::sigtermKeepsAPendingChange()
     const double share = differingShare(board, panelPicture(again));
     qInfo("The board after the restart differs in %.2f %% of its pixels", share * 100);
     QVERIFY(share < 0.02);
-#endif
 }
 
 void tst_EndToEnd::fullDiskAtQuitKeepsTheLibrary()
 {
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("The change is a folder opened from the keyboard, which needs the panel root");
-#else
     keepFolders(keptFolders);
     const QByteArray before = [this] {
         QFile file(m_desktop->libraryFile());
@@ -696,7 +669,6 @@ void tst_EndToEnd::fullDiskAtQuitKeepsTheLibrary()
     QCOMPARE(file.readAll(), before);
     QCOMPARE(QDir(dataFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList({ QStringLiteral(".full-disk-filler"), QStringLiteral("library.json") }));
-#endif
 }
 
 void tst_EndToEnd::leftoversOfAKilledRunGoAtTheNextStart()
@@ -737,9 +709,6 @@ void tst_EndToEnd::leftoversOfAKilledRunGoAtTheNextStart()
 // it quits the library holds every visit.
 void tst_EndToEnd::searchAndLeaveThirtyTimes()
 {
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("Searching and opening from the keyboard need the panel root");
-#else
     keepFolders(keptFolders);
     // A two-word name of each kept folder, in the same order.
     const QStringList queries { QStringLiteral("atlas project"), QStringLiteral("invoices 2025"),
@@ -803,7 +772,6 @@ void tst_EndToEnd::searchAndLeaveThirtyTimes()
         const QString path = m_desktop->home() + QLatin1Char('/') + folder;
         QCOMPARE(folderAt(library, path).value(QStringLiteral("visits")).toArray().size(), visits.value(path));
     }
-#endif
 }
 
 QTEST_MAIN(tst_EndToEnd)

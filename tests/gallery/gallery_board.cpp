@@ -3,7 +3,7 @@
 // the panel, and a theme open in the editor over the blurred board.
 #include "Gallery.h"
 
-#include "../model/ModelFixture.h"
+#include "GalleryModel.h"
 
 #include "panel/PanelRootView.h"
 #include "panel/ThemeColumnsView.h"
@@ -69,7 +69,7 @@ const QList<ThemeSample>& themeSamples()
 class BoardScene : public QWidget {
 public:
     explicit BoardScene(QSize size, bool tour = false)
-        : fixture(std::make_unique<ModelFixture>())
+        : fixture(gallery::makeFixture())
     {
         setAttribute(Qt::WA_TranslucentBackground);
         MotionPreference::instance()->setOverride(true);

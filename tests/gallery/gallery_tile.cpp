@@ -2,7 +2,7 @@
 
 #include "Gallery.h"
 
-#include "../model/ModelFixture.h"
+#include "GalleryModel.h"
 #include "tiles/Appearance.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/FolderTileView.h"
@@ -194,13 +194,13 @@ namespace {
 // Tiles on the real model in a temporary library.
 class TileBoard : public QWidget {
 public:
-    ModelFixture fixture;
+    std::unique_ptr<ModelFixture> fixture = gallery::makeFixture();
     QList<FolderTileView*> tiles;
 
     FolderTileView* add(const QString& name, ThemeTint tint, bool showsParent = false)
     {
-        const FolderItem folder = fixture.keep(name);
-        auto* tile = new FolderTileView(fixture.model.get(), folder, tint, {}, int(tiles.size()), showsParent, this);
+        const FolderItem folder = fixture->keep(name);
+        auto* tile = new FolderTileView(fixture->model.get(), folder, tint, {}, int(tiles.size()), showsParent, this);
         tile->setFixedSize(96, tile->sizeHint().height());
         tile->move(16 + int(tiles.size()) * 104, 24);
         tiles.append(tile);
@@ -231,11 +231,11 @@ GALLERY_STATE("tile-states")
     FolderTileView* homonym = board->add(QStringLiteral("Work notes"), ThemeTint::Purple);
     homonyms.insert(homonym->folder().path, Homonym { QStringLiteral("Clients"), QStringLiteral("Home › Documents") });
     Homonyms::install(board.get(), homonyms);
-    AppModel& model = *board->fixture.model;
+    AppModel& model = *board->fixture->model;
     model.setSelection(selected->folder().id);
-    board->fixture.store->setMissingFolderIDs({ missing->folder().id });
+    board->fixture->store->setMissingFolderIDs({ missing->folder().id });
     SortReport report;
-    report.version = board->fixture.store->arrangementVersion();
+    report.version = board->fixture->store->arrangementVersion();
     report.movedFrom.insert(sorted->folder().id, QStringLiteral("Kitchen"));
     model.setLastSort(report);
     for (FolderTileView* tile : board->tiles)
@@ -281,7 +281,7 @@ GALLERY_STATE("tile-drop-reorder")
     auto board = dropRow();
     // "Photos" dragged over "Invoices": it would go before it.
     const FolderItem dragged = board->tiles.at(2)->folder();
-    board->fixture.model->setDraggingFolderID(dragged.id);
+    board->fixture->model->setDraggingFolderID(dragged.id);
     const std::unique_ptr<QMimeData> data(DragSupport::folderPayload(dragged));
     dragOver(board->tiles.at(1), data.get());
     gallery::setTime(3);
@@ -292,7 +292,7 @@ GALLERY_STATE("tile-drop-files")
 {
     auto board = dropRow();
     const auto data = std::make_unique<QMimeData>();
-    const QString file = board->fixture.dir.filePath(QStringLiteral("Report.pdf"));
+    const QString file = board->fixture->dir.filePath(QStringLiteral("Report.pdf"));
     QFile(file).open(QIODevice::WriteOnly);
     data->setUrls({ QUrl::fromLocalFile(file) });
     dragOver(board->tiles.at(1), data.get());
@@ -304,9 +304,9 @@ GALLERY_STATE("tile-drop-missing-refused")
 {
     auto board = dropRow();
     FolderTileView* missing = board->tiles.at(1);
-    board->fixture.store->setMissingFolderIDs({ missing->folder().id });
+    board->fixture->store->setMissingFolderIDs({ missing->folder().id });
     const auto data = std::make_unique<QMimeData>();
-    const QString file = board->fixture.dir.filePath(QStringLiteral("Report.pdf"));
+    const QString file = board->fixture->dir.filePath(QStringLiteral("Report.pdf"));
     QFile(file).open(QIODevice::WriteOnly);
     data->setUrls({ QUrl::fromLocalFile(file) });
     // The drag is refused: no feedback, the folder stays as it is.
@@ -320,7 +320,7 @@ namespace {
 // The folder's menu as the person sees it, with one submenu open beside it.
 class MenuPicture : public QLabel {
 public:
-    std::unique_ptr<ModelFixture> fixture = std::make_unique<ModelFixture>(true);
+    std::unique_ptr<ModelFixture> fixture = gallery::makeFixture(true);
     ~MenuPicture() override
     {
         fixture.reset();

@@ -2,7 +2,7 @@
 // let go at a column's end or elsewhere, folders and files from other programs, drags from the
 // spread, a folder found on disk, and the theme editor open.
 #include "model/DragSupport.h"
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
 #include "panel/PanelDropDelegate.h"
 
 #include <QFile>

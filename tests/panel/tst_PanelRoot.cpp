@@ -3,7 +3,7 @@
 // at the bottom of the scroll view.
 #include "PanelViewFixture.h"
 #include "insights/SpreadContents.h"
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
 #include "panel/ColumnEndDropZone.h"
 #include "panel/DropHighlight.h"
 #include "panel/EmptyStateView.h"

@@ -1,7 +1,7 @@
 // The spread view on a real model: what it publishes, what a click, a drag, a key or the
 // footer does, and that its motion ends (and stops costing frames) when it should.
 
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
 #include "platform/MotionPreference.h"
 #include "tiles/FolderSpread.h"
 #include "tiles/FrameTicker.h"

@@ -2,7 +2,7 @@
 // model's clock in the test's hand.
 
 #include "PinnedFont.h"
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/ThemeCardView.h"
@@ -50,14 +50,12 @@ struct TileFixture : ModelFixture {
         loaded->fileCount = 3;
         contents = loaded;
         // The model again, with a loader that answers at once and counts.
-        model.reset();
-        ModelEnvironment environment = this->environment();
-        environment.loadSpread = [this](const QString&) {
-            ++loads;
-            return QtFuture::makeReadyFuture(contents);
-        };
-        model = std::make_unique<AppModel>(
-            store.get(), settings.get(), intelligence.get(), updater.get(), insights.get(), environment);
+        makeModel([this](ModelEnvironment& environment) {
+            environment.loadSpread = [this](const QString&) {
+                ++loads;
+                return QtFuture::makeReadyFuture(contents);
+            };
+        });
     }
 };
 

@@ -3,7 +3,7 @@
 
 #include "PinnedFont.h"
 #include "model/AnimationContext.h"
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
 #include "model/DragSupport.h"
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"

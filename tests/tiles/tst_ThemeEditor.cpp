@@ -2,7 +2,7 @@
 // to the library at once, what only a commit applies, and how the editor closes.
 
 #include "PinnedFont.h"
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
 #include "platform/MotionPreference.h"
 #include "tiles/FrameTicker.h"
 #include "tiles/ThemeEditorOverlay.h"

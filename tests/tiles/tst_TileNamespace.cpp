@@ -3,7 +3,7 @@
 
 #include "PinnedFont.h"
 #include "model/AnimationContext.h"
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/FrameTicker.h"
 #include "tiles/ThemeCardView.h"
