@@ -1,10 +1,10 @@
 #include "panel/ColumnEndDropZone.h"
 
+#include "kit/Palette.h"
 #include "model/AppModel.h"
 #include "panel/NewThemeButton.h"
-#include "panel/PanelStyle.h"
-#include "panel/SpringTrack.h"
-#include "tiles/Drawing.h"
+#include "kit/AnimatedValue.h"
+#include "kit/Drawing.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -24,8 +24,8 @@ ColumnEndDropZone::ColumnEndDropZone(AppModel* model, int column, bool offersNew
     , m_offersNewTheme(offersNewTheme)
     , m_space(space)
     , m_button(new NewThemeButton(this))
-    , m_buttonOpacity(new SpringTrack(this, 0, [this] { placeButton(); }))
-    , m_outline(new SpringTrack(this, 0, [this] { update(); }))
+    , m_buttonOpacity(new AnimatedValue(this, 0, [this] { placeButton(); }))
+    , m_outline(new AnimatedValue(this, 0, [this] { update(); }))
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -132,9 +132,9 @@ void ColumnEndDropZone::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = PanelStyle::accent();
+    QColor fill = Palette::accent();
     fill.setAlphaF(0.08 * amount);
-    QColor stroke = PanelStyle::accent();
+    QColor stroke = Palette::accent();
     stroke.setAlphaF(0.8 * amount);
     const QRectF bounds(rect());
     painter.fillPath(Drawing::continuousRoundedRect(bounds, kCornerRadius), fill);

@@ -1,6 +1,9 @@
 #include "panel/OnboardingView.h"
 
 #include "intelligence/FolderIntelligence.h"
+#include "kit/Palette.h"
+#include "kit/PanelButton.h"
+#include "kit/TypeScale.h"
 #include "library/FolderLocation.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
@@ -9,13 +12,13 @@
 #include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
-#include "tiles/FrameTicker.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/IntelligenceText.h"
 #include "tiles/LocationLabel.h"
-#include "tiles/Motion.h"
+#include "kit/Motion.h"
 #include "tiles/RevealOnPresent.h"
 #include "tiles/SpringMotion.h"
 #include "tiles/TileFlowLayout.h"
@@ -61,7 +64,7 @@ public:
         setAccessibleName(text);
     }
     QString text() const { return m_text; }
-    QFont textFont() const { return PanelStyle::font(font(), 12, QFont::Medium); }
+    QFont textFont() const { return TypeScale::font(font(), 12, QFont::Medium); }
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(textFont());
@@ -75,12 +78,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.fillPath(Drawing::capsule(box), PanelStyle::plate(0.1));
-        painter.setPen(QPen(PanelStyle::hairline(0.14), 1));
+        painter.fillPath(Drawing::capsule(box), Palette::plate(0.1));
+        painter.setPen(QPen(Palette::hairline(0.14), 1));
         painter.drawPath(Drawing::capsule(box));
         m_icon(painter, QRectF(12, 0, m_iconWidth, height()));
         painter.setFont(textFont());
-        painter.setPen(PanelStyle::primary());
+        painter.setPen(Palette::primary());
         painter.drawText(QRectF(12 + m_iconWidth + 7, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
     }
 
@@ -93,7 +96,7 @@ private:
 std::function<void(QPainter&, const QRectF&)> symbolIcon(const QString& name)
 {
     return [name](QPainter& painter, const QRectF& box) {
-        Symbols::draw(painter, box, name, PanelStyle::secondary(), 12);
+        Symbols::draw(painter, box, name, Palette::secondary(), 12);
     };
 }
 
@@ -394,11 +397,11 @@ void CandidateTile::paintEvent(QPaintEvent*)
 
     const qreal resting = 0.02 + (0.06 - 0.02) * hover;
     const qreal fill = resting + (0.12 - resting) * selection;
-    painter.fillPath(Drawing::continuousRoundedRect(box, 20), PanelStyle::plate(fill));
+    painter.fillPath(Drawing::continuousRoundedRect(box, 20), Palette::plate(fill));
     if (selection < 1) {
         painter.save();
         painter.setOpacity(1 - selection);
-        painter.setPen(QPen(PanelStyle::hairline(0.1), 0.75));
+        painter.setPen(QPen(Palette::hairline(0.1), 0.75));
         painter.drawPath(Drawing::continuousRoundedRect(box.adjusted(0.375, 0.375, -0.375, -0.375), 19.6));
         painter.restore();
     }
@@ -427,10 +430,10 @@ void CandidateTile::paintEvent(QPaintEvent*)
     const qreal textLeft = box.left() + 8;
     const qreal textWidth = box.width() - 16;
     qreal y = glyph.bottom() + 6;
-    const QFont nameFont = PanelStyle::font(font(), 12, QFont::DemiBold);
+    const QFont nameFont = TypeScale::font(font(), 12, QFont::DemiBold);
     const QFontMetricsF nameMetrics(nameFont);
     painter.setFont(nameFont);
-    painter.setPen(PanelStyle::primary());
+    painter.setPen(Palette::primary());
     painter.drawText(QRectF(textLeft, y, textWidth, nameMetrics.height()), Qt::AlignHCenter | Qt::AlignVCenter,
         nameMetrics.elidedText(location.name, Qt::ElideMiddle, textWidth));
     y += nameMetrics.height() + 6;
@@ -439,19 +442,19 @@ void CandidateTile::paintEvent(QPaintEvent*)
         const QSizeF pill = DifferencePill::idealSize(homonym->difference, font(), 10);
         const qreal w = qMin(pill.width(), textWidth);
         DifferencePill::paint(painter, QRectF(box.center().x() - w / 2, y, w, pill.height()), homonym->difference,
-            font(), 10, PanelStyle::secondary());
+            font(), 10, Palette::secondary());
     } else {
-        const QFont small = PanelStyle::font(font(), 10);
+        const QFont small = TypeScale::font(font(), 10);
         const qreal side = Symbols::boxSize(8);
         const QString text = LocationLabel::fittedText(location, small, textWidth - side - LocationLabel::kSpacing);
         const qreal lineW = side + LocationLabel::kSpacing + QFontMetricsF(small).horizontalAdvance(text);
         const qreal h = QFontMetricsF(small).height();
         qreal x = box.center().x() - lineW / 2;
         Symbols::draw(painter, QRectF(x, y + (h - side) / 2, side, side), LocationLabel::symbolName(location.place),
-            PanelStyle::secondary(), 8);
+            Palette::secondary(), 8);
         x += side + LocationLabel::kSpacing;
         painter.setFont(small);
-        painter.setPen(PanelStyle::secondary());
+        painter.setPen(Palette::secondary());
         painter.drawText(QRectF(x, y, lineW, h), Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 
@@ -465,7 +468,7 @@ void CandidateTile::paintEvent(QPaintEvent*)
     if (selection < 1) {
         painter.save();
         painter.setOpacity(1 - selection);
-        Symbols::draw(painter, check, QStringLiteral("circle"), PanelStyle::tertiary(), 17);
+        Symbols::draw(painter, check, QStringLiteral("circle"), Palette::tertiary(), 17);
         painter.restore();
     }
     if (selection > 0) {
@@ -510,7 +513,7 @@ void SkeletonTile::paintEvent(QPaintEvent*)
     const qreal opacity
         = MotionPreference::instance()->reduceMotion() ? 0.06 : fillOpacity(m_index, MotionClock::now());
     const QRectF plate = QRectF(rect()).adjusted(kTileMargin, kTileMargin, -kTileMargin, -kTileMargin);
-    painter.fillPath(Drawing::continuousRoundedRect(plate, 20), PanelStyle::plate(opacity));
+    painter.fillPath(Drawing::continuousRoundedRect(plate, 20), Palette::plate(opacity));
 }
 
 // ---- OnboardingView ----
@@ -557,12 +560,12 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     welcomeRow->addStretch(1);
     welcomeRow->addWidget(new AppIcon(m_welcome));
     auto* welcome = new QLabel(tr("Welcome to Cubbyhold"), m_welcome);
-    welcome->setFont(PanelStyle::font(font(), 15, QFont::DemiBold));
+    welcome->setFont(TypeScale::font(font(), 15, QFont::DemiBold));
     welcomeRow->addWidget(welcome);
     welcomeRow->addStretch(1);
     title->addWidget(m_welcome);
     m_tagline = new IntelligenceText(tr("Your favorite folders, in your tray."), m_titleBlock);
-    m_tagline->setFont(PanelStyle::font(font(), 34, QFont::Bold));
+    m_tagline->setFont(TypeScale::font(font(), 34, QFont::Bold));
     m_tagline->setAlignment(Qt::AlignCenter);
     title->addWidget(m_tagline, 0, Qt::AlignHCenter);
     m_tipsRow = new QWidget(m_titleBlock);
@@ -571,7 +574,7 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     m_tips->setContentsMargins(0, 2, 0, 0);
     title->addWidget(m_tipsRow);
     m_subtitle = new QLabel(m_titleBlock);
-    m_subtitle->setFont(PanelStyle::font(font(), 14));
+    m_subtitle->setFont(TypeScale::font(font(), 14));
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
     m_subtitle->setFixedWidth(520);
@@ -581,12 +584,12 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     m_titleBlock->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(m_titleBlock);
     const auto recolour = [this, welcome] {
-        tintLabel(welcome, PanelStyle::secondary());
-        tintLabel(m_subtitle, PanelStyle::secondary());
-        QColor note = PanelStyle::tertiary();
+        tintLabel(welcome, Palette::secondary());
+        tintLabel(m_subtitle, Palette::secondary());
+        QColor note = Palette::tertiary();
         note.setAlphaF(note.alphaF() * m_privacyOpacity);
         tintLabel(m_privacy, note);
-        m_count->setColor(PanelStyle::secondary());
+        m_count->setColor(Palette::secondary());
     };
 
     // The grid.
@@ -618,7 +621,7 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
            "your folders, and other files only to preview them when you rest on a folder. Nothing leaves this "
            "computer."),
         this);
-    m_privacy->setFont(PanelStyle::font(font(), 11));
+    m_privacy->setFont(TypeScale::font(font(), 11));
     m_privacy->setAlignment(Qt::AlignCenter);
     m_privacy->setWordWrap(true);
     m_privacy->setFixedWidth(560);
@@ -633,7 +636,7 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     footer->addWidget(m_skip);
     footer->addStretch(1);
     m_count = new RollingCount(this);
-    m_count->setFont(PanelStyle::font(font(), 12, QFont::Medium));
+    m_count->setFont(TypeScale::font(font(), 12, QFont::Medium));
     footer->addWidget(m_count);
     footer->addSpacing(12);
     m_add = new PanelButton(tr("Add These Folders"), PanelButton::Look::Prominent, this);
@@ -684,16 +687,16 @@ void OnboardingView::refreshTips()
         hotKey.reset();
     if (hotKey) {
         const QString keys = hotKey->displayString();
-        const QFont capFont = PanelStyle::font(font(), 11, QFont::DemiBold);
+        const QFont capFont = TypeScale::font(font(), 11, QFont::DemiBold);
         const qreal capWidth = QFontMetricsF(capFont).horizontalAdvance(keys) + 12;
         m_tips->addWidget(new OnboardingHint(
             tr("Or from the keyboard"),
             [keys, capFont, capWidth](QPainter& painter, const QRectF& box) {
                 const qreal h = QFontMetricsF(capFont).height() + 4;
                 const QRectF cap(box.left(), box.center().y() - h / 2, capWidth, h);
-                painter.fillPath(Drawing::continuousRoundedRect(cap, 5), PanelStyle::plate(0.14));
+                painter.fillPath(Drawing::continuousRoundedRect(cap, 5), Palette::plate(0.14));
                 painter.setFont(capFont);
-                painter.setPen(PanelStyle::primary());
+                painter.setPen(Palette::primary());
                 painter.drawText(cap, Qt::AlignCenter, keys);
             },
             capWidth, m_tipsRow));

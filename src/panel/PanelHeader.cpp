@@ -5,10 +5,10 @@
 #include "model/Spring.h"
 #include "panel/PanelKeyboard.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
-#include "tiles/FrameTicker.h"
-#include "tiles/Motion.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
 #include "tiles/Shadows.h"
 
 #include <QApplication>

@@ -11,17 +11,17 @@
 #include "panel/PanelHeader.h"
 #include "panel/RowsAndBanners.h"
 #include "panel/SearchResultsView.h"
-#include "panel/SpringTrack.h"
+#include "kit/AnimatedValue.h"
 #include "panel/ThemeColumnsView.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
+#include "kit/Appearance.h"
 #include "tiles/AuroraBackground.h"
-#include "tiles/Drawing.h"
+#include "kit/Drawing.h"
 #include "tiles/FolderSpread.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/IntelligenceGlow.h"
-#include "tiles/Motion.h"
+#include "kit/Motion.h"
 #include "tiles/ThemeEditorOverlay.h"
 #include "tiles/TileNamespace.h"
 
@@ -293,7 +293,7 @@ PanelRootView::PanelRootView(AppModel* model, QWidget* parent)
 
     m_spread = new FolderSpread(model, this);
     m_cover = new BlurCover(this);
-    m_columnOpacity = new SpringTrack(this, 1, [this] {
+    m_columnOpacity = new AnimatedValue(this, 1, [this] {
         const qreal opacity = m_columnOpacity->value();
         setOpacity(m_column, opacity);
         setOpacity(m_spread, opacity);

@@ -13,7 +13,7 @@
 #include "shell/FloatingPanel.h"
 #include "shell/PanelMotion.h"
 #include "shell/PanelRules.h"
-#include "tiles/FrameTicker.h"
+#include "kit/FrameTicker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

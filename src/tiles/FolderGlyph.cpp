@@ -1,10 +1,10 @@
 #include "tiles/FolderGlyph.h"
 
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
-#include "tiles/FrameTicker.h"
-#include "tiles/Motion.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -6,7 +6,7 @@
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
+#include "kit/Appearance.h"
 
 #include <QGuiApplication>
 #include <QFontInfo>

@@ -1,7 +1,7 @@
 #include "tiles/SpreadItems.h"
 
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/Shadows.h"

@@ -2,8 +2,8 @@
 
 #include "model/AnimationContext.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/FrameTicker.h"
-#include "tiles/Motion.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -8,7 +8,7 @@
 #include "panel/PanelRootView.h"
 #include "panel/ThemeColumnsView.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Drawing.h"
+#include "kit/Drawing.h"
 
 #include <QDropEvent>
 #include <QMimeData>

@@ -4,9 +4,9 @@
 #include "Gallery.h"
 
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
+#include "kit/Appearance.h"
 #include "tiles/AuroraBackground.h"
-#include "tiles/Drawing.h"
+#include "kit/Drawing.h"
 #include "tiles/IntelligenceGlow.h"
 #include "tiles/IntelligenceText.h"
 #include "tiles/Levitate.h"

@@ -14,8 +14,8 @@
 #include "platform/JsonSettingsFormat.h"
 #include "platform/LanguageModel.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
 #include "tiles/FolderSpread.h"
 #include "tiles/SpreadThumbnails.h"
 

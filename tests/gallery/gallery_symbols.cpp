@@ -3,7 +3,7 @@
 #include "Gallery.h"
 
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
+#include "kit/Appearance.h"
 
 #include <QPainter>
 

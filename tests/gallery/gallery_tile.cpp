@@ -3,7 +3,7 @@
 #include "Gallery.h"
 
 #include "../model/ModelFixture.h"
-#include "tiles/Appearance.h"
+#include "kit/Appearance.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/HomonymLabel.h"

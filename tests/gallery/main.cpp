@@ -3,8 +3,8 @@
 #include "Gallery.h"
 
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
-#include "tiles/FrameTicker.h"
+#include "kit/Appearance.h"
+#include "kit/FrameTicker.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "panel/EmptyStateView.h"
 #include "panel/OnboardingView.h"
 #include "panel/PanelStyle.h"
-#include "tiles/FrameTicker.h"
+#include "kit/FrameTicker.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>

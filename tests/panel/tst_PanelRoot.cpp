@@ -17,7 +17,7 @@
 #include "panel/ThemeColumnsView.h"
 #include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
+#include "kit/Appearance.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/AuroraBackground.h"

@@ -11,7 +11,7 @@
 #include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/FrameTicker.h"
+#include "kit/FrameTicker.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>

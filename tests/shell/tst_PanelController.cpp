@@ -6,7 +6,7 @@
 
 #include "platform/MotionPreference.h"
 #include "shell/PanelMotion.h"
-#include "tiles/FrameTicker.h"
+#include "kit/FrameTicker.h"
 
 #include <QApplication>
 #include <QDir>

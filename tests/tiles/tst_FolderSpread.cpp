@@ -4,7 +4,7 @@
 #include "model/ModelFixture.h"
 #include "platform/MotionPreference.h"
 #include "tiles/FolderSpread.h"
-#include "tiles/FrameTicker.h"
+#include "kit/FrameTicker.h"
 #include "tiles/SpreadItems.h"
 
 #include <QAccessible>

@@ -7,7 +7,7 @@
 #include "model/DragSupport.h"
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/FrameTicker.h"
+#include "kit/FrameTicker.h"
 #include "tiles/RevealOnPresent.h"
 #include "tiles/ThemeBadge.h"
 #include "tiles/ThemeCardView.h"

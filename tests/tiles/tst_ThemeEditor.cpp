@@ -4,7 +4,7 @@
 #include "PinnedFont.h"
 #include "model/ModelFixture.h"
 #include "platform/MotionPreference.h"
-#include "tiles/FrameTicker.h"
+#include "kit/FrameTicker.h"
 #include "tiles/ThemeEditorOverlay.h"
 #include "tiles/ToggleSwitch.h"
 

@@ -4,9 +4,9 @@
 #include "PinnedFont.h"
 #include "model/DragSupport.h"
 #include "model/ModelFixture.h"
-#include "tiles/Appearance.h"
+#include "kit/Appearance.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/FrameTicker.h"
+#include "kit/FrameTicker.h"
 
 #include <QDragEnterEvent>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "model/AnimationContext.h"
 #include "model/ModelFixture.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/FrameTicker.h"
+#include "kit/FrameTicker.h"
 #include "tiles/ThemeCardView.h"
 #include "tiles/TileNamespace.h"
 
