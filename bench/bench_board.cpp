@@ -11,7 +11,7 @@
 #include "BenchSupport.h"
 #include "panel/PanelRootView.h"
 #include "platform/MotionPreference.h"
-#include "tiles/FrameTicker.h"
+#include "kit/FrameTicker.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,10 +7,10 @@
 
 #include "BenchSupport.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
+#include "kit/Appearance.h"
 #include "tiles/AuroraBackground.h"
-#include "tiles/Drawing.h"
-#include "tiles/FrameTicker.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/IntelligenceGlow.h"
 

@@ -7,7 +7,7 @@
 #include "BenchSupport.h"
 #include "model/ModelFixture.h"
 #include "panel/PanelFooter.h"
-#include "tiles/Appearance.h"
+#include "kit/Appearance.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

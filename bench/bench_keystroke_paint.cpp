@@ -12,7 +12,7 @@
 #include "panel/PanelRootView.h"
 #include "panel/SearchResultsView.h"
 #include "platform/MotionPreference.h"
-#include "tiles/FrameTicker.h"
+#include "kit/FrameTicker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,10 +9,10 @@
 #include "BenchSupport.h"
 #include "insights/SpreadContentsLoader.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
 #include "tiles/FolderSpread.h"
-#include "tiles/FrameTicker.h"
+#include "kit/FrameTicker.h"
 #include "tiles/SpreadThumbnails.h"
 
 #include <QApplication>
