@@ -4,19 +4,22 @@
 #include "kit/Motion.h"
 #include "platform/MotionPreference.h"
 
+#include <QWidget>
 #include <algorithm>
 
 AnimatedValue::AnimatedValue(QWidget* owner, qreal initial, std::function<void()> onChange)
     : QObject(owner)
+    , m_owner(owner)
     , m_from(initial)
     , m_to(initial)
-    , m_driver(new FrameDriver(owner, 60, FrameDriver::ReduceMotion::Ignores, [this](double now) { frame(now); }))
+    , m_driver(new FrameDriver(owner, 60, FrameDriver::ReduceMotion::Stops, [this](double now) { frame(now); }))
     , m_onChange(std::move(onChange))
 {
-    // Motion turned off mid-flight: the value ends where it was going.
-    connect(MotionPreference::instance(), &MotionPreference::reduceMotionChanged, this, [this](bool reduce) {
-        if (reduce && m_running)
-            finish();
+    m_driver->setParent(this);
+    // Hidden half way, or motion reduced meanwhile: the value is where it was going.
+    connect(m_driver, &FrameDriver::runningChanged, this, [this](bool running) {
+        if (!running && m_running)
+            jumpTo(m_to);
     });
 }
 
@@ -51,28 +54,49 @@ bool AnimatedValue::isTicking() const
     return m_driver->isRunning();
 }
 
-void AnimatedValue::animateTo(qreal target, const std::optional<Spring>& spring)
+void AnimatedValue::animateTo(qreal target, const std::optional<Spring>& spring, double delay)
 {
-    if (target == m_to)
-        return;
-    if (!spring || MotionPreference::instance()->reduceMotion()) {
-        m_to = target;
-        finish();
+    const bool seen = m_owner && m_owner->isVisible() && !MotionPreference::instance()->reduceMotion();
+    if (!spring || !seen) {
+        jumpTo(target);
         return;
     }
     const double now = MotionClock::now();
+    if (m_running && qFuzzyCompare(target, m_to))
+        return;
     const qreal current = valueAt(now);
-    const qreal speed = speedAt(now);
-    m_from = current;
-    m_to = target;
-    m_start = now;
-    m_velocity = speed;
-    m_spring = *spring;
-    m_settlesAfter = -1;
-    m_running = true;
-    m_driver->setWanted(true);
+    if (!m_running && qFuzzyCompare(target, current)) {
+        m_from = m_to = target;
+    } else {
+        m_velocity = speedAt(now);
+        m_from = current;
+        m_to = target;
+        m_start = now;
+        m_spring = *spring;
+        m_settlesAfter = -1;
+        m_running = true;
+        if (delay > 0) {
+            // Held where it is until then, then off from rest.
+            m_start += delay;
+            m_velocity = 0;
+        }
+    }
+    m_driver->setWanted(m_running);
     if (m_onChange)
         m_onChange();
+}
+
+void AnimatedValue::jumpTo(qreal target)
+{
+    const bool changed = m_running || !qFuzzyCompare(1 + m_to, 1 + target);
+    m_from = m_to = target;
+    m_velocity = 0;
+    m_running = false;
+    m_driver->setWanted(false);
+    if (changed && m_onChange)
+        m_onChange();
+    if (changed && m_onFinish)
+        m_onFinish();
 }
 
 void AnimatedValue::frame(double now)
@@ -81,22 +105,15 @@ void AnimatedValue::frame(double now)
         const double v0 = qFuzzyCompare(m_from, m_to) ? 0 : m_velocity / (m_to - m_from);
         m_settlesAfter = m_spring.settlingDuration(v0);
     }
-    if (now - m_start >= m_settlesAfter) {
-        finish();
-        return;
+    const bool settled = now - m_start >= m_settlesAfter;
+    if (settled) {
+        m_running = false;
+        m_from = m_to;
+        m_velocity = 0;
     }
+    m_driver->setWanted(m_running);
     if (m_onChange)
         m_onChange();
-}
-
-void AnimatedValue::finish()
-{
-    m_running = false;
-    m_from = m_to;
-    m_velocity = 0;
-    m_driver->setWanted(false);
-    if (m_onChange)
-        m_onChange();
-    if (m_onFinish)
+    if (settled && m_onFinish)
         m_onFinish();
 }

@@ -3,6 +3,7 @@
 #include "model/Spring.h"
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
@@ -12,11 +13,12 @@ class QWidget;
 // One number of a view moving to its target on a spring (a fade, a scale, an offset), read at
 // any moment of the motion clock. A new target taken mid-flight starts from where the value is,
 // at the speed it has, so the motion never jumps. Frames come from the shared frame ticker only
-// while the value moves and its view is visible. Without a spring, or when motion is reduced,
-// the value jumps to its target.
+// while the value moves. The value jumps to its target when no spring is given, when motion is
+// reduced or while its view is hidden, and it lands there at once if either happens mid-flight:
+// nothing ticks unseen.
 //
 // `onChange` runs on every frame and on every jump; `onFinish` runs once the value has come to
-// rest at its target, after a motion or a jump.
+// rest at a new target, after a motion or a jump.
 class AnimatedValue : public QObject {
     Q_OBJECT
 public:
@@ -30,20 +32,20 @@ public:
     // Units per second.
     qreal velocity() const;
     qreal target() const { return m_to; }
-    bool isMoving() const { return m_running; }
+    bool isAnimating() const { return m_running; }
     // Whether it takes frames from the ticker right now.
     bool isTicking() const;
 
-    // Moves to `target` on `spring`; jumps without one or with motion reduced. The same target
-    // again changes nothing.
-    void animateTo(qreal target, const std::optional<Spring>& spring);
-    void jumpTo(qreal target) { animateTo(target, std::nullopt); }
+    // Moves to `target` on `spring`, setting off after `delay` seconds (from rest; the value
+    // stays where it is meanwhile). The same target again leaves a running motion alone.
+    void animateTo(qreal target, const std::optional<Spring>& spring, double delay = 0);
+    void jumpTo(qreal target);
 
 private:
     qreal speedAt(double now) const;
     void frame(double now);
-    void finish();
 
+    QPointer<QWidget> m_owner;
     qreal m_from = 0;
     qreal m_to = 0;
     double m_start = 0;

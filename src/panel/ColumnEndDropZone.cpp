@@ -1,6 +1,7 @@
 #include "panel/ColumnEndDropZone.h"
 
 #include "kit/Palette.h"
+#include "kit/Springs.h"
 #include "model/AppModel.h"
 #include "panel/NewThemeButton.h"
 #include "kit/AnimatedValue.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-const Spring targetSpring { 0.2, 0.85 };
-const Spring fadeSpring { 0.25, 1.0 };
 
 } // namespace
 
@@ -97,8 +96,8 @@ void ColumnEndDropZone::refresh()
     const bool incoming = foldersIncoming();
     m_button->setDropTarget(incoming);
     m_button->setTargeted(isTargeted() && incoming);
-    m_buttonOpacity->animateTo(showsNewTheme() ? 1 : 0, fadeSpring);
-    m_outline->animateTo(themeDragged() && isTargeted() ? 1 : 0, targetSpring);
+    m_buttonOpacity->animateTo(showsNewTheme() ? 1 : 0, Springs::fade);
+    m_outline->animateTo(themeDragged() && isTargeted() ? 1 : 0, Springs::dropTarget);
     updateGeometry();
     placeButton();
     update();
@@ -108,7 +107,7 @@ void ColumnEndDropZone::placeButton()
 {
     const qreal opacity = m_buttonOpacity->value();
     m_button->setGeometry(0, 0, width(), m_button->sizeHint().height());
-    m_button->setVisible(opacity > 0.01 && (showsNewTheme() || m_buttonOpacity->isMoving()));
+    m_button->setVisible(opacity > 0.01 && (showsNewTheme() || m_buttonOpacity->isAnimating()));
     // A fading button is drawn through an opacity effect only while it fades.
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_button->graphicsEffect());
     if (opacity < 0.99 && m_button->isVisible()) {

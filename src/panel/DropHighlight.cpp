@@ -1,6 +1,7 @@
 #include "panel/DropHighlight.h"
 
 #include "kit/Palette.h"
+#include "kit/Springs.h"
 #include "kit/TypeScale.h"
 #include "kit/AnimatedValue.h"
 #include "platform/Symbols.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const Spring fadeSpring { 0.25, 1.0 };
 constexpr qreal kLabelPixels = 15;
 constexpr qreal kPaddingX = 16;
 constexpr qreal kPaddingY = 10;
@@ -40,7 +40,7 @@ void DropHighlight::setShown(bool shown)
     m_shown = shown;
     if (shown)
         show();
-    m_presence->animateTo(shown ? 1 : 0, fadeSpring);
+    m_presence->animateTo(shown ? 1 : 0, Springs::fade);
 }
 
 qreal DropHighlight::presence() const

@@ -1,7 +1,9 @@
 #include "panel/EmptyStateView.h"
 
+#include "kit/AnimatedValue.h"
 #include "kit/Palette.h"
 #include "kit/PanelButton.h"
+#include "kit/Springs.h"
 #include "kit/TypeScale.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
@@ -23,7 +25,6 @@
 
 namespace {
 
-constexpr Spring kSpring { 0.5, 1.0 };
 constexpr double kBobSeconds = 1.4;
 constexpr qreal kGlyphWidth = 96;
 constexpr qreal kBobRise = 6;
@@ -77,11 +78,11 @@ EmptyStateView::EmptyStateView(AppModel* model, QWidget* parent)
     m_glyph = new Glyph(this);
     column->addWidget(m_glyph, 0, Qt::AlignHCenter);
     m_title = new QLabel(tr("Drop your favorite folders here"), this);
-    m_title->setFont(TypeScale::font(font(), 22, QFont::DemiBold));
+    m_title->setFont(TypeScale::font(font(), TypeScale::largeTitle));
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title, 0, Qt::AlignHCenter);
     m_subtitle = new QLabel(tr("Or let Cubbyhold find the ones you use most."), this);
-    m_subtitle->setFont(TypeScale::font(font(), 13));
+    m_subtitle->setFont(TypeScale::font(font(), TypeScale::body));
     m_subtitle->setAlignment(Qt::AlignCenter);
     column->addWidget(m_subtitle, 0, Qt::AlignHCenter);
     m_find = new PanelButton(tr("Find my folders"), PanelButton::Look::Prominent, this);
@@ -135,7 +136,7 @@ void EmptyStateView::findMyFolders()
     }
     disarm();
     {
-        AnimationContext animation(kSpring);
+        AnimationContext animation(Springs::contentSettle);
         m_model->store().resetLibrary();
     }
     m_model->discoverFolders();
@@ -175,7 +176,7 @@ public:
         : QWidget(parent)
         , m_position(position)
         , m_step(step)
-        , m_tick(new SpringNumber(this, 0, [this] { update(); }))
+        , m_tick(new AnimatedValue(this, 0, [this] { update(); }))
     {
         setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -192,7 +193,7 @@ public:
     }
     bool isDone() const { return m_done; }
     qreal tickAmount() const { return m_tick->value(); }
-    QFont textFont() const { return TypeScale::font(font(), 12); }
+    QFont textFont() const { return TypeScale::font(font(), TypeScale::callout); }
     QString text() const { return GettingStartedBanner::stepText(m_step); }
     qreal idealWidth() const
     {
@@ -228,7 +229,7 @@ protected:
         if (shown < 1) {
             painter.save();
             painter.setOpacity(1 - shown);
-            painter.setFont(TypeScale::font(font(), 10, QFont::DemiBold));
+            painter.setFont(TypeScale::font(font(), TypeScale::footnoteStrong));
             painter.setPen(Palette::secondary());
             painter.drawText(marker, Qt::AlignCenter, QString::number(m_position + 1));
             painter.restore();
@@ -252,7 +253,7 @@ private:
     int m_position;
     AppModel::TourStep m_step;
     bool m_done = false;
-    SpringNumber* m_tick;
+    AnimatedValue* m_tick;
 };
 
 GettingStartedBanner::GettingStartedBanner(AppModel* model, QWidget* parent)
@@ -267,7 +268,7 @@ GettingStartedBanner::GettingStartedBanner(AppModel* model, QWidget* parent)
 
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(TypeScale::font(font(), 13, QFont::DemiBold));
+    m_title->setFont(TypeScale::font(font(), TypeScale::headline));
     class CloseButton : public QAbstractButton {
     public:
         using QAbstractButton::QAbstractButton;
@@ -421,7 +422,7 @@ void GettingStartedBanner::refresh()
     const QString title = isFinished() ? tr("You’re all set.") : tr("Getting started");
     if (title != m_title->text()) {
         // The new title cross-fades with the old one.
-        const Spring spring = AnimationContext::current().value_or(kSpring);
+        const Spring spring = AnimationContext::current().value_or(Springs::contentSettle);
         const bool animated = !m_title->text().isEmpty();
         if (animated)
             ViewTransitions::leave(m_title, { 0, 1, {}, {} }, spring);
@@ -436,7 +437,7 @@ void GettingStartedBanner::refresh()
 
 void GettingStartedBanner::hideTour()
 {
-    AnimationContext animation(kSpring);
+    AnimationContext animation(Springs::contentSettle);
     m_model->dismissTour();
 }
 

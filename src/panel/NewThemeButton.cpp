@@ -1,6 +1,7 @@
 #include "panel/NewThemeButton.h"
 
 #include "kit/Palette.h"
+#include "kit/Springs.h"
 #include "kit/TypeScale.h"
 #include "kit/AnimatedValue.h"
 #include "platform/Symbols.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-const Spring scaleSpring { 0.3, 0.7 };
 constexpr qreal kLabelPixels = 13;
 
 } // namespace
@@ -42,7 +42,7 @@ void NewThemeButton::setTargeted(bool targeted)
     if (m_isTargeted == targeted)
         return;
     m_isTargeted = targeted;
-    m_scale->animateTo(targeted ? kTargetedScale : 1, scaleSpring);
+    m_scale->animateTo(targeted ? kTargetedScale : 1, Springs::newThemeScale);
     update();
 }
 

@@ -1,7 +1,9 @@
 #include "panel/PanelFooter.h"
 
 #include "insights/FolderInsights.h"
+#include "kit/AnimatedValue.h"
 #include "kit/Palette.h"
+#include "kit/Springs.h"
 #include "kit/TypeScale.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
@@ -30,7 +32,6 @@ constexpr qreal kCapPaddingX = 5;
 constexpr qreal kCapPaddingY = 1;
 constexpr qreal kKeyHintSpacing = 4;
 // The update badge, when the change that brings or takes it names no spring of its own.
-constexpr Spring kBadgeSpring { 0.35, 0.8 };
 constexpr double kRowResponse = 0.18;
 constexpr double kRowDamping = 0.85;
 
@@ -323,7 +324,7 @@ PanelFooter::PanelFooter(AppModel* model, QWidget* parent)
     m_badge->hide();
     connect(m_badge, &QAbstractButton::clicked, this, [this] { m_model->checkForUpdates(); });
 
-    m_fade = new SpringNumber(this, 1.0, [this] {
+    m_fade = new AnimatedValue(this, 1.0, [this] {
         if (!m_fade->isAnimating() && m_fade->value() >= 1)
             m_previous = Row {};
         update();
@@ -466,7 +467,7 @@ void PanelFooter::refresh(bool animated)
     placeBadge();
     if (m_badge->isHidden() == pending.has_value()) {
         // The badge grows from nothing and fades in, and leaves the same way.
-        const Spring spring = AnimationContext::current().value_or(kBadgeSpring);
+        const Spring spring = AnimationContext::current().value_or(Springs::footerBadge);
         if (pending) {
             m_badge->show();
             ViewTransitions::enter(m_badge, { 0, 0.00001, {}, {} }, spring);

@@ -1,5 +1,6 @@
 #include "panel/PanelRootView.h"
 
+#include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
@@ -39,7 +40,6 @@
 
 namespace {
 
-const Spring editingSpring { 0.42, 0.85 };
 
 // A widget of its own behind a margin, so that hiding the widget hides its margin too.
 QWidget* padded(QWidget* content, const QMargins& margins, QWidget* parent)
@@ -621,7 +621,7 @@ void PanelRootView::updateEditor()
     // Blurred and inert while a theme is being edited, whether or not the theme still exists.
     m_column->setAttribute(Qt::WA_TransparentForMouseEvents, editing);
     m_spread->setAttribute(Qt::WA_TransparentForMouseEvents, editing);
-    m_columnOpacity->animateTo(editing ? 0 : 1, editingSpring);
+    m_columnOpacity->animateTo(editing ? 0 : 1, Springs::editing);
 
     std::optional<Theme> theme;
     if (id)

@@ -2,6 +2,7 @@
 
 #include "kit/Palette.h"
 #include "kit/PanelButton.h"
+#include "kit/Springs.h"
 #include "kit/TypeScale.h"
 #include "library/FolderLocation.h"
 #include "library/FolderStore.h"
@@ -29,7 +30,6 @@
 namespace {
 
 // Every spring of the banners and the suggestions.
-constexpr Spring kSpring { 0.5, 1.0 };
 
 QLinearGradient intelligenceGradient(const QRectF& box)
 {
@@ -99,12 +99,12 @@ private:
 
 void BannerCard::enterFromTop(QWidget* banner)
 {
-    ViewTransitions::enter(banner, aboveTheTop, AnimationContext::current().value_or(kSpring));
+    ViewTransitions::enter(banner, aboveTheTop, AnimationContext::current().value_or(Springs::contentSettle));
 }
 
 void BannerCard::leaveToTop(QWidget* banner)
 {
-    ViewTransitions::leave(banner, aboveTheTop, AnimationContext::current().value_or(kSpring));
+    ViewTransitions::leave(banner, aboveTheTop, AnimationContext::current().value_or(Springs::contentSettle));
 }
 
 BannerCard::BannerCard(qreal strokeOpacity, QWidget* parent)
@@ -269,7 +269,7 @@ void SortUndoBanner::undo()
 
 void SortUndoBanner::keep()
 {
-    AnimationContext animation(kSpring);
+    AnimationContext animation(Springs::contentSettle);
     m_model->dismissSortReport();
 }
 
@@ -313,7 +313,7 @@ QString AliasSuggestionBanner::shownText() const
 
 void AliasSuggestionBanner::notNow()
 {
-    AnimationContext animation(kSpring);
+    AnimationContext animation(Springs::contentSettle);
     m_model->setAliasSuggestion(std::nullopt);
 }
 
@@ -336,7 +336,7 @@ SectionLabel::SectionLabel(const QString& title, const QString& symbol, QWidget*
 
 QFont SectionLabel::captionFont() const
 {
-    QFont f = TypeScale::font(font(), 11, QFont::DemiBold);
+    QFont f = TypeScale::font(font(), TypeScale::captionStrong);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     return f;
 }
@@ -413,7 +413,7 @@ void SuggestionsRow::rebuild()
     const QList<FolderDiscovery::Candidate>& suggestions = m_model->suggestions();
     // Chips come and go while the row stays; the row's own coming and going is the panel's.
     const bool animated = !suggestions.isEmpty() && ViewTransitions::canAnimate(m_strip);
-    const Spring spring = AnimationContext::current().value_or(kSpring);
+    const Spring spring = AnimationContext::current().value_or(Springs::contentSettle);
     QHash<QString, Chip*> previous;
     for (Chip* chip : chips()) {
         previous.insert(chip->candidate().url.toLocalFile(), chip);
@@ -461,7 +461,7 @@ void SuggestionsRow::rebuild()
 void SuggestionsRow::add(const FolderDiscovery::Candidate& candidate)
 {
     {
-        AnimationContext animation(kSpring);
+        AnimationContext animation(Springs::contentSettle);
         m_model->removeSuggestion(candidate);
     }
     m_model->addFolders({ candidate.url });
@@ -470,7 +470,7 @@ void SuggestionsRow::add(const FolderDiscovery::Candidate& candidate)
 void SuggestionsRow::dismiss(const FolderDiscovery::Candidate& candidate)
 {
     m_model->store().dismissSuggestion(candidate.url.toLocalFile());
-    AnimationContext animation(kSpring);
+    AnimationContext animation(Springs::contentSettle);
     m_model->removeSuggestion(candidate);
 }
 
@@ -522,7 +522,7 @@ SuggestionsRow::Chip::Chip(
 
 QFont SuggestionsRow::Chip::nameFont() const
 {
-    return TypeScale::font(font(), 12, QFont::Medium);
+    return TypeScale::font(font(), TypeScale::calloutMedium);
 }
 
 QSize SuggestionsRow::Chip::sizeHint() const

@@ -1,5 +1,6 @@
 #include "tiles/FolderGlyph.h"
 
+#include "kit/Springs.h"
 #include "platform/MotionPreference.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
@@ -555,10 +556,10 @@ void GlyphRenderer::setInputs(const GlyphInputs& inputs, bool animated)
     auto with = [animate](Spring s) { return animate ? std::optional<Spring>(s) : std::nullopt; };
     const GlyphInputs old = m_inputs;
     m_inputs = inputs;
-    m_open.set(inputs.isOpen ? 1 : 0, with(openSpring), now);
-    m_peek.set(inputs.isPeeking ? 1 : 0, with(peekSpring), now);
-    m_emptied.set(inputs.isEmptied ? 1 : 0, with(emptiedSpring), now);
-    const Spring badgeSpring = old.isEmptied != inputs.isEmptied ? emptiedSpring : peekSpring;
+    m_open.set(inputs.isOpen ? 1 : 0, with(Springs::glyphOpen), now);
+    m_peek.set(inputs.isPeeking ? 1 : 0, with(Springs::glyphPeek), now);
+    m_emptied.set(inputs.isEmptied ? 1 : 0, with(Springs::glyphEmptied), now);
+    const Spring badgeSpring = old.isEmptied != inputs.isEmptied ? Springs::glyphEmptied : Springs::glyphPeek;
     m_badge.set(showsBadge(inputs) ? 1 : 0, with(badgeSpring), now);
     const int oldCount = shownPaperCount(old.contents);
     const int newCount = shownPaperCount(inputs.contents);
@@ -569,7 +570,7 @@ void GlyphRenderer::setInputs(const GlyphInputs& inputs, bool animated)
         m_papers.from = 0;
         m_papers.to = 0;
         m_papers.running = false;
-        m_papers.set(1, paperSpring, now);
+        m_papers.set(1, Springs::glyphPapers, now);
     } else if (!m_papers.running) {
         m_papers.set(1, std::nullopt, now);
         m_fromCount = newCount;

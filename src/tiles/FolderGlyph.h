@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insights/GlyphContents.h"
+#include "kit/Springs.h"
 #include "model/Spring.h"
 
 #include <QColor>
@@ -86,10 +87,6 @@ class GlyphRenderer : public QObject {
     Q_OBJECT
 public:
     // Springs of each input change.
-    static constexpr Spring openSpring { 0.32, 0.62 };
-    static constexpr Spring peekSpring { 0.36, 0.72 };
-    static constexpr Spring emptiedSpring { 0.3, 0.7 };
-    static constexpr Spring paperSpring { 0.4, 0.75 };
 
     // `owner` is repainted (its update() over the glyph's bounds) when the picture changes.
     explicit GlyphRenderer(QWidget* owner);

@@ -1,6 +1,7 @@
 #include "tiles/FolderTileView.h"
 
 #include "insights/FolderInsights.h"
+#include "kit/Springs.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "model/DragSupport.h"
@@ -37,9 +38,6 @@
 
 namespace {
 
-constexpr Spring hoverSpring { 0.28, 0.66 };
-constexpr Spring pressSpring { 0.22, 0.6 };
-constexpr Spring dropSpring { 0.25, 0.7 };
 
 // A decoded picture of the glyphs and the bytes it was decoded from.
 struct DecodedPicture {
@@ -531,8 +529,7 @@ QPointF FolderTileView::contentOffset() const
 
 void FolderTileView::animate(SpringValue& value, qreal target, const Spring& spring)
 {
-    const bool reduce = false;
-    value.set(target, reduce ? std::nullopt : std::optional<Spring>(spring), MotionClock::now());
+    value.set(target, spring, MotionClock::now());
     m_driver->setWanted(
         m_hoverAmount.running || m_pressAmount.running || m_filesAmount.running || m_reorderAmount.running);
     update();
@@ -551,8 +548,8 @@ void FolderTileView::setDropKind(const std::optional<TileDropKind>& kind)
     if (m_dropKind == kind)
         return;
     m_dropKind = kind;
-    animate(m_filesAmount, kind == TileDropKind::files ? 1 : 0, dropSpring);
-    animate(m_reorderAmount, kind == TileDropKind::reorder ? 1 : 0, dropSpring);
+    animate(m_filesAmount, kind == TileDropKind::files ? 1 : 0, Springs::tileDrop);
+    animate(m_reorderAmount, kind == TileDropKind::reorder ? 1 : 0, Springs::tileDrop);
     refreshGlyph();
 }
 
@@ -811,7 +808,7 @@ void FolderTileView::hover(const QPointF& point)
         m_isHovering = true;
         raise();
         m_model->setHoveredFolderID(m_folder.id);
-        animate(m_hoverAmount, 1, hoverSpring);
+        animate(m_hoverAmount, 1, Springs::tileHover);
         refreshGlyph();
     } else {
         update();
@@ -891,10 +888,10 @@ void FolderTileView::endHover()
     m_contents.reset();
     m_hasSpread = false;
     ++m_hoverGeneration;
-    animate(m_hoverAmount, 0, hoverSpring);
+    animate(m_hoverAmount, 0, Springs::tileHover);
     if (m_isPressed) {
         m_isPressed = false;
-        animate(m_pressAmount, 0, pressSpring);
+        animate(m_pressAmount, 0, Springs::tilePress);
     }
     refreshGlyph();
 }
@@ -906,7 +903,7 @@ void FolderTileView::mouseMoveEvent(QMouseEvent* event)
     if (m_isPressed && (event->buttons() & Qt::LeftButton)
         && (event->position() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
         m_isPressed = false;
-        animate(m_pressAmount, 0, pressSpring);
+        animate(m_pressAmount, 0, Springs::tilePress);
         startDrag();
         return;
     }
@@ -922,7 +919,7 @@ void FolderTileView::mousePressEvent(QMouseEvent* event)
     }
     m_isPressed = true;
     m_pressPoint = event->position();
-    animate(m_pressAmount, 1, pressSpring);
+    animate(m_pressAmount, 1, Springs::tilePress);
 }
 
 void FolderTileView::mouseReleaseEvent(QMouseEvent* event)
@@ -932,7 +929,7 @@ void FolderTileView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     m_isPressed = false;
-    animate(m_pressAmount, 0, pressSpring);
+    animate(m_pressAmount, 0, Springs::tilePress);
     if (rect().contains(event->position().toPoint()))
         openFolder(event->modifiers());
 }

@@ -1,5 +1,7 @@
 #include "tiles/ThemeCardView.h"
 
+#include "kit/Springs.h"
+#include "kit/TypeScale.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
@@ -33,10 +35,6 @@
 
 namespace {
 
-constexpr Spring dropKindSpring { 0.3, 0.7 };
-constexpr Spring lockSpring { 0.5, 0.7 };
-constexpr Spring deleteSpring { 0.5, 0.8 };
-constexpr Spring editorSpring { 0.5, 0.7 };
 
 constexpr qreal kHeaderPadding = 4;
 constexpr qreal kHeaderSpacing = 9;
@@ -62,14 +60,6 @@ QColor withAlpha(QColor color, qreal alpha)
 QColor white(qreal alpha)
 {
     return withAlpha(Qt::white, alpha);
-}
-
-QFont roundedFont(const QFont& base, qreal pixelSize, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(int(std::lround(pixelSize)));
-    font.setWeight(weight);
-    return font;
 }
 
 QLinearGradient paletteGradient(const QPointF& from, const QPointF& to)
@@ -173,7 +163,7 @@ public:
     QSize sizeHint() const override { return QSize(200, int(kBadgeSize)); }
     QSize minimumSizeHint() const override { return QSize(int(kBadgeSize + 2 * kHeaderPadding), int(kBadgeSize)); }
 
-    QFont nameFont() const { return roundedFont(font(), kNameSize, QFont::DemiBold); }
+    QFont nameFont() const { return TypeScale::font(font(), kNameSize, QFont::DemiBold); }
 
     struct Parts {
         QRectF badge;
@@ -204,7 +194,7 @@ public:
         parts.field = QRectF(x, 0, std::max(0.0, end - x), h);
 
         const QFontMetricsF nameMetrics(nameFont());
-        const QFontMetricsF countMetrics(roundedFont(font(), kCountSize, QFont::Medium));
+        const QFontMetricsF countMetrics(TypeScale::font(font(), kCountSize, QFont::Medium));
         parts.countText = QString::number(m_card->folders().size());
         qreal countWidth = countMetrics.horizontalAdvance(parts.countText);
         if (!m_leavingCount.isEmpty())
@@ -214,7 +204,7 @@ public:
         parts.lockAmount = std::clamp(m_lockAmount.value(now), 0.0, 1.0);
         parts.newAmount = std::clamp(m_newAmount.value(now), 0.0, 1.0);
         const qreal lockWidth = parts.lockAmount > 0 ? Symbols::boxSize(kLockSize) : 0;
-        const QFontMetricsF newMetrics(roundedFont(font(), kNewSize, QFont::Bold));
+        const QFontMetricsF newMetrics(TypeScale::font(font(), kNewSize, QFont::Bold));
         const QString newText = ThemeCardView::tr("New");
         const qreal newWidth = parts.newAmount > 0 ? std::ceil(newMetrics.horizontalAdvance(newText)) + 14 : 0;
         qreal fixed = countWidth;
@@ -331,7 +321,7 @@ private:
     // The count; a new number rolls up into place over the old one as that one leaves upwards.
     void paintCount(QPainter& p, const Parts& parts, bool dark)
     {
-        p.setFont(roundedFont(font(), kCountSize, QFont::Medium));
+        p.setFont(TypeScale::font(font(), kCountSize, QFont::Medium));
         p.setPen(Appearance::systemColor(SystemColor::SecondaryLabel, dark));
         const qreal t = std::clamp(m_countChange.value(MotionClock::now()), 0.0, 1.0);
         if (m_leavingCount.isEmpty() || t >= 1) {
@@ -380,7 +370,7 @@ private:
                 p.setPen(Qt::NoPen);
                 p.setBrush(paletteGradient(parts.badgeNew.topLeft(), parts.badgeNew.topRight()));
                 p.drawPath(Drawing::capsule(parts.badgeNew));
-                p.setFont(roundedFont(font(), kNewSize, QFont::Bold));
+                p.setFont(TypeScale::font(font(), kNewSize, QFont::Bold));
                 p.setPen(Qt::white);
                 p.drawText(parts.badgeNew, Qt::AlignCenter, ThemeCardView::tr("New"));
             }
@@ -433,8 +423,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int) const override { return int(kEmptyStateHeight); }
 
-    QFont textFont() const { return roundedFont(font(), 12, QFont::Normal); }
-    QFont linkFont() const { return roundedFont(font(), 12, QFont::Medium); }
+    QFont textFont() const { return TypeScale::font(font(), TypeScale::callout); }
+    QFont linkFont() const { return TypeScale::font(font(), TypeScale::calloutMedium); }
 
     QRectF linkRect() const
     {
@@ -895,8 +885,8 @@ void ThemeCardView::setDropKind(const std::optional<CardDropKind>& kind)
         return;
     m_dropKind = kind;
     const double now = MotionClock::now();
-    m_foldersAmount.set(kind == CardDropKind::folders ? 1 : 0, dropKindSpring, now);
-    m_cardAmount.set(kind == CardDropKind::card ? 1 : 0, dropKindSpring, now);
+    m_foldersAmount.set(kind == CardDropKind::folders ? 1 : 0, Springs::dropKind, now);
+    m_cardAmount.set(kind == CardDropKind::card ? 1 : 0, Springs::dropKind, now);
     if (kind == CardDropKind::card && !m_mark && parentWidget()) {
         m_mark = new InsertionMark(parentWidget());
         m_mark->show();
@@ -1147,7 +1137,7 @@ void ThemeCardView::changeEvent(QEvent* event)
 
 void ThemeCardView::openEditor()
 {
-    AnimationContext animation(editorSpring);
+    AnimationContext animation(Springs::cardEditor);
     m_model->setEditingThemeID(m_theme.id);
 }
 
@@ -1171,20 +1161,20 @@ QMenu* ThemeCardView::makeMenu(QWidget* parent)
     const QColor iconColour = menu->palette().color(QPalette::Text);
     if (m_theme.isLocked) {
         QAction* unlock = menu->addAction(tr("Unlock Theme"), this, [model, id] {
-            AnimationContext animation(lockSpring);
+            AnimationContext animation(Springs::cardLock);
             model->setThemeLocked(id, false);
         });
         unlock->setIcon(QIcon(Symbols::pixmap(QStringLiteral("lock.open"), iconColour, 13, devicePixelRatioF())));
     } else {
         QAction* lock = menu->addAction(tr("Lock Theme"), this, [model, id] {
-            AnimationContext animation(lockSpring);
+            AnimationContext animation(Springs::cardLock);
             model->setThemeLocked(id, true);
         });
         lock->setIcon(QIcon(Symbols::pixmap(QStringLiteral("lock"), iconColour, 13, devicePixelRatioF())));
     }
     menu->addSeparator();
     QAction* remove = menu->addAction(tr("Delete Theme"), this, [model, id] {
-        AnimationContext animation(deleteSpring);
+        AnimationContext animation(Springs::cardDeletion);
         model->deleteTheme(id);
     });
     remove->setProperty(DestructiveAwareMenu::destructiveProperty, true);
