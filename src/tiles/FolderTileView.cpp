@@ -8,6 +8,7 @@
 #include "platform/FileTypes.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
+#include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
 #include "tiles/FolderMenu.h"
@@ -178,7 +179,10 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     , m_tileID(QUuid::createUuid())
     , m_glyph(new GlyphRenderer(this))
     , m_levitate(new Levitate(this, index))
-    , m_driver(new FrameDriver(this, 60, FrameDriver::ReduceMotion::Ignores, [this](double now) { frame(now); }))
+    , m_hoverAmount(new AnimatedValue(this, 0, [this] { update(); }))
+    , m_pressAmount(new AnimatedValue(this, 0, [this] { update(); }))
+    , m_filesAmount(new AnimatedValue(this, 0, [this] { update(); }))
+    , m_reorderAmount(new AnimatedValue(this, 0, [this] { update(); }))
     , m_drop(model, folder, [this](const std::optional<TileDropKind>& kind) { setDropKind(kind); })
 {
     static const bool factoryInstalled = [] {
@@ -514,8 +518,8 @@ QRectF FolderTileView::plateRect() const
 qreal FolderTileView::contentScale() const
 {
     const double now = MotionClock::now();
-    const qreal press = m_pressAmount.value(now);
-    const qreal hover = m_hoverAmount.value(now);
+    const qreal press = m_pressAmount->valueAt(now);
+    const qreal hover = m_hoverAmount->valueAt(now);
     const qreal hovered = MotionPreference::instance()->reduceMotion() ? 1 : 1 + 0.045 * hover;
     return hovered + (0.94 - hovered) * press;
 }
@@ -523,23 +527,13 @@ qreal FolderTileView::contentScale() const
 QPointF FolderTileView::contentOffset() const
 {
     const double now = MotionClock::now();
-    const qreal lift = MotionPreference::instance()->reduceMotion() ? 0 : -2 * m_hoverAmount.value(now);
-    return QPointF(6 * m_reorderAmount.value(now), lift);
+    const qreal lift = MotionPreference::instance()->reduceMotion() ? 0 : -2 * m_hoverAmount->valueAt(now);
+    return QPointF(6 * m_reorderAmount->valueAt(now), lift);
 }
 
-void FolderTileView::animate(SpringValue& value, qreal target, const Spring& spring)
+void FolderTileView::animate(AnimatedValue* value, qreal target, const Spring& spring)
 {
-    value.set(target, spring, MotionClock::now());
-    m_driver->setWanted(
-        m_hoverAmount.running || m_pressAmount.running || m_filesAmount.running || m_reorderAmount.running);
-    update();
-}
-
-void FolderTileView::frame(double now)
-{
-    const bool running = m_hoverAmount.settle(now) | m_pressAmount.settle(now) | m_filesAmount.settle(now)
-        | m_reorderAmount.settle(now);
-    m_driver->setWanted(running);
+    value->animateTo(target, spring);
     update();
 }
 
@@ -639,8 +633,8 @@ void FolderTileView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = Appearance::instance()->isDark();
     const double now = MotionClock::now();
-    const qreal hover = std::clamp(m_hoverAmount.value(now), 0.0, 1.0);
-    const qreal files = std::clamp(m_filesAmount.value(now), 0.0, 1.0);
+    const qreal hover = std::clamp(m_hoverAmount->valueAt(now), 0.0, 1.0);
+    const qreal files = std::clamp(m_filesAmount->valueAt(now), 0.0, 1.0);
     const bool selected = isSelected();
     const qreal lit = std::max({ hover, files, selected ? 1.0 : 0.0 });
     const qreal scale = contentScale();
@@ -744,7 +738,7 @@ void FolderTileView::paintEvent(QPaintEvent*)
 
     // The insertion mark stays on the tile's edge while the contents make room for it; it
     // fades in growing from 0.4 of its size.
-    const qreal reorder = std::clamp(m_reorderAmount.value(now), 0.0, 1.0);
+    const qreal reorder = std::clamp(m_reorderAmount->valueAt(now), 0.0, 1.0);
     if (reorder > 0.001) {
         const QRectF mark = insertionMarkRect();
         painter.save();
