@@ -8,11 +8,11 @@
 
 #include "BenchSupport.h"
 #include "insights/SpreadContentsLoader.h"
-#include "platform/MotionPreference.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
-#include "tiles/FolderSpread.h"
 #include "kit/FrameTicker.h"
+#include "platform/MotionPreference.h"
+#include "tiles/FolderSpread.h"
 #include "tiles/SpreadThumbnails.h"
 
 #include <QApplication>

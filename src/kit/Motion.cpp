@@ -1,7 +1,7 @@
 #include "kit/Motion.h"
 
-#include "platform/MotionPreference.h"
 #include "kit/FrameTicker.h"
+#include "platform/MotionPreference.h"
 
 #include <QEvent>
 

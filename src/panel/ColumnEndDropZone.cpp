@@ -1,11 +1,11 @@
 #include "panel/ColumnEndDropZone.h"
 
+#include "kit/AnimatedValue.h"
+#include "kit/Drawing.h"
 #include "kit/Palette.h"
 #include "kit/Springs.h"
 #include "model/AppModel.h"
 #include "panel/NewThemeButton.h"
-#include "kit/AnimatedValue.h"
-#include "kit/Drawing.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

@@ -1,12 +1,12 @@
 #include "panel/DropHighlight.h"
 
+#include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
 #include "kit/Palette.h"
 #include "kit/Springs.h"
 #include "kit/TypeScale.h"
-#include "kit/AnimatedValue.h"
 #include "platform/Symbols.h"
-#include "kit/Appearance.h"
-#include "kit/Drawing.h"
 #include "tiles/Shadows.h"
 
 #include <QPainter>

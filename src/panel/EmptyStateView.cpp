@@ -1,6 +1,10 @@
 #include "panel/EmptyStateView.h"
 
 #include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
 #include "kit/Palette.h"
 #include "kit/PanelButton.h"
 #include "kit/Springs.h"
@@ -12,10 +16,6 @@
 #include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
-#include "kit/Appearance.h"
-#include "kit/Drawing.h"
-#include "kit/FrameTicker.h"
-#include "kit/Motion.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "panel/NewThemeButton.h"
 
+#include "kit/AnimatedValue.h"
+#include "kit/Drawing.h"
 #include "kit/Palette.h"
 #include "kit/Springs.h"
 #include "kit/TypeScale.h"
-#include "kit/AnimatedValue.h"
 #include "platform/Symbols.h"
-#include "kit/Drawing.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,6 +2,8 @@
 
 #include "insights/FolderInsights.h"
 #include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
 #include "kit/Palette.h"
 #include "kit/Springs.h"
 #include "kit/TypeScale.h"
@@ -13,9 +15,7 @@
 #include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
-#include "kit/Appearance.h"
 #include "tiles/FolderGlyph.h"
-#include "kit/Drawing.h"
 #include "tiles/LocationLabel.h"
 #include "tiles/SpringMotion.h"
 

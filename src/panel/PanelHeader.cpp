@@ -1,15 +1,15 @@
 #include "panel/PanelHeader.h"
 
 #include "intelligence/FolderIntelligence.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
 #include "kit/Springs.h"
 #include "model/AppUpdater.h"
 #include "model/Spring.h"
 #include "panel/PanelKeyboard.h"
 #include "platform/Symbols.h"
-#include "kit/Appearance.h"
-#include "kit/Drawing.h"
-#include "kit/FrameTicker.h"
-#include "kit/Motion.h"
 #include "tiles/Shadows.h"
 
 #include <QApplication>

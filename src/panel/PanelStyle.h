@@ -1,8 +1,8 @@
 #pragma once
 
 #include "insights/ContentKind.h"
-#include "library/Theme.h"
 #include "kit/Appearance.h"
+#include "library/Theme.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,5 +1,7 @@
 #include "panel/RowsAndBanners.h"
 
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
 #include "kit/Palette.h"
 #include "kit/PanelButton.h"
 #include "kit/Springs.h"
@@ -11,8 +13,6 @@
 #include "panel/PanelStyle.h"
 #include "panel/ViewTransitions.h"
 #include "platform/Symbols.h"
-#include "kit/Appearance.h"
-#include "kit/Drawing.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/IntelligenceGlow.h"
 

@@ -1,5 +1,9 @@
 #include "panel/SearchResultsView.h"
 
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
 #include "kit/Springs.h"
 #include "kit/TypeScale.h"
 #include "model/AnimationContext.h"
@@ -7,16 +11,12 @@
 #include "panel/RowsAndBanners.h"
 #include "panel/ViewTransitions.h"
 #include "platform/Symbols.h"
-#include "kit/Appearance.h"
-#include "kit/Drawing.h"
 #include "tiles/FolderTileView.h"
-#include "kit/FrameTicker.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/IntelligenceGlow.h"
 #include "tiles/IntelligenceText.h"
 #include "tiles/LocationLabel.h"
-#include "kit/Motion.h"
 #include "tiles/TileFlowLayout.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "panel/ViewTransitions.h"
 
-#include "platform/MotionPreference.h"
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
+#include "platform/MotionPreference.h"
 #include "tiles/SpringMotion.h"
 
 #include <QGraphicsEffect>

@@ -1,12 +1,12 @@
 #include "tiles/FolderGlyph.h"
 
 #include "kit/AnimatedValue.h"
-#include "kit/Springs.h"
-#include "platform/MotionPreference.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
+#include "kit/Springs.h"
+#include "platform/MotionPreference.h"
 
 #include <QCoreApplication>
 #include <QHash>

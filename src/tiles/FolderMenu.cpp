@@ -1,13 +1,13 @@
 #include "tiles/FolderMenu.h"
 
 #include "intelligence/FolderIntelligence.h"
+#include "kit/Appearance.h"
 #include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "platform/Symbols.h"
-#include "kit/Appearance.h"
 
 #include <QGuiApplication>
 #include <QFontInfo>

@@ -1,14 +1,14 @@
 #include "tiles/FolderSpread.h"
 
 #include "insights/InsightDate.h"
-#include "model/DragSupport.h"
-#include "platform/MotionPreference.h"
-#include "platform/Symbols.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
 #include "kit/Springs.h"
+#include "model/DragSupport.h"
+#include "platform/MotionPreference.h"
+#include "platform/Symbols.h"
 #include "tiles/Shadows.h"
 #include "tiles/SpringMotion.h"
 

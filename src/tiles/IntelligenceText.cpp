@@ -1,8 +1,8 @@
 #include "tiles/IntelligenceText.h"
 
 #include "kit/FrameTicker.h"
-#include "tiles/IntelligenceGlow.h"
 #include "kit/Motion.h"
+#include "tiles/IntelligenceGlow.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "tiles/LocationLabel.h"
 
-#include "platform/Symbols.h"
 #include "kit/Appearance.h"
+#include "platform/Symbols.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "tiles/TileNamespace.h"
 
-#include "model/AnimationContext.h"
-#include "tiles/FolderTileView.h"
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
+#include "model/AnimationContext.h"
+#include "tiles/FolderTileView.h"
 
 #include <QCoreApplication>
 #include <QEvent>

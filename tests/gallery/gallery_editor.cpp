@@ -4,11 +4,11 @@
 #include "Gallery.h"
 #include "GalleryModel.h"
 
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
 #include "kit/Palette.h"
 #include "panel/PanelStyle.h"
 #include "platform/Symbols.h"
-#include "kit/Appearance.h"
-#include "kit/Drawing.h"
 #include "tiles/ThemeBadge.h"
 #include "tiles/ThemeEditorOverlay.h"
 

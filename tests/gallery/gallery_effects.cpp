@@ -3,10 +3,10 @@
 
 #include "Gallery.h"
 
-#include "platform/MotionPreference.h"
 #include "kit/Appearance.h"
-#include "tiles/AuroraBackground.h"
 #include "kit/Drawing.h"
+#include "platform/MotionPreference.h"
+#include "tiles/AuroraBackground.h"
 #include "tiles/IntelligenceGlow.h"
 #include "tiles/IntelligenceText.h"
 #include "tiles/Levitate.h"

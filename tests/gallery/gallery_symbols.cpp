@@ -2,8 +2,8 @@
 
 #include "Gallery.h"
 
-#include "platform/Symbols.h"
 #include "kit/Appearance.h"
+#include "platform/Symbols.h"
 
 #include <QPainter>
 

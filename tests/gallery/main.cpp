@@ -2,9 +2,9 @@
 
 #include "Gallery.h"
 
-#include "platform/MotionPreference.h"
 #include "kit/Appearance.h"
 #include "kit/FrameTicker.h"
+#include "platform/MotionPreference.h"
 
 #include <QApplication>
 #include <QDir>

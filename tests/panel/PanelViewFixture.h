@@ -5,8 +5,8 @@
 // every machine.
 
 #include "insights/InsightDate.h"
-#include "model/ModelFixture.h"
 #include "kit/Appearance.h"
+#include "model/ModelFixture.h"
 
 #include <QApplication>
 #include <QFontDatabase>

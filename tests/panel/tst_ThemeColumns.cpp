@@ -1,7 +1,7 @@
 // The theme board: columns from the width and when the library is told, cards numbered row by
 // row, where "New Theme" shows, and the column ends registered where drops are measured.
-#include "model/AnimationContext.h"
 #include "kit/Palette.h"
+#include "model/AnimationContext.h"
 #include "model/ModelFixture.h"
 #include "panel/ColumnEndDropZone.h"
 #include "panel/NewThemeButton.h"

@@ -3,6 +3,8 @@
 // only where it can be seen: hidden, or with reduced motion, every change is instant.
 #include "PanelViewFixture.h"
 
+#include "kit/FrameTicker.h"
+#include "kit/Springs.h"
 #include "panel/DiskFolderTile.h"
 #include "panel/OnboardingView.h"
 #include "panel/PanelFooter.h"
@@ -11,7 +13,6 @@
 #include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "tiles/FolderTileView.h"
-#include "kit/FrameTicker.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -91,7 +92,7 @@ private slots:
         glide.capture();
         delete boxes.takeFirst();
         row->activate();
-        glide.glide(Spring { 0.25, 0.85 });
+        glide.glide(Springs::resultsGlide);
         if (reduced) {
             QVERIFY(!glide.isGliding());
             QCOMPARE(boxes[1]->x(), 60);

@@ -1,7 +1,7 @@
-#include "platform/MotionPreference.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
+#include "platform/MotionPreference.h"
 #include "tiles/Shadows.h"
 
 #include <QApplication>

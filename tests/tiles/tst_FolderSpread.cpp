@@ -1,10 +1,10 @@
 // The spread view on a real model: what it publishes, what a click, a drag, a key or the
 // footer does, and that its motion ends (and stops costing frames) when it should.
 
+#include "kit/FrameTicker.h"
 #include "model/ModelFixture.h"
 #include "platform/MotionPreference.h"
 #include "tiles/FolderSpread.h"
-#include "kit/FrameTicker.h"
 #include "tiles/SpreadItems.h"
 
 #include <QAccessible>
