@@ -2,9 +2,9 @@
 // clock of the model fixture for the tour's timing.
 #include "PanelViewFixture.h"
 #include "kit/FrameTicker.h"
+#include "kit/PanelButton.h"
 #include "panel/EmptyStateView.h"
 #include "panel/OnboardingView.h"
-#include "panel/PanelStyle.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>
