@@ -9,9 +9,9 @@
 //   painted (the column count changes on the way).
 
 #include "BenchSupport.h"
+#include "kit/FrameTicker.h"
 #include "panel/PanelRootView.h"
 #include "platform/MotionPreference.h"
-#include "tiles/FrameTicker.h"
 
 #include <QApplication>
 #include <QDir>

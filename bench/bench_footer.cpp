@@ -6,8 +6,8 @@
 
 #include "BenchSupport.h"
 #include "support/ModelFixture.h"
+#include "kit/Appearance.h"
 #include "panel/PanelFooter.h"
-#include "tiles/Appearance.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

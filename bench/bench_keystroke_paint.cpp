@@ -8,11 +8,11 @@
 // the whole panel root, whose board of 200 folders is hidden while the results show.
 
 #include "BenchSupport.h"
+#include "kit/FrameTicker.h"
 #include "panel/PanelHeader.h"
 #include "panel/PanelRootView.h"
 #include "panel/SearchResultsView.h"
 #include "platform/MotionPreference.h"
-#include "tiles/FrameTicker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,11 +8,11 @@
 
 #include "BenchSupport.h"
 #include "insights/SpreadContentsLoader.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
 #include "tiles/FolderSpread.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/SpreadThumbnails.h"
 
 #include <QApplication>

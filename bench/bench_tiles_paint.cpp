@@ -6,7 +6,7 @@
 
 #include "BenchSupport.h"
 #include "support/ModelFixture.h"
-#include "tiles/Appearance.h"
+#include "kit/Appearance.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/FolderTileView.h"
 

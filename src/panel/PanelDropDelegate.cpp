@@ -1,5 +1,6 @@
 #include "panel/PanelDropDelegate.h"
 
+#include "kit/Springs.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
@@ -8,7 +9,6 @@
 
 namespace {
 
-const Spring themeMoveSpring { 0.5, 0.82 };
 
 } // namespace
 
@@ -139,7 +139,7 @@ bool PanelDropDelegate::performDrop(const DropInfo& info)
             if (!theme || theme->name != text)
                 return;
             {
-                AnimationContext animation(themeMoveSpring);
+                AnimationContext animation(Springs::themeMove);
                 model->store().moveTheme(theme->id, toColumn);
             }
             model->setDraggingThemeID(std::nullopt);

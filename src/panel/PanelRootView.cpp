@@ -1,5 +1,10 @@
 #include "panel/PanelRootView.h"
 
+#include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/Motion.h"
+#include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
@@ -11,17 +16,13 @@
 #include "panel/PanelHeader.h"
 #include "panel/RowsAndBanners.h"
 #include "panel/SearchResultsView.h"
-#include "panel/SpringTrack.h"
 #include "panel/ThemeColumnsView.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
 #include "tiles/AuroraBackground.h"
-#include "tiles/Drawing.h"
 #include "tiles/FolderSpread.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/IntelligenceGlow.h"
-#include "tiles/Motion.h"
 #include "tiles/ThemeEditorOverlay.h"
 #include "tiles/TileNamespace.h"
 
@@ -39,7 +40,6 @@
 
 namespace {
 
-const Spring editingSpring { 0.42, 0.85 };
 
 // A widget of its own behind a margin, so that hiding the widget hides its margin too.
 QWidget* padded(QWidget* content, const QMargins& margins, QWidget* parent)
@@ -293,7 +293,7 @@ PanelRootView::PanelRootView(AppModel* model, QWidget* parent)
 
     m_spread = new FolderSpread(model, this);
     m_cover = new BlurCover(this);
-    m_columnOpacity = new SpringTrack(this, 1, [this] {
+    m_columnOpacity = new AnimatedValue(this, 1, [this] {
         const qreal opacity = m_columnOpacity->value();
         setOpacity(m_column, opacity);
         setOpacity(m_spread, opacity);
@@ -621,7 +621,7 @@ void PanelRootView::updateEditor()
     // Blurred and inert while a theme is being edited, whether or not the theme still exists.
     m_column->setAttribute(Qt::WA_TransparentForMouseEvents, editing);
     m_spread->setAttribute(Qt::WA_TransparentForMouseEvents, editing);
-    m_columnOpacity->animateTo(editing ? 0 : 1, editingSpring);
+    m_columnOpacity->animateTo(editing ? 0 : 1, Springs::editing);
 
     std::optional<Theme> theme;
     if (id)

@@ -25,7 +25,7 @@ class PanelHeader;
 class QScrollArea;
 class SearchResultsView;
 class SortUndoBanner;
-class SpringTrack;
+class AnimatedValue;
 class SuggestionsRow;
 class ThemeColumnsView;
 class TileNamespace;
@@ -165,7 +165,7 @@ private:
     BlurCover* m_cover;
     QPointer<QWidget> m_editor;
     std::optional<QUuid> m_editorTheme;
-    SpringTrack* m_columnOpacity;
+    AnimatedValue* m_columnOpacity;
     DropHighlight* m_highlight;
     IntelligenceGlow* m_glow;
 };

@@ -1,5 +1,6 @@
 #include "tiles/CardDropDelegate.h"
 
+#include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr Spring themeMoveSpring { 0.5, 0.82 };
-constexpr Spring folderIntoThemeSpring { 0.55, 0.75 };
 
 } // namespace
 
@@ -75,7 +74,7 @@ bool CardDropDelegate::performDrop(const QMimeData* data, const QPointF&)
             if (dragged == target.id || target.isInbox())
                 return;
             {
-                AnimationContext animation(themeMoveSpring);
+                AnimationContext animation(Springs::themeMove);
                 model->moveThemeBefore(dragged, target.id);
             }
             model->setDraggingThemeID(std::nullopt);
@@ -95,7 +94,7 @@ bool CardDropDelegate::performDrop(const QMimeData* data, const QPointF&)
             for (const QUrl& url : urls) {
                 if (DragSupport::localPath(url) == keptFolder->path) {
                     {
-                        AnimationContext animation(folderIntoThemeSpring);
+                        AnimationContext animation(Springs::folderIntoTheme);
                         model->moveFolderToTheme(keptFolder->id, target.id);
                     }
                     model->environment().feedback->haptic(Feedback::HapticPattern::generic);

@@ -1,21 +1,23 @@
 #include "tiles/FolderTileView.h"
 
 #include "insights/FolderInsights.h"
+#include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
+#include "kit/Springs.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "model/DragSupport.h"
 #include "platform/FileTypes.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
 #include "tiles/FolderMenu.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/Levitate.h"
 #include "tiles/LocationLabel.h"
-#include "tiles/Motion.h"
 #include "tiles/PictureBudget.h"
 #include "tiles/Shadows.h"
 #include "tiles/SparkleBurst.h"
@@ -37,9 +39,6 @@
 
 namespace {
 
-constexpr Spring hoverSpring { 0.28, 0.66 };
-constexpr Spring pressSpring { 0.22, 0.6 };
-constexpr Spring dropSpring { 0.25, 0.7 };
 
 // A decoded picture of the glyphs and the bytes it was decoded from.
 struct DecodedPicture {
@@ -180,7 +179,10 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     , m_tileID(QUuid::createUuid())
     , m_glyph(new GlyphRenderer(this))
     , m_levitate(new Levitate(this, index))
-    , m_driver(new FrameDriver(this, 60, FrameDriver::ReduceMotion::Ignores, [this](double now) { frame(now); }))
+    , m_hoverAmount(new AnimatedValue(this, 0, [this] { update(); }))
+    , m_pressAmount(new AnimatedValue(this, 0, [this] { update(); }))
+    , m_filesAmount(new AnimatedValue(this, 0, [this] { update(); }))
+    , m_reorderAmount(new AnimatedValue(this, 0, [this] { update(); }))
     , m_drop(model, folder, [this](const std::optional<TileDropKind>& kind) { setDropKind(kind); })
 {
     static const bool factoryInstalled = [] {
@@ -516,8 +518,8 @@ QRectF FolderTileView::plateRect() const
 qreal FolderTileView::contentScale() const
 {
     const double now = MotionClock::now();
-    const qreal press = m_pressAmount.value(now);
-    const qreal hover = m_hoverAmount.value(now);
+    const qreal press = m_pressAmount->valueAt(now);
+    const qreal hover = m_hoverAmount->valueAt(now);
     const qreal hovered = MotionPreference::instance()->reduceMotion() ? 1 : 1 + 0.045 * hover;
     return hovered + (0.94 - hovered) * press;
 }
@@ -525,24 +527,13 @@ qreal FolderTileView::contentScale() const
 QPointF FolderTileView::contentOffset() const
 {
     const double now = MotionClock::now();
-    const qreal lift = MotionPreference::instance()->reduceMotion() ? 0 : -2 * m_hoverAmount.value(now);
-    return QPointF(6 * m_reorderAmount.value(now), lift);
+    const qreal lift = MotionPreference::instance()->reduceMotion() ? 0 : -2 * m_hoverAmount->valueAt(now);
+    return QPointF(6 * m_reorderAmount->valueAt(now), lift);
 }
 
-void FolderTileView::animate(SpringValue& value, qreal target, const Spring& spring)
+void FolderTileView::animate(AnimatedValue* value, qreal target, const Spring& spring)
 {
-    const bool reduce = false;
-    value.set(target, reduce ? std::nullopt : std::optional<Spring>(spring), MotionClock::now());
-    m_driver->setWanted(
-        m_hoverAmount.running || m_pressAmount.running || m_filesAmount.running || m_reorderAmount.running);
-    update();
-}
-
-void FolderTileView::frame(double now)
-{
-    const bool running = m_hoverAmount.settle(now) | m_pressAmount.settle(now) | m_filesAmount.settle(now)
-        | m_reorderAmount.settle(now);
-    m_driver->setWanted(running);
+    value->animateTo(target, spring);
     update();
 }
 
@@ -551,8 +542,8 @@ void FolderTileView::setDropKind(const std::optional<TileDropKind>& kind)
     if (m_dropKind == kind)
         return;
     m_dropKind = kind;
-    animate(m_filesAmount, kind == TileDropKind::files ? 1 : 0, dropSpring);
-    animate(m_reorderAmount, kind == TileDropKind::reorder ? 1 : 0, dropSpring);
+    animate(m_filesAmount, kind == TileDropKind::files ? 1 : 0, Springs::tileDrop);
+    animate(m_reorderAmount, kind == TileDropKind::reorder ? 1 : 0, Springs::tileDrop);
     refreshGlyph();
 }
 
@@ -642,8 +633,8 @@ void FolderTileView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = Appearance::instance()->isDark();
     const double now = MotionClock::now();
-    const qreal hover = std::clamp(m_hoverAmount.value(now), 0.0, 1.0);
-    const qreal files = std::clamp(m_filesAmount.value(now), 0.0, 1.0);
+    const qreal hover = std::clamp(m_hoverAmount->valueAt(now), 0.0, 1.0);
+    const qreal files = std::clamp(m_filesAmount->valueAt(now), 0.0, 1.0);
     const bool selected = isSelected();
     const qreal lit = std::max({ hover, files, selected ? 1.0 : 0.0 });
     const qreal scale = contentScale();
@@ -747,7 +738,7 @@ void FolderTileView::paintEvent(QPaintEvent*)
 
     // The insertion mark stays on the tile's edge while the contents make room for it; it
     // fades in growing from 0.4 of its size.
-    const qreal reorder = std::clamp(m_reorderAmount.value(now), 0.0, 1.0);
+    const qreal reorder = std::clamp(m_reorderAmount->valueAt(now), 0.0, 1.0);
     if (reorder > 0.001) {
         const QRectF mark = insertionMarkRect();
         painter.save();
@@ -811,7 +802,7 @@ void FolderTileView::hover(const QPointF& point)
         m_isHovering = true;
         raise();
         m_model->setHoveredFolderID(m_folder.id);
-        animate(m_hoverAmount, 1, hoverSpring);
+        animate(m_hoverAmount, 1, Springs::tileHover);
         refreshGlyph();
     } else {
         update();
@@ -891,10 +882,10 @@ void FolderTileView::endHover()
     m_contents.reset();
     m_hasSpread = false;
     ++m_hoverGeneration;
-    animate(m_hoverAmount, 0, hoverSpring);
+    animate(m_hoverAmount, 0, Springs::tileHover);
     if (m_isPressed) {
         m_isPressed = false;
-        animate(m_pressAmount, 0, pressSpring);
+        animate(m_pressAmount, 0, Springs::tilePress);
     }
     refreshGlyph();
 }
@@ -906,7 +897,7 @@ void FolderTileView::mouseMoveEvent(QMouseEvent* event)
     if (m_isPressed && (event->buttons() & Qt::LeftButton)
         && (event->position() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
         m_isPressed = false;
-        animate(m_pressAmount, 0, pressSpring);
+        animate(m_pressAmount, 0, Springs::tilePress);
         startDrag();
         return;
     }
@@ -922,7 +913,7 @@ void FolderTileView::mousePressEvent(QMouseEvent* event)
     }
     m_isPressed = true;
     m_pressPoint = event->position();
-    animate(m_pressAmount, 1, pressSpring);
+    animate(m_pressAmount, 1, Springs::tilePress);
 }
 
 void FolderTileView::mouseReleaseEvent(QMouseEvent* event)
@@ -932,7 +923,7 @@ void FolderTileView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     m_isPressed = false;
-    animate(m_pressAmount, 0, pressSpring);
+    animate(m_pressAmount, 0, Springs::tilePress);
     if (rect().contains(event->position().toPoint()))
         openFolder(event->modifiers());
 }

@@ -17,9 +17,9 @@
 #include <memory>
 #include <optional>
 
+class AnimatedValue;
 class AppModel;
 class FolderInsights;
-class FrameDriver;
 class HomonymLabel;
 class Levitate;
 class LocationLabel;
@@ -196,8 +196,7 @@ private:
     void refreshRenaming();
     void refreshSpreadSource();
     void invalidateLabels();
-    void animate(SpringValue& value, qreal target, const Spring& spring);
-    void frame(double now);
+    void animate(AnimatedValue* value, qreal target, const Spring& spring);
     qreal contentScale() const;
     QPointF contentOffset() const;
     QRectF plateRect() const;
@@ -234,11 +233,10 @@ private:
     Levitate* m_levitate;
     QPointer<QWidget> m_sparkle;
 
-    SpringValue m_hoverAmount;
-    SpringValue m_pressAmount;
-    SpringValue m_filesAmount;
-    SpringValue m_reorderAmount;
-    FrameDriver* m_driver;
+    AnimatedValue* m_hoverAmount;
+    AnimatedValue* m_pressAmount;
+    AnimatedValue* m_filesAmount;
+    AnimatedValue* m_reorderAmount;
 
     QPixmap m_labels;
     bool m_labelsValid = false;

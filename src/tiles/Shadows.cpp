@@ -1,6 +1,6 @@
 #include "tiles/Shadows.h"
 
-#include "tiles/Drawing.h"
+#include "kit/Drawing.h"
 #include "tiles/PictureBudget.h"
 
 #include <QPainter>

@@ -1,17 +1,20 @@
 #include "tiles/ThemeCardView.h"
 
+#include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
+#include "kit/Springs.h"
+#include "kit/TypeScale.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/IntelligenceGlow.h"
-#include "tiles/Motion.h"
 #include "tiles/RevealOnPresent.h"
 #include "tiles/Shadows.h"
 #include "tiles/ThemeBadge.h"
@@ -28,15 +31,12 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QScopedValueRollback>
 #include <QVariantAnimation>
 #include <cmath>
 
 namespace {
 
-constexpr Spring dropKindSpring { 0.3, 0.7 };
-constexpr Spring lockSpring { 0.5, 0.7 };
-constexpr Spring deleteSpring { 0.5, 0.8 };
-constexpr Spring editorSpring { 0.5, 0.7 };
 
 constexpr qreal kHeaderPadding = 4;
 constexpr qreal kHeaderSpacing = 9;
@@ -62,14 +62,6 @@ QColor withAlpha(QColor color, qreal alpha)
 QColor white(qreal alpha)
 {
     return withAlpha(Qt::white, alpha);
-}
-
-QFont roundedFont(const QFont& base, qreal pixelSize, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(int(std::lround(pixelSize)));
-    font.setWeight(weight);
-    return font;
 }
 
 QLinearGradient paletteGradient(const QPointF& from, const QPointF& to)
@@ -112,15 +104,15 @@ public:
             m_hoverAmount = value.toReal();
             invalidate();
         });
-        m_driver = new FrameDriver(this, 60, FrameDriver::ReduceMotion::Ignores, [this](double now) {
-            const bool lock = m_lockAmount.settle(now);
-            const bool badgeNew = m_newAmount.settle(now);
-            const bool count = m_countChange.settle(now);
-            if (!count)
-                m_leavingCount.clear();
-            m_driver->setWanted(lock || badgeNew || count);
-            m_card->refreshHeader();
-        });
+        // While follow() moves the marks, the card refreshes the header itself afterwards.
+        const auto changed = [this] {
+            if (!m_following)
+                m_card->refreshHeader();
+        };
+        m_lockAmount = new AnimatedValue(this, 0, changed);
+        m_newAmount = new AnimatedValue(this, 0, changed);
+        m_countChange = new AnimatedValue(this, 0, changed);
+        m_countChange->setOnFinish([this] { m_leavingCount.clear(); });
     }
 
     // Brings the lock mark, the "New" badge and the count to the card's state. Inside a change's
@@ -128,27 +120,26 @@ public:
     // the old one; otherwise they change at once.
     void follow(std::optional<Spring> spring)
     {
-        const double now = MotionClock::now();
-        auto toward = [&](SpringValue& amount, bool shown) {
+        const QScopedValueRollback following(m_following, true);
+        auto toward = [&](AnimatedValue* amount, bool shown) {
             const qreal target = shown ? 1 : 0;
-            if (amount.to != target)
-                amount.set(target, spring, now);
+            if (amount->target() != target)
+                amount->animateTo(target, spring);
         };
         toward(m_lockAmount, m_card->theme().isLocked);
         toward(m_newAmount, m_card->isNew());
         const QString count = QString::number(m_card->folders().size());
         if (count != m_count) {
             if (spring && !m_count.isEmpty()) {
+                m_countChange->jumpTo(0);
                 m_leavingCount = m_count;
-                m_countChange.set(0, std::nullopt, now);
-                m_countChange.set(1, spring, now);
+                m_countChange->animateTo(1, spring);
             } else {
                 m_leavingCount.clear();
-                m_countChange.set(1, std::nullopt, now);
+                m_countChange->jumpTo(1);
             }
             m_count = count;
         }
-        m_driver->setWanted(m_lockAmount.running || m_newAmount.running || m_countChange.running);
     }
 
     void invalidate()
@@ -173,7 +164,7 @@ public:
     QSize sizeHint() const override { return QSize(200, int(kBadgeSize)); }
     QSize minimumSizeHint() const override { return QSize(int(kBadgeSize + 2 * kHeaderPadding), int(kBadgeSize)); }
 
-    QFont nameFont() const { return roundedFont(font(), kNameSize, QFont::DemiBold); }
+    QFont nameFont() const { return TypeScale::font(font(), kNameSize, QFont::DemiBold); }
 
     struct Parts {
         QRectF badge;
@@ -204,17 +195,17 @@ public:
         parts.field = QRectF(x, 0, std::max(0.0, end - x), h);
 
         const QFontMetricsF nameMetrics(nameFont());
-        const QFontMetricsF countMetrics(roundedFont(font(), kCountSize, QFont::Medium));
+        const QFontMetricsF countMetrics(TypeScale::font(font(), kCountSize, QFont::Medium));
         parts.countText = QString::number(m_card->folders().size());
         qreal countWidth = countMetrics.horizontalAdvance(parts.countText);
         if (!m_leavingCount.isEmpty())
             countWidth = std::max(countWidth, countMetrics.horizontalAdvance(m_leavingCount));
         // A mark on its way in or out takes its share of the room, so what follows slides.
         const double now = MotionClock::now();
-        parts.lockAmount = std::clamp(m_lockAmount.value(now), 0.0, 1.0);
-        parts.newAmount = std::clamp(m_newAmount.value(now), 0.0, 1.0);
+        parts.lockAmount = std::clamp(m_lockAmount->valueAt(now), 0.0, 1.0);
+        parts.newAmount = std::clamp(m_newAmount->valueAt(now), 0.0, 1.0);
         const qreal lockWidth = parts.lockAmount > 0 ? Symbols::boxSize(kLockSize) : 0;
-        const QFontMetricsF newMetrics(roundedFont(font(), kNewSize, QFont::Bold));
+        const QFontMetricsF newMetrics(TypeScale::font(font(), kNewSize, QFont::Bold));
         const QString newText = ThemeCardView::tr("New");
         const qreal newWidth = parts.newAmount > 0 ? std::ceil(newMetrics.horizontalAdvance(newText)) + 14 : 0;
         qreal fixed = countWidth;
@@ -331,9 +322,9 @@ private:
     // The count; a new number rolls up into place over the old one as that one leaves upwards.
     void paintCount(QPainter& p, const Parts& parts, bool dark)
     {
-        p.setFont(roundedFont(font(), kCountSize, QFont::Medium));
+        p.setFont(TypeScale::font(font(), kCountSize, QFont::Medium));
         p.setPen(Appearance::systemColor(SystemColor::SecondaryLabel, dark));
-        const qreal t = std::clamp(m_countChange.value(MotionClock::now()), 0.0, 1.0);
+        const qreal t = std::clamp(m_countChange->value(), 0.0, 1.0);
         if (m_leavingCount.isEmpty() || t >= 1) {
             p.drawText(parts.count, Qt::AlignLeft | Qt::AlignVCenter, parts.countText);
             return;
@@ -380,7 +371,7 @@ private:
                 p.setPen(Qt::NoPen);
                 p.setBrush(paletteGradient(parts.badgeNew.topLeft(), parts.badgeNew.topRight()));
                 p.drawPath(Drawing::capsule(parts.badgeNew));
-                p.setFont(roundedFont(font(), kNewSize, QFont::Bold));
+                p.setFont(TypeScale::font(font(), kNewSize, QFont::Bold));
                 p.setPen(Qt::white);
                 p.drawText(parts.badgeNew, Qt::AlignCenter, ThemeCardView::tr("New"));
             }
@@ -402,12 +393,12 @@ private:
     QVariantAnimation m_hover;
     bool m_pressed = false;
     QPointF m_pressPoint;
-    SpringValue m_lockAmount;
-    SpringValue m_newAmount;
-    SpringValue m_countChange;
+    AnimatedValue* m_lockAmount;
+    AnimatedValue* m_newAmount;
+    AnimatedValue* m_countChange;
+    bool m_following = false;
     QString m_count;
     QString m_leavingCount;
-    FrameDriver* m_driver;
 };
 
 // ---- Empty state -----------------------------------------------------------------------------
@@ -433,8 +424,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int) const override { return int(kEmptyStateHeight); }
 
-    QFont textFont() const { return roundedFont(font(), 12, QFont::Normal); }
-    QFont linkFont() const { return roundedFont(font(), 12, QFont::Medium); }
+    QFont textFont() const { return TypeScale::font(font(), TypeScale::callout); }
+    QFont linkFont() const { return TypeScale::font(font(), TypeScale::calloutMedium); }
 
     QRectF linkRect() const
     {
@@ -556,6 +547,8 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
     , m_index(index)
     , m_namespace(tileNamespace)
     , m_drop(model, theme, [this](std::optional<CardDropKind> kind) { setDropKind(kind); })
+    , m_foldersAmount(new AnimatedValue(this, 0, [this] { followDropAmounts(); }))
+    , m_cardAmount(new AnimatedValue(this, 0, [this] { followDropAmounts(); }))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -577,8 +570,6 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
     stack->addWidget(m_tileArea);
     m_empty = new EmptyState(this);
     stack->addWidget(m_empty);
-
-    m_driver = new FrameDriver(this, 60, FrameDriver::ReduceMotion::Ignores, [this](double now) { frame(now); });
 
     if (m_namespace)
         m_namespace->capture();
@@ -769,7 +760,7 @@ void ThemeCardView::setHoveringHeader(bool hovering)
 QRectF ThemeCardView::faceRect() const
 {
     const QRectF rest = QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed);
-    const qreal amount = std::max(0.0, m_foldersAmount.value(MotionClock::now()));
+    const qreal amount = std::max(0.0, m_foldersAmount->value());
     const qreal scale = 1 + (kDropScale - 1) * amount;
     const QSizeF size(std::min(rest.width() * scale, qreal(width())), std::min(rest.height() * scale, qreal(height())));
     return QRectF(rest.center() - QPointF(size.width(), size.height()) / 2, size);
@@ -872,7 +863,7 @@ void ThemeCardView::paintEvent(QPaintEvent* event)
         painter.drawPixmap(target, picture, QRectF(QPointF(), picture.size()));
     }
     ThemeBadge::paint(painter, m_header->parts().badge.translated(m_header->pos()), badgeSymbol(), m_theme.tint);
-    const qreal folders = std::clamp(m_foldersAmount.value(MotionClock::now()), 0.0, 1.0);
+    const qreal folders = std::clamp(m_foldersAmount->value(), 0.0, 1.0);
     if (folders > 0.001) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(folders);
@@ -894,31 +885,27 @@ void ThemeCardView::setDropKind(const std::optional<CardDropKind>& kind)
     if (kind == m_dropKind)
         return;
     m_dropKind = kind;
-    const double now = MotionClock::now();
-    m_foldersAmount.set(kind == CardDropKind::folders ? 1 : 0, dropKindSpring, now);
-    m_cardAmount.set(kind == CardDropKind::card ? 1 : 0, dropKindSpring, now);
+    m_foldersAmount->animateTo(kind == CardDropKind::folders ? 1 : 0, Springs::dropKind);
+    m_cardAmount->animateTo(kind == CardDropKind::card ? 1 : 0, Springs::dropKind);
     if (kind == CardDropKind::card && !m_mark && parentWidget()) {
         m_mark = new InsertionMark(parentWidget());
         m_mark->show();
     }
-    frame(now);
+    followDropAmounts();
 }
 
-void ThemeCardView::frame(double now)
+void ThemeCardView::followDropAmounts()
 {
-    const bool foldersRunning = m_foldersAmount.settle(now);
-    const bool cardRunning = m_cardAmount.settle(now);
     applyCardOffset();
     placeInsertionMark();
     update();
-    if (!cardRunning && !m_dropKind && m_mark)
+    if (!m_cardAmount->isAnimating() && !m_dropKind && m_mark)
         delete m_mark.data();
-    m_driver->setWanted(foldersRunning || cardRunning);
 }
 
 void ThemeCardView::applyCardOffset()
 {
-    const int offset = int(std::lround(kCardDropOffset * m_cardAmount.value(MotionClock::now())));
+    const int offset = int(std::lround(kCardDropOffset * m_cardAmount->value()));
     if (offset == m_appliedOffset)
         return;
     m_movingSelf = true;
@@ -945,7 +932,7 @@ void ThemeCardView::placeInsertionMark()
 {
     if (!m_mark)
         return;
-    const qreal amount = m_cardAmount.value(MotionClock::now());
+    const qreal amount = m_cardAmount->value();
     const int glow = InsertionMark::kGlow;
     const int top = y() - int(kMarkRise) - int(kMarkHeight / 2) - glow;
     m_mark->setGeometry(x() + kBleed - glow, top, width() - 2 * kBleed + 2 * glow, int(kMarkHeight) + 2 * glow);
@@ -1147,7 +1134,7 @@ void ThemeCardView::changeEvent(QEvent* event)
 
 void ThemeCardView::openEditor()
 {
-    AnimationContext animation(editorSpring);
+    AnimationContext animation(Springs::cardEditor);
     m_model->setEditingThemeID(m_theme.id);
 }
 
@@ -1171,20 +1158,20 @@ QMenu* ThemeCardView::makeMenu(QWidget* parent)
     const QColor iconColour = menu->palette().color(QPalette::Text);
     if (m_theme.isLocked) {
         QAction* unlock = menu->addAction(tr("Unlock Theme"), this, [model, id] {
-            AnimationContext animation(lockSpring);
+            AnimationContext animation(Springs::cardLock);
             model->setThemeLocked(id, false);
         });
         unlock->setIcon(QIcon(Symbols::pixmap(QStringLiteral("lock.open"), iconColour, 13, devicePixelRatioF())));
     } else {
         QAction* lock = menu->addAction(tr("Lock Theme"), this, [model, id] {
-            AnimationContext animation(lockSpring);
+            AnimationContext animation(Springs::cardLock);
             model->setThemeLocked(id, true);
         });
         lock->setIcon(QIcon(Symbols::pixmap(QStringLiteral("lock"), iconColour, 13, devicePixelRatioF())));
     }
     menu->addSeparator();
     QAction* remove = menu->addAction(tr("Delete Theme"), this, [model, id] {
-        AnimationContext animation(deleteSpring);
+        AnimationContext animation(Springs::cardDeletion);
         model->deleteTheme(id);
     });
     remove->setProperty(DestructiveAwareMenu::destructiveProperty, true);

@@ -14,9 +14,9 @@
 #include <QWidget>
 #include <optional>
 
+class AnimatedValue;
 class AppModel;
 class FolderTileView;
-class FrameDriver;
 class QLineEdit;
 class QMenu;
 class RevealOnPresent;
@@ -142,7 +142,8 @@ private:
     void paintFace(QPainter& painter, const QRectF& rect) const;
     bool cachesFace() const;
     QPixmap face() const;
-    void frame(double now);
+    // Moves the card, its insertion mark and its drop look to the drop amounts of this moment.
+    void followDropAmounts();
     void applyCardOffset();
     void placeInsertionMark();
 
@@ -167,9 +168,8 @@ private:
     CardDropDelegate m_drop;
     std::optional<CardDropKind> m_dropKind;
     DragSupport::DragRunner m_dragRunner;
-    SpringValue m_foldersAmount;
-    SpringValue m_cardAmount;
-    FrameDriver* m_driver;
+    AnimatedValue* m_foldersAmount;
+    AnimatedValue* m_cardAmount;
     QPointer<InsertionMark> m_mark;
     // Where the parent's layout put the card; the card-drop offset moves it from there.
     QPoint m_home;

@@ -1,5 +1,6 @@
 #include "tiles/TileDropDelegate.h"
 
+#include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
@@ -9,8 +10,6 @@
 
 namespace {
 
-constexpr Spring themeMoveSpring { 0.5, 0.82 };
-constexpr Spring reorderSpring { 0.45, 0.78 };
 
 } // namespace
 
@@ -149,7 +148,7 @@ void TileDropDelegate::dropTheme(const QMimeData* data)
                 if (!target || target->isInbox())
                     return;
                 {
-                    AnimationContext animation(themeMoveSpring);
+                    AnimationContext animation(Springs::themeMove);
                     model->moveThemeBefore(dragged->id, target->id);
                 }
                 model->setDraggingThemeID(std::nullopt);
@@ -176,7 +175,7 @@ void TileDropDelegate::dropURLs()
             const std::optional<QString> foundPath = found ? DragSupport::localPath(*found) : std::nullopt;
             if (dragged && paths.contains(dragged->path)) {
                 {
-                    AnimationContext animation(reorderSpring);
+                    AnimationContext animation(Springs::reorder);
                     model->moveFolderBefore(dragged->id, target);
                 }
                 model->environment().feedback->haptic(Feedback::HapticPattern::generic);

@@ -5,10 +5,10 @@
 
 #include "GalleryModel.h"
 
+#include "kit/Drawing.h"
 #include "panel/PanelRootView.h"
 #include "panel/ThemeColumnsView.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Drawing.h"
 
 #include <QDropEvent>
 #include <QMimeData>

@@ -9,6 +9,8 @@
 #include "insights/FolderInsights.h"
 #include "insights/InsightDate.h"
 #include "intelligence/FolderIntelligence.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
 #include "library/FolderStore.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
@@ -16,8 +18,6 @@
 #include "platform/JsonSettingsFormat.h"
 #include "platform/LanguageModel.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
 #include "tiles/FolderSpread.h"
 #include "tiles/SpreadThumbnails.h"
 

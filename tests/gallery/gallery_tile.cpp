@@ -3,13 +3,13 @@
 #include "Gallery.h"
 
 #include "GalleryModel.h"
-#include "tiles/Appearance.h"
-#include "tiles/FolderGlyph.h"
-#include "tiles/FolderTileView.h"
-#include "tiles/HomonymLabel.h"
+#include "kit/Appearance.h"
 #include "intelligence/FolderIntelligence.h"
 #include "model/DragSupport.h"
+#include "tiles/FolderGlyph.h"
 #include "tiles/FolderMenu.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/HomonymLabel.h"
 
 #include <QDragEnterEvent>
 #include <QEnterEvent>

@@ -2,9 +2,9 @@
 
 #include "Gallery.h"
 
+#include "kit/Appearance.h"
+#include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
-#include "tiles/FrameTicker.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 
 #include "insights/InsightDate.h"
 #include "support/ModelFixture.h"
-#include "tiles/Appearance.h"
+#include "kit/Appearance.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -4,9 +4,9 @@
 // offscreen platform with one 1920 × 1080 screen; the test moves the clock by hand.
 #include "PanelFixture.h"
 
+#include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
 #include "shell/PanelMotion.h"
-#include "tiles/FrameTicker.h"
 
 #include <QApplication>
 #include <QDir>

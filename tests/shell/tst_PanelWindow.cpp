@@ -8,9 +8,9 @@
 
 #include "model/HotKeyCenter.h"
 #include "platform/HotKeyBackend.h"
+#include "platform/MotionPreference.h"
 #include "platform/SystemAlerts.h"
 #include "platform/X11Windows.h"
-#include "platform/MotionPreference.h"
 #include "shell/PanelMotion.h"
 
 #include <QApplication>

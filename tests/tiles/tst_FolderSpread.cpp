@@ -2,9 +2,9 @@
 // footer does, and that its motion ends (and stops costing frames) when it should.
 
 #include "support/ModelFixture.h"
+#include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
 #include "tiles/FolderSpread.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/SpreadItems.h"
 
 #include <QAccessible>

@@ -2,12 +2,12 @@
 // carrying real QMimeData, renaming in place, the menu, the header drag, and its layout.
 
 #include "PinnedFont.h"
+#include "kit/FrameTicker.h"
 #include "model/AnimationContext.h"
 #include "support/ModelFixture.h"
 #include "model/DragSupport.h"
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/RevealOnPresent.h"
 #include "tiles/ThemeBadge.h"
 #include "tiles/ThemeCardView.h"

@@ -3,8 +3,8 @@
 
 #include "PinnedFont.h"
 #include "support/ModelFixture.h"
+#include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/ThemeEditorOverlay.h"
 #include "tiles/ToggleSwitch.h"
 

@@ -2,11 +2,11 @@
 // model and library, with real files in a temporary folder.
 
 #include "PinnedFont.h"
+#include "kit/Appearance.h"
+#include "kit/FrameTicker.h"
 #include "model/DragSupport.h"
 #include "support/ModelFixture.h"
-#include "tiles/Appearance.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/FrameTicker.h"
 
 #include <QDragEnterEvent>
 #include <QFile>
