@@ -3,6 +3,7 @@
 #include "platform/Json.h"
 #include "support/FullDisk.h"
 #include "support/LogCapture.h"
+#include "support/ResidentMemory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -168,6 +169,40 @@ private slots:
         store.save();
         QVERIFY(Json::parseObject(readAll(file)).contains("version"));
         QCOMPARE(log.messages(kStoreCategory).size(), 1);
+    }
+
+    void aHugeFileIsSetAsideUnread()
+    {
+        // Something that is no library at all under its name (a disk image copied to the wrong
+        // place): half a gigabyte, sparse, so it costs the test no disk.
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/library.json";
+        const qint64 size = qint64(512) * 1024 * 1024;
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(size));
+        }
+        const qint64 peakBefore = peakResidentKiB();
+        QVERIFY(peakBefore > 0);
+        LogCapture log;
+        FolderStore store(file);
+        const qint64 peakGrowthKiB = peakResidentKiB() - peakBefore;
+
+        // Read no further than a library can be long: the start neither waits for the whole
+        // file nor holds it in memory.
+        QVERIFY2(peakGrowthKiB < 128 * 1024, qPrintable(QString("memory grew by %1 KiB").arg(peakGrowthKiB)));
+        QVERIFY(store.folders().isEmpty());
+        QVERIFY(!store.loadedCleanly());
+        const QStringList messages = log.messages(kStoreCategory);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith("Could not read library: "), qPrintable(messages.first()));
+        // Set aside whole, and a fresh library is written in its place.
+        const QStringList aside = setAsideFiles(dir.path());
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(QFileInfo(dir.path() + "/" + aside.first()).size(), size);
+        store.save();
+        QVERIFY(Json::parseObject(readAll(file)).contains("version"));
     }
 
     void anEarlierSetAsideFileIsKept()

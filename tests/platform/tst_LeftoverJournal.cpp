@@ -14,7 +14,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <thread>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
@@ -49,6 +55,30 @@ QStringList journal()
             paths.removeOne(QFile::decodeName(record.mid(1)));
     }
     return paths;
+}
+
+// Whether `work` ends within a few seconds while a named pipe lies at `pipe`. If it waits in
+// the pipe, a reader and a writer that come along let it end, so the test goes on either way.
+bool endsPromptly(const QString& pipe, const std::function<void()>& work)
+{
+    std::promise<void> done;
+    std::future<void> ended = done.get_future();
+    std::thread worker([&done, &work] {
+        work();
+        done.set_value();
+    });
+    const bool prompt = ended.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const QByteArray name = QFile::encodeName(pipe);
+    const int reader = prompt ? -1 : ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+    if (!prompt) {
+        const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    worker.join();
+    if (reader >= 0)
+        ::close(reader);
+    return prompt;
 }
 
 } // namespace
@@ -229,6 +259,19 @@ private slots:
         QCOMPARE(entries(root + "/dest"), QStringList({ ".cubbyhold-partial-of-a-person" }));
         QCOMPARE(readAll(root + "/source/Holiday.mov"), contents);
         QCOMPARE(journal(), QStringList());
+    }
+
+    // The journal is only ever a regular file of ours: a named pipe under its name (no
+    // writer would ever answer a reader, no reader a writer) holds neither the start nor a
+    // drop up.
+    void aPipeUnderTheJournalsNameHoldsNothingUp()
+    {
+        const QString file = LeftoverJournal::journalFile();
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        const QString partial = m_home->path() + "/dest/.cubbyhold-partial-0123abcd";
+        QVERIFY2(endsPromptly(file, [&partial] { LeftoverJournal::record(partial); }), "noting a partial copy waited");
+        QVERIFY2(endsPromptly(file, [] { LeftoverJournal::cleanUp({}); }), "the clean-up at start waited");
     }
 
 private:
