@@ -157,4 +157,31 @@ void drawRoundedRect(QPainter& painter, const QRectF& rect, qreal cornerRadius, 
     }
 }
 
+void drawRoundedRectOutside(QPainter& painter, const QRectF& rect, qreal cornerRadius, const ShadowStyle& style)
+{
+    if (rect.isEmpty() || style.color.alpha() == 0)
+        return;
+    // Drawn into a picture of whole device pixels, out of which the shape is cut with a soft
+    // edge (a clip path would cut it with a jagged one).
+    const QTransform transform = painter.worldTransform();
+    const QRect area = transform.mapRect(bounds(rect, style)).toAlignedRect();
+    const qreal dpr = painterRatio(painter);
+    QImage picture(area.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.translate(-area.topLeft());
+        p.setTransform(transform, true);
+        drawRoundedRect(p, rect, cornerRadius, style);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        p.fillPath(Drawing::continuousRoundedRect(rect, cornerRadius), Qt::black);
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(area.topLeft(), picture);
+    painter.restore();
+}
+
 } // namespace Shadows
