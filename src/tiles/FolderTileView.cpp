@@ -469,6 +469,8 @@ void FolderTileView::refreshDerived()
 
 void FolderTileView::releasePictures()
 {
+    m_liftPicture = QPixmap();
+    m_liftPictureValid = false;
     m_glyph->dropCache();
     m_labels = QPixmap();
     m_labelsValid = false;
@@ -671,6 +673,32 @@ QTransform FolderTileView::contentTransform() const
 
 void FolderTileView::paintTile(QPainter& painter)
 {
+    if (!drawsBeyondItself()) {
+        paintContents(painter);
+        return;
+    }
+    // Lifted, the tile and the layer each draw part of the same picture: drawn once per change,
+    // and the two parts meet exactly. The glow's plus-lighter blend lights the plate it lies
+    // on, as within the plate's own layer.
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+    const QRect area = liftBounds().toAlignedRect();
+    if (!m_liftPictureValid || m_liftArea != area || m_liftPicture.devicePixelRatio() != dpr) {
+        QPixmap picture(area.size() * dpr);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.translate(-area.topLeft());
+        paintContents(p);
+        p.end();
+        m_liftPicture = picture;
+        m_liftArea = area;
+        m_liftPictureValid = true;
+    }
+    painter.drawPixmap(area.topLeft(), m_liftPicture);
+}
+
+void FolderTileView::paintContents(QPainter& painter)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = Appearance::instance()->isDark();
     const double now = MotionClock::now();
@@ -828,12 +856,14 @@ QRectF FolderTileView::liftBounds() const
 
 void FolderTileView::update()
 {
+    m_liftPictureValid = false;
     QWidget::update();
     syncLift();
 }
 
 void FolderTileView::update(const QRect& rect)
 {
+    m_liftPictureValid = false;
     QWidget::update(rect);
     syncLift();
 }
@@ -845,9 +875,12 @@ void FolderTileView::syncLift()
             m_liftLayer = TileLiftLayer::of(this);
         if (m_liftLayer)
             m_liftLayer->lift(this);
-    } else if (m_liftLayer) {
-        m_liftLayer->drop(this);
-        m_liftLayer = nullptr;
+    } else {
+        m_liftPicture = QPixmap();
+        if (m_liftLayer) {
+            m_liftLayer->drop(this);
+            m_liftLayer = nullptr;
+        }
     }
 }
 

@@ -217,6 +217,7 @@ private:
     QPointF contentOffset() const;
     QTransform contentTransform() const;
     void syncLift();
+    void paintContents(QPainter& painter);
     QRectF plateRect() const;
     // The insertion mark in the contents' coordinates (before their shift and scale).
     QRectF markRect() const;
@@ -265,4 +266,8 @@ private:
 
     TileDropDelegate m_drop;
     QPointer<TileLiftLayer> m_liftLayer;
+    // The whole drawing of the lifted tile, over liftBounds().
+    QPixmap m_liftPicture;
+    QRect m_liftArea;
+    bool m_liftPictureValid = false;
 };
