@@ -24,6 +24,7 @@
 #include "tiles/HomonymLabel.h"
 #include "tiles/IntelligenceGlow.h"
 #include "tiles/ThemeEditorOverlay.h"
+#include "tiles/TileLiftLayer.h"
 #include "tiles/TileNamespace.h"
 
 #include <QCursor>
@@ -412,6 +413,8 @@ void PanelRootView::buildScrollContent()
     m_scroll->setWidget(m_content);
     // setWidget() turns the background filling on: the glass and the aurora show through.
     m_content->setAutoFillBackground(false);
+    // Above the cards and results: where a hovered tile draws beyond its rectangle.
+    new TileLiftLayer(m_content);
 
     m_fade = new BottomFade(m_aurora, m_scroll);
 

@@ -549,11 +549,14 @@ void GlyphRenderer::settlePapers()
     m_fromTop = m_inputs.contents ? paperTop(*m_inputs.contents) : 0;
 }
 
-QRectF GlyphRenderer::bounds(const QRectF& f)
+QRectF GlyphRenderer::bounds(const QRectF& f, qreal peek)
 {
     const qreal W = f.width();
     const qreal H = f.height();
-    return f.adjusted(-0.4 * W, -0.8 * H, 0.4 * W, 0.4 * H);
+    // Peeking papers fan out 1.8 times as far, turned further and grown by 1.55: the outer ones
+    // reach about 0.58 W past the sides (a spring's overshoot included).
+    const qreal side = 0.4 + 0.3 * std::clamp(peek, 0.0, 1.0);
+    return f.adjusted(-side * W, -0.8 * H, side * W, 0.4 * H);
 }
 
 void GlyphRenderer::render(
@@ -561,7 +564,7 @@ void GlyphRenderer::render(
 {
     // The stack goes into an image of its own so that its shadow can be made from its alpha and
     // the missing look can take its colour away.
-    const QRectF area = bounds(f);
+    const QRectF area = bounds(f, pose.peek);
     const QSize pixels((area.size() * dpr).toSize() + QSize(1, 1));
     QImage stack(pixels, QImage::Format_ARGB32_Premultiplied);
     stack.setDevicePixelRatio(dpr);
@@ -740,7 +743,7 @@ void GlyphRenderer::paint(QPainter& painter, const QRectF& frame, bool dark)
         QPixmap picture = resting ? sharedPictures().find(key) : QPixmap();
         if (picture.isNull()) {
             const QRectF local(QPointF(0, 0), frame.size());
-            const QRectF area = bounds(local);
+            const QRectF area = bounds(local, now.peek);
             QImage image((area.size() * dpr).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(dpr);
             image.fill(Qt::transparent);
@@ -761,7 +764,7 @@ void GlyphRenderer::paint(QPainter& painter, const QRectF& frame, bool dark)
         m_cachePose = now;
         m_cacheValid = true;
     }
-    const QRectF area = bounds(frame);
+    const QRectF area = bounds(frame, now.peek);
     // At whole device pixels, untransformed, so the blit takes the fast path.
     const QTransform& t = painter.worldTransform();
     if (t.type() <= QTransform::TxTranslate) {

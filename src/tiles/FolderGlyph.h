@@ -82,8 +82,9 @@ public:
 
     // Paints the glyph for `frame` (in the painter's coordinates) from the cached picture.
     void paint(QPainter& painter, const QRectF& frame, bool dark);
-    // What the glyph may paint beyond its frame (shadow, badge, rising papers).
-    static QRectF bounds(const QRectF& frame);
+    // What the glyph may paint beyond its frame (shadow, badge, rising papers); `peek` is how
+    // far its contents fan out (0 at rest, 1 peeking): the widest by default.
+    static QRectF bounds(const QRectF& frame, qreal peek = 1);
 
     // The papers that are drawn: none at fullness 0, else 1 below 0.16, 2 below 0.34, else 3.
     static int shownPaperCount(const std::optional<GlyphContents>& contents);

@@ -21,6 +21,7 @@
 #include "tiles/PictureBudget.h"
 #include "tiles/Shadows.h"
 #include "tiles/SparkleBurst.h"
+#include "tiles/TileLiftLayer.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -39,6 +40,17 @@
 
 namespace {
 
+
+// The plate's shadow under the pointer, and the insertion mark beside a tile a kept folder
+// would go before: 4 left of the contents' leading edge, so in the gap the contents' 6 pt shift
+// leaves.
+constexpr qreal kHoverShadowRadius = 10;
+constexpr QPointF kHoverShadowOffset { 0, 6 };
+constexpr QSizeF kMarkSize { 3, 82 };
+constexpr qreal kMarkLeft = -4;
+constexpr qreal kMarkGlowRadius = 4;
+// How far the selection ring's glow reaches beyond the plate.
+constexpr qreal kRingGlow = 4;
 
 // A decoded picture of the glyphs and the bytes it was decoded from.
 struct DecodedPicture {
@@ -256,6 +268,8 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
 
 FolderTileView::~FolderTileView()
 {
+    if (m_liftLayer)
+        m_liftLayer->drop(this);
     m_restTask.cancel();
     SpreadSources::instance()->withdraw(this);
 }
@@ -457,6 +471,8 @@ void FolderTileView::refreshDerived()
 
 void FolderTileView::releasePictures()
 {
+    m_liftPicture = QPixmap();
+    m_liftPictureValid = false;
     m_glyph->dropCache();
     m_labels = QPixmap();
     m_labelsValid = false;
@@ -510,9 +526,9 @@ QPointF FolderTileView::mouthPoint() const
 
 QRectF FolderTileView::plateRect() const
 {
-    // Inset so that the hovered, grown plate and its shadow still fit the tile: a widget cannot
-    // paint beyond its rectangle.
-    return QRectF(rect()).adjusted(kPlateInset, kPlateInset, -kPlateInset, -kPlateInset);
+    // The whole tile; grown under the pointer, it and its shadow reach beyond the tile, onto the
+    // lift layer.
+    return QRectF(rect());
 }
 
 qreal FolderTileView::contentScale() const
@@ -630,6 +646,50 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
 void FolderTileView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    paintTile(painter);
+}
+
+QTransform FolderTileView::contentTransform() const
+{
+    const qreal scale = contentScale();
+    const QPointF offset = contentOffset();
+    QTransform content;
+    content.translate(width() / 2.0 + offset.x(), height() / 2.0 + offset.y());
+    content.scale(scale, scale);
+    content.translate(-width() / 2.0, -height() / 2.0);
+    if (m_levitate->isActive())
+        content = content * m_levitate->transform(rect());
+    return content;
+}
+
+void FolderTileView::paintTile(QPainter& painter)
+{
+    if (!drawsBeyondItself()) {
+        paintContents(painter);
+        return;
+    }
+    // Lifted, the tile and the layer each draw part of the same picture: drawn once per change,
+    // and the two parts meet exactly. The glow's plus-lighter blend lights the plate it lies
+    // on, as within the plate's own layer.
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+    const QRect area = liftBounds().toAlignedRect();
+    if (!m_liftPictureValid || m_liftArea != area || m_liftPicture.devicePixelRatio() != dpr) {
+        QPixmap picture(area.size() * dpr);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.translate(-area.topLeft());
+        paintContents(p);
+        p.end();
+        m_liftPicture = picture;
+        m_liftArea = area;
+        m_liftPictureValid = true;
+    }
+    painter.drawPixmap(area.topLeft(), m_liftPicture);
+}
+
+void FolderTileView::paintContents(QPainter& painter)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = Appearance::instance()->isDark();
     const double now = MotionClock::now();
@@ -637,26 +697,19 @@ void FolderTileView::paintEvent(QPaintEvent*)
     const qreal files = std::clamp(m_filesAmount->valueAt(now), 0.0, 1.0);
     const bool selected = isSelected();
     const qreal lit = std::max({ hover, files, selected ? 1.0 : 0.0 });
-    const qreal scale = contentScale();
-    const QPointF offset = contentOffset();
     const QColor tint = tintColor();
-
-    QTransform content;
-    content.translate(width() / 2.0 + offset.x(), height() / 2.0 + offset.y());
-    content.scale(scale, scale);
-    content.translate(-width() / 2.0, -height() / 2.0);
-    if (m_levitate->isActive())
-        content = content * m_levitate->transform(rect());
+    const QTransform content = contentTransform();
 
     const QRectF plate = plateRect();
-    const QPainterPath plateShape = Drawing::continuousRoundedRect(plate, kCornerRadius - kPlateInset);
+    const QPainterPath plateShape = Drawing::continuousRoundedRect(plate, kCornerRadius);
 
     painter.save();
     painter.setTransform(content, true);
     if (lit > 0.001) {
+        // Around the plate only: under the translucent plate it would wash it grey.
         if (hover > 0.001)
-            Shadows::drawRoundedRect(painter, plate, kCornerRadius - kPlateInset,
-                ShadowStyle { QColor::fromRgbF(0, 0, 0, float(0.12 * hover)), 4, QPointF(0, 1.5) });
+            Shadows::drawRoundedRectOutside(painter, plate, kCornerRadius,
+                ShadowStyle { QColor::fromRgbF(0, 0, 0, float(0.12 * hover)), kHoverShadowRadius, kHoverShadowOffset });
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgbF(1, 1, 1, float((dark ? 0.1 : 0.45) * lit)));
         painter.drawPath(plateShape);
@@ -676,7 +729,7 @@ void FolderTileView::paintEvent(QPaintEvent*)
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, float((dark ? 0.18 : 0.6) * border)), 0.75));
             painter.drawPath(Drawing::continuousRoundedRect(
-                plate.adjusted(0.375, 0.375, -0.375, -0.375), kCornerRadius - kPlateInset - 0.375));
+                plate.adjusted(0.375, 0.375, -0.375, -0.375), kCornerRadius - 0.375));
         }
     }
 
@@ -719,11 +772,11 @@ void FolderTileView::paintEvent(QPaintEvent*)
         QColor glow = tint;
         glow.setAlphaF(float(0.25 * ring));
         painter.setPen(QPen(glow, 5));
-        painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(1, 1, -1, -1), kCornerRadius - kPlateInset - 1));
+        painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(1, 1, -1, -1), kCornerRadius - 1));
         QColor edge = tint;
         edge.setAlphaF(float(0.9 * ring));
         painter.setPen(QPen(edge, 2));
-        painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(1, 1, -1, -1), kCornerRadius - kPlateInset - 1));
+        painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(1, 1, -1, -1), kCornerRadius - 1));
     } else if (sortOrigin()) {
         QColor edge = tint;
         edge.setAlphaF(0.55f);
@@ -732,15 +785,14 @@ void FolderTileView::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.setPen(pen);
         painter.drawPath(Drawing::continuousRoundedRect(
-            plate.adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius - kPlateInset - 0.75));
+            plate.adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius - 0.75));
     }
-    painter.restore();
 
-    // The insertion mark stays on the tile's edge while the contents make room for it; it
-    // fades in growing from 0.4 of its size.
+    // The insertion mark moves with the contents as they make room for it; it fades in growing
+    // from 0.4 of its size.
     const qreal reorder = std::clamp(m_reorderAmount->valueAt(now), 0.0, 1.0);
     if (reorder > 0.001) {
-        const QRectF mark = insertionMarkRect();
+        const QRectF mark = markRect();
         painter.save();
         painter.setOpacity(reorder);
         const qreal markScale = 0.4 + 0.6 * reorder;
@@ -749,19 +801,78 @@ void FolderTileView::paintEvent(QPaintEvent*)
         painter.translate(-mark.center());
         QColor glow = tint;
         glow.setAlphaF(0.8f);
-        Shadows::drawRoundedRect(painter, mark, mark.width() / 2, ShadowStyle { glow, 4, QPointF() });
+        Shadows::drawRoundedRect(painter, mark, mark.width() / 2, ShadowStyle { glow, kMarkGlowRadius, QPointF() });
         painter.setPen(Qt::NoPen);
         painter.setBrush(tint);
         painter.drawRoundedRect(mark, mark.width() / 2, mark.width() / 2);
         painter.restore();
     }
+    painter.restore();
+}
+
+QRectF FolderTileView::markRect() const
+{
+    return QRectF(kMarkLeft, (height() - kMarkSize.height()) / 2, kMarkSize.width(), kMarkSize.height());
 }
 
 QRectF FolderTileView::insertionMarkRect() const
 {
-    // In the gap the shifted contents leave at the leading edge, room kept for its glow.
-    const qreal height = std::min<qreal>(82, this->height());
-    return QRectF(2, (this->height() - height) / 2, 3, height);
+    return contentTransform().mapRect(markRect());
+}
+
+// ---- Drawing beyond the tile ----
+
+bool FolderTileView::drawsBeyondItself() const
+{
+    const double now = MotionClock::now();
+    const auto on = [now](const AnimatedValue* value) { return value->isAnimating() || std::abs(value->valueAt(now)) > 0.001; };
+    return on(m_hoverAmount) || on(m_pressAmount) || on(m_filesAmount) || on(m_reorderAmount) || isSelected()
+        || m_glyph->isAnimating() || m_glyph->pose().peek > 0.001 || m_model->swallowingFolderID() == m_folder.id;
+}
+
+QRectF FolderTileView::liftBounds() const
+{
+    const QRectF plate = plateRect();
+    QRectF area = plate.adjusted(-kRingGlow, -kRingGlow, kRingGlow, kRingGlow);
+    area |= Shadows::bounds(plate, ShadowStyle { Qt::black, kHoverShadowRadius, kHoverShadowOffset });
+    // The glyph as large as it grows (taking files in), with what it draws beyond its frame.
+    const QRectF frame = glyphFrame();
+    const QSizeF grown = frame.size() * 1.18;
+    area |= GlyphRenderer::bounds(
+        QRectF(frame.center() - QPointF(grown.width(), grown.height()) / 2, grown));
+    const qreal glow = Shadows::margin(ShadowStyle { Qt::black, kMarkGlowRadius, QPointF() });
+    area |= markRect().adjusted(-glow, -glow, glow, glow);
+    return contentTransform().mapRect(area).adjusted(-1, -1, 1, 1);
+}
+
+void FolderTileView::update()
+{
+    m_liftPictureValid = false;
+    QWidget::update();
+    syncLift();
+}
+
+void FolderTileView::update(const QRect& rect)
+{
+    m_liftPictureValid = false;
+    QWidget::update(rect);
+    syncLift();
+}
+
+void FolderTileView::syncLift()
+{
+    if (drawsBeyondItself()) {
+        if (!m_liftLayer)
+            m_liftLayer = TileLiftLayer::of(this);
+        if (m_liftLayer)
+            m_liftLayer->lift(this);
+    } else {
+        m_liftPicture = QPixmap();
+        if (m_liftLayer) {
+            m_liftLayer->drop(this);
+            m_liftLayer = nullptr;
+        }
+    }
 }
 
 void FolderTileView::resizeEvent(QResizeEvent* event)

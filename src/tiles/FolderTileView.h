@@ -12,6 +12,7 @@
 #include <QFuture>
 #include <QList>
 #include <QPointer>
+#include <QTransform>
 #include <QUuid>
 #include <QWidget>
 #include <memory>
@@ -26,6 +27,7 @@ class LocationLabel;
 class QDrag;
 class QLineEdit;
 class QMenu;
+class TileLiftLayer;
 
 class FolderTileView;
 
@@ -73,7 +75,6 @@ public:
     static constexpr qreal kGlyphTop = 8;
     static constexpr qreal kSpacing = 5;
     static constexpr qreal kCornerRadius = 18;
-    static constexpr qreal kPlateInset = 4;
     static constexpr Scheduler::Duration kLoadDelay { 150 };
     static constexpr Scheduler::Duration kSpreadDelay { 300 };
     static constexpr qreal kRestTolerance = 6;
@@ -153,12 +154,26 @@ public:
     void cancelRename();
 
     TileDropDelegate& dropDelegate() { return m_drop; }
-    // The insertion mark drawn on the leading edge while a kept folder would go before this one
-    // (in this tile's coordinates, before the 6 px shift of the contents).
+    // The insertion mark drawn beside the leading edge while a kept folder would go before this
+    // one, where it stands now in this tile's coordinates: 4 left of the contents, which move 6
+    // right to make room for it.
     QRectF insertionMarkRect() const;
 
     // Shows the folder's menu at a point of the screen.
     void showContextMenu(const QPoint& globalPos);
+
+    // ---- Drawing beyond the tile ----
+    // The grown plate and its shadow, the papers peeking out of the glyph, the selection glow
+    // and the insertion mark reach beyond the tile; while the tile draws any of them the panel's
+    // TileLiftLayer draws what falls outside its rectangle.
+    bool drawsBeyondItself() const;
+    // Where the tile draws right now, in its own coordinates.
+    QRectF liftBounds() const;
+    // Paints the whole tile in its own coordinates (the painter may clip it).
+    void paintTile(QPainter& painter);
+    // Repaints the tile and, while it draws beyond itself, its part on the lift layer.
+    void update();
+    void update(const QRect& rect);
 
 signals:
     // The folder's menu is about to be shown.
@@ -199,7 +214,12 @@ private:
     void animate(AnimatedValue* value, qreal target, const Spring& spring);
     qreal contentScale() const;
     QPointF contentOffset() const;
+    QTransform contentTransform() const;
+    void syncLift();
+    void paintContents(QPainter& painter);
     QRectF plateRect() const;
+    // The insertion mark in the contents' coordinates (before their shift and scale).
+    QRectF markRect() const;
     void paintLabels(QPainter& painter, const QRectF& area);
     qreal nameHeight() const;
     QColor tintColor() const;
@@ -243,4 +263,9 @@ private:
     std::optional<Homonym> m_labelHomonym;
 
     TileDropDelegate m_drop;
+    QPointer<TileLiftLayer> m_liftLayer;
+    // The whole drawing of the lifted tile, over liftBounds().
+    QPixmap m_liftPicture;
+    QRect m_liftArea;
+    bool m_liftPictureValid = false;
 };

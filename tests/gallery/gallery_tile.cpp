@@ -4,12 +4,13 @@
 
 #include "GalleryModel.h"
 #include "kit/Appearance.h"
+#include "tiles/FolderGlyph.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/TileLiftLayer.h"
+#include "tiles/HomonymLabel.h"
 #include "intelligence/FolderIntelligence.h"
 #include "model/DragSupport.h"
-#include "tiles/FolderGlyph.h"
 #include "tiles/FolderMenu.h"
-#include "tiles/FolderTileView.h"
-#include "tiles/HomonymLabel.h"
 
 #include <QDragEnterEvent>
 #include <QEnterEvent>
@@ -205,6 +206,9 @@ public:
         tile->move(16 + int(tiles.size()) * 104, 24);
         tiles.append(tile);
         setFixedSize(32 + int(tiles.size()) * 104, 24 + 124 + 24);
+        // What a hovered tile draws beyond itself, over the row, as in the panel.
+        if (!findChild<TileLiftLayer*>())
+            new TileLiftLayer(this);
         return tile;
     }
 };

@@ -452,10 +452,18 @@ private slots:
         MotionClock::pin(1000);
         FolderTileView tile(s.f.model.get(), s.projects, ThemeTint::Orange);
         tile.resize(96, int(FolderTileView::kTileSize.height()));
+        // Where the mark stands once the contents have moved aside for it.
+        tile.setDropKind(TileDropKind::reorder);
+        MotionClock::pin(1000.5);
         const QRectF mark = tile.insertionMarkRect();
+        QVERIFY(tile.rect().contains(mark.toAlignedRect()));
+        tile.setDropKind(std::nullopt);
+        MotionClock::pin(1002);
         QCOMPARE(mark.width(), 3.0);
         QCOMPARE(mark.height(), 82.0);
         QCOMPARE(mark.center().y(), tile.height() / 2.0);
+        // 4 left of the contents, which moved 6 right.
+        QVERIFY(qAbs(mark.left() - 2) < 0.2);
         auto markPixel = [&] {
             QImage image(tile.size(), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
@@ -464,14 +472,14 @@ private slots:
         };
         QCOMPARE(markPixel().alpha(), 0);
         tile.setDropKind(TileDropKind::reorder);
-        MotionClock::pin(1003);
+        MotionClock::pin(1004);
         const QColor drawn = markPixel();
         const QColor tint = Appearance::instance()->tint(ThemeTint::Orange);
         QVERIFY2(qAbs(drawn.red() - tint.red()) < 8 && qAbs(drawn.green() - tint.green()) < 8
                 && qAbs(drawn.blue() - tint.blue()) < 8,
             qPrintable(drawn.name()));
         tile.setDropKind(std::nullopt);
-        MotionClock::pin(1006);
+        MotionClock::pin(1007);
         QCOMPARE(markPixel().alpha(), 0);
         MotionClock::pin(std::nullopt);
     }
