@@ -182,6 +182,7 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     , m_levitate(new Levitate(this, index))
     , m_driver(new FrameDriver(this, 60, FrameDriver::ReduceMotion::Ignores, [this](double now) { frame(now); }))
     , m_drop(model, folder, [this](const std::optional<TileDropKind>& kind) { setDropKind(kind); })
+    , m_dropTarget(model, &m_drop)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(tileAccessibleFactory);
@@ -949,11 +950,6 @@ void FolderTileView::revealFolder()
     m_model->open(m_folder.id, AppModel::OpenMode::reveal);
 }
 
-Qt::DropAction FolderTileView::execDrag(QDrag* drag, Qt::DropActions actions)
-{
-    return drag->exec(actions, Qt::CopyAction);
-}
-
 void FolderTileView::startDrag()
 {
     m_model->setDraggingFolderID(m_folder.id);
@@ -972,8 +968,7 @@ void FolderTileView::startDrag()
     }
     drag->setPixmap(picture);
     drag->setHotSpot(m_pressPoint.toPoint());
-    DragSupport::runInternalDrag(drag, model,
-        [this](QDrag* running, Qt::DropActions actions) { return execDrag(running, actions); });
+    DragSupport::runInternalDrag(drag, model);
     if (self)
         self->endHover();
 }
@@ -1000,32 +995,23 @@ void FolderTileView::popUpMenu(QMenu* menu, const QPoint& globalPos)
 
 void FolderTileView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (DragSupport::acceptedAction(*event) != Qt::IgnoreAction && m_drop.enter(event->mimeData()))
-        DragSupport::accept(*event);
-    else
-        event->ignore();
+    m_dropTarget.dragEnter(event);
 }
 
 void FolderTileView::dragMoveEvent(QDragMoveEvent* event)
 {
-    // Taken once on entering; the answer holds while the drag stays over the tile.
-    DragSupport::accept(*event);
+    m_dropTarget.dragMove(event);
 }
 
 void FolderTileView::dragLeaveEvent(QDragLeaveEvent* event)
 {
-    m_drop.leave();
+    m_dropTarget.dragLeave();
     event->accept();
 }
 
 void FolderTileView::dropEvent(QDropEvent* event)
 {
-    if (DragSupport::acceptedAction(*event) != Qt::IgnoreAction && m_drop.drop(event->mimeData()))
-        DragSupport::accept(*event);
-    else {
-        m_drop.leave();
-        event->ignore();
-    }
+    m_dropTarget.drop(event);
 }
 
 // ---- Renaming ----

@@ -7,6 +7,7 @@
 #include "library/Theme.h"
 #include "platform/Scheduler.h"
 #include "tiles/FolderGlyph.h"
+#include "model/DropTarget.h"
 #include "tiles/TileDropDelegate.h"
 
 #include <QFuture>
@@ -179,8 +180,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Runs the drag; tests replace it to see what is offered.
-    virtual Qt::DropAction execDrag(QDrag* drag, Qt::DropActions actions);
     // Shows the menu, which deletes itself when it closes; tests replace it to look at it.
     virtual void popUpMenu(QMenu* menu, const QPoint& globalPos);
 
@@ -245,4 +244,5 @@ private:
     std::optional<Homonym> m_labelHomonym;
 
     TileDropDelegate m_drop;
+    DropTarget m_dropTarget;
 };

@@ -286,7 +286,7 @@ protected:
         if (m_pressed && (event->buttons() & Qt::LeftButton)
             && (event->position() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
             m_pressed = false;
-            m_card->startDrag(m_card->m_dragRunner);
+            m_card->startDrag();
         }
     }
 
@@ -556,6 +556,7 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
     , m_index(index)
     , m_namespace(tileNamespace)
     , m_drop(model, theme, [this](std::optional<CardDropKind> kind) { setDropKind(kind); })
+    , m_dropTarget(model, &m_drop)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -957,47 +958,25 @@ void ThemeCardView::placeInsertionMark()
 
 void ThemeCardView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!m_drop.dropEntered(event->mimeData(), event->position())) {
-        event->ignore();
-        return;
-    }
-    DragSupport::accept(*event);
-    // A source that offers only a move is refused after all.
-    if (!event->isAccepted())
-        m_drop.dropExited();
+    m_dropTarget.dragEnter(event);
 }
 
 void ThemeCardView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!m_drop.validateDrop(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    m_drop.dropUpdated(event->mimeData(), event->position());
-    DragSupport::accept(*event);
+    m_dropTarget.dragMove(event);
 }
 
 void ThemeCardView::dragLeaveEvent(QDragLeaveEvent*)
 {
-    m_drop.dropExited();
+    m_dropTarget.dragLeave();
 }
 
 void ThemeCardView::dropEvent(QDropEvent* event)
 {
-    if (!m_drop.validateDrop(event->mimeData())) {
-        m_drop.dropExited();
-        event->ignore();
-        return;
-    }
-    DragSupport::accept(*event);
-    if (!event->isAccepted()) {
-        m_drop.dropExited();
-        return;
-    }
-    m_drop.performDrop(event->mimeData(), event->position());
+    m_dropTarget.drop(event);
 }
 
-void ThemeCardView::startDrag(const DragSupport::DragRunner& runner)
+void ThemeCardView::startDrag()
 {
     m_model->setDraggingThemeID(m_theme.id);
     m_model->setDraggingFolderID(std::nullopt);
@@ -1008,7 +987,7 @@ void ThemeCardView::startDrag(const DragSupport::DragRunner& runner)
         drag->setPixmap(picture);
         drag->setHotSpot(m_header->geometry().center());
     }
-    DragSupport::runInternalDrag(drag, m_model, runner);
+    DragSupport::runInternalDrag(drag, m_model);
 }
 
 // ---- Renaming --------------------------------------------------------------------------------

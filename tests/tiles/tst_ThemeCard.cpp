@@ -99,6 +99,8 @@ DragResult drop(QWidget* target, const QMimeData* data, Qt::DropActions actions 
     event.setDropAction(proposed);
     event.ignore();
     QCoreApplication::sendEvent(target, &event);
+    // What the drop does to the library, once its event is over.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return { event.isAccepted(), event.dropAction() };
 }
 
@@ -263,9 +265,11 @@ private slots:
         CardDropDelegate delegate(f.model.get(), *f.store->theme(f.work.id), {});
         f.model->setDraggingThemeID(f.play.id);
         std::unique_ptr<QMimeData> data(DragSupport::themePayload(*f.store->theme(f.play.id)));
+        const DropInfo info { DragReading::of(data.get()), {}, {} };
         f.store->renameTheme(f.play.id, QStringLiteral("Games"));
-        QVERIFY(delegate.validateDrop(data.get()));
-        QVERIFY(delegate.performDrop(data.get()));
+        QVERIFY(delegate.entered(info));
+        QVERIFY(delegate.dropped(info));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         QCOMPARE(f.store->themes().first().id, f.work.id);
     }
 
@@ -525,13 +529,14 @@ private slots:
         QString text;
         std::optional<QUuid> id;
         std::optional<QUuid> folderDuring = f.report.id;
-        card->startDrag([&](QDrag* drag, Qt::DropActions) -> Qt::DropAction {
+        *f.drags = [&](QDrag* drag, Qt::DropActions) -> Qt::DropAction {
             during = f.model->draggingThemeID();
             folderDuring = f.model->draggingFolderID();
             text = drag->mimeData()->text();
             id = DragSupport::themeID(drag->mimeData());
             return Qt::IgnoreAction;
-        });
+        };
+        card->startDrag();
         QCOMPARE(folderDuring, std::nullopt);
         QCOMPARE(during, std::optional(f.work.id));
         QCOMPARE(text, QStringLiteral("Work"));
