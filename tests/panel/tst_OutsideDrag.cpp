@@ -7,10 +7,14 @@
 #include "panel/ColumnEndDropZone.h"
 #include "panel/NewThemeButton.h"
 #include "panel/PanelRootView.h"
+#include "platform/InputState.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/ThemeCardView.h"
 #include "platform/MotionPreference.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QScreen>
@@ -95,6 +99,92 @@ private slots:
             QFAIL("needs the X server of the test environment");
         panelviews::pinFont();
         Appearance::instance()->setOverride(false);
+    }
+
+    // A file dragged from another program over a tile shows the move; Alt held shows the copy,
+    // Ctrl the move again; let go with Alt held, the file is copied into the folder and the
+    // source keeps its own.
+    void theKeysChooseTheOperationOverATile()
+    {
+        DesktopFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        const Theme work = f.theme(QStringLiteral("Work"), 1, 0);
+        const FolderItem folder = f.store->folders(work.id).first();
+        // The keys as the desktop has them, not the fixture's stand-in.
+        f.model.reset();
+        ModelEnvironment environment = f.environment();
+        environment.input = std::make_shared<DesktopInputState>();
+        f.model = std::make_unique<AppModel>(
+            f.store.get(), f.settings.get(), f.intelligence.get(), f.updater.get(), f.insights.get(), environment);
+        const QString file = f.makeFolder(QStringLiteral("Desk")) + QStringLiteral("/Ticket.txt");
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("TP 1234");
+        }
+
+        f.root = std::make_unique<PanelRootView>(f.model.get());
+        PanelRootView& root = *f.root;
+        root.resize(960, 640);
+        root.move(300, 80);
+        f.model->panelDidOpen();
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QTest::qWait(300);
+        FolderTileView* tile = nullptr;
+        for (ThemeCardView* card : root.findChildren<ThemeCardView*>()) {
+            if (FolderTileView* found = card->tile(folder.id))
+                tile = found;
+        }
+        QVERIFY(tile);
+        const QPoint over = tile->mapToGlobal(tile->rect().center());
+
+        QProcess source;
+        source.start(QStringLiteral(DRAG_SOURCE), { QStringLiteral("--at"), QStringLiteral("20,300"), file });
+        QVERIFY(source.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += source.readAllStandardOutput()).contains("ready"), 10000);
+        QTest::qWait(400);
+        const std::optional<QPoint> grip = sourceWindowCentre();
+        QVERIFY2(grip, "the drag source's window is on screen");
+        QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(grip->x()), QString::number(grip->y()) }));
+        QVERIFY(xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") }));
+        QTest::qWait(200);
+        QVERIFY(glide(*grip, over, 16));
+        auto lastAction = [&] {
+            said += source.readAllStandardOutput();
+            const QList<QByteArray> lines = said.split('\n');
+            for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+                if (line->startsWith("action "))
+                    return line->mid(7);
+            }
+            return QByteArray();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lastAction(), QByteArray("move"), 5000);
+        QVERIFY(tile->dropKind() == TileDropKind::files);
+
+        QVERIFY(xdotool({ QStringLiteral("keydown"), QStringLiteral("alt") }));
+        QVERIFY(glide(over, over + QPoint(3, 1), 3));
+        QTRY_COMPARE_WITH_TIMEOUT(lastAction(), QByteArray("copy"), 5000);
+        shot(QStringLiteral("outside-drag-tile-alt.png"));
+        QVERIFY(xdotool({ QStringLiteral("keyup"), QStringLiteral("alt") }));
+        QVERIFY(xdotool({ QStringLiteral("keydown"), QStringLiteral("ctrl") }));
+        QVERIFY(glide(over + QPoint(3, 1), over, 3));
+        QTRY_COMPARE_WITH_TIMEOUT(lastAction(), QByteArray("move"), 5000);
+        QVERIFY(xdotool({ QStringLiteral("keyup"), QStringLiteral("ctrl") }));
+
+        // Let go with Alt held: a copy.
+        QVERIFY(xdotool({ QStringLiteral("keydown"), QStringLiteral("alt") }));
+        QVERIFY(glide(over, over + QPoint(2, 2), 2));
+        QTRY_COMPARE_WITH_TIMEOUT(lastAction(), QByteArray("copy"), 5000);
+        QVERIFY(xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }));
+        QTRY_VERIFY_WITH_TIMEOUT(source.state() == QProcess::NotRunning, 10000);
+        QVERIFY(xdotool({ QStringLiteral("keyup"), QStringLiteral("alt") }));
+        said += source.readAllStandardOutput();
+        QVERIFY2(said.contains("finished copy"), said.constData());
+        const QString landed = folder.path + QStringLiteral("/Ticket.txt");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(landed), 5000);
+        QVERIFY(QFile::exists(file));
     }
 
     // Two folders dragged from another program over the space below the cards of the second

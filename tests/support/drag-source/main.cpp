@@ -6,8 +6,9 @@
 //
 //   drag-source [--at X,Y] <path>…
 //
-// Prints "ready" once its window is shown, and "finished <action>" (copy, move, link or
-// ignore) when the drag ends, then quits.
+// Prints "ready" once its window is shown, "action <action>" each time the target changes
+// the operation it shows (copy, move, link or ignore), and "finished <action>" when the drag
+// ends, then quits.
 
 #include <QApplication>
 #include <QDrag>
@@ -19,6 +20,20 @@
 #include <QUrl>
 
 namespace {
+
+const char* actionName(Qt::DropAction action)
+{
+    switch (action) {
+    case Qt::CopyAction:
+        return "copy";
+    case Qt::MoveAction:
+        return "move";
+    case Qt::LinkAction:
+        return "link";
+    default:
+        return "ignore";
+    }
+}
 
 class Source : public QLabel {
 public:
@@ -42,12 +57,10 @@ protected:
         auto* data = new QMimeData;
         data->setUrls(m_urls);
         drag->setMimeData(data);
+        connect(drag, &QDrag::actionChanged, this,
+            [](Qt::DropAction action) { QTextStream(stdout) << "action " << actionName(action) << Qt::endl; });
         const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
-        const char* name = result == Qt::CopyAction ? "copy"
-            : result == Qt::MoveAction              ? "move"
-            : result == Qt::LinkAction              ? "link"
-                                                    : "ignore";
-        QTextStream(stdout) << "finished " << name << Qt::endl;
+        QTextStream(stdout) << "finished " << actionName(result) << Qt::endl;
         QTimer::singleShot(0, qApp, &QApplication::quit);
     }
 
