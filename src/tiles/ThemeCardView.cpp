@@ -18,10 +18,12 @@
 #include "tiles/TileFlowLayout.h"
 #include "tiles/TileNamespace.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -81,6 +83,22 @@ QLinearGradient paletteGradient(const QPointF& from, const QPointF& to)
     return gradient;
 }
 
+// A part of the header that the header paints itself, as assistive technology sees it: it
+// draws nothing and takes no pointer (the header does), it only names the part and, for a
+// button, lets it be pressed.
+class UnseenButton : public QAbstractButton {
+public:
+    explicit UnseenButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+};
+
 void strokeInside(QPainter& p, const QRectF& rect, qreal radius, qreal width, const QBrush& brush)
 {
     const qreal h = width / 2;
@@ -108,6 +126,13 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_hover.setDuration(kHoverMilliseconds);
         m_hover.setEasingCurve(Easing::easeOut());
+        m_editMark = new UnseenButton(this);
+        m_editMark->setAccessibleName(ThemeCardView::tr("Edit Theme…"));
+        // As a click on the drawn button does.
+        connect(m_editMark, &QAbstractButton::clicked, this, [this] { m_card->openEditor(); });
+        m_lockMark = new QLabel(this);
+        m_lockMark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_lockMark->setAccessibleName(ThemeCardView::tr("Locked"));
         connect(&m_hover, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
             m_hoverAmount = value.toReal();
             invalidate();
@@ -149,6 +174,17 @@ public:
             m_count = count;
         }
         m_driver->setWanted(m_lockAmount.running || m_newAmount.running || m_countChange.running);
+        placeMarks();
+    }
+
+    // The edit button and the lock mark where they are drawn, for assistive technology.
+    void placeMarks()
+    {
+        const Parts p = parts();
+        m_editMark->setVisible(!p.edit.isEmpty());
+        m_editMark->setGeometry(p.edit.toAlignedRect());
+        m_lockMark->setVisible(m_card->theme().isLocked && !p.lock.isEmpty());
+        m_lockMark->setGeometry(p.lock.toAlignedRect());
     }
 
     void invalidate()
@@ -408,6 +444,8 @@ private:
     QString m_count;
     QString m_leavingCount;
     FrameDriver* m_driver;
+    QAbstractButton* m_editMark;
+    QLabel* m_lockMark;
 };
 
 // ---- Empty state -----------------------------------------------------------------------------

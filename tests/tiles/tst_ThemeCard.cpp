@@ -13,7 +13,9 @@
 #include "tiles/ThemeCardView.h"
 #include "tiles/TileNamespace.h"
 
+#include <QAccessible>
 #include <QDrag>
+#include <QHash>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -516,6 +518,68 @@ private slots:
         menu->actions().at(6)->trigger();
         QVERIFY(!f.store->theme(f.work.id));
         QCOMPARE(f.store->folder(f.report.id)->themeID, std::nullopt);
+    }
+
+    // ---- Accessibility ----
+
+    // The drawn edit button and lock mark have names for assistive technology: the button is
+    // pressed as a click on it would be, the mark is there only while the theme is locked, and
+    // the inbox card has no edit button.
+    void theHeadersMarksHaveNames_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("a theme") << "work" << false;
+        QTest::newRow("a locked theme") << "work" << true;
+        QTest::newRow("the inbox") << "inbox" << false;
+    }
+    void theHeadersMarksHaveNames()
+    {
+        QFETCH(QString, card);
+        QFETCH(bool, locked);
+        CardFixture f;
+        const bool inbox = card == QLatin1String("inbox");
+        if (inbox)
+            f.keep(QStringLiteral("Loose"));
+        if (locked)
+            f.store->setTheme(f.work.id, true);
+        ThemeCardView* view = f.card(inbox ? Theme::inbox() : f.work);
+        f.space.resize(400, 400);
+        f.space.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.space));
+
+        // Every accessible object under the card, by name.
+        QHash<QString, QAccessibleInterface*> named;
+        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+            for (int i = 0; node && i < node->childCount(); ++i) {
+                QAccessibleInterface* child = node->child(i);
+                if (!child || child->state().invisible)
+                    continue;
+                named.insert(child->text(QAccessible::Name), child);
+                walk(child);
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(view));
+
+        QAccessibleInterface* edit = named.value(QStringLiteral("Edit Theme\u2026"));
+        QCOMPARE(edit != nullptr, !inbox);
+        QAccessibleInterface* lock = named.value(QStringLiteral("Locked"));
+        QCOMPARE(lock != nullptr, locked);
+        if (lock) {
+            const QRect mark = lock->rect();
+            QVERIFY(!mark.isEmpty());
+            QVERIFY(QRect(view->mapToGlobal(QPoint()), view->size()).contains(mark));
+        }
+        if (edit) {
+            QCOMPARE(edit->role(), QAccessible::Button);
+            const QRectF button = view->editButtonRect();
+            QCOMPARE(edit->rect().size(), button.size().toSize());
+            QVERIFY(edit->rect().contains(view->mapToGlobal(button.center().toPoint())));
+            QAccessibleActionInterface* actions = edit->actionInterface();
+            QVERIFY(actions);
+            actions->doAction(QAccessibleActionInterface::pressAction());
+            QTRY_COMPARE(f.model->editingThemeID(), std::optional(f.work.id));
+        }
     }
 
     // ---- Dragging the card ----
