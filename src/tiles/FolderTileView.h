@@ -189,6 +189,9 @@ private:
     void restLoaded();
     void endHover();
     void startDrag();
+    // How far from the tile's left (and right) edge a line spanning `top` … `bottom` must keep
+    // to stay clear of the sort-origin ring, in the tile's coordinates.
+    qreal ringClearance(qreal top, qreal bottom) const;
     void refreshDerived();
     void refreshGlyph(bool animated = true);
     void refreshGlyphContents();
