@@ -258,6 +258,7 @@ PanelRootView::PanelRootView(AppModel* model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_drop(model)
+    , m_dropTarget(model, &m_drop)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAcceptDrops(true);
@@ -793,40 +794,21 @@ bool PanelRootView::eventFilter(QObject* watched, QEvent* event)
 
 void PanelRootView::dragEnterEvent(QDragEnterEvent* event)
 {
-    const QMimeData* data = event->mimeData();
-    const PanelDropDelegate::DropInfo info { data, event->position() };
-    // The panel takes file URLs and plain text, and only what the delegate would.
-    if (!data || (!data->hasUrls() && !data->hasText()) || !m_drop.validateDrop(info)) {
-        event->ignore();
-        return;
-    }
-    m_drop.dropEntered(info);
-    // Taken even where the drop would be refused, so that moves keep coming: the drag may yet
-    // reach a column's end; the moves say where it can land.
-    DragSupport::accept(*event);
+    m_dropTarget.dragEnter(event);
 }
 
 void PanelRootView::dragMoveEvent(QDragMoveEvent* event)
 {
-    const PanelDropDelegate::DropInfo info { event->mimeData(), event->position() };
-    if (m_drop.dropUpdated(info) == PanelDropDelegate::Proposal::forbidden) {
-        event->ignore();
-        return;
-    }
-    DragSupport::accept(*event);
+    m_dropTarget.dragMove(event);
 }
 
 void PanelRootView::dragLeaveEvent(QDragLeaveEvent* event)
 {
-    m_drop.dropExited();
+    m_dropTarget.dragLeave();
     event->accept();
 }
 
 void PanelRootView::dropEvent(QDropEvent* event)
 {
-    const PanelDropDelegate::DropInfo info { event->mimeData(), event->position() };
-    if (m_drop.performDrop(info))
-        DragSupport::accept(*event);
-    else
-        event->ignore();
+    m_dropTarget.drop(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/Theme.h"
+#include "model/DropTarget.h"
 #include "panel/PanelDropDelegate.h"
 
 #include <QColor>
@@ -135,6 +136,7 @@ private:
     QPointer<AppModel> m_model;
     TileNamespace* m_tileSpace = nullptr;
     PanelDropDelegate m_drop;
+    DropTarget m_dropTarget;
     bool m_isDropTarget = false;
     bool m_hasMoreBelow = false;
     MainArea m_mainArea = MainArea::board;

@@ -1212,7 +1212,7 @@ void FolderSpread::startDrag(Item& item)
     drag->setPixmap(picture);
     drag->setHotSpot(((m_pressedAt - item.rect.topLeft() + QPointF(kSpreadItemBleed, kSpreadItemBleed))).toPoint());
     QPointer<FolderSpread> self(this);
-    DragSupport::runInternalDrag(drag, m_model, m_dragRunner);
+    DragSupport::runInternalDrag(drag, m_model);
     if (self) {
         m_dragging = false;
         m_pressed = -1;

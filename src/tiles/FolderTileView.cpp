@@ -196,6 +196,7 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     , m_filesAmount(new AnimatedValue(this, 0, [this] { update(); }))
     , m_reorderAmount(new AnimatedValue(this, 0, [this] { update(); }))
     , m_drop(model, folder, [this](const std::optional<TileDropKind>& kind) { setDropKind(kind); })
+    , m_dropTarget(model, &m_drop)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(tileAccessibleFactory);
@@ -573,6 +574,22 @@ qreal FolderTileView::nameHeight() const
     return QFontMetricsF(font).height() * nameLineLimit();
 }
 
+qreal FolderTileView::ringClearance(qreal top, qreal bottom) const
+{
+    // The ring's inner edge, its corners taken as quarter circles, and a little air.
+    constexpr qreal stroke = 1.5;
+    constexpr qreal air = 1.5;
+    const QRectF ring = plateRect();
+    const qreal radius = kCornerRadius;
+    qreal dy = 0;
+    if (bottom > ring.bottom() - radius)
+        dy = std::min(bottom, ring.bottom()) - (ring.bottom() - radius);
+    if (top < ring.top() + radius)
+        dy = std::max(dy, ring.top() + radius - std::max(top, ring.top()));
+    const qreal inward = radius - std::sqrt(std::max(0.0, radius * radius - dy * dy));
+    return stroke + air + inward;
+}
+
 void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
 {
     const bool dark = Appearance::instance()->isDark();
@@ -598,22 +615,43 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
     const QRectF sub(area.left(), subTop, width, 14);
     QFont small = font();
     small.setPixelSize(10);
-    auto symbolLine = [&](const QString& symbol, const QString& text, const QColor& color, QFont f) {
-        const qreal symbolSize = Symbols::boxSize(10);
-        // A wider desktop font ("from To sort" in DejaVu Sans) first gets a little smaller, as
-        // the name does, and is cut only below that.
-        const qreal room = width - symbolSize - 3;
-        for (int pixels = f.pixelSize() - 1; pixels >= 8 && QFontMetricsF(f).horizontalAdvance(text) > room; --pixels)
+    // `margin`: room kept free on either side of the line. A wider desktop font ("from To sort"
+    // in DejaVu Sans) first gets a little smaller, as the name does; where `symbolGivesWay`,
+    // the symbol then goes (the words say it all) before the text gets smaller still; the text
+    // is cut only below that.
+    auto symbolLine = [&](const QString& symbol, const QString& text, const QColor& color, QFont f, qreal margin = 0,
+                          bool symbolGivesWay = false) {
+        const qreal line = width - 2 * margin;
+        constexpr qreal gap = 3;
+        const int size = f.pixelSize();
+        QList<std::pair<bool, int>> tries; // (with the symbol, pixel size)
+        for (int pixels = size; pixels >= (symbolGivesWay ? size - 1 : 8); --pixels)
+            tries.append({ true, pixels });
+        if (symbolGivesWay) {
+            for (int pixels = size; pixels >= 8; --pixels)
+                tries.append({ false, pixels });
+        }
+        bool withSymbol = true;
+        for (const auto& [symbolShown, pixels] : std::as_const(tries)) {
+            withSymbol = symbolShown;
             f.setPixelSize(pixels);
+            const qreal needed = QFontMetricsF(f).horizontalAdvance(text) + (withSymbol ? Symbols::boxSize(10) + gap : 0);
+            if (needed <= line)
+                break;
+        }
+        const qreal symbolSize = withSymbol ? Symbols::boxSize(10) : 0;
+        const qreal room = line - (withSymbol ? symbolSize + gap : 0);
         const QFontMetricsF metrics(f);
         const QString shown = metrics.elidedText(text, Qt::ElideMiddle, room);
-        const qreal total = symbolSize + 3 + metrics.horizontalAdvance(shown);
+        const qreal textWidth = metrics.horizontalAdvance(shown);
+        const qreal total = (withSymbol ? symbolSize + gap : 0) + textWidth;
         const qreal x = area.left() + (width - total) / 2;
-        Symbols::draw(painter, QRectF(x, sub.top(), symbolSize, sub.height()), symbol, color, 10);
+        if (withSymbol)
+            Symbols::draw(painter, QRectF(x, sub.top(), symbolSize, sub.height()), symbol, color, 10);
         painter.setFont(f);
         painter.setPen(color);
-        painter.drawText(
-            QRectF(x + symbolSize + 3, sub.top(), total, sub.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        painter.drawText(QRectF(x + total - textWidth, sub.top(), textWidth + 1, sub.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, shown);
     };
     if (isMissing()) {
         symbolLine(
@@ -622,7 +660,13 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
     } else if (const std::optional<QString> origin = sortOrigin()) {
         QFont bold = small;
         bold.setWeight(QFont::DemiBold);
-        symbolLine(QStringLiteral("arrow.turn.down.right"), tr("from ") + *origin, tintColor(), bold);
+        // The line lies inside the dashed ring, low in the tile where the ring's corners turn
+        // in: it keeps clear of the ring. The labels are drawn from (6, below the glyph).
+        const qreal labelsTop = glyphFrame().bottom() + kSpacing;
+        const qreal ink = QFontMetricsF(bold).capHeight() / 2 + 1;
+        const qreal middle = labelsTop + sub.center().y();
+        const qreal margin = std::max(0.0, ringClearance(middle - ink, middle + ink) - 6);
+        symbolLine(QStringLiteral("arrow.turn.down.right"), tr("from ") + *origin, tintColor(), bold, margin, true);
     } else if (homonym() && m_homonymLabel) {
         const QSize hint = m_homonymLabel->sizeHint();
         int w = std::min(int(width), hint.width());
@@ -1051,11 +1095,6 @@ void FolderTileView::revealFolder()
     m_model->open(m_folder.id, AppModel::OpenMode::reveal);
 }
 
-Qt::DropAction FolderTileView::execDrag(QDrag* drag, Qt::DropActions actions)
-{
-    return drag->exec(actions, Qt::CopyAction);
-}
-
 void FolderTileView::startDrag()
 {
     m_model->setDraggingFolderID(m_folder.id);
@@ -1074,8 +1113,7 @@ void FolderTileView::startDrag()
     }
     drag->setPixmap(picture);
     drag->setHotSpot(m_pressPoint.toPoint());
-    DragSupport::runInternalDrag(drag, model,
-        [this](QDrag* running, Qt::DropActions actions) { return execDrag(running, actions); });
+    DragSupport::runInternalDrag(drag, model);
     if (self)
         self->endHover();
 }
@@ -1102,32 +1140,23 @@ void FolderTileView::popUpMenu(QMenu* menu, const QPoint& globalPos)
 
 void FolderTileView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (DragSupport::acceptedAction(*event) != Qt::IgnoreAction && m_drop.enter(event->mimeData()))
-        DragSupport::accept(*event);
-    else
-        event->ignore();
+    m_dropTarget.dragEnter(event);
 }
 
 void FolderTileView::dragMoveEvent(QDragMoveEvent* event)
 {
-    // Taken once on entering; the answer holds while the drag stays over the tile.
-    DragSupport::accept(*event);
+    m_dropTarget.dragMove(event);
 }
 
 void FolderTileView::dragLeaveEvent(QDragLeaveEvent* event)
 {
-    m_drop.leave();
+    m_dropTarget.dragLeave();
     event->accept();
 }
 
 void FolderTileView::dropEvent(QDropEvent* event)
 {
-    if (DragSupport::acceptedAction(*event) != Qt::IgnoreAction && m_drop.drop(event->mimeData()))
-        DragSupport::accept(*event);
-    else {
-        m_drop.leave();
-        event->ignore();
-    }
+    m_dropTarget.drop(event);
 }
 
 // ---- Renaming ----

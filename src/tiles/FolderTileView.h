@@ -7,6 +7,7 @@
 #include "library/Theme.h"
 #include "platform/Scheduler.h"
 #include "tiles/FolderGlyph.h"
+#include "model/DropTarget.h"
 #include "tiles/TileDropDelegate.h"
 
 #include <QFuture>
@@ -194,8 +195,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Runs the drag; tests replace it to see what is offered.
-    virtual Qt::DropAction execDrag(QDrag* drag, Qt::DropActions actions);
     // Shows the menu, which deletes itself when it closes; tests replace it to look at it.
     virtual void popUpMenu(QMenu* menu, const QPoint& globalPos);
 
@@ -205,6 +204,9 @@ private:
     void restLoaded();
     void endHover();
     void startDrag();
+    // How far from the tile's left (and right) edge a line spanning `top` … `bottom` must keep
+    // to stay clear of the sort-origin ring, in the tile's coordinates.
+    qreal ringClearance(qreal top, qreal bottom) const;
     void refreshDerived();
     void refreshGlyph(bool animated = true);
     void refreshGlyphContents();
@@ -268,4 +270,5 @@ private:
     QPixmap m_liftPicture;
     QRect m_liftArea;
     bool m_liftPictureValid = false;
+    DropTarget m_dropTarget;
 };

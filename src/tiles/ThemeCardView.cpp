@@ -21,10 +21,12 @@
 #include "tiles/TileFlowLayout.h"
 #include "tiles/TileNamespace.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -73,6 +75,22 @@ QLinearGradient paletteGradient(const QPointF& from, const QPointF& to)
     return gradient;
 }
 
+// A part of the header that the header paints itself, as assistive technology sees it: it
+// draws nothing and takes no pointer (the header does), it only names the part and, for a
+// button, lets it be pressed.
+class UnseenButton : public QAbstractButton {
+public:
+    explicit UnseenButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+};
+
 void strokeInside(QPainter& p, const QRectF& rect, qreal radius, qreal width, const QBrush& brush)
 {
     const qreal h = width / 2;
@@ -100,6 +118,13 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_hover.setDuration(kHoverMilliseconds);
         m_hover.setEasingCurve(Easing::easeOut());
+        m_editMark = new UnseenButton(this);
+        m_editMark->setAccessibleName(ThemeCardView::tr("Edit Theme…"));
+        // As a click on the drawn button does.
+        connect(m_editMark, &QAbstractButton::clicked, this, [this] { m_card->openEditor(); });
+        m_lockMark = new QLabel(this);
+        m_lockMark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_lockMark->setAccessibleName(ThemeCardView::tr("Locked"));
         connect(&m_hover, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
             m_hoverAmount = value.toReal();
             invalidate();
@@ -140,6 +165,17 @@ public:
             }
             m_count = count;
         }
+        placeMarks();
+    }
+
+    // The edit button and the lock mark where they are drawn, for assistive technology.
+    void placeMarks()
+    {
+        const Parts p = parts();
+        m_editMark->setVisible(!p.edit.isEmpty());
+        m_editMark->setGeometry(p.edit.toAlignedRect());
+        m_lockMark->setVisible(m_card->theme().isLocked && !p.lock.isEmpty());
+        m_lockMark->setGeometry(p.lock.toAlignedRect());
     }
 
     void invalidate()
@@ -277,7 +313,7 @@ protected:
         if (m_pressed && (event->buttons() & Qt::LeftButton)
             && (event->position() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
             m_pressed = false;
-            m_card->startDrag(m_card->m_dragRunner);
+            m_card->startDrag();
         }
     }
 
@@ -399,6 +435,8 @@ private:
     bool m_following = false;
     QString m_count;
     QString m_leavingCount;
+    QAbstractButton* m_editMark;
+    QLabel* m_lockMark;
 };
 
 // ---- Empty state -----------------------------------------------------------------------------
@@ -547,6 +585,7 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
     , m_index(index)
     , m_namespace(tileNamespace)
     , m_drop(model, theme, [this](std::optional<CardDropKind> kind) { setDropKind(kind); })
+    , m_dropTarget(model, &m_drop)
     , m_foldersAmount(new AnimatedValue(this, 0, [this] { followDropAmounts(); }))
     , m_cardAmount(new AnimatedValue(this, 0, [this] { followDropAmounts(); }))
 {
@@ -944,47 +983,25 @@ void ThemeCardView::placeInsertionMark()
 
 void ThemeCardView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!m_drop.dropEntered(event->mimeData(), event->position())) {
-        event->ignore();
-        return;
-    }
-    DragSupport::accept(*event);
-    // A source that offers only a move is refused after all.
-    if (!event->isAccepted())
-        m_drop.dropExited();
+    m_dropTarget.dragEnter(event);
 }
 
 void ThemeCardView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!m_drop.validateDrop(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    m_drop.dropUpdated(event->mimeData(), event->position());
-    DragSupport::accept(*event);
+    m_dropTarget.dragMove(event);
 }
 
 void ThemeCardView::dragLeaveEvent(QDragLeaveEvent*)
 {
-    m_drop.dropExited();
+    m_dropTarget.dragLeave();
 }
 
 void ThemeCardView::dropEvent(QDropEvent* event)
 {
-    if (!m_drop.validateDrop(event->mimeData())) {
-        m_drop.dropExited();
-        event->ignore();
-        return;
-    }
-    DragSupport::accept(*event);
-    if (!event->isAccepted()) {
-        m_drop.dropExited();
-        return;
-    }
-    m_drop.performDrop(event->mimeData(), event->position());
+    m_dropTarget.drop(event);
 }
 
-void ThemeCardView::startDrag(const DragSupport::DragRunner& runner)
+void ThemeCardView::startDrag()
 {
     m_model->setDraggingThemeID(m_theme.id);
     m_model->setDraggingFolderID(std::nullopt);
@@ -995,7 +1012,7 @@ void ThemeCardView::startDrag(const DragSupport::DragRunner& runner)
         drag->setPixmap(picture);
         drag->setHotSpot(m_header->geometry().center());
     }
-    DragSupport::runInternalDrag(drag, m_model, runner);
+    DragSupport::runInternalDrag(drag, m_model);
 }
 
 // ---- Renaming --------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "library/FolderItem.h"
 #include "library/Theme.h"
 #include "model/DragSupport.h"
+#include "model/DropTarget.h"
 #include "tiles/CardDropDelegate.h"
 #include "tiles/FolderGlyph.h"
 
@@ -101,9 +102,8 @@ public:
     CardDropDelegate& dropDelegate() { return m_drop; }
     const std::optional<CardDropKind>& dropKind() const { return m_dropKind; }
     void setDropKind(const std::optional<CardDropKind>& kind);
-    // Drags the card by its header; `runner` stands in for QDrag::exec in tests.
-    void startDrag(const DragSupport::DragRunner& runner = {});
-    void setDragRunner(DragSupport::DragRunner runner) { m_dragRunner = std::move(runner); }
+    // Drags the card by its header.
+    void startDrag();
 
     // ---- Pieces, for tests and the gallery ----
     bool isHoveringHeader() const { return m_isHoveringHeader; }
@@ -166,8 +166,8 @@ private:
     QLineEdit* m_nameField = nullptr;
 
     CardDropDelegate m_drop;
+    DropTarget m_dropTarget;
     std::optional<CardDropKind> m_dropKind;
-    DragSupport::DragRunner m_dragRunner;
     AnimatedValue* m_foldersAmount;
     AnimatedValue* m_cardAmount;
     QPointer<InsertionMark> m_mark;

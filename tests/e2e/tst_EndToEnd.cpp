@@ -149,6 +149,7 @@ private slots:
     void restingOnATileSpreadsIt();
     void theDragSourceSpeaksXdnd();
     void fileDraggedFromAnotherProgramLandsInTheTile();
+    void foldersDraggedFromAnotherProgramShowTheNewThemeZone();
     void trayMenuSettingsChangeTheShortcut();
     void sigtermKeepsAPendingChange();
     void fullDiskAtQuitKeepsTheLibrary();
@@ -514,6 +515,98 @@ void tst_EndToEnd::fileDraggedFromAnotherProgramLandsInTheTile()
     QTRY_VERIFY_WITH_TIMEOUT(tourDone(m_desktop->settings()).contains(QStringLiteral("drop")), 5000);
     // Nothing was added to the library.
     QCOMPARE(folderPaths(m_desktop->library()), folderPaths(libraryBefore));
+}
+
+// 4b. Folders dragged from another program (a Qt program of its own, through the X server)
+// over the space below the cards: while they are over it, "New Theme" there takes the look of
+// a target (the accent outline); let go, they become one new theme, open in the editor.
+void tst_EndToEnd::foldersDraggedFromAnotherProgramShowTheNewThemeZone()
+{
+    keepFolders(keptFolders);
+    const QString alpha = m_desktop->makeFolder(QStringLiteral("Desk/Alpha"));
+    const QString beta = m_desktop->makeFolder(QStringLiteral("Desk/Beta"));
+    QVERIFY(startAndWaitForTheTray());
+
+    // The panel is pinned open, as a person does to drag from the file manager: a press outside
+    // an unpinned panel closes it.
+    QVERIFY(showPanelWithHotKey());
+    const std::optional<QRect> pin = m_desktop->accessibleExtents(
+        QStringLiteral("Keep the panel open, to drag files from the file manager onto your folders"));
+    QVERIFY2(pin, "the pin button is on the accessibility bus");
+    E2eDesktop::click(pin->center());
+    QTest::qWait(400);
+    const XWindow panel = *m_desktop->panel();
+    const std::optional<QRect> button = m_desktop->accessibleExtents(QStringLiteral("New Theme"));
+    QVERIFY2(button, "\"New Theme\" is on the accessibility bus");
+    QVERIFY(panel.frame.contains(button->center()));
+
+    QProcess source;
+    source.setProcessEnvironment(m_desktop->environment());
+    source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    source.start(QStringLiteral(DRAG_SOURCE), { QStringLiteral("--at"), QStringLiteral("20,560"), alpha, beta });
+    QVERIFY(source.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += source.readAllStandardOutput()).contains("ready"), 10000);
+    QTest::qWait(500);
+    const QList<XWindow> sources = E2eDesktop::visibleWindows(QStringLiteral("drag-source"));
+    QVERIFY2(!sources.isEmpty(), "the drag source's window is on screen");
+    const QPoint grip = sources.first().frame.center();
+    E2eDesktop::movePointer(grip);
+    QTest::qWait(100);
+    E2eDesktop::run(QStringLiteral("xdotool"), { QStringLiteral("mousedown"), QStringLiteral("1") });
+    for (int i = 1; i <= 4; ++i) {
+        E2eDesktop::movePointer(grip + QPoint(6 * i, -3 * i));
+        QTest::qWait(60);
+    }
+    QTest::qWait(300);
+    QVERIFY2(source.state() == QProcess::Running, "the drag is under way");
+    QVERIFY2(m_desktop->panelVisible(), "the pinned panel stays");
+    const QImage before = panelPicture(panel);
+
+    // Over the panel, then in small steps down to the button, as a hand moves.
+    const QPoint from = grip + QPoint(24, -12);
+    const QPoint to = button->center();
+    for (int i = 1; i <= 20; ++i) {
+        E2eDesktop::movePointer(from + (to - from) * i / 20);
+        QTest::qWait(50);
+    }
+    E2eDesktop::movePointer(to + QPoint(2, 1));
+    QTest::qWait(700);
+    E2eDesktop::shot(QStringLiteral("e2e-outside-drag-new-theme.png"));
+    const QImage during = panelPicture(panel);
+
+    E2eDesktop::run(QStringLiteral("xdotool"), { QStringLiteral("mouseup"), QStringLiteral("1") });
+    QTRY_VERIFY_WITH_TIMEOUT(source.state() == QProcess::NotRunning, 10000);
+    said += source.readAllStandardOutput();
+    // Told a copy: the folders stay where they are, the library keeps them.
+    QVERIFY2(said.contains("finished copy"), said.constData());
+
+    // The accent outline and its tint: blue pixels around the button that were not there.
+    auto accentPixels = [&](const QImage& picture) {
+        const QRect area = button->adjusted(-12, -40, 12, 40).translated(-panel.frame.topLeft())
+                               .intersected(picture.rect());
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.blue() > 150 && c.blue() - c.red() > 70 && c.blue() - c.green() > 20)
+                    ++count;
+            }
+        }
+        return count;
+    };
+    const int accentBefore = accentPixels(before);
+    const int accentDuring = accentPixels(during);
+    QVERIFY2(accentDuring > accentBefore + 200,
+        qPrintable(QStringLiteral("accent pixels before %1, during %2").arg(accentBefore).arg(accentDuring)));
+
+    // One new theme holding both folders, open in the editor.
+    QTRY_VERIFY_WITH_TIMEOUT(folderPaths(m_desktop->library()).contains(alpha), 5000);
+    const QJsonObject library = m_desktop->library();
+    QVERIFY(folderPaths(library).contains(beta));
+    const QString themeOfAlpha = folderAt(library, alpha).value(QStringLiteral("themeID")).toString();
+    QVERIFY(!themeOfAlpha.isEmpty());
+    QCOMPARE(folderAt(library, beta).value(QStringLiteral("themeID")).toString(), themeOfAlpha);
 }
 
 // The drag source of the next scenario against a plain Qt window of this process, so that

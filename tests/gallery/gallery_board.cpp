@@ -168,7 +168,7 @@ GALLERY_STATE("board-drop-to-add")
     auto* data = new QMimeData;
     data->setParent(scene.get());
     data->setUrls({ QUrl::fromLocalFile(scene->fixture->makeFolder(QStringLiteral("Incoming/Holiday 2025"))) });
-    scene->root->dropDelegate().dropEntered({ data, QPointF(480, 300) });
+    scene->root->dropDelegate().entered({ DragReading::of(data), QPointF(480, 300), Qt::NoModifier });
     return finished(std::move(scene));
 }
 

@@ -198,11 +198,11 @@ public:
     std::unique_ptr<ModelFixture> fixture = gallery::makeFixture();
     QList<FolderTileView*> tiles;
 
-    FolderTileView* add(const QString& name, ThemeTint tint, bool showsParent = false)
+    FolderTileView* add(const QString& name, ThemeTint tint, bool showsParent = false, int width = 96)
     {
         const FolderItem folder = fixture->keep(name);
         auto* tile = new FolderTileView(fixture->model.get(), folder, tint, {}, int(tiles.size()), showsParent, this);
-        tile->setFixedSize(96, tile->sizeHint().height());
+        tile->setFixedSize(width, tile->sizeHint().height());
         tile->move(16 + int(tiles.size()) * 104, 24);
         tiles.append(tile);
         setFixedSize(32 + int(tiles.size()) * 104, 24 + 124 + 24);
@@ -248,6 +248,28 @@ GALLERY_STATE("tile-states")
     hoverTile(hovered, QPointF(30, 24));
     QTest::mousePress(pressed, Qt::LeftButton, {}, QPoint(40, 40));
     // The springs at rest.
+    gallery::setTime(3);
+    return board;
+}
+
+// Folders a sort moved, at the smallest tile width: the "from …" line keeps clear of the dashed
+// ring, for a short name, a long one and the inbox's.
+GALLERY_STATE("tile-sort-origin-small")
+{
+    auto board = std::make_unique<TileBoard>();
+    const int smallest = int(FolderTileView::kTileSize.width());
+    FolderTileView* kitchen = board->add(QStringLiteral("Recipes"), ThemeTint::Red, false, smallest);
+    FolderTileView* inbox = board->add(QStringLiteral("Receipts"), ThemeTint::Blue, false, smallest);
+    FolderTileView* longer = board->add(QStringLiteral("Holiday plans"), ThemeTint::Green, false, smallest);
+    AppModel& model = *board->fixture->model;
+    SortReport report;
+    report.version = board->fixture->store->arrangementVersion();
+    report.movedFrom.insert(kitchen->folder().id, QStringLiteral("Kitchen"));
+    report.movedFrom.insert(inbox->folder().id, QStringLiteral("To sort"));
+    report.movedFrom.insert(longer->folder().id, QStringLiteral("Travel and holidays"));
+    model.setLastSort(report);
+    for (FolderTileView* tile : board->tiles)
+        tile->setFolder(tile->folder());
     gallery::setTime(3);
     return board;
 }

@@ -221,12 +221,12 @@ private slots:
             std::optional<QUuid> duringDrag;
             auto* drag = new QDrag(f.model.get());
             QPointer<QDrag> alive(drag);
-            const Qt::DropAction result = DragSupport::runInternalDrag(drag, f.model.get(),
-                [&](QDrag*, Qt::DropActions actions) {
-                    offered = actions;
-                    duringDrag = f.model->draggingFolderID();
-                    return outcome;
-                });
+            *f.drags = [&](QDrag*, Qt::DropActions actions) {
+                offered = actions;
+                duringDrag = f.model->draggingFolderID();
+                return outcome;
+            };
+            const Qt::DropAction result = DragSupport::runInternalDrag(drag, f.model.get());
             QCOMPARE(result, outcome);
             QCOMPARE(offered, DragSupport::outgoingActions());
             QVERIFY(duringDrag.has_value());
@@ -237,10 +237,11 @@ private slots:
         AppModel* model = f.newModel(f.environment()).release();
         model->setDraggingFolderID(QUuid::createUuid());
         // The drag's source (here the model itself) goes while the drag runs.
-        DragSupport::runInternalDrag(new QDrag(model), model, [&](QDrag*, Qt::DropActions) {
+        *f.drags = [&](QDrag*, Qt::DropActions) {
             delete model;
             return Qt::IgnoreAction;
-        });
+        };
+        DragSupport::runInternalDrag(new QDrag(model), model);
     }
 
     // ---- Folders found on disk dropped on a tile ----

@@ -373,7 +373,7 @@ private slots:
         PanelRootView& root = f.make();
         QMimeData data;
         data.setUrls({ QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Incoming"))) });
-        root.dropDelegate().dropEntered({ &data, QPointF(480, 120) });
+        root.dropDelegate().entered({ DragReading::of(&data), QPointF(480, 120), Qt::NoModifier });
         QVERIFY(root.isDropTarget());
         QVERIFY(root.dropHighlight()->isShown());
         QCOMPARE(root.dropHighlight()->text(), QStringLiteral("Drop to add"));
@@ -381,7 +381,7 @@ private slots:
         f.model->setColumnDropTarget(0);
         QVERIFY(!root.dropHighlight()->isShown());
         f.model->setColumnDropTarget(std::nullopt);
-        root.dropDelegate().dropExited();
+        root.dropDelegate().left();
         QVERIFY(!root.dropHighlight()->isShown());
     }
 
@@ -399,7 +399,7 @@ private slots:
         // No drop lands while the editor is open.
         QMimeData data;
         data.setUrls({ QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Incoming"))) });
-        QVERIFY(!root.dropDelegate().validateDrop({ &data, QPointF(480, 300) }));
+        QVERIFY(!root.dropDelegate().validate({ DragReading::of(&data), QPointF(480, 300), Qt::NoModifier }));
         f.model->setEditingThemeID(std::nullopt);
         QVERIFY(!root.isColumnInert());
         QVERIFY(!root.editor());
@@ -519,7 +519,10 @@ private slots:
 
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&root, &drop);
-        // At once, as the editor's backdrop was taken: no event has been handled since.
+        QVERIFY(drop.isAccepted());
+        // The drop's work, once its event is over; then at once, as the editor's backdrop was
+        // taken: no other event has been handled since.
+        QCoreApplication::sendPostedEvents(f.model.get(), QEvent::MetaCall);
         const std::optional<QUuid> made = f.model->editingThemeID();
         QVERIFY(made);
         QVERIFY(root.editor());

@@ -44,6 +44,9 @@ struct ModelFixture : ModelServices {
     std::shared_ptr<MountWatcher> mounts;
     // Makes steps of dropped-file moves and copies fail; set before makeModel().
     FileOperations::FaultHook dropFault;
+    // Our own drags: `run` answers in QDrag::exec's place (a real drag would wait for the
+    // pointer); an unset one drops nowhere.
+    std::shared_ptr<DragRunner> drags = std::make_shared<DragRunner>();
 
     // What the shell closures were called with.
     int hidePanelCalls = 0;
@@ -122,6 +125,9 @@ struct ModelFixture : ModelServices {
         environment.finder = finder;
         environment.mountWatcher = mounts;
         environment.dropFault = dropFault;
+        environment.runDrag = [drags = drags](QDrag* drag, Qt::DropActions actions) {
+            return *drags ? (*drags)(drag, actions) : Qt::IgnoreAction;
+        };
         return environment;
     }
 

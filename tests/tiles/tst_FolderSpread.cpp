@@ -249,12 +249,12 @@ private slots:
         bool markedFirst = false;
         Qt::DropActions offered;
         QList<QUrl> urls;
-        s.spread->setDragRunner([&](QDrag* drag, Qt::DropActions actions) {
+        *s.f.drags = [&](QDrag* drag, Qt::DropActions actions) {
             markedFirst = s.f.model->isDraggingFromSpread();
             offered = actions;
             urls = drag->mimeData()->urls();
             return Qt::CopyAction;
-        });
+        };
         const QUrl url = s.contents->files[0].url;
         const QPointF at = s.spread->itemRect(url).center();
         QWidget* target = s.pointerTarget(at);

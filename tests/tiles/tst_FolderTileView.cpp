@@ -20,27 +20,6 @@
 
 namespace {
 
-// A tile whose drag is not run but recorded.
-class RecordingTile : public FolderTileView {
-public:
-    using FolderTileView::FolderTileView;
-    Qt::DropActions offered;
-    std::optional<QUuid> draggingDuringDrag;
-    QStringList urls;
-    int drags = 0;
-
-protected:
-    Qt::DropAction execDrag(QDrag* drag, Qt::DropActions actions) override
-    {
-        ++drags;
-        offered = actions;
-        draggingDuringDrag = model()->draggingFolderID();
-        for (const QUrl& url : drag->mimeData()->urls())
-            urls.append(url.toLocalFile());
-        return Qt::IgnoreAction;
-    }
-};
-
 struct TileFixture : ModelFixture {
     int loads = 0;
     std::shared_ptr<const SpreadContents> contents;
@@ -436,14 +415,26 @@ private slots:
     {
         TileFixture f;
         const FolderItem folder = f.keep(QStringLiteral("Projects"));
-        RecordingTile tile(f.model.get(), folder, ThemeTint::Blue);
+        int drags = 0;
+        Qt::DropActions offered;
+        std::optional<QUuid> draggingDuringDrag;
+        QStringList urls;
+        *f.drags = [&](QDrag* drag, Qt::DropActions actions) {
+            ++drags;
+            offered = actions;
+            draggingDuringDrag = f.model->draggingFolderID();
+            for (const QUrl& url : drag->mimeData()->urls())
+                urls.append(url.toLocalFile());
+            return Qt::IgnoreAction;
+        };
+        FolderTileView tile(f.model.get(), folder, ThemeTint::Blue);
         tile.resize(tile.sizeHint());
         QTest::mousePress(&tile, Qt::LeftButton, {}, QPoint(40, 40));
         move(&tile, QPointF(40, 40 + QApplication::startDragDistance() + 2), Qt::LeftButton);
-        QCOMPARE(tile.drags, 1);
-        QCOMPARE(tile.offered, Qt::DropActions(Qt::CopyAction | Qt::LinkAction));
-        QCOMPARE(tile.draggingDuringDrag, folder.id);
-        QCOMPARE(tile.urls, QStringList { folder.path });
+        QCOMPARE(drags, 1);
+        QCOMPARE(offered, Qt::DropActions(Qt::CopyAction | Qt::LinkAction));
+        QCOMPARE(draggingDuringDrag, folder.id);
+        QCOMPARE(urls, QStringList { folder.path });
         QTest::mouseRelease(&tile, Qt::LeftButton, {}, QPoint(40, 60));
         // A drag is no click.
         QVERIFY(f.workspace->calls.isEmpty());
