@@ -4,25 +4,13 @@
 #include "kit/FrameTicker.h"
 #include "kit/Springs.h"
 #include "platform/MotionPreference.h"
+#include "support/HandClock.h"
 
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
 
 namespace {
-
-// The motion clock, pinned and moved by hand; a short wait lets the frame ticker read it.
-struct Clock {
-    double now = 1000;
-    Clock() { MotionClock::pin(now); }
-    ~Clock() { MotionClock::pin(std::nullopt); }
-    void advance(double seconds)
-    {
-        now += seconds;
-        MotionClock::pin(now);
-        QTest::qWait(50);
-    }
-};
 
 bool framesRunning()
 {
@@ -59,7 +47,7 @@ private slots:
         QFETCH(bool, reduced);
         QFETCH(bool, moves);
         MotionPreference::instance()->setOverride(reduced);
-        Clock clock;
+        HandClock clock;
         QWidget owner;
         owner.resize(40, 40);
         if (shown) {
@@ -109,7 +97,7 @@ private slots:
     // A new target mid-flight starts from where the value stands, at the speed it has.
     void retargetsContinuously()
     {
-        Clock clock;
+        HandClock clock;
         QWidget owner;
         owner.resize(40, 40);
         owner.show();
@@ -140,7 +128,7 @@ private slots:
     // A delayed start holds the value; hiding its owner half way puts it at its target.
     void delayAndHidingHalfWay()
     {
-        Clock clock;
+        HandClock clock;
         QWidget owner;
         owner.resize(40, 40);
         owner.show();
@@ -163,7 +151,7 @@ private slots:
     // Motion reduced while a value moves: it lands on its target at once and stops ticking.
     void reducedMidFlight()
     {
-        Clock clock;
+        HandClock clock;
         QWidget owner;
         owner.resize(40, 40);
         owner.show();
@@ -184,7 +172,7 @@ private slots:
     // The owner goes mid-flight, and the value with it: the ticker forgets it.
     void ownerDestroyedMidFlight()
     {
-        Clock clock;
+        HandClock clock;
         auto* owner = new QWidget;
         owner->resize(40, 40);
         owner->show();

@@ -2,6 +2,7 @@
 // come and go, banners and chips, the first-run screen's entrance, hover and check. Each runs
 // only where it can be seen: hidden, or with reduced motion, every change is instant.
 #include "PanelViewFixture.h"
+#include "support/HandClock.h"
 
 #include "kit/FrameTicker.h"
 #include "kit/Springs.h"
@@ -19,19 +20,6 @@
 #include <QTest>
 
 namespace {
-
-// The motion clock, pinned and moved by hand; a short wait lets the frame ticker read it.
-struct Clock {
-    double now = 1000;
-    Clock() { MotionClock::pin(now); }
-    ~Clock() { MotionClock::pin(std::nullopt); }
-    void advance(double seconds)
-    {
-        now += seconds;
-        MotionClock::pin(now);
-        QTest::qWait(50);
-    }
-};
 
 QList<QWidget*> leavingPictures(const QWidget* root)
 {
@@ -68,7 +56,7 @@ private slots:
     {
         QFETCH(bool, reduced);
         MotionPreference::instance()->setOverride(reduced);
-        Clock clock;
+        HandClock clock;
         QWidget container;
         auto* row = new QHBoxLayout(&container);
         row->setContentsMargins(0, 0, 0, 0);
@@ -120,7 +108,7 @@ private slots:
     void resultsGlideWhenTheRankingChanges()
     {
         QFETCH(bool, shown);
-        Clock clock;
+        HandClock clock;
         ModelFixture f;
         for (const char* name : { "Plans", "Photos", "Projects", "Podcasts", "Paperwork" })
             f.keep(QString::fromLatin1(name));
@@ -181,7 +169,7 @@ private slots:
     // offers keeping the folder as its second accessibility action.
     void diskSectionAndTile()
     {
-        Clock clock;
+        HandClock clock;
         ModelFixture f;
         f.keep(QStringLiteral("Plans"));
         const QString planets = f.makeFolder(QStringLiteral("Planets"));
@@ -229,7 +217,7 @@ private slots:
     // A chip that goes leaves as a fading picture while the next one slides into its place.
     void chipLeavesAndTheOthersMakeRoom()
     {
-        Clock clock;
+        HandClock clock;
         ModelFixture f;
         QWidget window;
         window.resize(900, 120);
@@ -270,7 +258,7 @@ private slots:
     // Keep takes the sort report away to the top, fading; the banner itself is gone at once.
     void sortReportLeavesToTheTop()
     {
-        Clock clock;
+        HandClock clock;
         ModelFixture f;
         f.keep("A");
         f.model->setLastSort(AppModel::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
@@ -300,7 +288,7 @@ private slots:
     // The update badge grows in from nothing; on a hidden footer it is simply there.
     void updateBadgeGrowsIn()
     {
-        Clock clock;
+        HandClock clock;
         ModelFixture f;
         PanelFooter footer(f.model.get());
         footer.resize(960, 30);
@@ -324,7 +312,7 @@ private slots:
     // Each showing of the panel: the title waits 0.08 s, then springs in; hiding drops it at once.
     void onboardingTitleEntrance()
     {
-        Clock clock;
+        HandClock clock;
         ModelFixture f;
         f.model->panelDidOpen();
         OnboardingView view(f.model.get());
@@ -364,7 +352,7 @@ private slots:
     // check and rolls the count.
     void candidateHoverToggleAndCount()
     {
-        Clock clock;
+        HandClock clock;
         ModelFixture f;
         OnboardingView view(f.model.get());
         view.resize(960, 640);
