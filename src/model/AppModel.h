@@ -444,6 +444,12 @@ public:
     // (an undoable sort stays undoable); moves, locks, tints, symbols and deletions change
     // the arrangement. Each runs inside whatever animation its caller opened.
     void setAlias(const QUuid& folderID, const std::optional<QString>& alias);
+    // The tile's name field was committed: the folder takes the alias the draft gives, and
+    // renaming ends whether or not the folder is still kept.
+    void renameFolder(const QUuid& folderID, const QString& draft);
+    // The alias a committed name gives: none when empty after trimming or equal to the
+    // folder's own name.
+    static std::optional<QString> aliasFor(const QString& draft, const QString& folderPath);
     void setEmoji(const QUuid& folderID, const std::optional<QString>& emoji);
     void removeFolder(const QUuid& folderID);
     void moveFolderBefore(const QUuid& folderID, const QUuid& targetID);

@@ -9,6 +9,8 @@
 #include "platform/Files.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QPointer>
@@ -562,6 +564,21 @@ void AppModel::completeOnboarding()
 void AppModel::setAlias(const QUuid& folderID, const std::optional<QString>& alias)
 {
     m_store->updateFolder(folderID, [&alias](FolderItem& item) { item.alias = alias; });
+}
+
+std::optional<QString> AppModel::aliasFor(const QString& draft, const QString& folderPath)
+{
+    const QString text = draft.trimmed();
+    if (text.isEmpty() || text == QFileInfo(QDir::cleanPath(folderPath)).fileName())
+        return std::nullopt;
+    return text;
+}
+
+void AppModel::renameFolder(const QUuid& folderID, const QString& draft)
+{
+    if (const std::optional<FolderItem> folder = m_store->folder(folderID))
+        setAlias(folderID, aliasFor(draft, folder->path));
+    setRenamingFolderID(std::nullopt);
 }
 
 void AppModel::setEmoji(const QUuid& folderID, const std::optional<QString>& emoji)

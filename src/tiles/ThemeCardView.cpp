@@ -10,6 +10,7 @@
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/FrameTicker.h"
+#include "tiles/InlineNameField.h"
 #include "tiles/IntelligenceGlow.h"
 #include "tiles/Motion.h"
 #include "tiles/RevealOnPresent.h"
@@ -22,7 +23,6 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -1023,36 +1023,25 @@ void ThemeCardView::startRename()
     if (isInbox() || m_isRenaming)
         return;
     if (!m_nameField) {
-        m_nameField = new QLineEdit(m_header);
-        FolderTileView::markAsNameField(m_nameField);
-        m_nameField->setFrame(false);
-        m_nameField->setPlaceholderText(tr("Theme name"));
-        m_nameField->setFont(m_header->nameFont());
-        m_nameField->setTextMargins(6, 0, 6, 0);
-        m_nameField->setAttribute(Qt::WA_MacShowFocusRect, false);
-        m_nameField->installEventFilter(this);
+        m_nameField = new InlineNameField(
+            tr("Theme name"), m_header->nameFont(), InlineNameField::Look { 7, 0.55, 2, 6 }, m_header);
         connect(m_nameField, &QLineEdit::returnPressed, this, &ThemeCardView::commitRename);
+        connect(m_nameField, &InlineNameField::cancelled, this, &ThemeCardView::endRename);
+        // A focus that leaves for good commits; the check waits a turn so that a focus
+        // passing through (a click that lands back in the field) does not.
+        connect(m_nameField, &InlineNameField::focusLost, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (m_isRenaming && m_nameField && !m_nameField->hasFocus())
+                    commitRename();
+            });
+        });
     }
-    m_nameField->setText(m_theme.name);
-    m_nameField->selectAll();
-    const bool dark = Appearance::instance()->isDark();
-    QColor fill = Appearance::systemColor(SystemColor::WindowBackground, dark);
-    fill.setAlphaF(0.55f);
-    QPalette palette = m_nameField->palette();
-    palette.setColor(QPalette::Base, fill);
-    palette.setColor(QPalette::Text, Appearance::systemColor(SystemColor::Label, dark));
-    m_nameField->setPalette(palette);
-    m_nameField->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: 7px; padding: 2px 0px; "
-                                              "background: rgba(%1, %2, %3, %4); }")
-                                   .arg(fill.red())
-                                   .arg(fill.green())
-                                   .arg(fill.blue())
-                                   .arg(fill.alpha()));
+    m_nameField->begin(m_theme.name);
     m_isRenaming = true;
     refreshHeader();
     m_nameField->show();
     // Focus one turn later, once the field is laid out and shown.
-    QTimer::singleShot(0, m_nameField, [field = QPointer<QLineEdit>(m_nameField), this] {
+    QTimer::singleShot(0, m_nameField, [field = QPointer<InlineNameField>(m_nameField), this] {
         if (field && m_isRenaming)
             field->setFocus(Qt::OtherFocusReason);
     });
@@ -1078,9 +1067,9 @@ void ThemeCardView::endRename()
     m_isRenaming = false;
     if (m_nameField) {
         // Hidden before anything else so its focus loss does not commit again.
-        QLineEdit* field = m_nameField;
+        InlineNameField* field = m_nameField;
         m_nameField = nullptr;
-        field->removeEventFilter(this);
+        field->disconnect(this);
         field->hide();
         field->deleteLater();
     }
@@ -1113,21 +1102,6 @@ bool ThemeCardView::eventFilter(QObject* watched, QEvent* event)
         if (m_isRenaming && !isInsideNameField(mouse->globalPosition()))
             commitRename();
         return false;
-    }
-    if (watched == m_nameField && m_nameField) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            endRename();
-            return true;
-        }
-        if (event->type() == QEvent::FocusOut) {
-            auto* focus = static_cast<QFocusEvent*>(event);
-            // The field's own context menu takes the focus for a moment.
-            if (focus->reason() != Qt::PopupFocusReason)
-                QTimer::singleShot(0, this, [this] {
-                    if (m_isRenaming && m_nameField && !m_nameField->hasFocus())
-                        commitRename();
-                });
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 #include "model/DragSupport.h"
 #include "tiles/CardDropDelegate.h"
 #include "tiles/FolderGlyph.h"
+#include "tiles/InlineNameField.h"
 
 #include <QHash>
 #include <QList>
@@ -17,7 +18,6 @@
 class AppModel;
 class FolderTileView;
 class FrameDriver;
-class QLineEdit;
 class QMenu;
 class RevealOnPresent;
 class TileFlowLayout;
@@ -81,7 +81,7 @@ public:
     // ---- Renaming ----
     bool isRenaming() const { return m_isRenaming; }
     QString nameDraft() const;
-    QLineEdit* nameField() const { return m_nameField; }
+    InlineNameField* nameField() const { return m_nameField; }
     void startRename();
     // Saves the draft through the model when renaming, then ends renaming.
     void commitRename();
@@ -162,7 +162,7 @@ private:
     bool m_isHoveringHeader = false;
     bool m_isRenaming = false;
     bool m_clickMonitor = false;
-    QLineEdit* m_nameField = nullptr;
+    InlineNameField* m_nameField = nullptr;
 
     CardDropDelegate m_drop;
     std::optional<CardDropKind> m_dropKind;

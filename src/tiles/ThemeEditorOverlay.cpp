@@ -7,8 +7,8 @@
 #include "platform/Symbols.h"
 #include "tiles/Appearance.h"
 #include "tiles/Drawing.h"
-#include "tiles/FolderTileView.h"
 #include "tiles/FrameTicker.h"
+#include "tiles/InlineNameField.h"
 #include "tiles/Motion.h"
 #include "tiles/OverlayCard.h"
 #include "tiles/SpringMotion.h"
@@ -583,7 +583,7 @@ void ThemeEditorOverlay::buildCard()
     m_card->badgeSlot->setAttribute(Qt::WA_NoSystemBackground);
     header->addWidget(m_card->badgeSlot, 0, Qt::AlignVCenter);
     m_nameField = new QLineEdit(m_card);
-    FolderTileView::markAsNameField(m_nameField);
+    InlineNameField::markAsNameField(m_nameField);
     m_nameField->setPlaceholderText(tr("Theme name"));
     m_nameField->setFrame(false);
     m_nameField->setFont(fontAt(font(), 22, QFont::DemiBold));
@@ -761,7 +761,7 @@ void ThemeEditorOverlay::chooseTint(ThemeTint tint)
     if (m_closed || !m_model)
         return;
     AnimationContext animation(kChangeSpring);
-    m_model->store().updateTheme(m_theme.id, [tint](Theme& theme) { theme.tint = tint; });
+    m_model->setThemeTint(m_theme.id, tint);
 }
 
 void ThemeEditorOverlay::chooseSymbol(const QString& symbol)
@@ -769,14 +769,14 @@ void ThemeEditorOverlay::chooseSymbol(const QString& symbol)
     if (m_closed || !m_model)
         return;
     AnimationContext animation(kChangeSpring);
-    m_model->store().updateTheme(m_theme.id, [&symbol](Theme& theme) { theme.symbol = symbol; });
+    m_model->setThemeSymbol(m_theme.id, symbol);
 }
 
 void ThemeEditorOverlay::setLocked(bool locked)
 {
     if (!m_closed && m_model) {
         AnimationContext animation(kChangeSpring);
-        m_model->store().setTheme(m_theme.id, locked);
+        m_model->setThemeLocked(m_theme.id, locked);
     }
     // The switch shows the library's answer, which is the old state when nothing changed.
     if (m_lock->isChecked() != m_theme.isLocked)
@@ -793,7 +793,7 @@ void ThemeEditorOverlay::deleteTheme()
     AnimationContext animation(kDeleteSpring);
     model->setEditingThemeID(std::nullopt);
     if (model)
-        model->store().deleteTheme(id);
+        model->deleteTheme(id);
 }
 
 // ---- Backdrop ----

@@ -3,6 +3,7 @@
 
 #include "PinnedFont.h"
 #include "model/ModelFixture.h"
+#include "tiles/Appearance.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/ThemeCardView.h"
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtConcurrent>
 
@@ -348,6 +350,45 @@ private slots:
         QTest::keyClick(tile.nameField(), Qt::Key_Return);
         QCOMPARE(f.model->renamingFolderID(), std::nullopt);
         QVERIFY(!f.store->folder(folder.id));
+    }
+
+    void renameFieldShowsItsBox_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // The field sits on a box of the window's background at 0.6 opacity: over a red card the
+    // box reads as a blend of the two, not as the bare window colour.
+    void renameFieldShowsItsBox()
+    {
+        QFETCH(bool, dark);
+        Appearance::instance()->setOverride(dark);
+        const auto restore = qScopeGuard([] { Appearance::instance()->setOverride(std::nullopt); });
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Projects"));
+        QWidget card;
+        card.setAutoFillBackground(true);
+        QPalette red = card.palette();
+        red.setColor(QPalette::Window, QColor(255, 0, 0));
+        card.setPalette(red);
+        auto* tile = new FolderTileView(f.model.get(), folder, ThemeTint::Blue, {}, 0, false, &card);
+        tile->resize(tile->sizeHint());
+        card.resize(tile->size());
+        f.model->setRenamingFolderID(folder.id);
+        QVERIFY(tile->nameField() && tile->nameField()->isVisibleTo(tile));
+        tile->nameField()->deselect();
+
+        const QImage shot = card.grab().toImage();
+        const QRect field = tile->nameField()->geometry();
+        const QColor seen = shot.pixelColor(field.left() + 8, field.center().y());
+        const QColor window = Appearance::systemColor(SystemColor::WindowBackground, dark);
+        const auto blend = [](int over, int under) { return qRound(0.6 * over + 0.4 * under); };
+        const QColor expected(blend(window.red(), 255), blend(window.green(), 0), blend(window.blue(), 0));
+        QVERIFY2(std::abs(seen.red() - expected.red()) <= 6 && std::abs(seen.green() - expected.green()) <= 6
+                && std::abs(seen.blue() - expected.blue()) <= 6,
+            qPrintable(QStringLiteral("box %1, expected %2").arg(seen.name(), expected.name())));
     }
 
     void dragOffersCopyAndLinkOnly()
