@@ -53,7 +53,8 @@ bool PanelDropDelegate::isInternalDrag(const QMimeData* data) const
     if (!m_model)
         return false;
     const bool offersFileURL = read(data).hasFileURLs;
-    return (m_model->draggingThemeID() && !offersFileURL) || (m_model->draggingFolderID() && offersFileURL);
+    return (m_model->drag().draggingThemeID() && !offersFileURL)
+        || (m_model->drag().draggingFolderID() && offersFileURL);
 }
 
 bool PanelDropDelegate::validateDrop(const DropInfo& info) const
@@ -68,7 +69,7 @@ bool PanelDropDelegate::validateDrop(const DropInfo& info) const
 
 std::optional<qint64> PanelDropDelegate::target(const QPointF& location) const
 {
-    if (!m_model || m_model->isDraggingFromSpread())
+    if (!m_model || m_model->spreading().isDraggingFromSpread())
         return std::nullopt;
     return m_model->column(location);
 }
@@ -76,8 +77,8 @@ std::optional<qint64> PanelDropDelegate::target(const QPointF& location) const
 std::optional<qint64> PanelDropDelegate::updateDropTarget(const QPointF& location)
 {
     const std::optional<qint64> column = target(location);
-    if (m_model && m_model->columnDropTarget() != column)
-        m_model->setColumnDropTarget(column);
+    if (m_model && m_model->drag().columnDropTarget() != column)
+        m_model->drag().setColumnDropTarget(column);
     return column;
 }
 
@@ -86,7 +87,7 @@ void PanelDropDelegate::dropEntered(const DropInfo& info)
     m_reading = read(info.data);
     const bool targeted = !isInternalDrag(info.data) && validateDrop(info);
     setTargeted(targeted);
-    if (targeted && m_model && !m_model->isDraggingFromSpread())
+    if (targeted && m_model && !m_model->spreading().isDraggingFromSpread())
         m_model->flashReceivingFolders();
     updateDropTarget(info.location);
 }
@@ -103,8 +104,8 @@ void PanelDropDelegate::dropExited()
 {
     setTargeted(false);
     m_reading.reset();
-    if (m_model && m_model->columnDropTarget())
-        m_model->setColumnDropTarget(std::nullopt);
+    if (m_model && m_model->drag().columnDropTarget())
+        m_model->drag().setColumnDropTarget(std::nullopt);
 }
 
 bool PanelDropDelegate::performDrop(const DropInfo& info)
@@ -115,19 +116,19 @@ bool PanelDropDelegate::performDrop(const DropInfo& info)
     const Reading reading = read(info.data);
     m_reading.reset();
     const std::optional<qint64> column = target(info.location);
-    if (m_model->columnDropTarget())
-        m_model->setColumnDropTarget(std::nullopt);
+    if (m_model->drag().columnDropTarget())
+        m_model->drag().setColumnDropTarget(std::nullopt);
 
-    const bool internal = (m_model->draggingThemeID() && !reading.hasFileURLs)
-        || (m_model->draggingFolderID() && reading.hasFileURLs);
+    const bool internal = (m_model->drag().draggingThemeID() && !reading.hasFileURLs)
+        || (m_model->drag().draggingFolderID() && reading.hasFileURLs);
     // A theme recorded as dragged under a drop of files: the record is stale, the drop is files.
-    if (m_model->draggingThemeID() && !internal)
-        m_model->setDraggingThemeID(std::nullopt);
+    if (m_model->drag().draggingThemeID() && !internal)
+        m_model->drag().setDraggingThemeID(std::nullopt);
 
     // Everything the drop acts on is taken now; nothing below reads the drag records again.
     const QPointer<AppModel> model = m_model;
 
-    if (const std::optional<QUuid> themeID = m_model->draggingThemeID()) {
+    if (const std::optional<QUuid> themeID = m_model->drag().draggingThemeID()) {
         if (!column)
             return false;
         const qint64 toColumn = *column;
@@ -142,14 +143,14 @@ bool PanelDropDelegate::performDrop(const DropInfo& info)
                 AnimationContext animation(themeMoveSpring);
                 model->store().moveTheme(theme->id, toColumn);
             }
-            model->setDraggingThemeID(std::nullopt);
+            model->drag().setDraggingThemeID(std::nullopt);
             model->environment().feedback->haptic(Feedback::HapticPattern::generic);
         });
         return true;
     }
 
     std::optional<FolderItem> dragged;
-    if (const std::optional<QUuid> id = m_model->draggingFolderID())
+    if (const std::optional<QUuid> id = m_model->drag().draggingFolderID())
         dragged = m_model->store().folder(*id);
     if (dragged && !column)
         return false;
@@ -183,8 +184,8 @@ bool PanelDropDelegate::performDrop(const DropInfo& info)
             model->dropFoldersOnNewTheme(folders, *column);
     }
     if (model) {
-        model->setDraggingFolderID(std::nullopt);
-        model->setDraggingDiskURL(std::nullopt);
+        model->drag().setDraggingFolderID(std::nullopt);
+        model->drag().setDraggingDiskURL(std::nullopt);
     }
     return true;
 }

@@ -27,11 +27,11 @@ bool CardDropDelegate::validateDrop(const QMimeData* data) const
 {
     if (!m_model || !data)
         return false;
-    if (const std::optional<QUuid>& dragged = m_model->draggingThemeID())
+    if (const std::optional<QUuid>& dragged = m_model->drag().draggingThemeID())
         return !m_theme.isInbox() && *dragged != m_theme.id;
     if (!data->hasUrls())
         return false;
-    if (m_model->draggingFolderID())
+    if (m_model->drag().draggingFolderID())
         return true;
     return DragSupport::dragPasteboardContainsFolder(data);
 }
@@ -41,7 +41,7 @@ bool CardDropDelegate::dropEntered(const QMimeData* data, const QPointF&)
     if (!validateDrop(data))
         return false;
     if (m_setKind)
-        m_setKind(m_model->draggingThemeID() ? CardDropKind::card : CardDropKind::folders);
+        m_setKind(m_model->drag().draggingThemeID() ? CardDropKind::card : CardDropKind::folders);
     return true;
 }
 
@@ -65,7 +65,7 @@ bool CardDropDelegate::performDrop(const QMimeData* data, const QPointF&)
     const QPointer<AppModel> model = m_model;
     const Theme target = m_theme;
 
-    if (const std::optional<QUuid> dragged = m_model->draggingThemeID()) {
+    if (const std::optional<QUuid> dragged = m_model->drag().draggingThemeID()) {
         DragSupport::loadString(data, [model, target, dragged = *dragged](const QString& text) {
             if (!model)
                 return;
@@ -78,14 +78,14 @@ bool CardDropDelegate::performDrop(const QMimeData* data, const QPointF&)
                 AnimationContext animation(themeMoveSpring);
                 model->moveThemeBefore(dragged, target.id);
             }
-            model->setDraggingThemeID(std::nullopt);
+            model->drag().setDraggingThemeID(std::nullopt);
             model->environment().feedback->haptic(Feedback::HapticPattern::generic);
         });
         return true;
     }
 
     std::optional<FolderItem> keptFolder;
-    if (const std::optional<QUuid>& id = m_model->draggingFolderID())
+    if (const std::optional<QUuid>& id = m_model->drag().draggingFolderID())
         keptFolder = m_model->store().folder(*id);
     DragSupport::loadFileURLs(data, [model, target, keptFolder](const QList<QUrl>& urls) {
         if (!model)
@@ -113,8 +113,8 @@ bool CardDropDelegate::performDrop(const QMimeData* data, const QPointF&)
             }
             model->addFolders(folders, target.isInbox() ? std::nullopt : std::optional<QUuid>(target.id));
         }
-        model->setDraggingFolderID(std::nullopt);
-        model->setDraggingDiskURL(std::nullopt);
+        model->drag().setDraggingFolderID(std::nullopt);
+        model->drag().setDraggingDiskURL(std::nullopt);
     });
     return true;
 }

@@ -208,15 +208,16 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     connect(m_model, &AppModel::renamingFolderIDChanged, this, [this] { refreshRenaming(); });
     connect(m_model, &AppModel::swallowingFolderIDChanged, this, [this] { refreshGlyph(); });
     connect(m_model, &AppModel::undoableSortChanged, this, [this] { refreshDerived(); });
-    connect(m_model, &AppModel::draggingFolderIDChanged, this, [this] { refreshGlyph(); });
-    connect(m_model, &AppModel::spreadChanged, this, [this] {
+    connect(&m_model->drag(), &DragState::draggingFolderIDChanged, this, [this] { refreshGlyph(); });
+    connect(&m_model->spreading(), &SpreadState::spreadChanged, this, [this] {
         refreshSpreadSource();
         refreshGlyph();
     });
-    connect(m_model, &AppModel::isSpreadOutChanged, this, [this] { refreshGlyph(); });
-    connect(m_model, &AppModel::isSortingChanged, this, [this] { m_levitate->setActive(m_model->isSorting()); });
-    connect(m_model, &AppModel::freshFolderIDsChanged, this, [this] {
-        const bool fresh = m_model->freshFolderIDs().contains(m_folder.id);
+    connect(&m_model->spreading(), &SpreadState::isSpreadOutChanged, this, [this] { refreshGlyph(); });
+    connect(&m_model->sorting(), &SortState::isSortingChanged, this,
+        [this] { m_levitate->setActive(m_model->sorting().isSorting()); });
+    connect(&m_model->sorting(), &SortState::freshFolderIDsChanged, this, [this] {
+        const bool fresh = m_model->sorting().freshFolderIDs().contains(m_folder.id);
         if (fresh && !m_sparkle) {
             auto* burst = new SparkleBurst(Drawing::oklabMix(tintColor(), Qt::white, 0.45), this);
             burst->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -238,7 +239,7 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
                 refreshDerived();
         });
 
-    m_levitate->setActive(m_model->isSorting());
+    m_levitate->setActive(m_model->sorting().isSorting());
     // The line under the name (location or homonym) from the start, not only after a change.
     invalidateLabels();
     refreshGlyphContents();
@@ -304,7 +305,7 @@ bool FolderTileView::isRenaming() const
 
 bool FolderTileView::ownsSpread() const
 {
-    const auto& spread = m_model->spread();
+    const auto& spread = m_model->spreading().spread();
     if (!spread)
         return false;
     return spread->tile ? *spread->tile == m_tileID : spread->folderID == m_folder.id;
@@ -409,9 +410,9 @@ GlyphInputs FolderTileView::glyphInputs() const
     inputs.isOpen = m_dropKind == TileDropKind::files || swallowing;
     inputs.isMissing = missing;
     inputs.contents = m_glyphContents;
-    inputs.isPeeking
-        = m_isHovering && !missing && m_dropKind != TileDropKind::files && !m_model->draggingFolderID().has_value();
-    inputs.isEmptied = ownsSpread() && m_model->isSpreadOut();
+    inputs.isPeeking = m_isHovering && !missing && m_dropKind != TileDropKind::files
+        && !m_model->drag().draggingFolderID().has_value();
+    inputs.isEmptied = ownsSpread() && m_model->spreading().isSpreadOut();
     return inputs;
 }
 
@@ -926,8 +927,8 @@ Qt::DropAction FolderTileView::execDrag(QDrag* drag, Qt::DropActions actions)
 
 void FolderTileView::startDrag()
 {
-    m_model->setDraggingFolderID(m_folder.id);
-    m_model->setDraggingThemeID(std::nullopt);
+    m_model->drag().setDraggingFolderID(m_folder.id);
+    m_model->drag().setDraggingThemeID(std::nullopt);
     QPointer<FolderTileView> self(this);
     AppModel* model = m_model;
     auto* drag = new QDrag(this);

@@ -999,8 +999,8 @@ void ThemeCardView::dropEvent(QDropEvent* event)
 
 void ThemeCardView::startDrag(const DragSupport::DragRunner& runner)
 {
-    m_model->setDraggingThemeID(m_theme.id);
-    m_model->setDraggingFolderID(std::nullopt);
+    m_model->drag().setDraggingThemeID(m_theme.id);
+    m_model->drag().setDraggingFolderID(std::nullopt);
     auto* drag = new QDrag(this);
     drag->setMimeData(DragSupport::themePayload(m_theme));
     const QPixmap picture = grab();

@@ -734,14 +734,10 @@ void ThemeEditorOverlay::commit()
     if (m_closed || !m_model)
         return;
     m_closed = true;
-    // The host may take the overlay away as soon as the editor closes: keep what is needed.
-    const QPointer<AppModel> model = m_model;
+    // The host may take the overlay away as soon as the editor closes: nothing of it is used
+    // after this call.
     const QUuid id = m_theme.id;
-    const QString name = m_nameField->text();
-    model->renameTheme(id, name);
-    model->setEditingThemeID(std::nullopt);
-    if (model)
-        model->requestSearchFocus();
+    m_model->finishEditingTheme(id, m_nameField->text());
 }
 
 void ThemeEditorOverlay::cancel()
@@ -749,11 +745,9 @@ void ThemeEditorOverlay::cancel()
     if (m_closed || !m_model)
         return;
     m_closed = true;
-    const QPointer<AppModel> model = m_model;
-    model->setEditingThemeID(std::nullopt);
     // The keyboard goes back to the search field, where the panel's Escape steps continue.
-    if (model)
-        model->requestSearchFocus();
+    const QUuid id = m_theme.id;
+    m_model->finishEditingTheme(id, std::nullopt);
 }
 
 void ThemeEditorOverlay::chooseTint(ThemeTint tint)

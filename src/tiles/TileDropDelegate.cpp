@@ -74,16 +74,16 @@ bool TileDropDelegate::validate(const QMimeData* data)
         return false;
     // A theme card goes before the folder's theme; a folder that never had one has none to
     // go before. Whether the theme still exists is seen on drop.
-    if (m_model->draggingThemeID())
+    if (m_model->drag().draggingThemeID())
         return current().themeID.has_value();
-    if (m_model->draggingFolderID() == m_folder.id)
+    if (m_model->drag().draggingFolderID() == m_folder.id)
         return false;
     load(data);
     if (m_urls.isEmpty())
         return false;
     // Our own kept folder or found folder: a reorder or an addition, which a missing folder
     // takes like any other.
-    if (m_model->draggingFolderID() || m_model->draggingDiskURL())
+    if (m_model->drag().draggingFolderID() || m_model->drag().draggingDiskURL())
         return true;
     // Files from elsewhere. A missing folder may be the empty mount point of a disk that is
     // not connected: what went in would land on the system disk, out of sight. And a drag
@@ -96,9 +96,9 @@ bool TileDropDelegate::enter(const QMimeData* data)
     forget();
     if (!validate(data))
         return false;
-    if (m_model->draggingThemeID())
+    if (m_model->drag().draggingThemeID())
         setKind(std::nullopt);
-    else if (m_model->draggingFolderID())
+    else if (m_model->drag().draggingFolderID())
         setKind(TileDropKind::reorder);
     else if (!isMissing())
         setKind(TileDropKind::files);
@@ -116,7 +116,7 @@ bool TileDropDelegate::drop(const QMimeData* data)
     setKind(std::nullopt);
     const bool accepted = validate(data);
     if (accepted) {
-        if (m_model->draggingThemeID())
+        if (m_model->drag().draggingThemeID())
             dropTheme(data);
         else
             dropURLs();
@@ -130,7 +130,7 @@ bool TileDropDelegate::drop(const QMimeData* data)
 // the tile's own event.
 void TileDropDelegate::dropTheme(const QMimeData* data)
 {
-    const QUuid draggedID = *m_model->draggingThemeID();
+    const QUuid draggedID = *m_model->drag().draggingThemeID();
     const std::optional<QUuid> themeID = current().themeID;
     DragSupport::loadString(data, [model = m_model, draggedID, themeID](const QString& text) {
         QMetaObject::invokeMethod(
@@ -152,7 +152,7 @@ void TileDropDelegate::dropTheme(const QMimeData* data)
                     AnimationContext animation(themeMoveSpring);
                     model->moveThemeBefore(dragged->id, target->id);
                 }
-                model->setDraggingThemeID(std::nullopt);
+                model->drag().setDraggingThemeID(std::nullopt);
             },
             Qt::QueuedConnection);
     });
@@ -164,8 +164,8 @@ void TileDropDelegate::dropURLs()
         return;
     const QUuid target = m_folder.id;
     const QString targetPath = current().path;
-    const std::optional<QUuid> draggedID = m_model->draggingFolderID();
-    const std::optional<QUrl> found = m_model->draggingDiskURL();
+    const std::optional<QUuid> draggedID = m_model->drag().draggingFolderID();
+    const std::optional<QUrl> found = m_model->drag().draggingDiskURL();
     QMetaObject::invokeMethod(
         m_model.data(),
         [model = m_model, target, targetPath, draggedID, found, urls = m_urls, paths = m_paths] {
@@ -185,8 +185,8 @@ void TileDropDelegate::dropURLs()
             } else if (!paths.contains(targetPath)) {
                 model->dropFiles(urls, target);
             }
-            model->setDraggingFolderID(std::nullopt);
-            model->setDraggingDiskURL(std::nullopt);
+            model->drag().setDraggingFolderID(std::nullopt);
+            model->drag().setDraggingDiskURL(std::nullopt);
         },
         Qt::QueuedConnection);
 }

@@ -3,13 +3,14 @@
 #include "Gallery.h"
 
 #include "../model/ModelFixture.h"
-#include "tiles/Appearance.h"
-#include "tiles/FolderGlyph.h"
-#include "tiles/FolderTileView.h"
-#include "tiles/HomonymLabel.h"
 #include "intelligence/FolderIntelligence.h"
 #include "model/DragSupport.h"
+#include "support/ModelStaging.h"
+#include "tiles/Appearance.h"
+#include "tiles/FolderGlyph.h"
 #include "tiles/FolderMenu.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/HomonymLabel.h"
 
 #include <QDragEnterEvent>
 #include <QEnterEvent>
@@ -237,7 +238,7 @@ GALLERY_STATE("tile-states")
     SortReport report;
     report.version = board->fixture.store->arrangementVersion();
     report.movedFrom.insert(sorted->folder().id, QStringLiteral("Kitchen"));
-    model.setLastSort(report);
+    ModelStaging::setLastSort(model, report);
     for (FolderTileView* tile : board->tiles)
         tile->setFolder(tile->folder());
     model.setRenamingFolderID(renaming->folder().id);
@@ -281,7 +282,7 @@ GALLERY_STATE("tile-drop-reorder")
     auto board = dropRow();
     // "Photos" dragged over "Invoices": it would go before it.
     const FolderItem dragged = board->tiles.at(2)->folder();
-    board->fixture.model->setDraggingFolderID(dragged.id);
+    board->fixture.model->drag().setDraggingFolderID(dragged.id);
     const std::unique_ptr<QMimeData> data(DragSupport::folderPayload(dragged));
     dragOver(board->tiles.at(1), data.get());
     gallery::setTime(3);

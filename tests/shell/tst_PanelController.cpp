@@ -6,6 +6,7 @@
 
 #include "platform/MotionPreference.h"
 #include "shell/PanelMotion.h"
+#include "support/ModelStaging.h"
 #include "tiles/FrameTicker.h"
 
 #include <QApplication>
@@ -236,7 +237,7 @@ private slots:
         QFETCH(bool, sorting);
         f->controller->show();
         if (sorting)
-            f->model->setIsSorting(true);
+            ModelStaging::setIsSorting(*f->model, true);
         else
             f->model->setIsPinnedOpen(true);
         QCOMPARE(f->panel().level(), FloatingPanel::floatingLevel);
@@ -246,7 +247,7 @@ private slots:
         sendKey(f->panel().windowHandle(), Qt::Key_Escape);
         QVERIFY(f->controller->isHiding());
         QTRY_VERIFY(!f->panel().isVisible());
-        f->model->setIsSorting(false);
+        ModelStaging::setIsSorting(*f->model, false);
     }
 
     void showDuringCloseKeepsThePanel()
@@ -326,7 +327,7 @@ private slots:
     {
         f->controller->show();
         QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
-        const qint64 requests = f->model->searchFocusRequest();
+        const qint64 requests = f->model->search().searchFocusRequest();
         f->alertOnScreen = true;
         takeKeyboardAway();
         f->fakeScheduler().advance(0.12);
@@ -343,7 +344,7 @@ private slots:
         f->fakeScheduler().advance(0.3);
         QVERIFY(!f->controller->isWaitingForSystemAlert());
         QCOMPARE(f->panel().level(), FloatingPanel::popUpLevel);
-        QCOMPARE(f->model->searchFocusRequest(), requests + 1);
+        QCOMPARE(f->model->search().searchFocusRequest(), requests + 1);
         QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
         QTRY_VERIFY(f->content->search->hasFocus());
     }
@@ -358,11 +359,11 @@ private slots:
         QVERIFY(f->controller->isWaitingForSystemAlert());
         f->controller->hide(false);
         QTRY_VERIFY(!f->panel().isVisible());
-        const qint64 requests = f->model->searchFocusRequest();
+        const qint64 requests = f->model->search().searchFocusRequest();
         f->fakeScheduler().advance(0.3);
         QVERIFY(!f->controller->isWaitingForSystemAlert());
         QVERIFY(!f->panel().isVisible());
-        QCOMPARE(f->model->searchFocusRequest(), requests);
+        QCOMPARE(f->model->search().searchFocusRequest(), requests);
     }
 
     void holdReleaseWhileOursHasTheKeyboard()
@@ -370,10 +371,10 @@ private slots:
         f->controller->show();
         QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
         f->model->setIsPinnedOpen(true);
-        const qint64 requests = f->model->searchFocusRequest();
+        const qint64 requests = f->model->search().searchFocusRequest();
         f->model->setIsPinnedOpen(false);
         QCOMPARE(f->panel().level(), FloatingPanel::popUpLevel);
-        QCOMPARE(f->model->searchFocusRequest(), requests + 1);
+        QCOMPARE(f->model->search().searchFocusRequest(), requests + 1);
         QVERIFY(f->content->search->hasFocus());
     }
 
@@ -382,7 +383,7 @@ private slots:
         f->model->setIsPinnedOpen(true);
         f->model->setIsPinnedOpen(false);
         QCOMPARE(f->panel().level(), FloatingPanel::popUpLevel);
-        QCOMPARE(f->model->searchFocusRequest(), 0);
+        QCOMPARE(f->model->search().searchFocusRequest(), 0);
     }
 
     void refitFollowsTheCards_data()
@@ -665,7 +666,7 @@ private slots:
             f->content->search->setFocus();
         else
             f->panel().setFocus();
-        QTRY_COMPARE(f->model->isSearchFocused(), searchFocused);
+        QTRY_COMPARE(f->model->search().isSearchFocused(), searchFocused);
 
         // What reaches the search field.
         int fieldReturns = 0;

@@ -35,7 +35,7 @@ protected:
     {
         ++drags;
         offered = actions;
-        draggingDuringDrag = model()->draggingFolderID();
+        draggingDuringDrag = model()->drag().draggingFolderID();
         for (const QUrl& url : drag->mimeData()->urls())
             urls.append(url.toLocalFile());
         return Qt::IgnoreAction;
@@ -158,11 +158,11 @@ private slots:
         f.scheduler->advance(0.02);
         QCOMPARE(f.loads, 1);
         f.scheduler->advance(0.28);
-        QVERIFY(!f.model->spread());
+        QVERIFY(!f.model->spreading().spread());
         f.scheduler->advance(0.02);
-        QVERIFY(f.model->spread());
-        QCOMPARE(f.model->spread()->folderID, folder.id);
-        QCOMPARE(f.model->spread()->tile, tile.tileID());
+        QVERIFY(f.model->spreading().spread());
+        QCOMPARE(f.model->spreading().spread()->folderID, folder.id);
+        QCOMPARE(f.model->spreading().spread()->tile, tile.tileID());
         QVERIFY(tile.ownsSpread());
         QVERIFY(tile.glyphInputs().isEmptied);
         QVERIFY(SpreadSources::instance()->current());
@@ -195,13 +195,13 @@ private slots:
         FolderTileView* tile = card->tiles().first();
         enter(tile, { 30, 30 });
         f.scheduler->advance(1.0);
-        QVERIFY(!f.model->spread());
+        QVERIFY(!f.model->spreading().spread());
 
         QTest::keyClick(card->nameField(), Qt::Key_Escape);
         QVERIFY(!card->isRenaming());
         move(tile, { 45, 40 });
         f.scheduler->advance(1.0);
-        QVERIFY(f.model->spread());
+        QVERIFY(f.model->spreading().spread());
     }
 
     void jitterKeepsTheRest_data()
@@ -226,10 +226,10 @@ private slots:
         f.scheduler->advance(0.3);
         move(&tile, QPointF(30, 30) + step);
         f.scheduler->advance(0.15);
-        QCOMPARE(f.model->spread().has_value(), keeps);
+        QCOMPARE(f.model->spreading().spread().has_value(), keeps);
         if (!keeps) {
             f.scheduler->advance(0.3);
-            QVERIFY(f.model->spread());
+            QVERIFY(f.model->spreading().spread());
         }
         // The contents are loaded once per hover.
         QCOMPARE(f.loads, 1);
@@ -246,7 +246,7 @@ private slots:
         QVERIFY(!tile.glyphInputs().isPeeking);
         QVERIFY(tile.glyphInputs().isMissing);
         f.scheduler->advance(1.0);
-        QVERIFY(!f.model->spread());
+        QVERIFY(!f.model->spreading().spread());
         QCOMPARE(f.loads, 0);
         QCOMPARE(tile.missingText(), QStringLiteral("Not found"));
     }
