@@ -45,22 +45,26 @@ private slots:
         QCOMPARE(bare.isPinnedOpen(), false);
     }
 
-    // Writing any published field its current value announces nothing.
+    // Writing any published field its current value announces nothing, on the model and on
+    // each of its areas.
     void sameValueAnnouncesNothing()
     {
         ModelFixture f;
-        const QMetaObject* meta = f.model->metaObject();
         int checked = 0;
-        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-            const QMetaProperty property = meta->property(i);
-            if (!property.isWritable() || !property.hasNotifySignal())
-                continue;
-            QSignalSpy spy(f.model.get(), property.notifySignal());
-            QVERIFY(property.write(f.model.get(), property.read(f.model.get())));
-            QVERIFY2(spy.isEmpty(), property.name());
-            ++checked;
+        for (QObject* object : std::initializer_list<QObject*> { f.model.get(), &f.model->search(),
+                 &f.model->spreading(), &f.model->drag(), &f.model->sorting(), &f.model->onboarding() }) {
+            const QMetaObject* meta = object->metaObject();
+            for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+                const QMetaProperty property = meta->property(i);
+                if (!property.isWritable() || !property.hasNotifySignal())
+                    continue;
+                QSignalSpy spy(object, property.notifySignal());
+                QVERIFY(property.write(object, property.read(object)));
+                QVERIFY2(spy.isEmpty(), property.name());
+                ++checked;
+            }
         }
-        QVERIFY(checked >= 20);
+        QVERIFY(checked >= 13);
     }
 
     void realChangesAnnounceOnce()
