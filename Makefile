@@ -49,6 +49,8 @@ package: deps $(BUILD_DIR)/build.ninja
 package-check: test-deps package
 	bash scripts/check-package $(BUILD_DIR)
 
+# clang-14 by name: it is Debian 12's clang, and libFuzzer comes with it in libclang-rt-14-dev
+# (scripts/install-deps installs both); a plain clang++ may be another version without that runtime.
 $(FUZZ_DIR)/build.ninja:
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBBYHOLD_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14
 

@@ -3,21 +3,13 @@
 // What the benchmarks share: frame times reported as percentiles, and the real model on
 // its services in a temporary folder.
 
-#include "insights/FolderInsights.h"
-#include "intelligence/FolderIntelligence.h"
-#include "library/FolderStore.h"
-#include "model/AppModel.h"
-#include "model/AppSettings.h"
-#include "model/AppUpdater.h"
-#include "platform/JsonSettingsFormat.h"
-#include "platform/LanguageModel.h"
+#include "support/ModelServices.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QFont>
 #include <QRandomGenerator>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QUuid>
 #include <QWidget>
 #include <QtWidgets/qtestsupport_widgets.h>
@@ -27,10 +19,11 @@
 #include <string>
 #include <vector>
 
-#if __has_include("support/ModelFakes.h")
+// The stand-ins come with the tests' support library, which the benchmarks of the model and
+// the views link (bench/CMakeLists.txt).
+#ifdef CUBBYHOLD_BENCH_STAND_INS
 #include "platform/MountWatcher.h"
 #include "support/ModelFakes.h"
-#define CUBBYHOLD_BENCH_STAND_INS 1
 #endif
 
 // Runs the benchmarks the command line names; the application must exist already.
@@ -86,39 +79,9 @@ inline bool expose(QWidget& panel)
     return false;
 }
 
-// The program's services in a temporary folder and the model on them. The library is open
-// from the start, to be filled before startModel().
-struct ModelServices {
-    QTemporaryDir dir;
-    std::unique_ptr<FolderStore> store;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<LanguageModel> languageModel;
-    std::unique_ptr<FolderIntelligence> intelligence;
-    std::unique_ptr<AppUpdater> updater;
-    std::unique_ptr<FolderInsights> insights;
-    std::unique_ptr<AppModel> model;
-
-    ModelServices() { store = std::make_unique<FolderStore>(dir.filePath(QStringLiteral("library.json"))); }
-
-    // The other services (no language model answers; insights kept in files only with
-    // `storedInsights`) and the model on them.
-    void startModel(ModelEnvironment environment = {}, bool storedInsights = true)
-    {
-        settings = std::make_unique<AppSettings>(JsonSettingsFormat::open(dir.filePath(QStringLiteral("settings.json"))));
-        LanguageModel::Settings off;
-        off.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        languageModel = std::make_unique<LanguageModel>(off);
-        intelligence = std::make_unique<FolderIntelligence>(languageModel.get());
-        updater = std::make_unique<AppUpdater>(false);
-        if (storedInsights)
-            insights = std::make_unique<FolderInsights>(dir.filePath(QStringLiteral("insights.json")),
-                dir.filePath(QStringLiteral("Thumbnails")), dir.filePath(QStringLiteral("Covers")));
-        else
-            insights = std::make_unique<FolderInsights>(std::nullopt, std::nullopt, dir.filePath(QStringLiteral("Covers")));
-        model = std::make_unique<AppModel>(
-            store.get(), settings.get(), intelligence.get(), updater.get(), insights.get(), environment);
-    }
-
+// The program's services in a temporary folder and the model on them (the tests'
+// support/ModelServices.h), with a board to fill them and the tests' stand-ins for the desktop.
+struct BenchServices : ModelServices {
     // A board of 40 themes in 4 columns and `folderCount` folders named from `words` (always
     // the same ones), spread over the themes; `tinted` gives the themes their tints in turn.
     void fillBoard(const QStringList& words, int folderCount, bool tinted)
@@ -162,7 +125,7 @@ struct ModelServices {
         environment.choosers = std::make_shared<FakeChoosers>();
         environment.sounds = std::make_shared<RecordingSounds>();
         environment.finder = std::make_shared<FakeFolderFinder>();
-        environment.mountWatcher = std::make_shared<MountWatcher>(nullptr, dir.filePath(QStringLiteral("mountinfo")));
+        environment.mountWatcher = std::make_shared<MountWatcher>(nullptr, file(QStringLiteral("mountinfo")));
         return environment;
     }
 #endif

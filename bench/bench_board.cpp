@@ -5,17 +5,24 @@
 //   panel is open (the cards' entrance over). The first build of the process is the cold one
 //   (fonts, symbol font, caches); the later ones are warm.
 // - BM_BoardRepaint: a full repaint of the panel as it stands.
+// - BM_BoardRepaintHovered: the same with the pointer resting on a tile: its plate and shadow
+//   grown, the papers of its newest files peeking out above it, drawn on the lift layer. Run
+//   with QT_SCALE_FACTOR=2 for the figures at scale 2.
 // - BM_BoardResize: the panel narrowed from 960 to 560 in steps of 10, each step laid out and
 //   painted (the column count changes on the way).
 
 #include "BenchSupport.h"
+#include "kit/FrameTicker.h"
 #include "panel/PanelRootView.h"
 #include "platform/MotionPreference.h"
-#include "tiles/FrameTicker.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/TileLiftLayer.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -30,7 +37,7 @@ const QStringList words = { "Invoices", "Clients", "Projects", "Photos", "Archiv
 
 // 20 themes over three columns holding 190 folders, and 10 folders in the inbox; real folders
 // in the temporary home, so that none of them reads as missing.
-struct Library : ModelServices {
+struct Library : BenchServices {
     Library()
     {
         store->setColumnCount(3);
@@ -87,7 +94,7 @@ double threadMs()
 struct Panel {
     std::unique_ptr<QWidget> window;
     PanelRootView* root = nullptr;
-    QImage frameBuffer { QSize(960, 640), QImage::Format_ARGB32_Premultiplied };
+    QImage frameBuffer { QSize(960, 640) * qApp->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied };
     QImage frame = frameBuffer;
 
     explicit Panel(AppModel* model, Clock& clock)
@@ -134,16 +141,17 @@ struct Panel {
     }
     void paint()
     {
-        if (frame.size() != window->size()) {
+        if (frame.size() != window->size() * window->devicePixelRatioF()) {
             // Kept while it holds the new size and is not twice as large, as the window's
             // backing store keeps its shared memory.
-            const QSize size = window->size();
+            const QSize size = window->size() * window->devicePixelRatioF();
             if (frameBuffer.width() < size.width() || frameBuffer.height() < size.height()
                 || qint64(frameBuffer.width()) * frameBuffer.height() > 2 * qint64(size.width()) * size.height())
                 frameBuffer = QImage(size, QImage::Format_ARGB32_Premultiplied);
             frame = QImage(frameBuffer.bits(), size.width(), size.height(), frameBuffer.bytesPerLine(),
                 QImage::Format_ARGB32_Premultiplied);
         }
+        frame.setDevicePixelRatio(window->devicePixelRatioF());
         frame.fill(Qt::transparent);
         QPainter painter(&frame);
         window->render(&painter);
@@ -202,6 +210,86 @@ void BM_BoardRepaint(benchmark::State& state)
     reportPercentiles(state, cpu, Rank::Floor, "cpu_");
 }
 BENCHMARK(BM_BoardRepaint)->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// Twelve files in a folder, the three newest pictures, so that its glyph holds papers.
+void fillWithFiles(const QString& folder)
+{
+    const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-30);
+    for (int i = 0; i < 12; ++i) {
+        const bool picture = i >= 9;
+        const QString path = folder + (picture ? QStringLiteral("/picture %1.png") : QStringLiteral("/note %1.txt")).arg(i);
+        if (picture) {
+            QImage image(160, 120, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv((i * 40) % 360, 120, 220));
+            image.save(path);
+        } else {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write("notes\n");
+        }
+        QFile file(path);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(base.addSecs(i * 60), QFileDevice::FileModificationTime);
+    }
+}
+
+void BM_BoardRepaintHovered(benchmark::State& state)
+{
+    Library library;
+    Clock motion;
+    Panel panel(library.model.get(), motion);
+    panel.endEntrances();
+    // A tile of the second card of the middle column, well inside the panel.
+    FolderTileView* tile = nullptr;
+    for (FolderTileView* candidate : panel.root->findChildren<FolderTileView*>()) {
+        const QPoint at = candidate->mapTo(panel.window.get(), QPoint());
+        if (candidate->isVisible() && at.x() > 360 && at.y() > 260) {
+            tile = candidate;
+            break;
+        }
+    }
+    if (!tile || !TileLiftLayer::of(tile)) {
+        state.SkipWithError("no tile under a lift layer");
+        return;
+    }
+    fillWithFiles(tile->folder().path);
+    library.insights->refresh(library.store->folders(), {}, true);
+    QElapsedTimer wait;
+    wait.start();
+    while ((library.insights->isRefreshing() || !tile->glyphContents() || tile->glyphContents()->papers.isEmpty())
+        && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Hovered with motion: grown, lifted, peeking; measured once the springs are at rest.
+    MotionPreference::instance()->setOverride(false);
+    const QPointF point(30, 30);
+    QEnterEvent enter(point, tile->mapToGlobal(point), tile->mapToGlobal(point));
+    QCoreApplication::sendEvent(tile, &enter);
+    motion.skipEntrance();
+    panel.endEntrances();
+    if (!tile->isHovering() || !TileLiftLayer::of(tile)->isLifted(tile)
+        || !tile->glyphInputs().isPeeking) {
+        state.SkipWithError("the tile is not lifted");
+        return;
+    }
+    std::vector<double> samples;
+    std::vector<double> cpu;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        for (int i = 0; i < 50; ++i) {
+            clock.start();
+            const double start = threadMs();
+            panel.paint();
+            samples.push_back(clock.nsecsElapsed() / 1e6);
+            cpu.push_back(threadMs() - start);
+        }
+    }
+    state.counters["papers"] = double(tile->glyphContents() ? tile->glyphContents()->papers.size() : 0);
+    state.counters["scale"] = panel.window->devicePixelRatioF();
+    reportPercentiles(state, samples, Rank::Floor);
+    reportPercentiles(state, cpu, Rank::Floor, "cpu_");
+    MotionPreference::instance()->setOverride(true);
+}
+BENCHMARK(BM_BoardRepaintHovered)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 void BM_BoardResize(benchmark::State& state)
 {

@@ -6,11 +6,11 @@
 // fixed number of frames and reports p50_ms, p95_ms and max_ms.
 
 #include "BenchSupport.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
 #include "tiles/AuroraBackground.h"
-#include "tiles/Drawing.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/IntelligenceGlow.h"
 

@@ -5,9 +5,9 @@
 // Each benchmark runs a fixed number of changes and reports p50_ms, p95_ms and max_ms.
 
 #include "BenchSupport.h"
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
+#include "kit/Appearance.h"
 #include "panel/PanelFooter.h"
-#include "tiles/Appearance.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,11 +8,11 @@
 // the whole panel root, whose board of 200 folders is hidden while the results show.
 
 #include "BenchSupport.h"
+#include "kit/FrameTicker.h"
 #include "panel/PanelHeader.h"
 #include "panel/PanelRootView.h"
 #include "panel/SearchResultsView.h"
 #include "platform/MotionPreference.h"
-#include "tiles/FrameTicker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,7 +36,7 @@ const QStringList words = { "Invoices", "Clients", "Projects", "Photos", "Archiv
     "backend_api", "Slides", "Research", "Travel", "Family", "Plans" };
 
 // The model over a library of `folderCount` kept folders, and the panel's search views on it.
-struct Panel : ModelServices {
+struct Panel : BenchServices {
     std::unique_ptr<QWidget> window;
     PanelHeader* header = nullptr;
     SearchResultsView* results = nullptr;
@@ -179,7 +179,7 @@ void BM_ResultsSwitch(benchmark::State& state)
 BENCHMARK(BM_ResultsSwitch)->Arg(200)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // The whole panel root over the board, its cards' entrance played out, the field focused.
-struct RootPanel : ModelServices {
+struct RootPanel : BenchServices {
     std::unique_ptr<QWidget> window;
     PanelRootView* root = nullptr;
     QImage frame { QSize(960, 640), QImage::Format_ARGB32_Premultiplied };

@@ -105,7 +105,7 @@ BenchApplication* app()
 }
 
 // The program's services and the panel, on a library of `count` folders.
-struct Setup : ModelServices {
+struct Setup : BenchServices {
     std::unique_ptr<PanelController> controller;
     std::unique_ptr<HotKeyCenter> hotKeys;
     Clock::time_point showCalled;

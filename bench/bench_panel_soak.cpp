@@ -79,7 +79,7 @@ void writePicture(const QString& path, QRandomGenerator& random)
     image.save(path, "JPG", 85);
 }
 
-struct Soak : ModelServices {
+struct Soak : BenchServices {
     std::shared_ptr<FakeScheduler> scheduler = std::make_shared<FakeScheduler>();
     std::unique_ptr<PanelController> controller;
     QStringList folders;

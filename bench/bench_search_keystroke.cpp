@@ -19,7 +19,7 @@ const QStringList words = { "Invoices", "Clients", "Projects", "Photos", "Archiv
     "Designs", "Drafts", "Contracts", "Music", "Scans", "Receipts", "Notes", "Été 2024", "Acme Corp", "my-project",
     "backend_api", "Slides", "Research", "Travel", "Family", "Plans" };
 
-struct Board : ModelServices {
+struct Board : BenchServices {
     explicit Board(int folderCount)
     {
         fillBoard(words, folderCount, false);

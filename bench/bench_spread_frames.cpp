@@ -8,11 +8,11 @@
 
 #include "BenchSupport.h"
 #include "insights/SpreadContentsLoader.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
 #include "tiles/FolderSpread.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/SpreadThumbnails.h"
 
 #include <QApplication>
@@ -105,13 +105,13 @@ private:
 };
 
 // A model on services of its own, keeping one folder.
-struct Services : ModelServices {
+struct Services : BenchServices {
     FolderItem folder;
 
     explicit Services(const QString& folderPath)
     {
         folder = store->addFolders({ folderPath }).value(0);
-        startModel({}, false);
+        startModel({}, { .storedInsights = false });
     }
 };
 

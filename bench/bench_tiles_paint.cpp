@@ -5,8 +5,8 @@
 // A board frame is a synchronous repaint of the whole window (200 tiles), flushed to the screen.
 
 #include "BenchSupport.h"
-#include "model/ModelFixture.h"
-#include "tiles/Appearance.h"
+#include "support/ModelFixture.h"
+#include "kit/Appearance.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/FolderTileView.h"
 

@@ -12,6 +12,13 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
+namespace {
+
+// Far more than any library: a hundred thousand folders with long histories fit in a tenth.
+constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+
+} // namespace
+
 QString FolderStore::defaultFileURL()
 {
     return StandardLocations::libraryFile();
@@ -38,8 +45,10 @@ void FolderStore::load()
 
     QByteArray bytes;
     QString openError;
+    // One byte more than a library may hold tells a file too long to be one, without
+    // reading gigabytes of something else into memory.
     if (!RegularFile::openForReading(file, m_fileURL, &openError)
-        || (bytes = file.readAll(), file.error() != QFileDevice::NoError)) {
+        || (bytes = file.read(maxFileBytes + 1), file.error() != QFileDevice::NoError)) {
         // The file is there but unreadable (permissions, I/O, not a file at all): start
         // empty, and keep it from being overwritten by an empty library for the rest of this run.
         const QString reason = file.isOpen() ? file.errorString() : openError;
@@ -57,6 +66,8 @@ void FolderStore::load()
     QSet<QString> dismissed;
     bool onboarding = false;
     try {
+        if (bytes.size() > maxFileBytes)
+            throw Json::Error(QStringLiteral("it is larger than %1 bytes").arg(maxFileBytes));
         const QJsonObject root = Json::parseObject(bytes);
         static constexpr const char* what = "library";
         Json::requireInt64(root, QLatin1String("version"), what); // any version is read alike

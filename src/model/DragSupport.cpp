@@ -51,26 +51,32 @@ Qt::DropActions outgoingActions()
     return Qt::CopyAction | Qt::LinkAction;
 }
 
-Qt::DropAction acceptedAction(const QDropEvent& event)
+Qt::DropAction acceptedAction(const QDropEvent& event, Qt::DropAction operation)
 {
     if (event.source())
         return event.proposedAction();
-    if (event.possibleActions() & Qt::CopyAction)
-        return Qt::CopyAction;
-    if (event.possibleActions() & Qt::LinkAction)
-        return Qt::LinkAction;
-    return Qt::IgnoreAction;
+    const Qt::DropActions offered = event.possibleActions();
+    if (!(offered & (Qt::CopyAction | Qt::LinkAction)))
+        return Qt::IgnoreAction;
+    if (operation != Qt::IgnoreAction && (offered & operation))
+        return operation;
+    return (offered & Qt::CopyAction) ? Qt::CopyAction : Qt::LinkAction;
 }
 
-void accept(QDropEvent& event)
+void accept(QDropEvent& event, Qt::DropAction operation)
 {
-    const Qt::DropAction action = acceptedAction(event);
+    const Qt::DropAction action = acceptedAction(event, operation);
     if (action == Qt::IgnoreAction) {
         event.ignore();
         return;
     }
     event.setDropAction(action);
     event.accept();
+}
+
+void afterDrop(QObject* context, std::function<void()> work)
+{
+    QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
 }
 
 bool isLocalFileURL(const QUrl& url)
@@ -150,17 +156,20 @@ bool containsFolder(const QMimeData* data)
     return false;
 }
 
-Qt::DropAction runInternalDrag(QDrag* drag, AppModel* model, const DragRunner& runner)
+Qt::DropAction runInternalDrag(QDrag* drag, AppModel* model)
 {
     const QPointer<AppModel> guard(model);
     // The drag is a child of its source, which may go while the drag runs (the board rebuilt
     // under it): then it is gone already.
     const QPointer<QDrag> alive(drag);
+    // A copy: the model itself may go while the drag runs.
+    const DragRunner run = model->environment().runDrag;
     Qt::DropAction result = Qt::IgnoreAction;
-    if (runner) {
-        result = runner(drag, outgoingActions());
+    if (run) {
+        result = run(drag, outgoingActions());
         delete alive.data();
     } else {
+        // Qt keeps the drag until the other program has finished with its data.
         result = drag->exec(outgoingActions(), Qt::CopyAction);
     }
     if (guard)

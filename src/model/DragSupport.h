@@ -15,6 +15,7 @@ class AppModel;
 class QDrag;
 class QDropEvent;
 class QMimeData;
+class QObject;
 
 // What drags carry and how drops are read, shared by every drag source and drop target of
 // the panel. Only local files count: a URL must have the file scheme and an empty or
@@ -35,13 +36,18 @@ QMimeData* filePayload(const QString& path);
 // kept folder into a file manager cannot move the person's folder.
 Qt::DropActions outgoingActions();
 
-// The action a drop target reports to the drag's source: a drag from another program is
-// taken as a copy (we move or copy the files ourselves, and a source told "moved" may
-// delete its original), or as a link when the source offers no copy, and refused
-// (IgnoreAction) when it offers only a move; our own drags keep the action they proposed.
-Qt::DropAction acceptedAction(const QDropEvent& event);
+// The action a drop target reports to the drag's source when a drop there would have
+// `operation` (move or copy). Our own drags keep the action they proposed. A drag from
+// another program is told the operation when it offers it, else a copy, else a link; one that
+// offers neither a copy nor a link is refused (IgnoreAction): it offers only a move, and a
+// source told "moved" may delete its original, while we move or copy the files ourselves.
+Qt::DropAction acceptedAction(const QDropEvent& event, Qt::DropAction operation);
 // Accepts the drag or drop with that action, or ignores it.
-void accept(QDropEvent& event);
+void accept(QDropEvent& event, Qt::DropAction operation);
+
+// Runs what a drop does to the library once the drop event is over, on the main thread, while
+// `context` lives: a view rebuilt by the change never goes in the middle of its own event.
+void afterDrop(QObject* context, std::function<void()> work);
 
 // Whether the URL names a local file.
 bool isLocalFileURL(const QUrl& url);
@@ -69,12 +75,11 @@ inline bool dragPasteboardContainsFolder(const QMimeData* data)
     return containsFolder(data);
 }
 
-// Runs one of our own drags to its end, then clears the model's drag state whatever the drop
+// Runs one of our own drags to its end through the model's drag runner (QDrag::exec on the
+// desktop, ModelEnvironment::runDrag), then clears the model's drag state whatever the drop
 // did (or when the drag was cancelled). Every internal drag goes through here so none can
-// leave a folder or theme marked as dragged. `runner` stands in for QDrag::exec in tests; it
-// gets the drag and the actions offered; the drag is deleted after it returns unless its
-// parent took it along.
-using DragRunner = std::function<Qt::DropAction(QDrag* drag, Qt::DropActions actions)>;
-Qt::DropAction runInternalDrag(QDrag* drag, AppModel* model, const DragRunner& runner = {});
+// leave a folder or theme marked as dragged. The drag is deleted once it has run, unless its
+// source went with it meanwhile.
+Qt::DropAction runInternalDrag(QDrag* drag, AppModel* model);
 
 } // namespace DragSupport

@@ -19,6 +19,7 @@
 #include <memory>
 
 class MountWatcher;
+class QDrag;
 struct SpreadContents;
 
 // The interface sounds, as the model asks for them (only while the person's setting
@@ -52,6 +53,11 @@ public:
 // loader installed): the spread then does not open.
 using SpreadLoader = std::function<QFuture<std::shared_ptr<const SpreadContents>>(const QString& folderPath)>;
 
+// Runs one of our own drags to its end with the actions offered, and says what the drop did.
+// Tests answer in QDrag::exec's place (a real drag waits for the pointer); left empty, the
+// desktop's drag runs (DragSupport::runInternalDrag).
+using DragRunner = std::function<Qt::DropAction(QDrag* drag, Qt::DropActions actions)>;
+
 // Everything the model uses of the desktop, handed over when it is built. Every member
 // left empty is filled with the desktop's own implementation; tests hand in recording
 // fakes and a scheduler whose clock they drive.
@@ -66,6 +72,7 @@ struct ModelEnvironment {
     // Tells of volumes mounted, unmounted or renamed.
     std::shared_ptr<MountWatcher> mountWatcher;
     SpreadLoader loadSpread;
+    DragRunner runDrag;
     // Makes steps of dropped-file moves and copies fail (tests); runs on the drop worker's thread.
     FileOperations::FaultHook dropFault;
 

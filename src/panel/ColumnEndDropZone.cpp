@@ -1,10 +1,11 @@
 #include "panel/ColumnEndDropZone.h"
 
+#include "kit/AnimatedValue.h"
+#include "kit/Drawing.h"
+#include "kit/Palette.h"
+#include "kit/Springs.h"
 #include "model/AppModel.h"
 #include "panel/NewThemeButton.h"
-#include "panel/PanelStyle.h"
-#include "panel/SpringTrack.h"
-#include "tiles/Drawing.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -12,8 +13,6 @@
 
 namespace {
 
-const Spring targetSpring { 0.2, 0.85 };
-const Spring fadeSpring { 0.25, 1.0 };
 
 } // namespace
 
@@ -24,8 +23,8 @@ ColumnEndDropZone::ColumnEndDropZone(AppModel* model, int column, bool offersNew
     , m_offersNewTheme(offersNewTheme)
     , m_space(space)
     , m_button(new NewThemeButton(this))
-    , m_buttonOpacity(new SpringTrack(this, 0, [this] { placeButton(); }))
-    , m_outline(new SpringTrack(this, 0, [this] { update(); }))
+    , m_buttonOpacity(new AnimatedValue(this, 0, [this] { placeButton(); }))
+    , m_outline(new AnimatedValue(this, 0, [this] { update(); }))
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -98,8 +97,8 @@ void ColumnEndDropZone::refresh()
     const bool incoming = foldersIncoming();
     m_button->setDropTarget(incoming);
     m_button->setTargeted(isTargeted() && incoming);
-    m_buttonOpacity->animateTo(showsNewTheme() ? 1 : 0, fadeSpring);
-    m_outline->animateTo(themeDragged() && isTargeted() ? 1 : 0, targetSpring);
+    m_buttonOpacity->animateTo(showsNewTheme() ? 1 : 0, Springs::fade);
+    m_outline->animateTo(themeDragged() && isTargeted() ? 1 : 0, Springs::dropTarget);
     updateGeometry();
     placeButton();
     update();
@@ -109,7 +108,7 @@ void ColumnEndDropZone::placeButton()
 {
     const qreal opacity = m_buttonOpacity->value();
     m_button->setGeometry(0, 0, width(), m_button->sizeHint().height());
-    m_button->setVisible(opacity > 0.01 && (showsNewTheme() || m_buttonOpacity->isMoving()));
+    m_button->setVisible(opacity > 0.01 && (showsNewTheme() || m_buttonOpacity->isAnimating()));
     // A fading button is drawn through an opacity effect only while it fades.
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_button->graphicsEffect());
     if (opacity < 0.99 && m_button->isVisible()) {
@@ -133,9 +132,9 @@ void ColumnEndDropZone::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = PanelStyle::accent();
+    QColor fill = Palette::accent();
     fill.setAlphaF(0.08 * amount);
-    QColor stroke = PanelStyle::accent();
+    QColor stroke = Palette::accent();
     stroke.setAlphaF(0.8 * amount);
     const QRectF bounds(rect());
     painter.fillPath(Drawing::continuousRoundedRect(bounds, kCornerRadius), fill);

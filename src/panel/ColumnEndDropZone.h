@@ -7,7 +7,7 @@
 
 class AppModel;
 class NewThemeButton;
-class SpringTrack;
+class AnimatedValue;
 
 // The end of a theme column, down to the bottom of the board: where a theme card or a folder
 // tile is let go to land in (or become a new theme in) that column. It offers "New Theme" —
@@ -73,8 +73,8 @@ private:
     QPointer<QWidget> m_space;
     const QUuid m_token = QUuid::createUuid();
     NewThemeButton* m_button;
-    SpringTrack* m_buttonOpacity;
-    SpringTrack* m_outline;
+    AnimatedValue* m_buttonOpacity;
+    AnimatedValue* m_outline;
     QList<QPointer<QWidget>> m_watched;
     bool m_registered = false;
 };

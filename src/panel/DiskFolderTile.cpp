@@ -1,11 +1,14 @@
 #include "panel/DiskFolderTile.h"
 
+#include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/Springs.h"
+#include "kit/TypeScale.h"
 #include "model/DragSupport.h"
 #include "model/Spring.h"
 #include "panel/ViewTransitions.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/LocationLabel.h"
@@ -25,7 +28,6 @@
 
 namespace {
 
-constexpr Spring hoverSpring { 0.28, 0.66 };
 constexpr qreal kHoverScale = 1.04;
 constexpr qreal kRadius = 18;
 // The plate stays this far inside the tile, so that the hover scale is not cut at its edges.
@@ -34,14 +36,6 @@ constexpr qreal kGlyphWidth = 62;
 constexpr qreal kGlyphHeight = 52;
 constexpr qreal kButtonSymbol = 17;
 constexpr qreal kButtonPadding = 6;
-
-QFont sized(const QFont& base, qreal pixels, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(int(std::lround(pixels)));
-    font.setWeight(weight);
-    return font;
-}
 
 // The name in at most `lines` lines, centred; a cut is made in the middle of the last line.
 void paintName(QPainter& painter, const QRectF& box, const QString& name, const QFont& font, int lines)
@@ -127,7 +121,7 @@ DiskFolderTile::DiskFolderTile(AppModel* model, const DiskFolder& found, QWidget
     : QWidget(parent)
     , m_model(model)
     , m_found(found)
-    , m_scale(new SpringNumber(this, 1.0, [this] { update(); }))
+    , m_scale(new AnimatedValue(this, 1.0, [this] { update(); }))
     , m_glyph(new GlyphRenderer(this))
 {
     static const bool factoryInstalled = [] {
@@ -188,7 +182,7 @@ void DiskFolderTile::hoverChanged(bool hovering)
             m_model->setHoveredFolderID(std::nullopt);
     }
     // Grows a little while hovered; being selected does not grow it.
-    m_scale->animateTo(hovering ? kHoverScale : 1.0, hoverSpring);
+    m_scale->animateTo(hovering ? kHoverScale : 1.0, Springs::tileHover);
 }
 
 qreal DiskFolderTile::hoverScale() const
@@ -271,7 +265,7 @@ void DiskFolderTile::paintEvent(QPaintEvent*)
     const QRectF glyph(plate.center().x() - kGlyphWidth / 2, plate.top() + 8, kGlyphWidth, kGlyphHeight);
     m_glyph->paint(painter, glyph, dark);
 
-    const QFont nameFont = sized(font(), 12, QFont::DemiBold);
+    const QFont nameFont = TypeScale::font(font(), TypeScale::calloutStrong);
     const int limit = nameLineLimit();
     const int lines = nameLinesNeeded(m_found.location.name, nameFont, content.width(), limit);
     const qreal lineHeight = QFontMetricsF(nameFont).lineSpacing();
@@ -282,7 +276,7 @@ void DiskFolderTile::paintEvent(QPaintEvent*)
     const qreal belowTop = nameBox.bottom() + 5;
     const QColor secondary = Appearance::instance()->color(SystemColor::SecondaryLabel);
     if (const std::optional<Homonym> other = homonym()) {
-        const QFont base = sized(font(), HomonymLabel::kSize, QFont::Normal);
+        const QFont base = TypeScale::font(font(), HomonymLabel::kSize, QFont::Normal);
         QSizeF pill = DifferencePill::idealSize(other->difference, font(), HomonymLabel::kSize);
         pill.setWidth(std::min(pill.width(), content.width()));
         DifferencePill::paint(painter,
@@ -296,7 +290,7 @@ void DiskFolderTile::paintEvent(QPaintEvent*)
                 Qt::AlignHCenter | Qt::AlignTop, metrics.elidedText(other->rest, Qt::ElideMiddle, content.width()));
         }
     } else {
-        const QFont base = sized(font(), 10, QFont::Normal);
+        const QFont base = TypeScale::font(font(), TypeScale::footnote);
         const qreal symbolSize = Symbols::boxSize(8);
         const QString text
             = LocationLabel::fittedText(m_found.location, base, content.width() - symbolSize - LocationLabel::kSpacing);

@@ -13,7 +13,7 @@
 // it (Alt: in the alternate application, Ctrl: reveals it), a drag carries its file URL out as a
 // copy or a link. The whole tile is painted in one pass; it never takes the keyboard focus.
 class GlyphRenderer;
-class SpringNumber;
+class AnimatedValue;
 
 class DiskFolderTile : public QWidget {
     Q_OBJECT
@@ -66,7 +66,7 @@ private:
     QPointer<AppModel> m_model;
     DiskFolder m_found;
     bool m_hovering = false;
-    SpringNumber* m_scale;
+    AnimatedValue* m_scale;
     std::optional<QPoint> m_pressPos;
     bool m_pressOnButton = false;
     GlyphRenderer* m_glyph;

@@ -1,17 +1,18 @@
 #include "panel/DropHighlight.h"
 
-#include "panel/PanelStyle.h"
-#include "panel/SpringTrack.h"
+#include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/Palette.h"
+#include "kit/Springs.h"
+#include "kit/TypeScale.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
 #include "tiles/Shadows.h"
 
 #include <QPainter>
 
 namespace {
 
-const Spring fadeSpring { 0.25, 1.0 };
 constexpr qreal kLabelPixels = 15;
 constexpr qreal kPaddingX = 16;
 constexpr qreal kPaddingY = 10;
@@ -21,7 +22,7 @@ constexpr qreal kSymbolGap = 6;
 
 DropHighlight::DropHighlight(QWidget* parent)
     : QWidget(parent)
-    , m_presence(new SpringTrack(this, 0, [this] {
+    , m_presence(new AnimatedValue(this, 0, [this] {
         update();
         setVisible(m_shown || presence() > 0.01);
     }))
@@ -39,7 +40,7 @@ void DropHighlight::setShown(bool shown)
     m_shown = shown;
     if (shown)
         show();
-    m_presence->animateTo(shown ? 1 : 0, fadeSpring);
+    m_presence->animateTo(shown ? 1 : 0, Springs::fade);
 }
 
 qreal DropHighlight::presence() const
@@ -54,7 +55,7 @@ QString DropHighlight::text() const
 
 QRectF DropHighlight::capsuleRect() const
 {
-    const QFont font = PanelStyle::font(this->font(), kLabelPixels, QFont::DemiBold);
+    const QFont font = TypeScale::font(this->font(), kLabelPixels, QFont::DemiBold);
     const QFontMetricsF metrics(font);
     const qreal symbolSide = Symbols::boxSize(kLabelPixels);
     const qreal width = kPaddingX * 2 + symbolSide + kSymbolGap + metrics.horizontalAdvance(text());
@@ -70,7 +71,7 @@ void DropHighlight::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacity);
-    const QColor accent = PanelStyle::accent();
+    const QColor accent = Palette::accent();
     const bool dark = Appearance::instance()->isDark();
 
     // The outline, dashed 10 on and 8 off, inside the edge of a rectangle 6 in from the panel's.
@@ -93,16 +94,16 @@ void DropHighlight::paintEvent(QPaintEvent*)
     QColor tint = accent;
     tint.setAlphaF(0.25);
     painter.fillPath(shape, tint);
-    painter.setPen(QPen(PanelStyle::hairline(0.2), 1));
+    painter.setPen(QPen(Palette::hairline(0.2), 1));
     painter.drawPath(Drawing::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5)));
 
-    const QColor ink = PanelStyle::primary();
+    const QColor ink = Palette::primary();
     const qreal symbolSide = Symbols::boxSize(kLabelPixels);
     qreal x = capsule.left() + kPaddingX;
     Symbols::draw(painter, QRectF(x, capsule.center().y() - symbolSide / 2, symbolSide, symbolSide),
         QStringLiteral("plus.circle.fill"), accent, kLabelPixels);
     x += symbolSide + kSymbolGap;
-    painter.setFont(PanelStyle::font(font(), kLabelPixels, QFont::DemiBold));
+    painter.setFont(TypeScale::font(font(), kLabelPixels, QFont::DemiBold));
     painter.setPen(ink);
     painter.drawText(QRectF(x, capsule.top(), capsule.right() - x, capsule.height()), Qt::AlignLeft | Qt::AlignVCenter,
         text());

@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-class SpringTrack;
+class AnimatedValue;
 
 // The panel's answer to folders dragged in from another program: a dashed accent outline just
 // inside the panel's edge and, low in the middle, "Drop to add" on a tinted glass capsule. It
@@ -31,5 +31,5 @@ protected:
 
 private:
     bool m_shown = false;
-    SpringTrack* m_presence;
+    AnimatedValue* m_presence;
 };

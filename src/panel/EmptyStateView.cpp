@@ -1,5 +1,14 @@
 #include "panel/EmptyStateView.h"
 
+#include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
+#include "kit/Palette.h"
+#include "kit/PanelButton.h"
+#include "kit/Springs.h"
+#include "kit/TypeScale.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppSettings.h"
@@ -7,10 +16,6 @@
 #include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
-#include "tiles/FrameTicker.h"
-#include "tiles/Motion.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -20,7 +25,6 @@
 
 namespace {
 
-constexpr Spring kSpring { 0.5, 1.0 };
 constexpr double kBobSeconds = 1.4;
 constexpr qreal kGlyphWidth = 96;
 constexpr qreal kBobRise = 6;
@@ -74,11 +78,11 @@ EmptyStateView::EmptyStateView(AppModel* model, QWidget* parent)
     m_glyph = new Glyph(this);
     column->addWidget(m_glyph, 0, Qt::AlignHCenter);
     m_title = new QLabel(tr("Drop your favorite folders here"), this);
-    m_title->setFont(PanelStyle::font(font(), 22, QFont::DemiBold));
+    m_title->setFont(TypeScale::font(font(), TypeScale::largeTitle));
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title, 0, Qt::AlignHCenter);
     m_subtitle = new QLabel(tr("Or let Cubbyhold find the ones you use most."), this);
-    m_subtitle->setFont(PanelStyle::font(font(), 13));
+    m_subtitle->setFont(TypeScale::font(font(), TypeScale::body));
     m_subtitle->setAlignment(Qt::AlignCenter);
     column->addWidget(m_subtitle, 0, Qt::AlignHCenter);
     m_find = new PanelButton(tr("Find my folders"), PanelButton::Look::Prominent, this);
@@ -92,8 +96,8 @@ EmptyStateView::EmptyStateView(AppModel* model, QWidget* parent)
     connect(&model->store(), &FolderStore::foldersChanged, this, &EmptyStateView::libraryChanged);
     connect(&model->store(), &FolderStore::themesChanged, this, &EmptyStateView::libraryChanged);
     const auto recolour = [this] {
-        tintLabel(m_title, PanelStyle::primary());
-        tintLabel(m_subtitle, PanelStyle::secondary());
+        tintLabel(m_title, Palette::primary());
+        tintLabel(m_subtitle, Palette::secondary());
         update();
     };
     recolour();
@@ -132,7 +136,7 @@ void EmptyStateView::findMyFolders()
     }
     disarm();
     {
-        AnimationContext animation(kSpring);
+        AnimationContext animation(Springs::contentSettle);
         m_model->store().resetLibrary();
     }
     m_model->discoverFolders();
@@ -142,7 +146,7 @@ void EmptyStateView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor ink = PanelStyle::secondary();
+    QColor ink = Palette::secondary();
     ink.setAlphaF(ink.alphaF() * 0.3);
     QPen pen(ink, 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setDashPattern({ 8 / 1.5, 6 / 1.5 });
@@ -172,7 +176,7 @@ public:
         : QWidget(parent)
         , m_position(position)
         , m_step(step)
-        , m_tick(new SpringNumber(this, 0, [this] { update(); }))
+        , m_tick(new AnimatedValue(this, 0, [this] { update(); }))
     {
         setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -189,7 +193,7 @@ public:
     }
     bool isDone() const { return m_done; }
     qreal tickAmount() const { return m_tick->value(); }
-    QFont textFont() const { return PanelStyle::font(font(), 12); }
+    QFont textFont() const { return TypeScale::font(font(), TypeScale::callout); }
     QString text() const { return GettingStartedBanner::stepText(m_step); }
     qreal idealWidth() const
     {
@@ -213,7 +217,7 @@ protected:
         const qreal tick = m_tick->value();
         const qreal shown = std::clamp(tick, 0.0, 1.0);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(PanelStyle::plate(0.14));
+        painter.setBrush(Palette::plate(0.14));
         painter.drawEllipse(marker);
         if (shown > 0) {
             painter.save();
@@ -225,8 +229,8 @@ protected:
         if (shown < 1) {
             painter.save();
             painter.setOpacity(1 - shown);
-            painter.setFont(PanelStyle::font(font(), 10, QFont::DemiBold));
-            painter.setPen(PanelStyle::secondary());
+            painter.setFont(TypeScale::font(font(), TypeScale::footnoteStrong));
+            painter.setPen(Palette::secondary());
             painter.drawText(marker, Qt::AlignCenter, QString::number(m_position + 1));
             painter.restore();
         }
@@ -240,7 +244,7 @@ protected:
             painter.restore();
         }
         painter.setFont(textFont());
-        painter.setPen(shown >= 0.5 ? PanelStyle::secondary() : PanelStyle::primary());
+        painter.setPen(shown >= 0.5 ? Palette::secondary() : Palette::primary());
         painter.drawText(QRectF(kMarker + kMarkerGap, 0, width() - kMarker - kMarkerGap, height()),
             Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
     }
@@ -249,7 +253,7 @@ private:
     int m_position;
     AppModel::TourStep m_step;
     bool m_done = false;
-    SpringNumber* m_tick;
+    AnimatedValue* m_tick;
 };
 
 GettingStartedBanner::GettingStartedBanner(AppModel* model, QWidget* parent)
@@ -264,7 +268,7 @@ GettingStartedBanner::GettingStartedBanner(AppModel* model, QWidget* parent)
 
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(PanelStyle::font(font(), 13, QFont::DemiBold));
+    m_title->setFont(TypeScale::font(font(), TypeScale::headline));
     class CloseButton : public QAbstractButton {
     public:
         using QAbstractButton::QAbstractButton;
@@ -277,11 +281,11 @@ GettingStartedBanner::GettingStartedBanner(AppModel* model, QWidget* parent)
             painter.setRenderHint(QPainter::Antialiasing);
             if (underMouse()) {
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(PanelStyle::plate(0.1));
+                painter.setBrush(Palette::plate(0.1));
                 painter.drawEllipse(QRectF(rect()));
             }
             QFont bold;
-            Symbols::draw(painter, QRectF(rect()), QStringLiteral("xmark"), PanelStyle::secondary(), 10);
+            Symbols::draw(painter, QRectF(rect()), QStringLiteral("xmark"), Palette::secondary(), 10);
         }
         bool hitButton(const QPoint& pos) const override
         {
@@ -418,7 +422,7 @@ void GettingStartedBanner::refresh()
     const QString title = isFinished() ? tr("You’re all set.") : tr("Getting started");
     if (title != m_title->text()) {
         // The new title cross-fades with the old one.
-        const Spring spring = AnimationContext::current().value_or(kSpring);
+        const Spring spring = AnimationContext::current().value_or(Springs::contentSettle);
         const bool animated = !m_title->text().isEmpty();
         if (animated)
             ViewTransitions::leave(m_title, { 0, 1, {}, {} }, spring);
@@ -426,14 +430,14 @@ void GettingStartedBanner::refresh()
         if (animated)
             ViewTransitions::enter(m_title, { 0, 1, {}, {} }, spring);
     }
-    tintLabel(m_title, PanelStyle::primary());
+    tintLabel(m_title, Palette::primary());
     setVisible(m_model->isTourActive());
     update();
 }
 
 void GettingStartedBanner::hideTour()
 {
-    AnimationContext animation(kSpring);
+    AnimationContext animation(Springs::contentSettle);
     m_model->dismissTour();
 }
 
@@ -442,7 +446,7 @@ void GettingStartedBanner::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
-    painter.fillPath(Drawing::continuousRoundedRect(box, 18), PanelStyle::plate(0.08));
-    painter.setPen(QPen(PanelStyle::hairline(0.12), 1));
+    painter.fillPath(Drawing::continuousRoundedRect(box, 18), Palette::plate(0.08));
+    painter.setPen(QPen(Palette::hairline(0.12), 1));
     painter.drawPath(Drawing::continuousRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 17.5));
 }

@@ -1,23 +1,24 @@
 #include "panel/NewThemeButton.h"
 
-#include "panel/PanelStyle.h"
-#include "panel/SpringTrack.h"
+#include "kit/AnimatedValue.h"
+#include "kit/Drawing.h"
+#include "kit/Palette.h"
+#include "kit/Springs.h"
+#include "kit/TypeScale.h"
 #include "platform/Symbols.h"
-#include "tiles/Drawing.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
 
-const Spring scaleSpring { 0.3, 0.7 };
 constexpr qreal kLabelPixels = 13;
 
 } // namespace
 
 NewThemeButton::NewThemeButton(QWidget* parent)
     : QAbstractButton(parent)
-    , m_scale(new SpringTrack(this, 1, [this] { update(); }))
+    , m_scale(new AnimatedValue(this, 1, [this] { update(); }))
 {
     setText(tr("New Theme"));
     setFocusPolicy(Qt::NoFocus);
@@ -41,7 +42,7 @@ void NewThemeButton::setTargeted(bool targeted)
     if (m_isTargeted == targeted)
         return;
     m_isTargeted = targeted;
-    m_scale->animateTo(targeted ? kTargetedScale : 1, scaleSpring);
+    m_scale->animateTo(targeted ? kTargetedScale : 1, Springs::newThemeScale);
     update();
 }
 
@@ -73,8 +74,8 @@ qreal NewThemeButton::strokeWidth() const
 QColor NewThemeButton::strokeColor() const
 {
     if (m_isTargeted)
-        return PanelStyle::accent();
-    QColor ink = PanelStyle::primary();
+        return Palette::accent();
+    QColor ink = Palette::primary();
     ink.setAlphaF(isHighlighted() || m_isDropTarget ? 0.32 : 0.14);
     return ink;
 }
@@ -119,7 +120,7 @@ void NewThemeButton::paintEvent(QPaintEvent*)
     }
     const QRectF bounds(rect());
     if (const qreal fill = fillOpacity(); fill > 0) {
-        QColor accent = PanelStyle::accent();
+        QColor accent = Palette::accent();
         accent.setAlphaF(fill);
         painter.fillPath(Drawing::continuousRoundedRect(bounds, kCornerRadius), accent);
     }
@@ -135,8 +136,8 @@ void NewThemeButton::paintEvent(QPaintEvent*)
     painter.drawPath(
         Drawing::continuousRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset));
 
-    const QColor ink = isHighlighted() ? PanelStyle::primary() : PanelStyle::secondary();
-    const QFont font = PanelStyle::font(this->font(), kLabelPixels, QFont::DemiBold);
+    const QColor ink = isHighlighted() ? Palette::primary() : Palette::secondary();
+    const QFont font = TypeScale::font(this->font(), kLabelPixels, QFont::DemiBold);
     const QFontMetricsF metrics(font);
     const qreal symbolSide = Symbols::boxSize(kLabelPixels);
     const qreal gap = 5;

@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 
-class SpringTrack;
+class AnimatedValue;
 
 // "New Theme" at the end of a theme column: a dashed rounded outline around the label that a
 // click turns into a new theme in that column. While folders are dragged it grows taller, a
@@ -47,5 +47,5 @@ private:
     bool m_isDropTarget = false;
     bool m_isTargeted = false;
     bool m_isHovering = false;
-    SpringTrack* m_scale;
+    AnimatedValue* m_scale;
 };

@@ -1,6 +1,15 @@
 #include "panel/OnboardingView.h"
 
 #include "intelligence/FolderIntelligence.h"
+#include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
+#include "kit/Palette.h"
+#include "kit/PanelButton.h"
+#include "kit/Springs.h"
+#include "kit/TypeScale.h"
 #include "library/FolderLocation.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
@@ -9,13 +18,9 @@
 #include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/IntelligenceText.h"
 #include "tiles/LocationLabel.h"
-#include "tiles/Motion.h"
 #include "tiles/RevealOnPresent.h"
 #include "tiles/SpringMotion.h"
 #include "tiles/TileFlowLayout.h"
@@ -61,7 +66,7 @@ public:
         setAccessibleName(text);
     }
     QString text() const { return m_text; }
-    QFont textFont() const { return PanelStyle::font(font(), 12, QFont::Medium); }
+    QFont textFont() const { return TypeScale::font(font(), TypeScale::calloutMedium); }
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(textFont());
@@ -75,12 +80,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.fillPath(Drawing::capsule(box), PanelStyle::plate(0.1));
-        painter.setPen(QPen(PanelStyle::hairline(0.14), 1));
+        painter.fillPath(Drawing::capsule(box), Palette::plate(0.1));
+        painter.setPen(QPen(Palette::hairline(0.14), 1));
         painter.drawPath(Drawing::capsule(box));
         m_icon(painter, QRectF(12, 0, m_iconWidth, height()));
         painter.setFont(textFont());
-        painter.setPen(PanelStyle::primary());
+        painter.setPen(Palette::primary());
         painter.drawText(QRectF(12 + m_iconWidth + 7, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
     }
 
@@ -93,7 +98,7 @@ private:
 std::function<void(QPainter&, const QRectF&)> symbolIcon(const QString& name)
 {
     return [name](QPainter& painter, const QRectF& box) {
-        Symbols::draw(painter, box, name, PanelStyle::secondary(), 12);
+        Symbols::draw(painter, box, name, Palette::secondary(), 12);
     };
 }
 
@@ -120,15 +125,9 @@ protected:
     }
 };
 
-constexpr Spring kToggleSpring { 0.3, 0.6 };
-constexpr Spring kSkipSpring { 0.5, 1.0 };
-constexpr Spring kTitleSpring { 0.8, 0.8 };
 constexpr double kTitleDelay = 0.08;
 constexpr qreal kTaglineBlur = 10;
-constexpr Spring kHoverSpring { 0.25, 0.7 };
-constexpr Spring kCountSpring { 0.5, 0.85 };
 // The check's bounce: pressed in, then springing back past its size.
-constexpr Spring kBounceSpring { 0.35, 0.45 };
 constexpr qreal kBounceFrom = 0.72;
 constexpr qreal kHoverScale = 1.04;
 // Room around a tile's plate for it to grow into when hovered.
@@ -204,7 +203,7 @@ class RollingCount : public QWidget {
 public:
     explicit RollingCount(QWidget* parent)
         : QWidget(parent)
-        , m_roll(new SpringNumber(this, 1, [this] { update(); }))
+        , m_roll(new AnimatedValue(this, 1, [this] { update(); }))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -217,7 +216,7 @@ public:
         m_previous = m_text;
         m_text = text;
         m_roll->jumpTo(0);
-        m_roll->animateTo(1, animated && !m_previous.isEmpty() ? std::optional<Spring>(kCountSpring) : std::nullopt);
+        m_roll->animateTo(1, animated && !m_previous.isEmpty() ? std::optional<Spring>(Springs::onboardingCount) : std::nullopt);
         updateGeometry();
         update();
     }
@@ -278,7 +277,7 @@ private:
     QString m_text;
     QString m_previous;
     QColor m_color;
-    SpringNumber* m_roll;
+    AnimatedValue* m_roll;
 };
 
 // ---- CandidateTile ----
@@ -287,9 +286,9 @@ CandidateTile::CandidateTile(const FolderDiscovery::Candidate& candidate, ThemeT
     : QAbstractButton(parent)
     , m_candidate(candidate)
     , m_tint(tint)
-    , m_hover(new SpringNumber(this, 0, [this] { update(); }))
-    , m_selection(new SpringNumber(this, 0, [this] { update(); }))
-    , m_check(new SpringNumber(this, 1, [this] { update(checkRect().adjusted(-6, -6, 6, 6).toAlignedRect()); }))
+    , m_hover(new AnimatedValue(this, 0, [this] { update(); }))
+    , m_selection(new AnimatedValue(this, 0, [this] { update(); }))
+    , m_check(new AnimatedValue(this, 1, [this] { update(checkRect().adjusted(-6, -6, 6, 6).toAlignedRect()); }))
 {
     setFixedSize(kSize.grownBy(QMargins(kTileMargin, kTileMargin, kTileMargin, kTileMargin)));
     setFocusPolicy(Qt::NoFocus);
@@ -318,7 +317,7 @@ void CandidateTile::setSelected(bool selected)
     m_selection->animateTo(selected ? 1 : 0, AnimationContext::current());
     if (ViewTransitions::canAnimate(this)) {
         m_check->jumpTo(kBounceFrom);
-        m_check->animateTo(1, kBounceSpring);
+        m_check->animateTo(1, Springs::onboardingBounce);
     }
     update();
 }
@@ -358,14 +357,14 @@ QRectF CandidateTile::checkRect() const
 void CandidateTile::enterEvent(QEnterEvent* event)
 {
     m_hovered = true;
-    m_hover->animateTo(1, kHoverSpring);
+    m_hover->animateTo(1, Springs::onboardingHover);
     QAbstractButton::enterEvent(event);
 }
 
 void CandidateTile::leaveEvent(QEvent* event)
 {
     m_hovered = false;
-    m_hover->animateTo(0, kHoverSpring);
+    m_hover->animateTo(0, Springs::onboardingHover);
     QAbstractButton::leaveEvent(event);
 }
 
@@ -394,11 +393,11 @@ void CandidateTile::paintEvent(QPaintEvent*)
 
     const qreal resting = 0.02 + (0.06 - 0.02) * hover;
     const qreal fill = resting + (0.12 - resting) * selection;
-    painter.fillPath(Drawing::continuousRoundedRect(box, 20), PanelStyle::plate(fill));
+    painter.fillPath(Drawing::continuousRoundedRect(box, 20), Palette::plate(fill));
     if (selection < 1) {
         painter.save();
         painter.setOpacity(1 - selection);
-        painter.setPen(QPen(PanelStyle::hairline(0.1), 0.75));
+        painter.setPen(QPen(Palette::hairline(0.1), 0.75));
         painter.drawPath(Drawing::continuousRoundedRect(box.adjusted(0.375, 0.375, -0.375, -0.375), 19.6));
         painter.restore();
     }
@@ -427,10 +426,10 @@ void CandidateTile::paintEvent(QPaintEvent*)
     const qreal textLeft = box.left() + 8;
     const qreal textWidth = box.width() - 16;
     qreal y = glyph.bottom() + 6;
-    const QFont nameFont = PanelStyle::font(font(), 12, QFont::DemiBold);
+    const QFont nameFont = TypeScale::font(font(), TypeScale::calloutStrong);
     const QFontMetricsF nameMetrics(nameFont);
     painter.setFont(nameFont);
-    painter.setPen(PanelStyle::primary());
+    painter.setPen(Palette::primary());
     painter.drawText(QRectF(textLeft, y, textWidth, nameMetrics.height()), Qt::AlignHCenter | Qt::AlignVCenter,
         nameMetrics.elidedText(location.name, Qt::ElideMiddle, textWidth));
     y += nameMetrics.height() + 6;
@@ -439,19 +438,19 @@ void CandidateTile::paintEvent(QPaintEvent*)
         const QSizeF pill = DifferencePill::idealSize(homonym->difference, font(), 10);
         const qreal w = qMin(pill.width(), textWidth);
         DifferencePill::paint(painter, QRectF(box.center().x() - w / 2, y, w, pill.height()), homonym->difference,
-            font(), 10, PanelStyle::secondary());
+            font(), 10, Palette::secondary());
     } else {
-        const QFont small = PanelStyle::font(font(), 10);
+        const QFont small = TypeScale::font(font(), TypeScale::footnote);
         const qreal side = Symbols::boxSize(8);
         const QString text = LocationLabel::fittedText(location, small, textWidth - side - LocationLabel::kSpacing);
         const qreal lineW = side + LocationLabel::kSpacing + QFontMetricsF(small).horizontalAdvance(text);
         const qreal h = QFontMetricsF(small).height();
         qreal x = box.center().x() - lineW / 2;
         Symbols::draw(painter, QRectF(x, y + (h - side) / 2, side, side), LocationLabel::symbolName(location.place),
-            PanelStyle::secondary(), 8);
+            Palette::secondary(), 8);
         x += side + LocationLabel::kSpacing;
         painter.setFont(small);
-        painter.setPen(PanelStyle::secondary());
+        painter.setPen(Palette::secondary());
         painter.drawText(QRectF(x, y, lineW, h), Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 
@@ -465,7 +464,7 @@ void CandidateTile::paintEvent(QPaintEvent*)
     if (selection < 1) {
         painter.save();
         painter.setOpacity(1 - selection);
-        Symbols::draw(painter, check, QStringLiteral("circle"), PanelStyle::tertiary(), 17);
+        Symbols::draw(painter, check, QStringLiteral("circle"), Palette::tertiary(), 17);
         painter.restore();
     }
     if (selection > 0) {
@@ -510,7 +509,7 @@ void SkeletonTile::paintEvent(QPaintEvent*)
     const qreal opacity
         = MotionPreference::instance()->reduceMotion() ? 0.06 : fillOpacity(m_index, MotionClock::now());
     const QRectF plate = QRectF(rect()).adjusted(kTileMargin, kTileMargin, -kTileMargin, -kTileMargin);
-    painter.fillPath(Drawing::continuousRoundedRect(plate, 20), PanelStyle::plate(opacity));
+    painter.fillPath(Drawing::continuousRoundedRect(plate, 20), Palette::plate(opacity));
 }
 
 // ---- OnboardingView ----
@@ -557,12 +556,12 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     welcomeRow->addStretch(1);
     welcomeRow->addWidget(new AppIcon(m_welcome));
     auto* welcome = new QLabel(tr("Welcome to Cubbyhold"), m_welcome);
-    welcome->setFont(PanelStyle::font(font(), 15, QFont::DemiBold));
+    welcome->setFont(TypeScale::font(font(), TypeScale::title3));
     welcomeRow->addWidget(welcome);
     welcomeRow->addStretch(1);
     title->addWidget(m_welcome);
     m_tagline = new IntelligenceText(tr("Your favorite folders, in your tray."), m_titleBlock);
-    m_tagline->setFont(PanelStyle::font(font(), 34, QFont::Bold));
+    m_tagline->setFont(TypeScale::font(font(), TypeScale::display));
     m_tagline->setAlignment(Qt::AlignCenter);
     title->addWidget(m_tagline, 0, Qt::AlignHCenter);
     m_tipsRow = new QWidget(m_titleBlock);
@@ -571,7 +570,7 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     m_tips->setContentsMargins(0, 2, 0, 0);
     title->addWidget(m_tipsRow);
     m_subtitle = new QLabel(m_titleBlock);
-    m_subtitle->setFont(PanelStyle::font(font(), 14));
+    m_subtitle->setFont(TypeScale::font(font(), TypeScale::subtitle));
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
     m_subtitle->setFixedWidth(520);
@@ -581,12 +580,12 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     m_titleBlock->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(m_titleBlock);
     const auto recolour = [this, welcome] {
-        tintLabel(welcome, PanelStyle::secondary());
-        tintLabel(m_subtitle, PanelStyle::secondary());
-        QColor note = PanelStyle::tertiary();
+        tintLabel(welcome, Palette::secondary());
+        tintLabel(m_subtitle, Palette::secondary());
+        QColor note = Palette::tertiary();
         note.setAlphaF(note.alphaF() * m_privacyOpacity);
         tintLabel(m_privacy, note);
-        m_count->setColor(PanelStyle::secondary());
+        m_count->setColor(Palette::secondary());
     };
 
     // The grid.
@@ -618,7 +617,7 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
            "your folders, and other files only to preview them when you rest on a folder. Nothing leaves this "
            "computer."),
         this);
-    m_privacy->setFont(PanelStyle::font(font(), 11));
+    m_privacy->setFont(TypeScale::font(font(), TypeScale::caption));
     m_privacy->setAlignment(Qt::AlignCenter);
     m_privacy->setWordWrap(true);
     m_privacy->setFixedWidth(560);
@@ -633,7 +632,7 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     footer->addWidget(m_skip);
     footer->addStretch(1);
     m_count = new RollingCount(this);
-    m_count->setFont(PanelStyle::font(font(), 12, QFont::Medium));
+    m_count->setFont(TypeScale::font(font(), TypeScale::calloutMedium));
     footer->addWidget(m_count);
     footer->addSpacing(12);
     m_add = new PanelButton(tr("Add These Folders"), PanelButton::Look::Prominent, this);
@@ -647,7 +646,7 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     connect(m_add, &QAbstractButton::clicked, this, &OnboardingView::addSelected);
 
     // The title's entrance after each showing of the panel.
-    m_title = new SpringNumber(this, 0, [this] { applyTitlePose(); });
+    m_title = new AnimatedValue(this, 0, [this] { applyTitlePose(); });
 
     connect(&model->onboarding(), &OnboardingState::onboardingCandidatesChanged, this, &OnboardingView::rebuildGrid);
     connect(&model->onboarding(), &OnboardingState::isDiscoveringChanged, this, &OnboardingView::rebuildGrid);
@@ -685,16 +684,16 @@ void OnboardingView::refreshTips()
         hotKey.reset();
     if (hotKey) {
         const QString keys = hotKey->displayString();
-        const QFont capFont = PanelStyle::font(font(), 11, QFont::DemiBold);
+        const QFont capFont = TypeScale::font(font(), TypeScale::captionStrong);
         const qreal capWidth = QFontMetricsF(capFont).horizontalAdvance(keys) + 12;
         m_tips->addWidget(new OnboardingHint(
             tr("Or from the keyboard"),
             [keys, capFont, capWidth](QPainter& painter, const QRectF& box) {
                 const qreal h = QFontMetricsF(capFont).height() + 4;
                 const QRectF cap(box.left(), box.center().y() - h / 2, capWidth, h);
-                painter.fillPath(Drawing::continuousRoundedRect(cap, 5), PanelStyle::plate(0.14));
+                painter.fillPath(Drawing::continuousRoundedRect(cap, 5), Palette::plate(0.14));
                 painter.setFont(capFont);
-                painter.setPen(PanelStyle::primary());
+                painter.setPen(Palette::primary());
                 painter.drawText(cap, Qt::AlignCenter, keys);
             },
             capWidth, m_tipsRow));
@@ -808,7 +807,7 @@ void OnboardingView::toggle(const FolderDiscovery::Candidate& candidate)
 {
     const QString path = candidate.url.toLocalFile();
     {
-        AnimationContext animation(kToggleSpring);
+        AnimationContext animation(Springs::onboardingToggle);
         QSet<QString> selection = m_model->onboarding().onboardingSelection();
         if (selection.contains(path))
             selection.remove(path);
@@ -821,7 +820,7 @@ void OnboardingView::toggle(const FolderDiscovery::Candidate& candidate)
 
 void OnboardingView::skip()
 {
-    AnimationContext animation(kSkipSpring);
+    AnimationContext animation(Springs::onboardingSkip);
     m_model->completeOnboarding();
 }
 
@@ -874,7 +873,7 @@ void OnboardingView::showEvent(QShowEvent* event)
     if (m_revealPending && m_titleShown) {
         m_revealPending = false;
         m_title->jumpTo(0);
-        m_title->animateTo(1, kTitleSpring, kTitleDelay);
+        m_title->animateTo(1, Springs::onboardingTitle, kTitleDelay);
     }
 }
 
@@ -895,7 +894,7 @@ void OnboardingView::panelVisibilityChanged()
         m_title->jumpTo(1);
         return;
     }
-    m_title->animateTo(1, kTitleSpring, kTitleDelay);
+    m_title->animateTo(1, Springs::onboardingTitle, kTitleDelay);
 }
 
 void OnboardingView::applyTitlePose()
@@ -915,7 +914,7 @@ void OnboardingView::applyTitlePose()
         else
             widget->setGraphicsEffect(new TitlePoseEffect(widget, std::move(pose)));
     };
-    SpringNumber* title = m_title;
+    AnimatedValue* title = m_title;
     for (QWidget* row : rows) {
         install(row, [title] {
             return TitlePoseEffect::Pose { std::clamp(title->value(), 0.0, 1.0), 1, 0 };

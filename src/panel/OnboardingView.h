@@ -19,7 +19,7 @@ class RollingCount;
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
-class SpringNumber;
+class AnimatedValue;
 class TileFlowLayout;
 
 // One found folder in the onboarding grid: its glyph in the tile's tint when selected (grey and
@@ -59,9 +59,9 @@ private:
     ThemeTint m_tint;
     bool m_selected = false;
     bool m_hovered = false;
-    SpringNumber* m_hover;
-    SpringNumber* m_selection;
-    SpringNumber* m_check;
+    AnimatedValue* m_hover;
+    AnimatedValue* m_selection;
+    AnimatedValue* m_check;
 };
 
 // A placeholder tile that pulses while discovery runs.
@@ -135,7 +135,7 @@ private:
     QWidget* m_titleBlock;
     QWidget* m_welcome;
     QWidget* m_tipsRow;
-    SpringNumber* m_title;
+    AnimatedValue* m_title;
     bool m_titleShown = false;
     bool m_revealPending = false;
     IntelligenceText* m_tagline;

@@ -1,42 +1,18 @@
 #include "panel/PanelDropDelegate.h"
 
+#include "kit/Springs.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
 
-#include <QMimeData>
-
 namespace {
 
-const Spring themeMoveSpring { 0.5, 0.82 };
 
 } // namespace
 
 PanelDropDelegate::PanelDropDelegate(AppModel* model)
     : m_model(model)
 {
-}
-
-PanelDropDelegate::Reading PanelDropDelegate::read(const QMimeData* data) const
-{
-    if (m_reading && m_reading->data == data)
-        return *m_reading;
-    Reading reading;
-    reading.data = data;
-    if (!data)
-        return reading;
-    reading.hasURLs = data->hasUrls() && !data->urls().isEmpty();
-    if (reading.hasURLs) {
-        DragSupport::loadFileURLs(data, [&reading](const QList<QUrl>& urls) { reading.fileURLs = urls; });
-        reading.hasFileURLs = !reading.fileURLs.isEmpty();
-        for (const QUrl& url : std::as_const(reading.fileURLs)) {
-            if (const std::optional<QString> path = DragSupport::localPath(url); path && DragSupport::isFolder(*path)) {
-                reading.hasFolder = true;
-                break;
-            }
-        }
-    }
-    return reading;
 }
 
 void PanelDropDelegate::setTargeted(bool targeted)
@@ -48,23 +24,21 @@ void PanelDropDelegate::setTargeted(bool targeted)
         targetedChanged(targeted);
 }
 
-bool PanelDropDelegate::isInternalDrag(const QMimeData* data) const
+bool PanelDropDelegate::isInternalDrag(const DragReading& reading) const
 {
     if (!m_model)
         return false;
-    const bool offersFileURL = read(data).hasFileURLs;
-    return (m_model->drag().draggingThemeID() && !offersFileURL)
-        || (m_model->drag().draggingFolderID() && offersFileURL);
+    const bool offersFileURL = reading.hasFileURLs();
+    return (m_model->drag().draggingThemeID() && !offersFileURL) || (m_model->drag().draggingFolderID() && offersFileURL);
 }
 
-bool PanelDropDelegate::validateDrop(const DropInfo& info) const
+bool PanelDropDelegate::validate(const DropInfo& info) const
 {
     if (!m_model || m_model->editingThemeID())
         return false;
-    if (isInternalDrag(info.data))
+    if (isInternalDrag(info.reading))
         return true;
-    const Reading reading = read(info.data);
-    return reading.hasFileURLs && reading.hasFolder;
+    return info.reading.hasFolder();
 }
 
 std::optional<qint64> PanelDropDelegate::target(const QPointF& location) const
@@ -82,45 +56,47 @@ std::optional<qint64> PanelDropDelegate::updateDropTarget(const QPointF& locatio
     return column;
 }
 
-void PanelDropDelegate::dropEntered(const DropInfo& info)
+bool PanelDropDelegate::entered(const DropInfo& info)
 {
-    m_reading = read(info.data);
-    const bool targeted = !isInternalDrag(info.data) && validateDrop(info);
+    // Only file URLs and plain text come to the panel.
+    if (!info.reading.hasURLs && !info.reading.text)
+        return false;
+    if (!validate(info))
+        return false;
+    const bool targeted = !isInternalDrag(info.reading);
     setTargeted(targeted);
-    if (targeted && m_model && !m_model->spreading().isDraggingFromSpread())
+    if (targeted && !m_model->spreading().isDraggingFromSpread())
         m_model->flashReceivingFolders();
-    updateDropTarget(info.location);
+    updateDropTarget(info.position);
+    return true;
 }
 
-PanelDropDelegate::Proposal PanelDropDelegate::dropUpdated(const DropInfo& info)
+Qt::DropAction PanelDropDelegate::updated(const DropInfo& info)
 {
-    const std::optional<qint64> column = updateDropTarget(info.location);
-    if (isInternalDrag(info.data))
-        return column ? Proposal::move : Proposal::forbidden;
-    return Proposal::copy;
+    const std::optional<qint64> column = updateDropTarget(info.position);
+    if (isInternalDrag(info.reading))
+        return column ? Qt::MoveAction : Qt::IgnoreAction;
+    return Qt::CopyAction;
 }
 
-void PanelDropDelegate::dropExited()
+void PanelDropDelegate::left()
 {
     setTargeted(false);
-    m_reading.reset();
     if (m_model && m_model->drag().columnDropTarget())
         m_model->drag().setColumnDropTarget(std::nullopt);
 }
 
-bool PanelDropDelegate::performDrop(const DropInfo& info)
+bool PanelDropDelegate::dropped(const DropInfo& info)
 {
     setTargeted(false);
     if (!m_model)
         return false;
-    const Reading reading = read(info.data);
-    m_reading.reset();
-    const std::optional<qint64> column = target(info.location);
+    const DragReading& reading = info.reading;
+    const std::optional<qint64> column = target(info.position);
     if (m_model->drag().columnDropTarget())
         m_model->drag().setColumnDropTarget(std::nullopt);
 
-    const bool internal = (m_model->drag().draggingThemeID() && !reading.hasFileURLs)
-        || (m_model->drag().draggingFolderID() && reading.hasFileURLs);
+    const bool internal = isInternalDrag(reading);
     // A theme recorded as dragged under a drop of files: the record is stale, the drop is files.
     if (m_model->drag().draggingThemeID() && !internal)
         m_model->drag().setDraggingThemeID(std::nullopt);
@@ -131,8 +107,10 @@ bool PanelDropDelegate::performDrop(const DropInfo& info)
     if (const std::optional<QUuid> themeID = m_model->drag().draggingThemeID()) {
         if (!column)
             return false;
-        const qint64 toColumn = *column;
-        DragSupport::loadString(info.data, [model, themeID, toColumn](const QString& text) {
+        // A theme card's drag carries its name; without text it is not that card's drag.
+        if (!reading.text)
+            return true;
+        DragSupport::afterDrop(m_model, [model, themeID, toColumn = *column, text = *reading.text] {
             if (!model)
                 return;
             const std::optional<Theme> theme = model->store().theme(themeID);
@@ -140,7 +118,7 @@ bool PanelDropDelegate::performDrop(const DropInfo& info)
             if (!theme || theme->name != text)
                 return;
             {
-                AnimationContext animation(themeMoveSpring);
+                AnimationContext animation(Springs::themeMove);
                 model->store().moveTheme(theme->id, toColumn);
             }
             model->drag().setDraggingThemeID(std::nullopt);
@@ -155,37 +133,26 @@ bool PanelDropDelegate::performDrop(const DropInfo& info)
     if (dragged && !column)
         return false;
 
-    // A drop without any URL loads nothing and changes nothing.
+    // A drop without any URL changes nothing.
     if (!reading.hasURLs)
         return true;
 
-    const QList<QUrl> urls = reading.fileURLs;
-    bool isDraggedFolder = false;
-    if (dragged) {
-        for (const QUrl& url : urls) {
-            if (DragSupport::localPath(url) == dragged->path) {
-                isDraggedFolder = true;
-                break;
-            }
-        }
-    }
-    if (isDraggedFolder) {
-        if (column)
-            model->createTheme(*column, dragged->id);
-    } else {
-        QList<QUrl> folders;
-        for (const QUrl& url : urls) {
-            if (const std::optional<QString> path = DragSupport::localPath(url); path && DragSupport::isFolder(*path))
-                folders.append(url);
-        }
-        if (!column)
+    const bool isDraggedFolder = dragged && reading.paths.contains(dragged->path);
+    DragSupport::afterDrop(m_model, [model, column, dragged, isDraggedFolder, folders = reading.folders] {
+        if (!model)
+            return;
+        if (isDraggedFolder) {
+            if (column)
+                model->createTheme(*column, dragged->id);
+        } else if (!column) {
             model->addFolders(folders, std::nullopt);
-        else
+        } else {
             model->dropFoldersOnNewTheme(folders, *column);
-    }
-    if (model) {
-        model->drag().setDraggingFolderID(std::nullopt);
-        model->drag().setDraggingDiskURL(std::nullopt);
-    }
+        }
+        if (model) {
+            model->drag().setDraggingFolderID(std::nullopt);
+            model->drag().setDraggingDiskURL(std::nullopt);
+        }
+    });
     return true;
 }

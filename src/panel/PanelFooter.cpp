@@ -1,6 +1,12 @@
 #include "panel/PanelFooter.h"
 
 #include "insights/FolderInsights.h"
+#include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/Palette.h"
+#include "kit/Springs.h"
+#include "kit/TypeScale.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
@@ -9,9 +15,7 @@
 #include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
 #include "tiles/FolderGlyph.h"
-#include "tiles/Drawing.h"
 #include "tiles/LocationLabel.h"
 #include "tiles/SpringMotion.h"
 
@@ -28,7 +32,6 @@ constexpr qreal kCapPaddingX = 5;
 constexpr qreal kCapPaddingY = 1;
 constexpr qreal kKeyHintSpacing = 4;
 // The update badge, when the change that brings or takes it names no spring of its own.
-constexpr Spring kBadgeSpring { 0.35, 0.8 };
 constexpr double kRowResponse = 0.18;
 constexpr double kRowDamping = 0.85;
 
@@ -39,25 +42,25 @@ using Variant = PanelFooter::Variant;
 QFont faceFont(const QFont& base, Run::Face face)
 {
     switch (face) {
-    case Run::Face::Bar: return PanelStyle::font(base, kBarPixels);
+    case Run::Face::Bar: return TypeScale::font(base, kBarPixels);
     case Run::Face::Name:
-    case Run::Face::Strong: return PanelStyle::font(base, kBarPixels, QFont::DemiBold);
-    case Run::Face::Cap: return PanelStyle::font(base, kCapPixels, QFont::DemiBold);
+    case Run::Face::Strong: return TypeScale::font(base, kBarPixels, QFont::DemiBold);
+    case Run::Face::Cap: return TypeScale::font(base, kCapPixels, QFont::DemiBold);
     }
-    return PanelStyle::font(base, kBarPixels);
+    return TypeScale::font(base, kBarPixels);
 }
 
 QColor inkColor(const Run& run)
 {
     const Appearance* a = Appearance::instance();
     switch (run.ink) {
-    case Run::Ink::Tertiary: return PanelStyle::tertiary();
-    case Run::Ink::Secondary: return PanelStyle::secondary();
+    case Run::Ink::Tertiary: return Palette::tertiary();
+    case Run::Ink::Secondary: return Palette::secondary();
     case Run::Ink::Orange: return a->color(SystemColor::Orange);
     case Run::Ink::Red: return a->color(SystemColor::Red);
     case Run::Ink::Kind: return run.color;
     }
-    return PanelStyle::tertiary();
+    return Palette::tertiary();
 }
 
 qreal runWidth(const Run& run, const QFont& base)
@@ -253,11 +256,11 @@ void paintRuns(QPainter& painter, const Variant& variant, const QFont& base, qre
                 const QFontMetricsF metrics(f);
                 const qreal h = metrics.height() + 2 * kCapPaddingY;
                 const QRectF cap(x, centreY - h / 2, w, h);
-                painter.setPen(QPen(PanelStyle::tertiary(), 0.75));
+                painter.setPen(QPen(Palette::tertiary(), 0.75));
                 painter.setBrush(Qt::NoBrush);
                 painter.drawPath(Drawing::continuousRoundedRect(cap.adjusted(0.375, 0.375, -0.375, -0.375), 4));
                 painter.setFont(f);
-                painter.setPen(PanelStyle::tertiary());
+                painter.setPen(Palette::tertiary());
                 painter.drawText(cap, Qt::AlignCenter, run.text);
                 break;
             }
@@ -282,7 +285,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
-    QFont labelFont() const { return PanelStyle::font(font(), kBarPixels, QFont::DemiBold); }
+    QFont labelFont() const { return TypeScale::font(font(), kBarPixels, QFont::DemiBold); }
 
     QSize sizeHint() const override
     {
@@ -296,14 +299,14 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = PanelStyle::accent();
+        QColor fill = Palette::accent();
         fill.setAlphaF(isDown() ? 0.28 : 0.18);
         painter.fillPath(Drawing::capsule(QRectF(rect())), fill);
         const qreal side = Symbols::boxSize(kBarPixels);
         Symbols::draw(painter, QRectF(10, (height() - side) / 2, side, side), QStringLiteral("arrow.down.circle.fill"),
-            PanelStyle::accent(), kBarPixels);
+            Palette::accent(), kBarPixels);
         painter.setFont(labelFont());
-        painter.setPen(PanelStyle::accent());
+        painter.setPen(Palette::accent());
         painter.drawText(QRectF(10 + side + 4, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 };
@@ -321,7 +324,7 @@ PanelFooter::PanelFooter(AppModel* model, QWidget* parent)
     m_badge->hide();
     connect(m_badge, &QAbstractButton::clicked, this, [this] { m_model->checkForUpdates(); });
 
-    m_fade = new SpringNumber(this, 1.0, [this] {
+    m_fade = new AnimatedValue(this, 1.0, [this] {
         if (!m_fade->isAnimating() && m_fade->value() >= 1)
             m_previous = Row {};
         update();
@@ -464,7 +467,7 @@ void PanelFooter::refresh(bool animated)
     placeBadge();
     if (m_badge->isHidden() == pending.has_value()) {
         // The badge grows from nothing and fades in, and leaves the same way.
-        const Spring spring = AnimationContext::current().value_or(kBadgeSpring);
+        const Spring spring = AnimationContext::current().value_or(Springs::footerBadge);
         if (pending) {
             m_badge->show();
             ViewTransitions::enter(m_badge, { 0, 0.00001, {}, {} }, spring);
@@ -507,7 +510,7 @@ void PanelFooter::resizeEvent(QResizeEvent* event)
 QSize PanelFooter::sizeHint() const
 {
     const QMargins m = contentsMargins();
-    const qreal line = QFontMetricsF(PanelStyle::font(font(), kBarPixels, QFont::DemiBold)).height() + 8;
+    const qreal line = QFontMetricsF(TypeScale::font(font(), kBarPixels, QFont::DemiBold)).height() + 8;
     const qreal w = m_row.variants.isEmpty() ? 0 : width(m_row.variants.first(), font());
     return QSize(int(std::ceil(w + kBarSpacing + kMinimumSpacer)) + m.left() + m.right(),
         int(std::ceil(line)) + m.top() + m.bottom());

@@ -10,7 +10,7 @@
 #include <optional>
 
 class AppModel;
-class SpringNumber;
+class AnimatedValue;
 
 // The one-line bar at the bottom of the panel: a hint about the folder being dealt with (the
 // spread one, else the hovered one, else the selected one, else none) with its name, where it
@@ -92,6 +92,6 @@ private:
     int m_variant = 0;
     Row m_previous; // fading out
     int m_previousVariant = 0;
-    SpringNumber* m_fade; // the new row's opacity
+    AnimatedValue* m_fade; // the new row's opacity
     QAbstractButton* m_badge;
 };

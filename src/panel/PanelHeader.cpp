@@ -1,14 +1,15 @@
 #include "panel/PanelHeader.h"
 
 #include "intelligence/FolderIntelligence.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
+#include "kit/Springs.h"
 #include "model/AppUpdater.h"
 #include "model/Spring.h"
 #include "panel/PanelKeyboard.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
-#include "tiles/FrameTicker.h"
-#include "tiles/Motion.h"
 #include "tiles/Shadows.h"
 
 #include <QApplication>
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr Spring clearSpring { 0.2, 0.85 };
 constexpr double pulsePeriod = 1.2; // seconds for one fade out and back
 constexpr int bounceMs = 360;
 constexpr int replaceMs = 220;
@@ -234,7 +234,7 @@ ClearButton::ClearButton(QWidget* parent)
     setFixedSize(sizeHint());
     setAccessibleName(tr("Clear search"));
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        const double progress = clearSpring.value(value.toDouble());
+        const double progress = Springs::clearButton.value(value.toDouble());
         m_presence = m_shown ? progress : 1 - progress;
         update();
     });
@@ -257,7 +257,7 @@ void ClearButton::setShown(bool shown, bool animated)
         return;
     }
     setVisible(true);
-    startSpring(m_animation, clearSpring);
+    startSpring(m_animation, Springs::clearButton);
 }
 
 void ClearButton::paintEvent(QPaintEvent*)

@@ -1,5 +1,10 @@
 #include "panel/PanelRootView.h"
 
+#include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/Motion.h"
+#include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
@@ -11,18 +16,15 @@
 #include "panel/PanelHeader.h"
 #include "panel/RowsAndBanners.h"
 #include "panel/SearchResultsView.h"
-#include "panel/SpringTrack.h"
 #include "panel/ThemeColumnsView.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
 #include "tiles/AuroraBackground.h"
-#include "tiles/Drawing.h"
 #include "tiles/FolderSpread.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/IntelligenceGlow.h"
-#include "tiles/Motion.h"
 #include "tiles/ThemeEditorOverlay.h"
+#include "tiles/TileLiftLayer.h"
 #include "tiles/TileNamespace.h"
 
 #include <QCursor>
@@ -39,7 +41,6 @@
 
 namespace {
 
-const Spring editingSpring { 0.42, 0.85 };
 
 // A widget of its own behind a margin, so that hiding the widget hides its margin too.
 QWidget* padded(QWidget* content, const QMargins& margins, QWidget* parent)
@@ -257,6 +258,7 @@ PanelRootView::PanelRootView(AppModel* model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_drop(model)
+    , m_dropTarget(model, &m_drop)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAcceptDrops(true);
@@ -293,7 +295,7 @@ PanelRootView::PanelRootView(AppModel* model, QWidget* parent)
 
     m_spread = new FolderSpread(model, this);
     m_cover = new BlurCover(this);
-    m_columnOpacity = new SpringTrack(this, 1, [this] {
+    m_columnOpacity = new AnimatedValue(this, 1, [this] {
         const qreal opacity = m_columnOpacity->value();
         setOpacity(m_column, opacity);
         setOpacity(m_spread, opacity);
@@ -412,6 +414,8 @@ void PanelRootView::buildScrollContent()
     m_scroll->setWidget(m_content);
     // setWidget() turns the background filling on: the glass and the aurora show through.
     m_content->setAutoFillBackground(false);
+    // Above the cards and results: where a hovered tile draws beyond its rectangle.
+    new TileLiftLayer(m_content);
 
     m_fade = new BottomFade(m_aurora, m_scroll);
 
@@ -621,7 +625,7 @@ void PanelRootView::updateEditor()
     // Blurred and inert while a theme is being edited, whether or not the theme still exists.
     m_column->setAttribute(Qt::WA_TransparentForMouseEvents, editing);
     m_spread->setAttribute(Qt::WA_TransparentForMouseEvents, editing);
-    m_columnOpacity->animateTo(editing ? 0 : 1, editingSpring);
+    m_columnOpacity->animateTo(editing ? 0 : 1, Springs::editing);
 
     std::optional<Theme> theme;
     if (id)
@@ -790,40 +794,21 @@ bool PanelRootView::eventFilter(QObject* watched, QEvent* event)
 
 void PanelRootView::dragEnterEvent(QDragEnterEvent* event)
 {
-    const QMimeData* data = event->mimeData();
-    const PanelDropDelegate::DropInfo info { data, event->position() };
-    // The panel takes file URLs and plain text, and only what the delegate would.
-    if (!data || (!data->hasUrls() && !data->hasText()) || !m_drop.validateDrop(info)) {
-        event->ignore();
-        return;
-    }
-    m_drop.dropEntered(info);
-    // Taken even where the drop would be refused, so that moves keep coming: the drag may yet
-    // reach a column's end; the moves say where it can land.
-    DragSupport::accept(*event);
+    m_dropTarget.dragEnter(event);
 }
 
 void PanelRootView::dragMoveEvent(QDragMoveEvent* event)
 {
-    const PanelDropDelegate::DropInfo info { event->mimeData(), event->position() };
-    if (m_drop.dropUpdated(info) == PanelDropDelegate::Proposal::forbidden) {
-        event->ignore();
-        return;
-    }
-    DragSupport::accept(*event);
+    m_dropTarget.dragMove(event);
 }
 
 void PanelRootView::dragLeaveEvent(QDragLeaveEvent* event)
 {
-    m_drop.dropExited();
+    m_dropTarget.dragLeave();
     event->accept();
 }
 
 void PanelRootView::dropEvent(QDropEvent* event)
 {
-    const PanelDropDelegate::DropInfo info { event->mimeData(), event->position() };
-    if (m_drop.performDrop(info))
-        DragSupport::accept(*event);
-    else
-        event->ignore();
+    m_dropTarget.drop(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/Theme.h"
+#include "model/DropTarget.h"
 #include "panel/PanelDropDelegate.h"
 
 #include <QColor>
@@ -25,7 +26,7 @@ class PanelHeader;
 class QScrollArea;
 class SearchResultsView;
 class SortUndoBanner;
-class SpringTrack;
+class AnimatedValue;
 class SuggestionsRow;
 class ThemeColumnsView;
 class TileNamespace;
@@ -135,6 +136,7 @@ private:
     QPointer<AppModel> m_model;
     TileNamespace* m_tileSpace = nullptr;
     PanelDropDelegate m_drop;
+    DropTarget m_dropTarget;
     bool m_isDropTarget = false;
     bool m_hasMoreBelow = false;
     MainArea m_mainArea = MainArea::board;
@@ -165,7 +167,7 @@ private:
     BlurCover* m_cover;
     QPointer<QWidget> m_editor;
     std::optional<QUuid> m_editorTheme;
-    SpringTrack* m_columnOpacity;
+    AnimatedValue* m_columnOpacity;
     DropHighlight* m_highlight;
     IntelligenceGlow* m_glow;
 };

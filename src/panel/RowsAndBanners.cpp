@@ -1,5 +1,11 @@
 #include "panel/RowsAndBanners.h"
 
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/Palette.h"
+#include "kit/PanelButton.h"
+#include "kit/Springs.h"
+#include "kit/TypeScale.h"
 #include "library/FolderLocation.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
@@ -7,8 +13,6 @@
 #include "panel/PanelStyle.h"
 #include "panel/ViewTransitions.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/IntelligenceGlow.h"
 
@@ -26,7 +30,6 @@
 namespace {
 
 // Every spring of the banners and the suggestions.
-constexpr Spring kSpring { 0.5, 1.0 };
 
 QLinearGradient intelligenceGradient(const QRectF& box)
 {
@@ -44,7 +47,7 @@ QLabel* plainLabel(qreal pixels, QFont::Weight weight, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(PanelStyle::font(parent->font(), pixels, weight));
+    label->setFont(TypeScale::font(parent->font(), pixels, weight));
     return label;
 }
 
@@ -96,12 +99,12 @@ private:
 
 void BannerCard::enterFromTop(QWidget* banner)
 {
-    ViewTransitions::enter(banner, aboveTheTop, AnimationContext::current().value_or(kSpring));
+    ViewTransitions::enter(banner, aboveTheTop, AnimationContext::current().value_or(Springs::contentSettle));
 }
 
 void BannerCard::leaveToTop(QWidget* banner)
 {
-    ViewTransitions::leave(banner, aboveTheTop, AnimationContext::current().value_or(kSpring));
+    ViewTransitions::leave(banner, aboveTheTop, AnimationContext::current().value_or(Springs::contentSettle));
 }
 
 BannerCard::BannerCard(qreal strokeOpacity, QWidget* parent)
@@ -119,7 +122,7 @@ void BannerCard::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
-    painter.fillPath(Drawing::continuousRoundedRect(box, kRadius), PanelStyle::plate(0.08));
+    painter.fillPath(Drawing::continuousRoundedRect(box, kRadius), Palette::plate(0.08));
     painter.setOpacity(m_strokeOpacity);
     painter.setPen(QPen(QBrush(intelligenceGradient(box)), 1));
     painter.setBrush(Qt::NoBrush);
@@ -241,8 +244,8 @@ QString SortUndoBanner::shownNote() const
 
 void SortUndoBanner::refresh()
 {
-    tintLabel(m_text, PanelStyle::primary());
-    tintLabel(m_note, PanelStyle::secondary());
+    tintLabel(m_text, Palette::primary());
+    tintLabel(m_note, Palette::secondary());
     const std::optional<SortReport> report = m_model->undoableSort();
     if (isHidden() == report.has_value()) {
         if (report) {
@@ -266,7 +269,7 @@ void SortUndoBanner::undo()
 
 void SortUndoBanner::keep()
 {
-    AnimationContext animation(kSpring);
+    AnimationContext animation(Springs::contentSettle);
     m_model->dismissSortReport();
 }
 
@@ -291,7 +294,7 @@ AliasSuggestionBanner::AliasSuggestionBanner(
     row->addWidget(m_rename, 0, Qt::AlignVCenter);
     connect(m_notNow, &QAbstractButton::clicked, this, &AliasSuggestionBanner::notNow);
     connect(m_rename, &QAbstractButton::clicked, this, &AliasSuggestionBanner::rename);
-    const auto recolour = [this] { tintLabel(m_text, PanelStyle::primary()); };
+    const auto recolour = [this] { tintLabel(m_text, Palette::primary()); };
     recolour();
     connect(Appearance::instance(), &Appearance::changed, this, recolour);
 }
@@ -310,7 +313,7 @@ QString AliasSuggestionBanner::shownText() const
 
 void AliasSuggestionBanner::notNow()
 {
-    AnimationContext animation(kSpring);
+    AnimationContext animation(Springs::contentSettle);
     m_model->setAliasSuggestion(std::nullopt);
 }
 
@@ -333,7 +336,7 @@ SectionLabel::SectionLabel(const QString& title, const QString& symbol, QWidget*
 
 QFont SectionLabel::captionFont() const
 {
-    QFont f = PanelStyle::font(font(), 11, QFont::DemiBold);
+    QFont f = TypeScale::font(font(), TypeScale::captionStrong);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     return f;
 }
@@ -350,9 +353,9 @@ void SectionLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal side = Symbols::boxSize(11);
-    Symbols::draw(painter, QRectF(4, (height() - side) / 2, side, side), m_symbol, PanelStyle::secondary(), 11);
+    Symbols::draw(painter, QRectF(4, (height() - side) / 2, side, side), m_symbol, Palette::secondary(), 11);
     painter.setFont(captionFont());
-    painter.setPen(PanelStyle::secondary());
+    painter.setPen(Palette::secondary());
     painter.drawText(QRectF(4 + side + 4, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, m_title.toUpper());
 }
 
@@ -410,7 +413,7 @@ void SuggestionsRow::rebuild()
     const QList<FolderDiscovery::Candidate>& suggestions = m_model->onboarding().suggestions();
     // Chips come and go while the row stays; the row's own coming and going is the panel's.
     const bool animated = !suggestions.isEmpty() && ViewTransitions::canAnimate(m_strip);
-    const Spring spring = AnimationContext::current().value_or(kSpring);
+    const Spring spring = AnimationContext::current().value_or(Springs::contentSettle);
     QHash<QString, Chip*> previous;
     for (Chip* chip : chips()) {
         previous.insert(chip->candidate().url.toLocalFile(), chip);
@@ -458,7 +461,7 @@ void SuggestionsRow::rebuild()
 void SuggestionsRow::add(const FolderDiscovery::Candidate& candidate)
 {
     {
-        AnimationContext animation(kSpring);
+        AnimationContext animation(Springs::contentSettle);
         m_model->removeSuggestion(candidate);
     }
     m_model->addFolders({ candidate.url });
@@ -467,7 +470,7 @@ void SuggestionsRow::add(const FolderDiscovery::Candidate& candidate)
 void SuggestionsRow::dismiss(const FolderDiscovery::Candidate& candidate)
 {
     m_model->store().dismissSuggestion(candidate.url.toLocalFile());
-    AnimationContext animation(kSpring);
+    AnimationContext animation(Springs::contentSettle);
     m_model->removeSuggestion(candidate);
 }
 
@@ -507,11 +510,11 @@ SuggestionsRow::Chip::Chip(
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(candidate.url.toLocalFile());
     m_add = new SymbolButton(
-        QStringLiteral("plus.circle.fill"), 15, [] { return PanelStyle::accent(); }, this);
+        QStringLiteral("plus.circle.fill"), 15, [] { return Palette::accent(); }, this);
     m_add->setToolTip(tr("Add"));
     m_add->setAccessibleName(tr("Add"));
     m_dismiss = new SymbolButton(
-        QStringLiteral("xmark"), 9, [] { return PanelStyle::tertiary(); }, this);
+        QStringLiteral("xmark"), 9, [] { return Palette::tertiary(); }, this);
     m_dismiss->setToolTip(tr("Not interested"));
     m_dismiss->setAccessibleName(tr("Not interested"));
     connect(Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
@@ -519,7 +522,7 @@ SuggestionsRow::Chip::Chip(
 
 QFont SuggestionsRow::Chip::nameFont() const
 {
-    return PanelStyle::font(font(), 12, QFont::Medium);
+    return TypeScale::font(font(), TypeScale::calloutMedium);
 }
 
 QSize SuggestionsRow::Chip::sizeHint() const
@@ -546,7 +549,7 @@ void SuggestionsRow::Chip::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor edge = PanelStyle::secondary();
+    QColor edge = Palette::secondary();
     edge.setAlphaF(edge.alphaF() * 0.35);
     painter.setPen(QPen(edge, 1));
     painter.setBrush(Qt::NoBrush);
@@ -560,13 +563,13 @@ void SuggestionsRow::Chip::paintEvent(QPaintEvent*)
     const QFont f = nameFont();
     const qreal nameWidth = QFontMetricsF(f).horizontalAdvance(m_name);
     painter.setFont(f);
-    painter.setPen(PanelStyle::primary());
+    painter.setPen(Palette::primary());
     painter.drawText(QRectF(x, 0, nameWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_name);
     x += nameWidth;
     if (!m_difference.isEmpty()) {
         x += kChipSpacing;
         const QSizeF pill = DifferencePill::idealSize(m_difference, font(), 10);
         DifferencePill::paint(painter, QRectF(x, (height() - pill.height()) / 2, pill.width(), pill.height()),
-            m_difference, font(), 10, PanelStyle::secondary());
+            m_difference, font(), 10, Palette::secondary());
     }
 }

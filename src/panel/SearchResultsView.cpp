@@ -1,20 +1,22 @@
 #include "panel/SearchResultsView.h"
 
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
+#include "kit/Springs.h"
+#include "kit/TypeScale.h"
 #include "model/AnimationContext.h"
 #include "panel/DiskFolderTile.h"
 #include "panel/RowsAndBanners.h"
 #include "panel/ViewTransitions.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/IntelligenceGlow.h"
 #include "tiles/IntelligenceText.h"
 #include "tiles/LocationLabel.h"
-#include "tiles/Motion.h"
 #include "tiles/TileFlowLayout.h"
 
 #include <QHBoxLayout>
@@ -30,14 +32,6 @@ constexpr qreal kLocalMinWidth = 104;
 constexpr qreal kDiskMinWidth = 132;
 constexpr qreal kGridSpacing = 4;
 constexpr int kTileHeight = 124;
-
-QFont sized(const QFont& base, qreal pixels, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(int(std::lround(pixels)));
-    font.setWeight(weight);
-    return font;
-}
 
 } // namespace
 
@@ -93,8 +87,8 @@ protected:
 private:
     static constexpr qreal kTop = 40;
     static constexpr qreal kSymbol = 44;
-    QFont titleFont() const { return sized(font(), 17, QFont::Bold); }
-    QFont hintFont() const { return sized(font(), 13, QFont::Normal); }
+    QFont titleFont() const { return TypeScale::font(font(), TypeScale::title); }
+    QFont hintFont() const { return TypeScale::font(font(), TypeScale::body); }
     QString m_hint;
 };
 
@@ -119,7 +113,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QFont font = [this] {
-            QFont f = sized(this->font(), 9, QFont::DemiBold);
+            QFont f = TypeScale::font(this->font(), TypeScale::badge);
             return f;
         }();
         const QFontMetricsF metrics(font);
@@ -164,7 +158,7 @@ public:
         }))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_text->setFont(sized(font(), 12, QFont::DemiBold));
+        m_text->setFont(TypeScale::font(font(), TypeScale::calloutStrong));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(18 + 6, 0, 0, 0);
         row->setSpacing(6);
@@ -437,13 +431,13 @@ void SearchResultsView::rebuildLocal()
     if (reordered && m_local->isVisible()) {
         // Places now, so that the tiles start from where they stood.
         m_localLayout->activate();
-        m_glide->glide(kGlideSpring);
+        m_glide->glide(Springs::resultsGlide);
     }
 }
 
 void SearchResultsView::rebuildModel(bool animated)
 {
-    const Spring spring = AnimationContext::current().value_or(kModelSpring);
+    const Spring spring = AnimationContext::current().value_or(Springs::intelligenceResults);
     QHash<QUuid, Placed> kept;
     QList<FolderTileView*> arrived;
     m_modelOrder.clear();
@@ -480,7 +474,7 @@ void SearchResultsView::rebuildModel(bool animated)
 
 void SearchResultsView::rebuildDisk(bool animated)
 {
-    const Spring spring = AnimationContext::current().value_or(kDiskSpring);
+    const Spring spring = AnimationContext::current().value_or(Springs::diskResults);
     QHash<QUuid, DiskFolderTile*> kept;
     QList<DiskFolderTile*> arrived;
     m_diskOrder.clear();
@@ -544,9 +538,9 @@ void SearchResultsView::letSectionsLeave()
 {
     const std::optional<Spring> context = AnimationContext::current();
     if (!wantsModelSection())
-        setSectionShown(m_modelSection, false, context.value_or(kModelSpring));
+        setSectionShown(m_modelSection, false, context.value_or(Springs::intelligenceResults));
     if (!wantsDiskSection())
-        setSectionShown(m_diskSection, false, context.value_or(kDiskSpring));
+        setSectionShown(m_diskSection, false, context.value_or(Springs::diskResults));
 }
 
 void SearchResultsView::updateSections()
@@ -560,8 +554,8 @@ void SearchResultsView::updateSections()
     m_noResult->setHint(noResultHint(m_model->intelligence().status()));
     m_noResult->setVisible(nothing);
     m_local->setVisible(!m_model->search().searchResults().isEmpty());
-    setSectionShown(m_modelSection, wantsModelSection(), context.value_or(kModelSpring));
-    setSectionShown(m_diskSection, wantsDiskSection(), context.value_or(kDiskSpring));
+    setSectionShown(m_modelSection, wantsModelSection(), context.value_or(Springs::intelligenceResults));
+    setSectionShown(m_diskSection, wantsDiskSection(), context.value_or(Springs::diskResults));
     m_badges->setGeometry(m_local->rect());
     emit rebuilt();
 }

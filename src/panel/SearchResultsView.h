@@ -1,6 +1,7 @@
 #pragma once
 
 #include "intelligence/FolderIntelligence.h"
+#include "kit/Springs.h"
 #include "library/FolderItem.h"
 #include "library/Theme.h"
 #include "model/AppModel.h"
@@ -64,9 +65,6 @@ public:
 
     // The local tiles glide to their new places on this spring; the model's and the disk's
     // tiles and sections come and go on the spring of the change (these when there is none).
-    static constexpr Spring kGlideSpring { 0.25, 0.85 };
-    static constexpr Spring kModelSpring { 0.35, 1.0 };
-    static constexpr Spring kDiskSpring { 0.3, 1.0 };
     static constexpr int kPoolLimit = 80;
 
 protected:

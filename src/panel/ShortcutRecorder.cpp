@@ -1,5 +1,6 @@
 #include "panel/ShortcutRecorder.h"
 
+#include "kit/Springs.h"
 #include "model/HotKeyCenter.h"
 #include "model/Spring.h"
 #include "platform/HotKeyCodes.h"
@@ -17,7 +18,6 @@ constexpr double kBezelRadius = 6;
 constexpr int kTextPadding = 14;
 
 // The shake's spring: a quick, lightly damped swing.
-constexpr Spring kShakeSpring { 0.15, 0.2 };
 constexpr int kShakeFrameMs = 16;
 
 constexpr quint32 kBackspace = 51;
@@ -201,15 +201,15 @@ double ShortcutRecorder::shakeAt(double seconds, double* velocity) const
     // The spring runs from 0 to 1; speeds in its units are pixels per second over the distance.
     const double initialVelocity = m_shakeVelocity / distance;
     if (velocity)
-        *velocity = kShakeSpring.velocity(seconds, initialVelocity) * distance;
-    return m_shakeFrom + distance * kShakeSpring.value(seconds, initialVelocity);
+        *velocity = Springs::shortcutShake.velocity(seconds, initialVelocity) * distance;
+    return m_shakeFrom + distance * Springs::shortcutShake.value(seconds, initialVelocity);
 }
 
 void ShortcutRecorder::stepShake()
 {
     const double t = m_shakeClock.nsecsElapsed() / 1e9;
     const double distance = m_shakeTarget - m_shakeFrom;
-    const double settled = distance == 0 ? 0 : kShakeSpring.settlingDuration(m_shakeVelocity / distance);
+    const double settled = distance == 0 ? 0 : Springs::shortcutShake.settlingDuration(m_shakeVelocity / distance);
     if (t >= settled) {
         m_offset = m_shakeTarget;
         m_shakeTicker.stop();

@@ -1,8 +1,8 @@
 #include "panel/ViewTransitions.h"
 
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
 #include "platform/MotionPreference.h"
-#include "tiles/FrameTicker.h"
-#include "tiles/Motion.h"
 #include "tiles/SpringMotion.h"
 
 #include <QGraphicsEffect>
@@ -10,63 +10,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
-
-// ---- SpringNumber ----
-
-SpringNumber::SpringNumber(QWidget* owner, qreal value, std::function<void()> changed)
-    : QObject(owner)
-    , m_owner(owner)
-    , m_driver(new FrameDriver(owner, 60, FrameDriver::ReduceMotion::Stops, [this](double now) { frame(now); }))
-    , m_changed(std::move(changed))
-{
-    m_driver->setParent(this);
-    m_value.from = m_value.to = value;
-    // Hidden half way, or motion reduced meanwhile: the number is where it was going.
-    connect(m_driver, &FrameDriver::runningChanged, this, [this](bool running) {
-        if (!running && m_value.running) {
-            jumpTo(m_value.to);
-        }
-    });
-}
-
-qreal SpringNumber::value() const
-{
-    return m_value.value(MotionClock::now());
-}
-
-void SpringNumber::animateTo(qreal target, std::optional<Spring> spring, double delay)
-{
-    if (!spring || !ViewTransitions::canAnimate(m_owner)) {
-        jumpTo(target);
-        return;
-    }
-    m_value.set(target, spring, MotionClock::now());
-    if (m_value.running && delay > 0) {
-        // Held where it is until then, then off from rest.
-        m_value.start += delay;
-        m_value.velocity = 0;
-    }
-    m_driver->setWanted(m_value.running);
-    if (m_changed)
-        m_changed();
-}
-
-void SpringNumber::jumpTo(qreal value)
-{
-    const bool changed = m_value.running || !qFuzzyCompare(1 + m_value.to, 1 + value);
-    m_value.set(value, std::nullopt, MotionClock::now());
-    m_driver->setWanted(false);
-    if (changed && m_changed)
-        m_changed();
-}
-
-void SpringNumber::frame(double now)
-{
-    const bool running = m_value.settle(now);
-    m_driver->setWanted(running);
-    if (m_changed)
-        m_changed();
-}
 
 // ---- Entrances and exits ----
 

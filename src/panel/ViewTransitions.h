@@ -1,7 +1,6 @@
 #pragma once
 
 #include "model/Spring.h"
-#include "tiles/FolderGlyph.h"
 
 #include <QHash>
 #include <QObject>
@@ -14,31 +13,6 @@
 #include <optional>
 
 class FrameDriver;
-
-// A number that follows its target on a spring, read on the shared motion clock. The owner is
-// told on every frame while it moves. The change is instant when no spring is given, when motion
-// is reduced or while the owner is hidden: nothing ticks unseen.
-class SpringNumber : public QObject {
-    Q_OBJECT
-public:
-    SpringNumber(QWidget* owner, qreal value, std::function<void()> changed);
-
-    qreal value() const;
-    qreal target() const { return m_value.to; }
-    bool isAnimating() const { return m_value.running; }
-
-    // Sets off after `delay` seconds; meanwhile the number stays where it is.
-    void animateTo(qreal target, std::optional<Spring> spring, double delay = 0);
-    void jumpTo(qreal value);
-
-private:
-    void frame(double now);
-
-    QPointer<QWidget> m_owner;
-    SpringValue m_value;
-    FrameDriver* m_driver;
-    std::function<void()> m_changed;
-};
 
 namespace ViewTransitions {
 

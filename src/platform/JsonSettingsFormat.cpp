@@ -101,7 +101,12 @@ void put(QJsonObject& object, QStringList path, const QVariant& value)
 
 bool readJson(QIODevice& device, QSettings::SettingsMap& map)
 {
-    const QByteArray bytes = device.readAll();
+    // A few keys take a few hundred bytes; anything past this is not a settings file, and
+    // one byte more than it tells so without reading all of it.
+    constexpr qint64 maxBytes = 1024 * 1024;
+    const QByteArray bytes = device.read(maxBytes + 1);
+    if (bytes.size() > maxBytes)
+        return false;
     // A new, empty file holds no settings yet.
     if (bytes.trimmed().isEmpty())
         return true;

@@ -3,6 +3,7 @@
 #include "platform/Autostart.h"
 #include "platform/FileOperations.h"
 #include "platform/Logging.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 #include "platform/StandardLocations.h"
 #include "platform/Volumes.h"
@@ -58,8 +59,10 @@ QByteArrayList liveEntries(const QByteArray& log)
 
 QByteArrayList readLive(const QString& file)
 {
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? liveEntries(in.read(maxJournalBytes)) : QByteArrayList();
+    // Opened without waiting and read only when a regular file: a pipe under its name would
+    // hold the start up for good.
+    QFile in;
+    return RegularFile::openForReading(in, file) ? liveEntries(in.read(maxJournalBytes)) : QByteArrayList();
 }
 
 // The journal of this run's state folder, read once.
@@ -87,13 +90,15 @@ bool rewrite(const QString& file, const QByteArrayList& live)
 bool append(const QString& file, const QByteArray& record)
 {
     const QByteArray name = QFile::encodeName(file);
-    int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Without waiting, and into a regular file only: a pipe under its name would never answer.
+    constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(name.constData(), flags, 0600);
     if (fd < 0 && errno == ENOENT && QDir().mkpath(QFileInfo(file).absolutePath()))
-        fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        fd = ::open(name.constData(), flags, 0600);
     if (fd < 0)
         return false;
     struct stat st = {};
-    bool ok = ::fstat(fd, &st) == 0 && st.st_size < maxJournalBytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < maxJournalBytes;
     if (ok) {
         ssize_t n = 0;
         do

@@ -1,8 +1,10 @@
 #include "platform/MotionPreference.h"
 
 #include "platform/PortalSetting.h"
+#include "platform/RegularFile.h"
 
 #include <QDBusVariant>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -65,6 +67,13 @@ void MotionPreference::setOverride(std::optional<bool> reduce)
 
 std::optional<bool> MotionPreference::kdeReducesMotion(const QString& kdeglobalsPath)
 {
+    // Another program's file: a pipe under its name would hold the start up for good, and a
+    // huge one for long. Only a regular file of a sensible size is handed to QSettings.
+    {
+        QFile probe;
+        if (!RegularFile::openForReading(probe, kdeglobalsPath) || probe.size() > 1024 * 1024)
+            return std::nullopt;
+    }
     QSettings file(kdeglobalsPath, QSettings::IniFormat);
     const QVariant factor = file.value(QStringLiteral("KDE/AnimationDurationFactor"));
     if (!factor.isValid())

@@ -112,10 +112,6 @@ void AppDelegate::applicationDidFinishLaunching()
         [self] {
             if (self)
                 self->applyToggle(self->ensurePanel());
-        },
-        [self] {
-            if (self)
-                self->showPanel();
         });
 
     m_model->openSettingsWindow = [self] {

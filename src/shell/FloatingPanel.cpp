@@ -245,7 +245,7 @@ void FloatingPanel::beginAnimation(AnimationPicture picture)
 void FloatingPanel::takeAnimationPicture()
 {
     // The layer stands aside while the panel draws itself, and a picture is no frame on screen.
-    const bool covering = m_animationLayer->isVisible();
+    const bool covering = isAnimating();
     m_animationLayer->hide();
     {
         const QScopedValueRollback rendering(m_renderingPicture, true);
@@ -271,7 +271,7 @@ void FloatingPanel::setAnimationFrame(const PanelMotion::Frame& frame, QPointF a
 
 void FloatingPanel::endAnimation()
 {
-    if (!m_animationLayer->isVisible())
+    if (!isAnimating())
         return;
     m_animationLayer->hide();
     m_animationLayer->picture = QPixmap();
@@ -280,7 +280,11 @@ void FloatingPanel::endAnimation()
 
 bool FloatingPanel::isAnimating() const
 {
-    return m_animationLayer->isVisible();
+    // Whether the layer is shown within the panel, the panel itself shown or not: a close
+    // ends with the panel hidden before its picture is taken away, and a layer left shown
+    // then would cover the live panel at the next show that animates nothing (an empty
+    // picture: a black slab in a window without alpha).
+    return !m_animationLayer->isHidden();
 }
 
 PanelMotion::Frame FloatingPanel::animationFrame() const
@@ -553,7 +557,7 @@ void FloatingPanel::layoutChildren()
     }
     placeRefitLayer();
     m_animationLayer->setGeometry(rect());
-    if (m_animationLayer->isVisible())
+    if (isAnimating())
         m_animationLayer->raise();
 }
 

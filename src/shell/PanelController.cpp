@@ -1,5 +1,6 @@
 #include "shell/PanelController.h"
 
+#include "kit/FrameTicker.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "panel/PanelFooter.h"
@@ -13,7 +14,6 @@
 #include "shell/FloatingPanel.h"
 #include "shell/PanelMotion.h"
 #include "shell/PanelRules.h"
-#include "tiles/FrameTicker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

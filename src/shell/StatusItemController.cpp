@@ -23,25 +23,6 @@
 
 namespace {
 
-// The hop: the icon rises 4 px, drops 1 px below its place and settles (key times 0,
-// 0.35, 0.7 and 1 of 0.35 s), played as frames 50 ms apart.
-constexpr int hopFrameMs = 50;
-qreal hopLift(qreal progress)
-{
-    struct Key {
-        qreal time;
-        qreal value;
-    };
-    static constexpr Key keys[] = { { 0, 0 }, { 0.35, 4 }, { 0.7, -1 }, { 1, 0 } };
-    for (int i = 1; i < 4; ++i) {
-        if (progress <= keys[i].time) {
-            const qreal t = (progress - keys[i - 1].time) / (keys[i].time - keys[i - 1].time);
-            return keys[i - 1].value + (keys[i].value - keys[i - 1].value) * t;
-        }
-    }
-    return 0;
-}
-
 // The "folder.fill" symbol's outline on its 24-unit grid, as the symbol font draws it: the
 // icon is drawn from it without the font, whose loading would delay the icon's docking.
 QPainterPath folderOutline()
@@ -61,7 +42,7 @@ QPainterPath folderOutline()
     return path;
 }
 
-QIcon makeIcon(qreal lift, const QColor& colour)
+QIcon makeIcon(const QColor& colour)
 {
     QIcon icon;
     static const QPainterPath outline = folderOutline();
@@ -70,11 +51,10 @@ QIcon makeIcon(qreal lift, const QColor& colour)
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        const qreal scale = size / 22.0;
         // The symbol's square at the size text of 0.78 × the icon would have, centred, its
         // top on a whole pixel as the font's baseline would be.
         const qreal side = std::round(size * 0.78 * 1.2);
-        painter.translate((size - side) / 2, std::ceil((size - side) / 2 - lift * scale));
+        painter.translate((size - side) / 2, std::ceil((size - side) / 2));
         painter.scale(side / 24, side / 24);
         painter.fillPath(outline, colour);
         painter.end();
@@ -156,12 +136,10 @@ QIcon badgeIcon()
 
 } // namespace
 
-StatusItemController::StatusItemController(
-    AppModel& model, std::function<void()> onToggle, std::function<void()> onSpringOpen, QObject* parent)
+StatusItemController::StatusItemController(AppModel& model, std::function<void()> onToggle, QObject* parent)
     : QObject(parent)
     , m_model(&model)
     , m_onToggle(std::move(onToggle))
-    , m_onSpringOpen(std::move(onSpringOpen))
 {
     // Drawn to suit the tray's background, and again whenever that changes.
     m_appearance = new TrayAppearance(this);
@@ -179,10 +157,6 @@ StatusItemController::StatusItemController(
     connect(&model.updater(), &AppUpdater::pendingVersionChanged, this, &StatusItemController::rebuildMenu);
     m_tray->setContextMenu(m_menu);
     connect(m_tray, &QSystemTrayIcon::activated, this, &StatusItemController::activated);
-
-    m_hopTimer.setInterval(hopFrameMs);
-    m_hopTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_hopTimer, &QTimer::timeout, this, &StatusItemController::showHopFrame);
 
     m_hintTimeout.setSingleShot(true);
     connect(&m_hintTimeout, &QTimer::timeout, this, &StatusItemController::closeHint);
@@ -276,14 +250,9 @@ std::optional<QRectF> StatusItemController::anchorRect() const
     return std::nullopt;
 }
 
-QPixmap StatusItemController::iconPixmap(qreal lift, qreal devicePixelRatio)
-{
-    return makeIcon(lift, QApplication::palette().color(QPalette::WindowText)).pixmap(QSize(22, 22), devicePixelRatio);
-}
-
 QPixmap StatusItemController::iconPixmap(const QColor& colour, qreal devicePixelRatio)
 {
-    return makeIcon(0, colour).pixmap(QSize(22, 22), devicePixelRatio);
+    return makeIcon(colour).pixmap(QSize(22, 22), devicePixelRatio);
 }
 
 QColor StatusItemController::iconColour() const
@@ -293,7 +262,7 @@ QColor StatusItemController::iconColour() const
 
 QIcon StatusItemController::restingIcon() const
 {
-    const QIcon pictures = makeIcon(0, iconColour());
+    const QIcon pictures = makeIcon(iconColour());
     const QString name = installedSymbolicIconName();
     return name.isEmpty() ? pictures : QIcon(new NamedIconEngine(pictures, name));
 }
@@ -301,32 +270,7 @@ QIcon StatusItemController::restingIcon() const
 void StatusItemController::refreshIcon()
 {
     m_icon = restingIcon();
-    m_hopFrames.clear();
-    // A hop under way ends on the new icon.
-    if (m_hopTimer.isActive())
-        m_hopTimer.stop();
     m_tray->setIcon(m_icon);
-}
-
-void StatusItemController::hop()
-{
-    if (m_hopFrames.isEmpty()) {
-        for (int ms = hopFrameMs; ms <= hopDurationMs; ms += hopFrameMs)
-            m_hopFrames.append(makeIcon(hopLift(qreal(ms) / hopDurationMs), iconColour()));
-    }
-    m_hopFrame = 0;
-    m_hopTimer.start();
-    showHopFrame();
-}
-
-void StatusItemController::showHopFrame()
-{
-    if (m_hopFrame >= m_hopFrames.size()) {
-        m_hopTimer.stop();
-        m_tray->setIcon(m_icon);
-        return;
-    }
-    m_tray->setIcon(m_hopFrames.at(m_hopFrame++));
 }
 
 QString StatusItemController::hintTitle()

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QIcon>
-#include <QList>
 #include <QObject>
 #include <QPixmap>
 #include <QPointF>
@@ -23,7 +22,7 @@ class TrayAppearance;
 // tray's background asks for (TrayAppearance) and named after the installed symbolic icon
 // that StatusNotifierItem hosts recolour themselves. A click toggles the
 // panel; a right click opens a small menu, made afresh each time; the icon tells the
-// panel where to open (its rectangle, when the tray says where it is), hops, and shows
+// panel where to open (its rectangle, when the tray says where it is) and shows
 // the first-hide hint under itself once the model asks.
 //
 // Dropping folders onto the icon is not offered: Qt's tray icon takes no drops (an
@@ -34,11 +33,9 @@ class StatusItemController : public QObject {
 public:
     static constexpr int hintWidth = 270;
     static constexpr int hintTimeoutMs = 8000;
-    static constexpr int hopDurationMs = 350;
 
-    // `onToggle` applies the toggle rule; `onSpringOpen` shows the panel without it.
-    StatusItemController(AppModel& model, std::function<void()> onToggle, std::function<void()> onSpringOpen,
-        QObject* parent = nullptr);
+    // `onToggle` applies the toggle rule.
+    StatusItemController(AppModel& model, std::function<void()> onToggle, QObject* parent = nullptr);
     ~StatusItemController() override;
 
     // The icon's rectangle on screen when the tray tells it; else, on X11, the pointer's
@@ -52,10 +49,6 @@ public:
     static QString hintBody(const std::optional<QString>& shortcut);
     MenuBarHintView* hintView() const { return m_hint; }
 
-    // A short hop of the icon (0.35 s of frames).
-    void hop();
-    bool isHopping() const { return m_hopTimer.isActive(); }
-
     // The menu as a right click shows it now.
     QMenu* menu() const { return m_menu; }
     void rebuildMenu();
@@ -67,8 +60,6 @@ public:
     // The colour the icon is drawn in now.
     QColor iconColour() const;
 
-    // The icon picture with the folder lifted by `lift` logical pixels (negative: lowered).
-    static QPixmap iconPixmap(qreal lift, qreal devicePixelRatio = 1);
     // The icon picture as drawn in `colour`, 22 logical pixels square.
     static QPixmap iconPixmap(const QColor& colour, qreal devicePixelRatio);
 
@@ -80,17 +71,12 @@ private:
     QIcon restingIcon() const;
     void refreshIcon();
     void closeHint();
-    void showHopFrame();
 
     QPointer<AppModel> m_model;
     std::function<void()> m_onToggle;
-    std::function<void()> m_onSpringOpen;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_menu = nullptr;
     std::optional<QPointF> m_lastActivation;
-    QTimer m_hopTimer;
-    int m_hopFrame = 0;
-    QList<QIcon> m_hopFrames;
     QIcon m_icon;
     QPointer<MenuBarHintView> m_hint;
     QTimer m_hintTimeout;

@@ -1,8 +1,8 @@
 #include "tiles/AuroraBackground.h"
 
-#include "tiles/Appearance.h"
-#include "tiles/FrameTicker.h"
-#include "tiles/Motion.h"
+#include "kit/Appearance.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,18 +1,14 @@
 #include "tiles/CardDropDelegate.h"
 
+#include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
 #include "platform/Feedback.h"
-#include "platform/Files.h"
-
-#include <QMimeData>
 
 namespace {
 
-constexpr Spring themeMoveSpring { 0.5, 0.82 };
-constexpr Spring folderIntoThemeSpring { 0.55, 0.75 };
 
 } // namespace
 
@@ -23,50 +19,53 @@ CardDropDelegate::CardDropDelegate(AppModel* model, const Theme& theme, KindSett
 {
 }
 
-bool CardDropDelegate::validateDrop(const QMimeData* data) const
+bool CardDropDelegate::validate(const DropInfo& info) const
 {
-    if (!m_model || !data)
+    if (!m_model)
         return false;
     if (const std::optional<QUuid>& dragged = m_model->drag().draggingThemeID())
         return !m_theme.isInbox() && *dragged != m_theme.id;
-    if (!data->hasUrls())
+    if (!info.reading.hasURLs)
         return false;
     if (m_model->drag().draggingFolderID())
         return true;
-    return DragSupport::dragPasteboardContainsFolder(data);
+    return info.reading.hasFolder();
 }
 
-bool CardDropDelegate::dropEntered(const QMimeData* data, const QPointF&)
+bool CardDropDelegate::entered(const DropInfo& info)
 {
-    if (!validateDrop(data))
+    if (!validate(info))
         return false;
     if (m_setKind)
         m_setKind(m_model->drag().draggingThemeID() ? CardDropKind::card : CardDropKind::folders);
     return true;
 }
 
-Qt::DropAction CardDropDelegate::dropUpdated(const QMimeData*, const QPointF&) const
+Qt::DropAction CardDropDelegate::updated(const DropInfo& info)
 {
-    return Qt::MoveAction;
+    return validate(info) ? Qt::CopyAction : Qt::IgnoreAction;
 }
 
-void CardDropDelegate::dropExited()
+void CardDropDelegate::left()
 {
     if (m_setKind)
         m_setKind(std::nullopt);
 }
 
-bool CardDropDelegate::performDrop(const QMimeData* data, const QPointF&)
+bool CardDropDelegate::dropped(const DropInfo& info)
 {
     if (m_setKind)
         m_setKind(std::nullopt);
-    if (!m_model || !data)
-        return true;
+    if (!validate(info))
+        return false;
     const QPointer<AppModel> model = m_model;
     const Theme target = m_theme;
 
     if (const std::optional<QUuid> dragged = m_model->drag().draggingThemeID()) {
-        DragSupport::loadString(data, [model, target, dragged = *dragged](const QString& text) {
+        // A theme card's drag carries its name; without text it is not that card's drag.
+        if (!info.reading.text)
+            return true;
+        DragSupport::afterDrop(m_model, [model, target, dragged = *dragged, text = *info.reading.text] {
             if (!model)
                 return;
             const std::optional<Theme> theme = model->store().theme(dragged);
@@ -75,7 +74,7 @@ bool CardDropDelegate::performDrop(const QMimeData* data, const QPointF&)
             if (dragged == target.id || target.isInbox())
                 return;
             {
-                AnimationContext animation(themeMoveSpring);
+                AnimationContext animation(Springs::themeMove);
                 model->moveThemeBefore(dragged, target.id);
             }
             model->drag().setDraggingThemeID(std::nullopt);
@@ -87,31 +86,17 @@ bool CardDropDelegate::performDrop(const QMimeData* data, const QPointF&)
     std::optional<FolderItem> keptFolder;
     if (const std::optional<QUuid>& id = m_model->drag().draggingFolderID())
         keptFolder = m_model->store().folder(*id);
-    DragSupport::loadFileURLs(data, [model, target, keptFolder](const QList<QUrl>& urls) {
+    DragSupport::afterDrop(m_model, [model, target, keptFolder, reading = info.reading] {
         if (!model)
             return;
-        bool moved = false;
-        if (keptFolder) {
-            for (const QUrl& url : urls) {
-                if (DragSupport::localPath(url) == keptFolder->path) {
-                    {
-                        AnimationContext animation(folderIntoThemeSpring);
-                        model->moveFolderToTheme(keptFolder->id, target.id);
-                    }
-                    model->environment().feedback->haptic(Feedback::HapticPattern::generic);
-                    moved = true;
-                    break;
-                }
+        if (keptFolder && reading.paths.contains(keptFolder->path)) {
+            {
+                AnimationContext animation(Springs::folderIntoTheme);
+                model->moveFolderToTheme(keptFolder->id, target.id);
             }
-        }
-        if (!moved) {
-            QList<QUrl> folders;
-            for (const QUrl& url : urls) {
-                const std::optional<QString> path = DragSupport::localPath(url);
-                if (path && DragSupport::isFolder(*path))
-                    folders.append(url);
-            }
-            model->addFolders(folders, target.isInbox() ? std::nullopt : std::optional<QUuid>(target.id));
+            model->environment().feedback->haptic(Feedback::HapticPattern::generic);
+        } else {
+            model->addFolders(reading.folders, target.isInbox() ? std::nullopt : std::optional<QUuid>(target.id));
         }
         model->drag().setDraggingFolderID(std::nullopt);
         model->drag().setDraggingDiskURL(std::nullopt);

@@ -1,10 +1,12 @@
 #include "tiles/FolderGlyph.h"
 
+#include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
+#include "kit/Springs.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
-#include "tiles/FrameTicker.h"
-#include "tiles/Motion.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -449,75 +451,19 @@ void desaturate(QImage& image, qreal opacity)
 
 } // namespace
 
-// ---- Animated values ----
-
-qreal SpringValue::value(double now) const
-{
-    if (!running || qFuzzyCompare(from, to))
-        return to;
-    const double t = now - start;
-    const double v0 = velocity / (to - from);
-    return from + (to - from) * spring.value(std::max(0.0, t), v0);
-}
-
-qreal SpringValue::speed(double now) const
-{
-    if (!running || qFuzzyCompare(from, to))
-        return 0;
-    const double v0 = velocity / (to - from);
-    return (to - from) * spring.velocity(std::max(0.0, now - start), v0);
-}
-
-void SpringValue::set(qreal target, std::optional<Spring> with, double now)
-{
-    if (!with) {
-        from = to = target;
-        running = false;
-        return;
-    }
-    if (qFuzzyCompare(target, to) && running)
-        return;
-    if (qFuzzyCompare(target, value(now)) && !running) {
-        from = to = target;
-        return;
-    }
-    const qreal current = value(now);
-    const qreal v = speed(now);
-    from = current;
-    to = target;
-    start = now;
-    velocity = v;
-    spring = *with;
-    running = true;
-    settlesAfter = -1;
-}
-
-bool SpringValue::settle(double now)
-{
-    if (!running)
-        return false;
-    if (settlesAfter < 0) {
-        const double v0 = qFuzzyCompare(from, to) ? 0 : velocity / (to - from);
-        settlesAfter = spring.settlingDuration(v0);
-    }
-    if (now - start >= settlesAfter) {
-        running = false;
-        from = to;
-    }
-    return running;
-}
-
 // ---- Renderer ----
 
 GlyphRenderer::GlyphRenderer(QWidget* owner)
     : QObject(owner)
     , m_owner(owner)
-    , m_driver(new FrameDriver(owner, 60, FrameDriver::ReduceMotion::Stops, [this](double now) { frame(now); }))
 {
-    connect(MotionPreference::instance(), &MotionPreference::reduceMotionChanged, this, [this](bool reduce) {
-        if (reduce)
-            frame(1e12);
-    });
+    const auto changed = [this] { emit this->changed(); };
+    m_open = new AnimatedValue(owner, 0, changed);
+    m_peek = new AnimatedValue(owner, 0, changed);
+    m_emptied = new AnimatedValue(owner, 0, changed);
+    m_badge = new AnimatedValue(owner, 0, changed);
+    m_papers = new AnimatedValue(owner, 0, changed);
+    m_papers->setOnFinish([this] { settlePapers(); });
 }
 
 GlyphRenderer::~GlyphRenderer() = default;
@@ -551,32 +497,27 @@ void GlyphRenderer::setInputs(const GlyphInputs& inputs, bool animated)
     if (inputs == m_inputs)
         return;
     const bool animate = animated && !MotionPreference::instance()->reduceMotion();
-    const double now = MotionClock::now();
     auto with = [animate](Spring s) { return animate ? std::optional<Spring>(s) : std::nullopt; };
     const GlyphInputs old = m_inputs;
     m_inputs = inputs;
-    m_open.set(inputs.isOpen ? 1 : 0, with(openSpring), now);
-    m_peek.set(inputs.isPeeking ? 1 : 0, with(peekSpring), now);
-    m_emptied.set(inputs.isEmptied ? 1 : 0, with(emptiedSpring), now);
-    const Spring badgeSpring = old.isEmptied != inputs.isEmptied ? emptiedSpring : peekSpring;
-    m_badge.set(showsBadge(inputs) ? 1 : 0, with(badgeSpring), now);
+    m_open->animateTo(inputs.isOpen ? 1 : 0, with(Springs::glyphOpen));
+    m_peek->animateTo(inputs.isPeeking ? 1 : 0, with(Springs::glyphPeek));
+    m_emptied->animateTo(inputs.isEmptied ? 1 : 0, with(Springs::glyphEmptied));
+    const Spring badgeSpring = old.isEmptied != inputs.isEmptied ? Springs::glyphEmptied : Springs::glyphPeek;
+    m_badge->animateTo(showsBadge(inputs) ? 1 : 0, with(badgeSpring));
     const int oldCount = shownPaperCount(old.contents);
     const int newCount = shownPaperCount(inputs.contents);
     if (oldCount != newCount && animate && old.contents && inputs.contents && old.contents->subfolders.isEmpty()
         && inputs.contents->subfolders.isEmpty()) {
+        m_papers->jumpTo(0);
         m_fromCount = oldCount;
         m_fromTop = paperTop(*old.contents);
-        m_papers.from = 0;
-        m_papers.to = 0;
-        m_papers.running = false;
-        m_papers.set(1, paperSpring, now);
-    } else if (!m_papers.running) {
-        m_papers.set(1, std::nullopt, now);
-        m_fromCount = newCount;
-        m_fromTop = inputs.contents ? paperTop(*inputs.contents) : 0;
+        m_papers->animateTo(1, Springs::glyphPapers);
+    } else if (!m_papers->isAnimating()) {
+        m_papers->jumpTo(1);
+        settlePapers();
     }
     m_cacheValid = false;
-    updateDriver();
     emit changed();
 }
 
@@ -584,11 +525,11 @@ GlyphPose GlyphRenderer::pose() const
 {
     const double now = MotionClock::now();
     GlyphPose pose;
-    pose.open = m_open.value(now);
-    pose.peek = m_peek.value(now);
-    pose.emptied = m_emptied.value(now);
-    pose.badge = m_badge.value(now);
-    pose.papers = m_papers.value(now);
+    pose.open = m_open->valueAt(now);
+    pose.peek = m_peek->valueAt(now);
+    pose.emptied = m_emptied->valueAt(now);
+    pose.badge = m_badge->valueAt(now);
+    pose.papers = m_papers->valueAt(now);
     pose.fromCount = m_fromCount;
     pose.fromTop = m_fromTop;
     return pose;
@@ -596,33 +537,26 @@ GlyphPose GlyphRenderer::pose() const
 
 bool GlyphRenderer::isAnimating() const
 {
-    return m_open.running || m_peek.running || m_emptied.running || m_badge.running || m_papers.running;
+    return m_open->isAnimating() || m_peek->isAnimating() || m_emptied->isAnimating() || m_badge->isAnimating()
+        || m_papers->isAnimating();
 }
 
-void GlyphRenderer::updateDriver()
+void GlyphRenderer::settlePapers()
 {
-    m_driver->setWanted(isAnimating());
+    if (m_papers->target() < 1)
+        return;
+    m_fromCount = shownPaperCount(m_inputs.contents);
+    m_fromTop = m_inputs.contents ? paperTop(*m_inputs.contents) : 0;
 }
 
-void GlyphRenderer::frame(double now)
-{
-    m_open.settle(now);
-    m_peek.settle(now);
-    m_emptied.settle(now);
-    m_badge.settle(now);
-    if (!m_papers.settle(now)) {
-        m_fromCount = shownPaperCount(m_inputs.contents);
-        m_fromTop = m_inputs.contents ? paperTop(*m_inputs.contents) : 0;
-    }
-    updateDriver();
-    emit changed();
-}
-
-QRectF GlyphRenderer::bounds(const QRectF& f)
+QRectF GlyphRenderer::bounds(const QRectF& f, qreal peek)
 {
     const qreal W = f.width();
     const qreal H = f.height();
-    return f.adjusted(-0.4 * W, -0.8 * H, 0.4 * W, 0.4 * H);
+    // Peeking papers fan out 1.8 times as far, turned further and grown by 1.55: the outer ones
+    // reach about 0.58 W past the sides (a spring's overshoot included).
+    const qreal side = 0.4 + 0.3 * std::clamp(peek, 0.0, 1.0);
+    return f.adjusted(-side * W, -0.8 * H, side * W, 0.4 * H);
 }
 
 void GlyphRenderer::render(
@@ -630,7 +564,7 @@ void GlyphRenderer::render(
 {
     // The stack goes into an image of its own so that its shadow can be made from its alpha and
     // the missing look can take its colour away.
-    const QRectF area = bounds(f);
+    const QRectF area = bounds(f, pose.peek);
     const QSize pixels((area.size() * dpr).toSize() + QSize(1, 1));
     QImage stack(pixels, QImage::Format_ARGB32_Premultiplied);
     stack.setDevicePixelRatio(dpr);
@@ -809,7 +743,7 @@ void GlyphRenderer::paint(QPainter& painter, const QRectF& frame, bool dark)
         QPixmap picture = resting ? sharedPictures().find(key) : QPixmap();
         if (picture.isNull()) {
             const QRectF local(QPointF(0, 0), frame.size());
-            const QRectF area = bounds(local);
+            const QRectF area = bounds(local, now.peek);
             QImage image((area.size() * dpr).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(dpr);
             image.fill(Qt::transparent);
@@ -830,7 +764,7 @@ void GlyphRenderer::paint(QPainter& painter, const QRectF& frame, bool dark)
         m_cachePose = now;
         m_cacheValid = true;
     }
-    const QRectF area = bounds(frame);
+    const QRectF area = bounds(frame, now.peek);
     // At whole device pixels, untransformed, so the blit takes the fast path.
     const QTransform& t = painter.worldTransform();
     if (t.type() <= QTransform::TxTranslate) {

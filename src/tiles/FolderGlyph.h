@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insights/GlyphContents.h"
+#include "kit/Springs.h"
 #include "model/Spring.h"
 
 #include <QColor>
@@ -11,7 +12,7 @@
 #include <QWidget>
 #include <optional>
 
-class FrameDriver;
+class AnimatedValue;
 
 // The colour a kind of file is shown in (kind strip, footer).
 namespace ContentKinds {
@@ -43,25 +44,6 @@ struct GlyphInputs {
     bool operator==(const GlyphInputs&) const = default;
 };
 
-// A value moving towards its target on a spring, read at any moment of MotionClock; a new
-// target takes over the current value and speed.
-struct SpringValue {
-    qreal from = 0;
-    qreal to = 0;
-    double start = 0;
-    qreal velocity = 0; // per second at start
-    Spring spring;
-    bool running = false;
-    double settlesAfter = -1; // the run's settling duration, found once per run
-
-    qreal value(double now) const;
-    qreal speed(double now) const;
-    // Without a spring the value jumps.
-    void set(qreal target, std::optional<Spring> with, double now);
-    // Ends the motion once it has come to rest; true while it still runs.
-    bool settle(double now);
-};
-
 // Where the animated inputs stand right now: 0 is off, 1 on; springs may overshoot.
 struct GlyphPose {
     qreal open = 0;
@@ -86,10 +68,6 @@ class GlyphRenderer : public QObject {
     Q_OBJECT
 public:
     // Springs of each input change.
-    static constexpr Spring openSpring { 0.32, 0.62 };
-    static constexpr Spring peekSpring { 0.36, 0.72 };
-    static constexpr Spring emptiedSpring { 0.3, 0.7 };
-    static constexpr Spring paperSpring { 0.4, 0.75 };
 
     // `owner` is repainted (its update() over the glyph's bounds) when the picture changes.
     explicit GlyphRenderer(QWidget* owner);
@@ -104,8 +82,9 @@ public:
 
     // Paints the glyph for `frame` (in the painter's coordinates) from the cached picture.
     void paint(QPainter& painter, const QRectF& frame, bool dark);
-    // What the glyph may paint beyond its frame (shadow, badge, rising papers).
-    static QRectF bounds(const QRectF& frame);
+    // What the glyph may paint beyond its frame (shadow, badge, rising papers); `peek` is how
+    // far its contents fan out (0 at rest, 1 peeking): the widest by default.
+    static QRectF bounds(const QRectF& frame, qreal peek = 1);
 
     // The papers that are drawn: none at fullness 0, else 1 below 0.16, 2 below 0.34, else 3.
     static int shownPaperCount(const std::optional<GlyphContents>& contents);
@@ -135,20 +114,18 @@ signals:
     void changed();
 
 private:
-    using Animated = SpringValue;
-    void frame(double now);
-    void updateDriver();
+    // The papers have come to rest in the new layout, which is the one to move from next.
+    void settlePapers();
 
     QPointer<QWidget> m_owner;
     GlyphInputs m_inputs;
-    Animated m_open;
-    Animated m_peek;
-    Animated m_emptied;
-    Animated m_badge;
-    Animated m_papers;
+    AnimatedValue* m_open;
+    AnimatedValue* m_peek;
+    AnimatedValue* m_emptied;
+    AnimatedValue* m_badge;
+    AnimatedValue* m_papers;
     int m_fromCount = 0;
     qreal m_fromTop = 0;
-    FrameDriver* m_driver;
 
     QPixmap m_cache;
     QSizeF m_cacheFrame;

@@ -1,12 +1,13 @@
 #include "tiles/FolderMenu.h"
 
 #include "intelligence/FolderIntelligence.h"
+#include "kit/Appearance.h"
+#include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
 
 #include <QGuiApplication>
 #include <QFontInfo>
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr Spring themeMenuSpring { 0.55, 0.78 };
-constexpr Spring removeSpring { 0.5, 1.0 };
 constexpr qreal iconPointSize = 13;
 
 using Entry = FolderMenu::Entry;
@@ -164,7 +163,7 @@ QList<FolderMenu::Entry> FolderMenu::entries(AppModel& appModel, const FolderIte
             [model, id, themeID] {
                 if (!model)
                     return;
-                AnimationContext animation(themeMenuSpring);
+                AnimationContext animation(Springs::themeMenu);
                 model->moveFolderToTheme(id, themeID);
             },
             symbol));
@@ -174,7 +173,7 @@ QList<FolderMenu::Entry> FolderMenu::entries(AppModel& appModel, const FolderIte
     themes.append(action(QStringLiteral("newTheme"), tr("New Theme…"), [model, id] {
         if (!model)
             return;
-        AnimationContext animation(themeMenuSpring);
+        AnimationContext animation(Springs::themeMenu);
         model->createTheme(std::nullopt, id);
     }));
     list.append(submenu(QStringLiteral("theme"), tr("Theme"), themes));
@@ -220,7 +219,7 @@ QList<FolderMenu::Entry> FolderMenu::entries(AppModel& appModel, const FolderIte
     Entry remove = action(QStringLiteral("remove"), tr("Remove from Cubbyhold"), [model, id] {
         if (!model)
             return;
-        AnimationContext animation(removeSpring);
+        AnimationContext animation(Springs::removal);
         model->removeFolder(id);
     });
     remove.destructive = true;

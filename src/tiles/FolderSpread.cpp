@@ -1,13 +1,14 @@
 #include "tiles/FolderSpread.h"
 
 #include "insights/InsightDate.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
+#include "kit/Springs.h"
 #include "model/DragSupport.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
-#include "tiles/FrameTicker.h"
-#include "tiles/Motion.h"
 #include "tiles/Shadows.h"
 #include "tiles/SpringMotion.h"
 
@@ -346,7 +347,7 @@ void FolderSpread::rebuildItems()
             item.flight.from = stagePose(item, Stage::inside, item.flight.reduced);
             item.flight.start = now;
             item.flight.first = Segment { Stage::inside, Curve::easeOut, 0, {} };
-            item.hot = Tween { 0, 0, now, Curve::spring, 0, Spring { 0.25, isFolder ? 0.7 : 0.65 } };
+            item.hot = Tween { 0, 0, now, Curve::spring, 0, isFolder ? Springs::spreadHotFolder : Springs::spreadHotFile };
         }
         m_items.push_back(std::move(item));
         Item& placed = m_items.back();
@@ -1211,7 +1212,7 @@ void FolderSpread::startDrag(Item& item)
     drag->setPixmap(picture);
     drag->setHotSpot(((m_pressedAt - item.rect.topLeft() + QPointF(kSpreadItemBleed, kSpreadItemBleed))).toPoint());
     QPointer<FolderSpread> self(this);
-    DragSupport::runInternalDrag(drag, m_model, m_dragRunner);
+    DragSupport::runInternalDrag(drag, m_model);
     if (self) {
         m_dragging = false;
         m_pressed = -1;

@@ -49,9 +49,6 @@ public:
     // Where an item is in its flight.
     enum class Stage { inside, popped, placed };
 
-    // Runs a drag of one item and returns what the target did; replaced by tests.
-    using DragRunner = DragSupport::DragRunner;
-
     explicit FolderSpread(AppModel* model, QWidget* parent = nullptr);
     ~FolderSpread() override;
 
@@ -85,9 +82,6 @@ public:
     // The display name of the folder whose spread is shown.
     QString folderName() const;
     QAccessibleInterface* accessibleItem(int index) const;
-
-    // Hands every drag to `runner` instead of QDrag::exec.
-    void setDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
 
     // Timings (seconds).
     static constexpr double kPlateOutResponse = 0.38;
@@ -215,7 +209,6 @@ private:
     std::optional<Source> m_source;
     QPointer<Input> m_input;
     FrameDriver* m_driver = nullptr;
-    DragRunner m_dragRunner;
 
     bool m_showing = false;
     std::optional<std::optional<QUuid>> m_token; // the tile token of the spread shown

@@ -1,25 +1,28 @@
 #include "tiles/FolderTileView.h"
 
 #include "insights/FolderInsights.h"
+#include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
+#include "kit/Springs.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "model/DragSupport.h"
 #include "platform/FileTypes.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
 #include "tiles/FolderMenu.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/InlineNameField.h"
 #include "tiles/Levitate.h"
 #include "tiles/LocationLabel.h"
-#include "tiles/Motion.h"
 #include "tiles/PictureBudget.h"
 #include "tiles/Shadows.h"
 #include "tiles/SparkleBurst.h"
+#include "tiles/TileLiftLayer.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -37,9 +40,17 @@
 
 namespace {
 
-constexpr Spring hoverSpring { 0.28, 0.66 };
-constexpr Spring pressSpring { 0.22, 0.6 };
-constexpr Spring dropSpring { 0.25, 0.7 };
+
+// The plate's shadow under the pointer, and the insertion mark beside a tile a kept folder
+// would go before: 4 left of the contents' leading edge, so in the gap the contents' 6 pt shift
+// leaves.
+constexpr qreal kHoverShadowRadius = 10;
+constexpr QPointF kHoverShadowOffset { 0, 6 };
+constexpr QSizeF kMarkSize { 3, 82 };
+constexpr qreal kMarkLeft = -4;
+constexpr qreal kMarkGlowRadius = 4;
+// How far the selection ring's glow reaches beyond the plate.
+constexpr qreal kRingGlow = 4;
 
 // A decoded picture of the glyphs and the bytes it was decoded from.
 struct DecodedPicture {
@@ -175,8 +186,12 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     , m_tileID(QUuid::createUuid())
     , m_glyph(new GlyphRenderer(this))
     , m_levitate(new Levitate(this, index))
-    , m_driver(new FrameDriver(this, 60, FrameDriver::ReduceMotion::Ignores, [this](double now) { frame(now); }))
+    , m_hoverAmount(new AnimatedValue(this, 0, [this] { update(); }))
+    , m_pressAmount(new AnimatedValue(this, 0, [this] { update(); }))
+    , m_filesAmount(new AnimatedValue(this, 0, [this] { update(); }))
+    , m_reorderAmount(new AnimatedValue(this, 0, [this] { update(); }))
     , m_drop(model, folder, [this](const std::optional<TileDropKind>& kind) { setDropKind(kind); })
+    , m_dropTarget(model, &m_drop)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(tileAccessibleFactory);
@@ -250,6 +265,8 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
 
 FolderTileView::~FolderTileView()
 {
+    if (m_liftLayer)
+        m_liftLayer->drop(this);
     m_restTask.cancel();
     SpreadSources::instance()->withdraw(this);
 }
@@ -443,6 +460,8 @@ void FolderTileView::refreshDerived()
 
 void FolderTileView::releasePictures()
 {
+    m_liftPicture = QPixmap();
+    m_liftPictureValid = false;
     m_glyph->dropCache();
     m_labels = QPixmap();
     m_labelsValid = false;
@@ -496,16 +515,16 @@ QPointF FolderTileView::mouthPoint() const
 
 QRectF FolderTileView::plateRect() const
 {
-    // Inset so that the hovered, grown plate and its shadow still fit the tile: a widget cannot
-    // paint beyond its rectangle.
-    return QRectF(rect()).adjusted(kPlateInset, kPlateInset, -kPlateInset, -kPlateInset);
+    // The whole tile; grown under the pointer, it and its shadow reach beyond the tile, onto the
+    // lift layer.
+    return QRectF(rect());
 }
 
 qreal FolderTileView::contentScale() const
 {
     const double now = MotionClock::now();
-    const qreal press = m_pressAmount.value(now);
-    const qreal hover = m_hoverAmount.value(now);
+    const qreal press = m_pressAmount->valueAt(now);
+    const qreal hover = m_hoverAmount->valueAt(now);
     const qreal hovered = MotionPreference::instance()->reduceMotion() ? 1 : 1 + 0.045 * hover;
     return hovered + (0.94 - hovered) * press;
 }
@@ -513,24 +532,13 @@ qreal FolderTileView::contentScale() const
 QPointF FolderTileView::contentOffset() const
 {
     const double now = MotionClock::now();
-    const qreal lift = MotionPreference::instance()->reduceMotion() ? 0 : -2 * m_hoverAmount.value(now);
-    return QPointF(6 * m_reorderAmount.value(now), lift);
+    const qreal lift = MotionPreference::instance()->reduceMotion() ? 0 : -2 * m_hoverAmount->valueAt(now);
+    return QPointF(6 * m_reorderAmount->valueAt(now), lift);
 }
 
-void FolderTileView::animate(SpringValue& value, qreal target, const Spring& spring)
+void FolderTileView::animate(AnimatedValue* value, qreal target, const Spring& spring)
 {
-    const bool reduce = false;
-    value.set(target, reduce ? std::nullopt : std::optional<Spring>(spring), MotionClock::now());
-    m_driver->setWanted(
-        m_hoverAmount.running || m_pressAmount.running || m_filesAmount.running || m_reorderAmount.running);
-    update();
-}
-
-void FolderTileView::frame(double now)
-{
-    const bool running = m_hoverAmount.settle(now) | m_pressAmount.settle(now) | m_filesAmount.settle(now)
-        | m_reorderAmount.settle(now);
-    m_driver->setWanted(running);
+    value->animateTo(target, spring);
     update();
 }
 
@@ -539,8 +547,8 @@ void FolderTileView::setDropKind(const std::optional<TileDropKind>& kind)
     if (m_dropKind == kind)
         return;
     m_dropKind = kind;
-    animate(m_filesAmount, kind == TileDropKind::files ? 1 : 0, dropSpring);
-    animate(m_reorderAmount, kind == TileDropKind::reorder ? 1 : 0, dropSpring);
+    animate(m_filesAmount, kind == TileDropKind::files ? 1 : 0, Springs::tileDrop);
+    animate(m_reorderAmount, kind == TileDropKind::reorder ? 1 : 0, Springs::tileDrop);
     refreshGlyph();
 }
 
@@ -552,6 +560,22 @@ qreal FolderTileView::nameHeight() const
     font.setPixelSize(12);
     font.setWeight(QFont::DemiBold);
     return QFontMetricsF(font).height() * nameLineLimit();
+}
+
+qreal FolderTileView::ringClearance(qreal top, qreal bottom) const
+{
+    // The ring's inner edge, its corners taken as quarter circles, and a little air.
+    constexpr qreal stroke = 1.5;
+    constexpr qreal air = 1.5;
+    const QRectF ring = plateRect();
+    const qreal radius = kCornerRadius;
+    qreal dy = 0;
+    if (bottom > ring.bottom() - radius)
+        dy = std::min(bottom, ring.bottom()) - (ring.bottom() - radius);
+    if (top < ring.top() + radius)
+        dy = std::max(dy, ring.top() + radius - std::max(top, ring.top()));
+    const qreal inward = radius - std::sqrt(std::max(0.0, radius * radius - dy * dy));
+    return stroke + air + inward;
 }
 
 void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
@@ -579,22 +603,43 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
     const QRectF sub(area.left(), subTop, width, 14);
     QFont small = font();
     small.setPixelSize(10);
-    auto symbolLine = [&](const QString& symbol, const QString& text, const QColor& color, QFont f) {
-        const qreal symbolSize = Symbols::boxSize(10);
-        // A wider desktop font ("from To sort" in DejaVu Sans) first gets a little smaller, as
-        // the name does, and is cut only below that.
-        const qreal room = width - symbolSize - 3;
-        for (int pixels = f.pixelSize() - 1; pixels >= 8 && QFontMetricsF(f).horizontalAdvance(text) > room; --pixels)
+    // `margin`: room kept free on either side of the line. A wider desktop font ("from To sort"
+    // in DejaVu Sans) first gets a little smaller, as the name does; where `symbolGivesWay`,
+    // the symbol then goes (the words say it all) before the text gets smaller still; the text
+    // is cut only below that.
+    auto symbolLine = [&](const QString& symbol, const QString& text, const QColor& color, QFont f, qreal margin = 0,
+                          bool symbolGivesWay = false) {
+        const qreal line = width - 2 * margin;
+        constexpr qreal gap = 3;
+        const int size = f.pixelSize();
+        QList<std::pair<bool, int>> tries; // (with the symbol, pixel size)
+        for (int pixels = size; pixels >= (symbolGivesWay ? size - 1 : 8); --pixels)
+            tries.append({ true, pixels });
+        if (symbolGivesWay) {
+            for (int pixels = size; pixels >= 8; --pixels)
+                tries.append({ false, pixels });
+        }
+        bool withSymbol = true;
+        for (const auto& [symbolShown, pixels] : std::as_const(tries)) {
+            withSymbol = symbolShown;
             f.setPixelSize(pixels);
+            const qreal needed = QFontMetricsF(f).horizontalAdvance(text) + (withSymbol ? Symbols::boxSize(10) + gap : 0);
+            if (needed <= line)
+                break;
+        }
+        const qreal symbolSize = withSymbol ? Symbols::boxSize(10) : 0;
+        const qreal room = line - (withSymbol ? symbolSize + gap : 0);
         const QFontMetricsF metrics(f);
         const QString shown = metrics.elidedText(text, Qt::ElideMiddle, room);
-        const qreal total = symbolSize + 3 + metrics.horizontalAdvance(shown);
+        const qreal textWidth = metrics.horizontalAdvance(shown);
+        const qreal total = (withSymbol ? symbolSize + gap : 0) + textWidth;
         const qreal x = area.left() + (width - total) / 2;
-        Symbols::draw(painter, QRectF(x, sub.top(), symbolSize, sub.height()), symbol, color, 10);
+        if (withSymbol)
+            Symbols::draw(painter, QRectF(x, sub.top(), symbolSize, sub.height()), symbol, color, 10);
         painter.setFont(f);
         painter.setPen(color);
-        painter.drawText(
-            QRectF(x + symbolSize + 3, sub.top(), total, sub.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        painter.drawText(QRectF(x + total - textWidth, sub.top(), textWidth + 1, sub.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, shown);
     };
     if (isMissing()) {
         symbolLine(
@@ -603,7 +648,13 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
     } else if (const std::optional<QString> origin = sortOrigin()) {
         QFont bold = small;
         bold.setWeight(QFont::DemiBold);
-        symbolLine(QStringLiteral("arrow.turn.down.right"), tr("from ") + *origin, tintColor(), bold);
+        // The line lies inside the dashed ring, low in the tile where the ring's corners turn
+        // in: it keeps clear of the ring. The labels are drawn from (6, below the glyph).
+        const qreal labelsTop = glyphFrame().bottom() + kSpacing;
+        const qreal ink = QFontMetricsF(bold).capHeight() / 2 + 1;
+        const qreal middle = labelsTop + sub.center().y();
+        const qreal margin = std::max(0.0, ringClearance(middle - ink, middle + ink) - 6);
+        symbolLine(QStringLiteral("arrow.turn.down.right"), tr("from ") + *origin, tintColor(), bold, margin, true);
     } else if (homonym() && m_homonymLabel) {
         const QSize hint = m_homonymLabel->sizeHint();
         int w = std::min(int(width), hint.width());
@@ -627,33 +678,70 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
 void FolderTileView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = Appearance::instance()->isDark();
-    const double now = MotionClock::now();
-    const qreal hover = std::clamp(m_hoverAmount.value(now), 0.0, 1.0);
-    const qreal files = std::clamp(m_filesAmount.value(now), 0.0, 1.0);
-    const bool selected = isSelected();
-    const qreal lit = std::max({ hover, files, selected ? 1.0 : 0.0 });
+    paintTile(painter);
+}
+
+QTransform FolderTileView::contentTransform() const
+{
     const qreal scale = contentScale();
     const QPointF offset = contentOffset();
-    const QColor tint = tintColor();
-
     QTransform content;
     content.translate(width() / 2.0 + offset.x(), height() / 2.0 + offset.y());
     content.scale(scale, scale);
     content.translate(-width() / 2.0, -height() / 2.0);
     if (m_levitate->isActive())
         content = content * m_levitate->transform(rect());
+    return content;
+}
+
+void FolderTileView::paintTile(QPainter& painter)
+{
+    if (!drawsBeyondItself()) {
+        paintContents(painter);
+        return;
+    }
+    // Lifted, the tile and the layer each draw part of the same picture: drawn once per change,
+    // and the two parts meet exactly. The glow's plus-lighter blend lights the plate it lies
+    // on, as within the plate's own layer.
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+    const QRect area = liftBounds().toAlignedRect();
+    if (!m_liftPictureValid || m_liftArea != area || m_liftPicture.devicePixelRatio() != dpr) {
+        QPixmap picture(area.size() * dpr);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.translate(-area.topLeft());
+        paintContents(p);
+        p.end();
+        m_liftPicture = picture;
+        m_liftArea = area;
+        m_liftPictureValid = true;
+    }
+    painter.drawPixmap(area.topLeft(), m_liftPicture);
+}
+
+void FolderTileView::paintContents(QPainter& painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = Appearance::instance()->isDark();
+    const double now = MotionClock::now();
+    const qreal hover = std::clamp(m_hoverAmount->valueAt(now), 0.0, 1.0);
+    const qreal files = std::clamp(m_filesAmount->valueAt(now), 0.0, 1.0);
+    const bool selected = isSelected();
+    const qreal lit = std::max({ hover, files, selected ? 1.0 : 0.0 });
+    const QColor tint = tintColor();
+    const QTransform content = contentTransform();
 
     const QRectF plate = plateRect();
-    const QPainterPath plateShape = Drawing::continuousRoundedRect(plate, kCornerRadius - kPlateInset);
+    const QPainterPath plateShape = Drawing::continuousRoundedRect(plate, kCornerRadius);
 
     painter.save();
     painter.setTransform(content, true);
     if (lit > 0.001) {
+        // Around the plate only: under the translucent plate it would wash it grey.
         if (hover > 0.001)
-            Shadows::drawRoundedRect(painter, plate, kCornerRadius - kPlateInset,
-                ShadowStyle { QColor::fromRgbF(0, 0, 0, float(0.12 * hover)), 4, QPointF(0, 1.5) });
+            Shadows::drawRoundedRectOutside(painter, plate, kCornerRadius,
+                ShadowStyle { QColor::fromRgbF(0, 0, 0, float(0.12 * hover)), kHoverShadowRadius, kHoverShadowOffset });
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgbF(1, 1, 1, float((dark ? 0.1 : 0.45) * lit)));
         painter.drawPath(plateShape);
@@ -673,7 +761,7 @@ void FolderTileView::paintEvent(QPaintEvent*)
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, float((dark ? 0.18 : 0.6) * border)), 0.75));
             painter.drawPath(Drawing::continuousRoundedRect(
-                plate.adjusted(0.375, 0.375, -0.375, -0.375), kCornerRadius - kPlateInset - 0.375));
+                plate.adjusted(0.375, 0.375, -0.375, -0.375), kCornerRadius - 0.375));
         }
     }
 
@@ -716,11 +804,11 @@ void FolderTileView::paintEvent(QPaintEvent*)
         QColor glow = tint;
         glow.setAlphaF(float(0.25 * ring));
         painter.setPen(QPen(glow, 5));
-        painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(1, 1, -1, -1), kCornerRadius - kPlateInset - 1));
+        painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(1, 1, -1, -1), kCornerRadius - 1));
         QColor edge = tint;
         edge.setAlphaF(float(0.9 * ring));
         painter.setPen(QPen(edge, 2));
-        painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(1, 1, -1, -1), kCornerRadius - kPlateInset - 1));
+        painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(1, 1, -1, -1), kCornerRadius - 1));
     } else if (sortOrigin()) {
         QColor edge = tint;
         edge.setAlphaF(0.55f);
@@ -729,15 +817,14 @@ void FolderTileView::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.setPen(pen);
         painter.drawPath(Drawing::continuousRoundedRect(
-            plate.adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius - kPlateInset - 0.75));
+            plate.adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius - 0.75));
     }
-    painter.restore();
 
-    // The insertion mark stays on the tile's edge while the contents make room for it; it
-    // fades in growing from 0.4 of its size.
-    const qreal reorder = std::clamp(m_reorderAmount.value(now), 0.0, 1.0);
+    // The insertion mark moves with the contents as they make room for it; it fades in growing
+    // from 0.4 of its size.
+    const qreal reorder = std::clamp(m_reorderAmount->valueAt(now), 0.0, 1.0);
     if (reorder > 0.001) {
-        const QRectF mark = insertionMarkRect();
+        const QRectF mark = markRect();
         painter.save();
         painter.setOpacity(reorder);
         const qreal markScale = 0.4 + 0.6 * reorder;
@@ -746,19 +833,78 @@ void FolderTileView::paintEvent(QPaintEvent*)
         painter.translate(-mark.center());
         QColor glow = tint;
         glow.setAlphaF(0.8f);
-        Shadows::drawRoundedRect(painter, mark, mark.width() / 2, ShadowStyle { glow, 4, QPointF() });
+        Shadows::drawRoundedRect(painter, mark, mark.width() / 2, ShadowStyle { glow, kMarkGlowRadius, QPointF() });
         painter.setPen(Qt::NoPen);
         painter.setBrush(tint);
         painter.drawRoundedRect(mark, mark.width() / 2, mark.width() / 2);
         painter.restore();
     }
+    painter.restore();
+}
+
+QRectF FolderTileView::markRect() const
+{
+    return QRectF(kMarkLeft, (height() - kMarkSize.height()) / 2, kMarkSize.width(), kMarkSize.height());
 }
 
 QRectF FolderTileView::insertionMarkRect() const
 {
-    // In the gap the shifted contents leave at the leading edge, room kept for its glow.
-    const qreal height = std::min<qreal>(82, this->height());
-    return QRectF(2, (this->height() - height) / 2, 3, height);
+    return contentTransform().mapRect(markRect());
+}
+
+// ---- Drawing beyond the tile ----
+
+bool FolderTileView::drawsBeyondItself() const
+{
+    const double now = MotionClock::now();
+    const auto on = [now](const AnimatedValue* value) { return value->isAnimating() || std::abs(value->valueAt(now)) > 0.001; };
+    return on(m_hoverAmount) || on(m_pressAmount) || on(m_filesAmount) || on(m_reorderAmount) || isSelected()
+        || m_glyph->isAnimating() || m_glyph->pose().peek > 0.001 || m_model->swallowingFolderID() == m_folder.id;
+}
+
+QRectF FolderTileView::liftBounds() const
+{
+    const QRectF plate = plateRect();
+    QRectF area = plate.adjusted(-kRingGlow, -kRingGlow, kRingGlow, kRingGlow);
+    area |= Shadows::bounds(plate, ShadowStyle { Qt::black, kHoverShadowRadius, kHoverShadowOffset });
+    // The glyph as large as it grows (taking files in), with what it draws beyond its frame.
+    const QRectF frame = glyphFrame();
+    const QSizeF grown = frame.size() * 1.18;
+    area |= GlyphRenderer::bounds(
+        QRectF(frame.center() - QPointF(grown.width(), grown.height()) / 2, grown));
+    const qreal glow = Shadows::margin(ShadowStyle { Qt::black, kMarkGlowRadius, QPointF() });
+    area |= markRect().adjusted(-glow, -glow, glow, glow);
+    return contentTransform().mapRect(area).adjusted(-1, -1, 1, 1);
+}
+
+void FolderTileView::update()
+{
+    m_liftPictureValid = false;
+    QWidget::update();
+    syncLift();
+}
+
+void FolderTileView::update(const QRect& rect)
+{
+    m_liftPictureValid = false;
+    QWidget::update(rect);
+    syncLift();
+}
+
+void FolderTileView::syncLift()
+{
+    if (drawsBeyondItself()) {
+        if (!m_liftLayer)
+            m_liftLayer = TileLiftLayer::of(this);
+        if (m_liftLayer)
+            m_liftLayer->lift(this);
+    } else {
+        m_liftPicture = QPixmap();
+        if (m_liftLayer) {
+            m_liftLayer->drop(this);
+            m_liftLayer = nullptr;
+        }
+    }
 }
 
 void FolderTileView::resizeEvent(QResizeEvent* event)
@@ -799,7 +945,7 @@ void FolderTileView::hover(const QPointF& point)
         m_isHovering = true;
         raise();
         m_model->setHoveredFolderID(m_folder.id);
-        animate(m_hoverAmount, 1, hoverSpring);
+        animate(m_hoverAmount, 1, Springs::tileHover);
         refreshGlyph();
     } else {
         update();
@@ -862,10 +1008,10 @@ void FolderTileView::endHover()
     m_contents.reset();
     m_hasSpread = false;
     ++m_hoverGeneration;
-    animate(m_hoverAmount, 0, hoverSpring);
+    animate(m_hoverAmount, 0, Springs::tileHover);
     if (m_isPressed) {
         m_isPressed = false;
-        animate(m_pressAmount, 0, pressSpring);
+        animate(m_pressAmount, 0, Springs::tilePress);
     }
     refreshGlyph();
 }
@@ -877,7 +1023,7 @@ void FolderTileView::mouseMoveEvent(QMouseEvent* event)
     if (m_isPressed && (event->buttons() & Qt::LeftButton)
         && (event->position() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
         m_isPressed = false;
-        animate(m_pressAmount, 0, pressSpring);
+        animate(m_pressAmount, 0, Springs::tilePress);
         startDrag();
         return;
     }
@@ -893,7 +1039,7 @@ void FolderTileView::mousePressEvent(QMouseEvent* event)
     }
     m_isPressed = true;
     m_pressPoint = event->position();
-    animate(m_pressAmount, 1, pressSpring);
+    animate(m_pressAmount, 1, Springs::tilePress);
 }
 
 void FolderTileView::mouseReleaseEvent(QMouseEvent* event)
@@ -903,7 +1049,7 @@ void FolderTileView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     m_isPressed = false;
-    animate(m_pressAmount, 0, pressSpring);
+    animate(m_pressAmount, 0, Springs::tilePress);
     if (rect().contains(event->position().toPoint()))
         openFolder(event->modifiers());
 }
@@ -918,11 +1064,6 @@ void FolderTileView::openFolder(Qt::KeyboardModifiers modifiers)
 void FolderTileView::revealFolder()
 {
     m_model->open(m_folder.id, AppModel::OpenMode::reveal);
-}
-
-Qt::DropAction FolderTileView::execDrag(QDrag* drag, Qt::DropActions actions)
-{
-    return drag->exec(actions, Qt::CopyAction);
 }
 
 void FolderTileView::startDrag()
@@ -943,8 +1084,7 @@ void FolderTileView::startDrag()
     }
     drag->setPixmap(picture);
     drag->setHotSpot(m_pressPoint.toPoint());
-    DragSupport::runInternalDrag(drag, model,
-        [this](QDrag* running, Qt::DropActions actions) { return execDrag(running, actions); });
+    DragSupport::runInternalDrag(drag, model);
     if (self)
         self->endHover();
 }
@@ -971,32 +1111,23 @@ void FolderTileView::popUpMenu(QMenu* menu, const QPoint& globalPos)
 
 void FolderTileView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (DragSupport::acceptedAction(*event) != Qt::IgnoreAction && m_drop.enter(event->mimeData()))
-        DragSupport::accept(*event);
-    else
-        event->ignore();
+    m_dropTarget.dragEnter(event);
 }
 
 void FolderTileView::dragMoveEvent(QDragMoveEvent* event)
 {
-    // Taken once on entering; the answer holds while the drag stays over the tile.
-    DragSupport::accept(*event);
+    m_dropTarget.dragMove(event);
 }
 
 void FolderTileView::dragLeaveEvent(QDragLeaveEvent* event)
 {
-    m_drop.leave();
+    m_dropTarget.dragLeave();
     event->accept();
 }
 
 void FolderTileView::dropEvent(QDropEvent* event)
 {
-    if (DragSupport::acceptedAction(*event) != Qt::IgnoreAction && m_drop.drop(event->mimeData()))
-        DragSupport::accept(*event);
-    else {
-        m_drop.leave();
-        event->ignore();
-    }
+    m_dropTarget.drop(event);
 }
 
 // ---- Renaming ----

@@ -7,25 +7,28 @@
 #include "library/Theme.h"
 #include "platform/Scheduler.h"
 #include "tiles/FolderGlyph.h"
+#include "model/DropTarget.h"
 #include "tiles/InlineNameField.h"
 #include "tiles/TileDropDelegate.h"
 
 #include <QFuture>
 #include <QList>
 #include <QPointer>
+#include <QTransform>
 #include <QUuid>
 #include <QWidget>
 #include <memory>
 #include <optional>
 
+class AnimatedValue;
 class AppModel;
 class FolderInsights;
-class FrameDriver;
 class HomonymLabel;
 class Levitate;
 class LocationLabel;
 class QDrag;
 class QMenu;
+class TileLiftLayer;
 
 class FolderTileView;
 
@@ -73,7 +76,6 @@ public:
     static constexpr qreal kGlyphTop = 8;
     static constexpr qreal kSpacing = 5;
     static constexpr qreal kCornerRadius = 18;
-    static constexpr qreal kPlateInset = 4;
     static constexpr Scheduler::Duration kLoadDelay { 150 };
     static constexpr Scheduler::Duration kSpreadDelay { 300 };
     static constexpr qreal kRestTolerance = 6;
@@ -146,12 +148,26 @@ public:
     void cancelRename();
 
     TileDropDelegate& dropDelegate() { return m_drop; }
-    // The insertion mark drawn on the leading edge while a kept folder would go before this one
-    // (in this tile's coordinates, before the 6 px shift of the contents).
+    // The insertion mark drawn beside the leading edge while a kept folder would go before this
+    // one, where it stands now in this tile's coordinates: 4 left of the contents, which move 6
+    // right to make room for it.
     QRectF insertionMarkRect() const;
 
     // Shows the folder's menu at a point of the screen.
     void showContextMenu(const QPoint& globalPos);
+
+    // ---- Drawing beyond the tile ----
+    // The grown plate and its shadow, the papers peeking out of the glyph, the selection glow
+    // and the insertion mark reach beyond the tile; while the tile draws any of them the panel's
+    // TileLiftLayer draws what falls outside its rectangle.
+    bool drawsBeyondItself() const;
+    // Where the tile draws right now, in its own coordinates.
+    QRectF liftBounds() const;
+    // Paints the whole tile in its own coordinates (the painter may clip it).
+    void paintTile(QPainter& painter);
+    // Repaints the tile and, while it draws beyond itself, its part on the lift layer.
+    void update();
+    void update(const QRect& rect);
 
 signals:
     // The folder's menu is about to be shown.
@@ -171,8 +187,6 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
-    // Runs the drag; tests replace it to see what is offered.
-    virtual Qt::DropAction execDrag(QDrag* drag, Qt::DropActions actions);
     // Shows the menu, which deletes itself when it closes; tests replace it to look at it.
     virtual void popUpMenu(QMenu* menu, const QPoint& globalPos);
 
@@ -182,17 +196,24 @@ private:
     void restLoaded();
     void endHover();
     void startDrag();
+    // How far from the tile's left (and right) edge a line spanning `top` … `bottom` must keep
+    // to stay clear of the sort-origin ring, in the tile's coordinates.
+    qreal ringClearance(qreal top, qreal bottom) const;
     void refreshDerived();
     void refreshGlyph(bool animated = true);
     void refreshGlyphContents();
     void refreshRenaming();
     void refreshSpreadSource();
     void invalidateLabels();
-    void animate(SpringValue& value, qreal target, const Spring& spring);
-    void frame(double now);
+    void animate(AnimatedValue* value, qreal target, const Spring& spring);
     qreal contentScale() const;
     QPointF contentOffset() const;
+    QTransform contentTransform() const;
+    void syncLift();
+    void paintContents(QPainter& painter);
     QRectF plateRect() const;
+    // The insertion mark in the contents' coordinates (before their shift and scale).
+    QRectF markRect() const;
     void paintLabels(QPainter& painter, const QRectF& area);
     qreal nameHeight() const;
     QColor tintColor() const;
@@ -226,15 +247,20 @@ private:
     Levitate* m_levitate;
     QPointer<QWidget> m_sparkle;
 
-    SpringValue m_hoverAmount;
-    SpringValue m_pressAmount;
-    SpringValue m_filesAmount;
-    SpringValue m_reorderAmount;
-    FrameDriver* m_driver;
+    AnimatedValue* m_hoverAmount;
+    AnimatedValue* m_pressAmount;
+    AnimatedValue* m_filesAmount;
+    AnimatedValue* m_reorderAmount;
 
     QPixmap m_labels;
     bool m_labelsValid = false;
     std::optional<Homonym> m_labelHomonym;
 
     TileDropDelegate m_drop;
+    QPointer<TileLiftLayer> m_liftLayer;
+    // The whole drawing of the lifted tile, over liftBounds().
+    QPixmap m_liftPicture;
+    QRect m_liftArea;
+    bool m_liftPictureValid = false;
+    DropTarget m_dropTarget;
 };

@@ -1,7 +1,7 @@
 #include "tiles/HomonymLabel.h"
 
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
 
 #include <QPainter>
 #include <cmath>

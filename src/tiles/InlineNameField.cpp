@@ -1,6 +1,6 @@
 #include "tiles/InlineNameField.h"
 
-#include "tiles/Appearance.h"
+#include "kit/Appearance.h"
 
 #include <QApplication>
 #include <QFocusEvent>

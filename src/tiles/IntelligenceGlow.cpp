@@ -1,8 +1,8 @@
 #include "tiles/IntelligenceGlow.h"
 
-#include "tiles/Drawing.h"
-#include "tiles/FrameTicker.h"
-#include "tiles/Motion.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "tiles/IntelligenceText.h"
 
-#include "tiles/FrameTicker.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
 #include "tiles/IntelligenceGlow.h"
-#include "tiles/Motion.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "tiles/Levitate.h"
 
-#include "tiles/FrameTicker.h"
-#include "tiles/Motion.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
 
 #include <QWidget>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "tiles/LocationLabel.h"
 
+#include "kit/Appearance.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "tiles/RevealOnPresent.h"
 
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Drawing.h"
-#include "tiles/FrameTicker.h"
-#include "tiles/Motion.h"
 #include "tiles/SpringMotion.h"
 
 #include <QCoreApplication>

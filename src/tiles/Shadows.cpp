@@ -1,6 +1,6 @@
 #include "tiles/Shadows.h"
 
-#include "tiles/Drawing.h"
+#include "kit/Drawing.h"
 #include "tiles/PictureBudget.h"
 
 #include <QPainter>
@@ -97,6 +97,21 @@ void drawRoundedRect(QPainter& painter, const QRectF& rect, qreal cornerRadius, 
 {
     if (rect.isEmpty() || style.color.alpha() == 0)
         return;
+    // Under a scale (a tile growing under the pointer) the slices would meet between device
+    // pixels, and their soft edges would leave lines across the shadow: the shadow is drawn
+    // untransformed at the scaled rectangle instead, its slices meeting on whole pixels.
+    const QTransform transform = painter.worldTransform();
+    if (transform.type() == QTransform::TxScale) {
+        const qreal scale = std::sqrt(std::abs(transform.m11() * transform.m22()));
+        ShadowStyle scaled = style;
+        scaled.offset = QPointF(style.offset.x() * transform.m11(), style.offset.y() * transform.m22());
+        const QRectF mapped = transform.mapRect(rect);
+        painter.save();
+        painter.resetTransform();
+        drawRoundedRect(painter, mapped, cornerRadius * scale, scaled);
+        painter.restore();
+        return;
+    }
     const qreal dpr = painterRatio(painter);
     const qreal m = margin(style);
     // A corner radius larger than the rectangle allows is drawn as the rectangle would draw it.
@@ -115,10 +130,19 @@ void drawRoundedRect(QPainter& painter, const QRectF& rect, qreal cornerRadius, 
     const qreal cw = std::min(edge, target.width() / 2), ch = std::min(edge, target.height() / 2);
     const qreal sMid = sw - 2 * edge, sMidH = sh - 2 * edge;
 
-    const qreal xs[3] = { target.left(), target.left() + cw, target.right() - cw };
-    const qreal ws[3] = { cw, midW, cw };
-    const qreal ys[3] = { target.top(), target.top() + ch, target.bottom() - ch };
-    const qreal hs[3] = { ch, midH, ch };
+    // The slices meet on whole device pixels: soft edges that met between two would add up to
+    // a darker or lighter line.
+    const QPointF origin = transform.map(QPointF(0, 0));
+    const auto snapX = [&](qreal x) { return std::round((x + origin.x()) * dpr) / dpr - origin.x(); };
+    const auto snapY = [&](qreal y) { return std::round((y + origin.y()) * dpr) / dpr - origin.y(); };
+    const qreal bx[4] = { snapX(target.left()), snapX(target.left() + cw), snapX(target.right() - cw),
+        snapX(target.right()) };
+    const qreal by[4] = { snapY(target.top()), snapY(target.top() + ch), snapY(target.bottom() - ch),
+        snapY(target.bottom()) };
+    const qreal xs[3] = { bx[0], bx[1], bx[2] };
+    const qreal ws[3] = { bx[1] - bx[0], midW > 0 ? bx[2] - bx[1] : 0, bx[3] - bx[2] };
+    const qreal ys[3] = { by[0], by[1], by[2] };
+    const qreal hs[3] = { by[1] - by[0], midH > 0 ? by[2] - by[1] : 0, by[3] - by[2] };
     const qreal sxs[3] = { 0, edge, sw - cw };
     const qreal sws[3] = { cw, sMid, cw };
     const qreal sys[3] = { 0, edge, sh - ch };
@@ -131,6 +155,33 @@ void drawRoundedRect(QPainter& painter, const QRectF& rect, qreal cornerRadius, 
                 src(sxs[column], sys[row], sws[column], shs[row]));
         }
     }
+}
+
+void drawRoundedRectOutside(QPainter& painter, const QRectF& rect, qreal cornerRadius, const ShadowStyle& style)
+{
+    if (rect.isEmpty() || style.color.alpha() == 0)
+        return;
+    // Drawn into a picture of whole device pixels, out of which the shape is cut with a soft
+    // edge (a clip path would cut it with a jagged one).
+    const QTransform transform = painter.worldTransform();
+    const QRect area = transform.mapRect(bounds(rect, style)).toAlignedRect();
+    const qreal dpr = painterRatio(painter);
+    QImage picture(area.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.translate(-area.topLeft());
+        p.setTransform(transform, true);
+        drawRoundedRect(p, rect, cornerRadius, style);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        p.fillPath(Drawing::continuousRoundedRect(rect, cornerRadius), Qt::black);
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(area.topLeft(), picture);
+    painter.restore();
 }
 
 } // namespace Shadows

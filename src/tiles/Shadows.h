@@ -24,6 +24,10 @@ namespace Shadows {
 // painter's device pixel ratio. The shadow extends `margin(style)` beyond the rectangle.
 void drawRoundedRect(QPainter& painter, const QRectF& rect, qreal cornerRadius, const ShadowStyle& style);
 
+// The same shadow, around the rectangle only: none of it under the rectangle, for shapes that
+// are filled translucent (a plate of white at 45 % would show the shadow through as grey).
+void drawRoundedRectOutside(QPainter& painter, const QRectF& rect, qreal cornerRadius, const ShadowStyle& style);
+
 // How far a shadow reaches beyond its shape (blur only, without the offset), in logical pixels.
 qreal margin(const ShadowStyle& style);
 

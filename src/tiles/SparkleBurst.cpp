@@ -1,7 +1,7 @@
 #include "tiles/SparkleBurst.h"
 
+#include "kit/Motion.h"
 #include "platform/Symbols.h"
-#include "tiles/Motion.h"
 
 #include <QPainter>
 #include <cmath>

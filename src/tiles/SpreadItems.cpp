@@ -1,7 +1,8 @@
 #include "tiles/SpreadItems.h"
 
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/TypeScale.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/Shadows.h"
@@ -86,20 +87,11 @@ QString relativeDate(double date, double now)
 
 namespace {
 
-QFont font(qreal pixels, QFont::Weight weight)
-{
-    QFont f = QApplication::font();
-    f.setPixelSize(std::max(1, int(std::lround(pixels))));
-    f.setWeight(weight);
-    return f;
-}
-
 QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(std::clamp(alpha, 0.0, 1.0) * color.alphaF());
     return color;
 }
-
 
 // Shadows cast at rest and while hot, blended by how hot the item is: each style is blurred once.
 void blendedShadow(QPainter& p, const QRectF& rect, qreal radius, const ShadowStyle& rest, const ShadowStyle& hot,
@@ -221,14 +213,14 @@ void DrawerFolder::paint(QPainter& p, const SpreadItemLook& look) const
     // The label row in the top strip, the part still seen when another drawer hangs in front.
     const QColor ink = Drawing::oklabMix(tintColor, Qt::black, 0.6);
     const QRectF row(frame.x() + 12, frame.y() + 9, frame.width() - 24, 22);
-    const QFont countFont = font(10.5, QFont::Medium);
+    const QFont countFont = TypeScale::font(QApplication::font(), TypeScale::countMedium);
     const QString count = SpreadTexts::itemCount(subfolder.itemCount);
     const qreal countWidth = std::ceil(QFontMetricsF(countFont).horizontalAdvance(count));
     p.setFont(countFont);
     p.setPen(withAlpha(ink, 0.7));
     p.drawText(QRectF(row.right() - countWidth, row.y(), countWidth, row.height()), Qt::AlignVCenter | Qt::AlignRight,
         count);
-    const QFont nameFont = font(13, QFont::DemiBold);
+    const QFont nameFont = TypeScale::font(QApplication::font(), TypeScale::headline);
     const qreal nameWidth = std::max(0.0, row.width() - countWidth - 8);
     p.setFont(nameFont);
     p.setPen(ink);
@@ -304,7 +296,7 @@ void SpreadPaper::paint(QPainter& p, const SpreadItemLook& look) const
 
     // The name in at most two lines, then the date.
     HighlightedText::Style nameStyle;
-    nameStyle.font = font(11, QFont::Medium);
+    nameStyle.font = TypeScale::font(QApplication::font(), TypeScale::captionMedium);
     nameStyle.color = label;
     nameStyle.tint = label;
     nameStyle.maxLines = 2;
@@ -314,7 +306,7 @@ void SpreadPaper::paint(QPainter& p, const SpreadItemLook& look) const
     const HighlightedText::Fitted fitted = HighlightedText::fit(file.name, {}, nameStyle, textWidth);
     const qreal nameTop = faceBox.bottom() + 5;
     HighlightedText::paint(p, QRectF(3, nameTop, textWidth, fitted.size.height()), file.name, {}, nameStyle);
-    const QFont dateFont = font(10, QFont::Normal);
+    const QFont dateFont = TypeScale::font(QApplication::font(), TypeScale::footnote);
     p.setFont(dateFont);
     p.setPen(Appearance::systemColor(SystemColor::SecondaryLabel, look.dark));
     const QRectF dateBox(3, nameTop + fitted.size.height() + 5, textWidth, QFontMetricsF(dateFont).height());

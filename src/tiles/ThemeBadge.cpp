@@ -1,8 +1,8 @@
 #include "tiles/ThemeBadge.h"
 
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
 #include "tiles/Shadows.h"
 
 #include <QPaintDevice>

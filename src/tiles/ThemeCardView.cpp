@@ -1,42 +1,44 @@
 #include "tiles/ThemeCardView.h"
 
+#include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
+#include "kit/Springs.h"
+#include "kit/TypeScale.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/InlineNameField.h"
 #include "tiles/IntelligenceGlow.h"
-#include "tiles/Motion.h"
 #include "tiles/RevealOnPresent.h"
 #include "tiles/Shadows.h"
 #include "tiles/ThemeBadge.h"
 #include "tiles/TileFlowLayout.h"
 #include "tiles/TileNamespace.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QScopedValueRollback>
 #include <QVariantAnimation>
 #include <cmath>
 
 namespace {
 
-constexpr Spring dropKindSpring { 0.3, 0.7 };
-constexpr Spring lockSpring { 0.5, 0.7 };
-constexpr Spring deleteSpring { 0.5, 0.8 };
-constexpr Spring editorSpring { 0.5, 0.7 };
 
 constexpr qreal kHeaderPadding = 4;
 constexpr qreal kHeaderSpacing = 9;
@@ -64,14 +66,6 @@ QColor white(qreal alpha)
     return withAlpha(Qt::white, alpha);
 }
 
-QFont roundedFont(const QFont& base, qreal pixelSize, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(int(std::lround(pixelSize)));
-    font.setWeight(weight);
-    return font;
-}
-
 QLinearGradient paletteGradient(const QPointF& from, const QPointF& to)
 {
     QLinearGradient gradient(from, to);
@@ -80,6 +74,22 @@ QLinearGradient paletteGradient(const QPointF& from, const QPointF& to)
         gradient.setColorAt(colours.size() == 1 ? 0 : qreal(i) / (colours.size() - 1), colours.at(i));
     return gradient;
 }
+
+// A part of the header that the header paints itself, as assistive technology sees it: it
+// draws nothing and takes no pointer (the header does), it only names the part and, for a
+// button, lets it be pressed.
+class UnseenButton : public QAbstractButton {
+public:
+    explicit UnseenButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+};
 
 void strokeInside(QPainter& p, const QRectF& rect, qreal radius, qreal width, const QBrush& brush)
 {
@@ -108,19 +118,26 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_hover.setDuration(kHoverMilliseconds);
         m_hover.setEasingCurve(Easing::easeOut());
+        m_editMark = new UnseenButton(this);
+        m_editMark->setAccessibleName(ThemeCardView::tr("Edit Theme…"));
+        // As a click on the drawn button does.
+        connect(m_editMark, &QAbstractButton::clicked, this, [this] { m_card->openEditor(); });
+        m_lockMark = new QLabel(this);
+        m_lockMark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_lockMark->setAccessibleName(ThemeCardView::tr("Locked"));
         connect(&m_hover, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
             m_hoverAmount = value.toReal();
             invalidate();
         });
-        m_driver = new FrameDriver(this, 60, FrameDriver::ReduceMotion::Ignores, [this](double now) {
-            const bool lock = m_lockAmount.settle(now);
-            const bool badgeNew = m_newAmount.settle(now);
-            const bool count = m_countChange.settle(now);
-            if (!count)
-                m_leavingCount.clear();
-            m_driver->setWanted(lock || badgeNew || count);
-            m_card->refreshHeader();
-        });
+        // While follow() moves the marks, the card refreshes the header itself afterwards.
+        const auto changed = [this] {
+            if (!m_following)
+                m_card->refreshHeader();
+        };
+        m_lockAmount = new AnimatedValue(this, 0, changed);
+        m_newAmount = new AnimatedValue(this, 0, changed);
+        m_countChange = new AnimatedValue(this, 0, changed);
+        m_countChange->setOnFinish([this] { m_leavingCount.clear(); });
     }
 
     // Brings the lock mark, the "New" badge and the count to the card's state. Inside a change's
@@ -128,27 +145,37 @@ public:
     // the old one; otherwise they change at once.
     void follow(std::optional<Spring> spring)
     {
-        const double now = MotionClock::now();
-        auto toward = [&](SpringValue& amount, bool shown) {
+        const QScopedValueRollback following(m_following, true);
+        auto toward = [&](AnimatedValue* amount, bool shown) {
             const qreal target = shown ? 1 : 0;
-            if (amount.to != target)
-                amount.set(target, spring, now);
+            if (amount->target() != target)
+                amount->animateTo(target, spring);
         };
         toward(m_lockAmount, m_card->theme().isLocked);
         toward(m_newAmount, m_card->isNew());
         const QString count = QString::number(m_card->folders().size());
         if (count != m_count) {
             if (spring && !m_count.isEmpty()) {
+                m_countChange->jumpTo(0);
                 m_leavingCount = m_count;
-                m_countChange.set(0, std::nullopt, now);
-                m_countChange.set(1, spring, now);
+                m_countChange->animateTo(1, spring);
             } else {
                 m_leavingCount.clear();
-                m_countChange.set(1, std::nullopt, now);
+                m_countChange->jumpTo(1);
             }
             m_count = count;
         }
-        m_driver->setWanted(m_lockAmount.running || m_newAmount.running || m_countChange.running);
+        placeMarks();
+    }
+
+    // The edit button and the lock mark where they are drawn, for assistive technology.
+    void placeMarks()
+    {
+        const Parts p = parts();
+        m_editMark->setVisible(!p.edit.isEmpty());
+        m_editMark->setGeometry(p.edit.toAlignedRect());
+        m_lockMark->setVisible(m_card->theme().isLocked && !p.lock.isEmpty());
+        m_lockMark->setGeometry(p.lock.toAlignedRect());
     }
 
     void invalidate()
@@ -173,7 +200,7 @@ public:
     QSize sizeHint() const override { return QSize(200, int(kBadgeSize)); }
     QSize minimumSizeHint() const override { return QSize(int(kBadgeSize + 2 * kHeaderPadding), int(kBadgeSize)); }
 
-    QFont nameFont() const { return roundedFont(font(), kNameSize, QFont::DemiBold); }
+    QFont nameFont() const { return TypeScale::font(font(), kNameSize, QFont::DemiBold); }
 
     struct Parts {
         QRectF badge;
@@ -204,17 +231,17 @@ public:
         parts.field = QRectF(x, 0, std::max(0.0, end - x), h);
 
         const QFontMetricsF nameMetrics(nameFont());
-        const QFontMetricsF countMetrics(roundedFont(font(), kCountSize, QFont::Medium));
+        const QFontMetricsF countMetrics(TypeScale::font(font(), kCountSize, QFont::Medium));
         parts.countText = QString::number(m_card->folders().size());
         qreal countWidth = countMetrics.horizontalAdvance(parts.countText);
         if (!m_leavingCount.isEmpty())
             countWidth = std::max(countWidth, countMetrics.horizontalAdvance(m_leavingCount));
         // A mark on its way in or out takes its share of the room, so what follows slides.
         const double now = MotionClock::now();
-        parts.lockAmount = std::clamp(m_lockAmount.value(now), 0.0, 1.0);
-        parts.newAmount = std::clamp(m_newAmount.value(now), 0.0, 1.0);
+        parts.lockAmount = std::clamp(m_lockAmount->valueAt(now), 0.0, 1.0);
+        parts.newAmount = std::clamp(m_newAmount->valueAt(now), 0.0, 1.0);
         const qreal lockWidth = parts.lockAmount > 0 ? Symbols::boxSize(kLockSize) : 0;
-        const QFontMetricsF newMetrics(roundedFont(font(), kNewSize, QFont::Bold));
+        const QFontMetricsF newMetrics(TypeScale::font(font(), kNewSize, QFont::Bold));
         const QString newText = ThemeCardView::tr("New");
         const qreal newWidth = parts.newAmount > 0 ? std::ceil(newMetrics.horizontalAdvance(newText)) + 14 : 0;
         qreal fixed = countWidth;
@@ -286,7 +313,7 @@ protected:
         if (m_pressed && (event->buttons() & Qt::LeftButton)
             && (event->position() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
             m_pressed = false;
-            m_card->startDrag(m_card->m_dragRunner);
+            m_card->startDrag();
         }
     }
 
@@ -331,9 +358,9 @@ private:
     // The count; a new number rolls up into place over the old one as that one leaves upwards.
     void paintCount(QPainter& p, const Parts& parts, bool dark)
     {
-        p.setFont(roundedFont(font(), kCountSize, QFont::Medium));
+        p.setFont(TypeScale::font(font(), kCountSize, QFont::Medium));
         p.setPen(Appearance::systemColor(SystemColor::SecondaryLabel, dark));
-        const qreal t = std::clamp(m_countChange.value(MotionClock::now()), 0.0, 1.0);
+        const qreal t = std::clamp(m_countChange->value(), 0.0, 1.0);
         if (m_leavingCount.isEmpty() || t >= 1) {
             p.drawText(parts.count, Qt::AlignLeft | Qt::AlignVCenter, parts.countText);
             return;
@@ -380,7 +407,7 @@ private:
                 p.setPen(Qt::NoPen);
                 p.setBrush(paletteGradient(parts.badgeNew.topLeft(), parts.badgeNew.topRight()));
                 p.drawPath(Drawing::capsule(parts.badgeNew));
-                p.setFont(roundedFont(font(), kNewSize, QFont::Bold));
+                p.setFont(TypeScale::font(font(), kNewSize, QFont::Bold));
                 p.setPen(Qt::white);
                 p.drawText(parts.badgeNew, Qt::AlignCenter, ThemeCardView::tr("New"));
             }
@@ -402,12 +429,14 @@ private:
     QVariantAnimation m_hover;
     bool m_pressed = false;
     QPointF m_pressPoint;
-    SpringValue m_lockAmount;
-    SpringValue m_newAmount;
-    SpringValue m_countChange;
+    AnimatedValue* m_lockAmount;
+    AnimatedValue* m_newAmount;
+    AnimatedValue* m_countChange;
+    bool m_following = false;
     QString m_count;
     QString m_leavingCount;
-    FrameDriver* m_driver;
+    QAbstractButton* m_editMark;
+    QLabel* m_lockMark;
 };
 
 // ---- Empty state -----------------------------------------------------------------------------
@@ -433,8 +462,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int) const override { return int(kEmptyStateHeight); }
 
-    QFont textFont() const { return roundedFont(font(), 12, QFont::Normal); }
-    QFont linkFont() const { return roundedFont(font(), 12, QFont::Medium); }
+    QFont textFont() const { return TypeScale::font(font(), TypeScale::callout); }
+    QFont linkFont() const { return TypeScale::font(font(), TypeScale::calloutMedium); }
 
     QRectF linkRect() const
     {
@@ -556,6 +585,9 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
     , m_index(index)
     , m_namespace(tileNamespace)
     , m_drop(model, theme, [this](std::optional<CardDropKind> kind) { setDropKind(kind); })
+    , m_dropTarget(model, &m_drop)
+    , m_foldersAmount(new AnimatedValue(this, 0, [this] { followDropAmounts(); }))
+    , m_cardAmount(new AnimatedValue(this, 0, [this] { followDropAmounts(); }))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -577,8 +609,6 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
     stack->addWidget(m_tileArea);
     m_empty = new EmptyState(this);
     stack->addWidget(m_empty);
-
-    m_driver = new FrameDriver(this, 60, FrameDriver::ReduceMotion::Ignores, [this](double now) { frame(now); });
 
     if (m_namespace)
         m_namespace->capture();
@@ -769,7 +799,7 @@ void ThemeCardView::setHoveringHeader(bool hovering)
 QRectF ThemeCardView::faceRect() const
 {
     const QRectF rest = QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed);
-    const qreal amount = std::max(0.0, m_foldersAmount.value(MotionClock::now()));
+    const qreal amount = std::max(0.0, m_foldersAmount->value());
     const qreal scale = 1 + (kDropScale - 1) * amount;
     const QSizeF size(std::min(rest.width() * scale, qreal(width())), std::min(rest.height() * scale, qreal(height())));
     return QRectF(rest.center() - QPointF(size.width(), size.height()) / 2, size);
@@ -872,7 +902,7 @@ void ThemeCardView::paintEvent(QPaintEvent* event)
         painter.drawPixmap(target, picture, QRectF(QPointF(), picture.size()));
     }
     ThemeBadge::paint(painter, m_header->parts().badge.translated(m_header->pos()), badgeSymbol(), m_theme.tint);
-    const qreal folders = std::clamp(m_foldersAmount.value(MotionClock::now()), 0.0, 1.0);
+    const qreal folders = std::clamp(m_foldersAmount->value(), 0.0, 1.0);
     if (folders > 0.001) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(folders);
@@ -894,31 +924,27 @@ void ThemeCardView::setDropKind(const std::optional<CardDropKind>& kind)
     if (kind == m_dropKind)
         return;
     m_dropKind = kind;
-    const double now = MotionClock::now();
-    m_foldersAmount.set(kind == CardDropKind::folders ? 1 : 0, dropKindSpring, now);
-    m_cardAmount.set(kind == CardDropKind::card ? 1 : 0, dropKindSpring, now);
+    m_foldersAmount->animateTo(kind == CardDropKind::folders ? 1 : 0, Springs::dropKind);
+    m_cardAmount->animateTo(kind == CardDropKind::card ? 1 : 0, Springs::dropKind);
     if (kind == CardDropKind::card && !m_mark && parentWidget()) {
         m_mark = new InsertionMark(parentWidget());
         m_mark->show();
     }
-    frame(now);
+    followDropAmounts();
 }
 
-void ThemeCardView::frame(double now)
+void ThemeCardView::followDropAmounts()
 {
-    const bool foldersRunning = m_foldersAmount.settle(now);
-    const bool cardRunning = m_cardAmount.settle(now);
     applyCardOffset();
     placeInsertionMark();
     update();
-    if (!cardRunning && !m_dropKind && m_mark)
+    if (!m_cardAmount->isAnimating() && !m_dropKind && m_mark)
         delete m_mark.data();
-    m_driver->setWanted(foldersRunning || cardRunning);
 }
 
 void ThemeCardView::applyCardOffset()
 {
-    const int offset = int(std::lround(kCardDropOffset * m_cardAmount.value(MotionClock::now())));
+    const int offset = int(std::lround(kCardDropOffset * m_cardAmount->value()));
     if (offset == m_appliedOffset)
         return;
     m_movingSelf = true;
@@ -945,7 +971,7 @@ void ThemeCardView::placeInsertionMark()
 {
     if (!m_mark)
         return;
-    const qreal amount = m_cardAmount.value(MotionClock::now());
+    const qreal amount = m_cardAmount->value();
     const int glow = InsertionMark::kGlow;
     const int top = y() - int(kMarkRise) - int(kMarkHeight / 2) - glow;
     m_mark->setGeometry(x() + kBleed - glow, top, width() - 2 * kBleed + 2 * glow, int(kMarkHeight) + 2 * glow);
@@ -957,47 +983,25 @@ void ThemeCardView::placeInsertionMark()
 
 void ThemeCardView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!m_drop.dropEntered(event->mimeData(), event->position())) {
-        event->ignore();
-        return;
-    }
-    DragSupport::accept(*event);
-    // A source that offers only a move is refused after all.
-    if (!event->isAccepted())
-        m_drop.dropExited();
+    m_dropTarget.dragEnter(event);
 }
 
 void ThemeCardView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!m_drop.validateDrop(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    m_drop.dropUpdated(event->mimeData(), event->position());
-    DragSupport::accept(*event);
+    m_dropTarget.dragMove(event);
 }
 
 void ThemeCardView::dragLeaveEvent(QDragLeaveEvent*)
 {
-    m_drop.dropExited();
+    m_dropTarget.dragLeave();
 }
 
 void ThemeCardView::dropEvent(QDropEvent* event)
 {
-    if (!m_drop.validateDrop(event->mimeData())) {
-        m_drop.dropExited();
-        event->ignore();
-        return;
-    }
-    DragSupport::accept(*event);
-    if (!event->isAccepted()) {
-        m_drop.dropExited();
-        return;
-    }
-    m_drop.performDrop(event->mimeData(), event->position());
+    m_dropTarget.drop(event);
 }
 
-void ThemeCardView::startDrag(const DragSupport::DragRunner& runner)
+void ThemeCardView::startDrag()
 {
     m_model->drag().setDraggingThemeID(m_theme.id);
     m_model->drag().setDraggingFolderID(std::nullopt);
@@ -1008,7 +1012,7 @@ void ThemeCardView::startDrag(const DragSupport::DragRunner& runner)
         drag->setPixmap(picture);
         drag->setHotSpot(m_header->geometry().center());
     }
-    DragSupport::runInternalDrag(drag, m_model, runner);
+    DragSupport::runInternalDrag(drag, m_model);
 }
 
 // ---- Renaming --------------------------------------------------------------------------------
@@ -1121,7 +1125,7 @@ void ThemeCardView::changeEvent(QEvent* event)
 
 void ThemeCardView::openEditor()
 {
-    AnimationContext animation(editorSpring);
+    AnimationContext animation(Springs::cardEditor);
     m_model->setEditingThemeID(m_theme.id);
 }
 
@@ -1145,20 +1149,20 @@ QMenu* ThemeCardView::makeMenu(QWidget* parent)
     const QColor iconColour = menu->palette().color(QPalette::Text);
     if (m_theme.isLocked) {
         QAction* unlock = menu->addAction(tr("Unlock Theme"), this, [model, id] {
-            AnimationContext animation(lockSpring);
+            AnimationContext animation(Springs::cardLock);
             model->setThemeLocked(id, false);
         });
         unlock->setIcon(QIcon(Symbols::pixmap(QStringLiteral("lock.open"), iconColour, 13, devicePixelRatioF())));
     } else {
         QAction* lock = menu->addAction(tr("Lock Theme"), this, [model, id] {
-            AnimationContext animation(lockSpring);
+            AnimationContext animation(Springs::cardLock);
             model->setThemeLocked(id, true);
         });
         lock->setIcon(QIcon(Symbols::pixmap(QStringLiteral("lock"), iconColour, 13, devicePixelRatioF())));
     }
     menu->addSeparator();
     QAction* remove = menu->addAction(tr("Delete Theme"), this, [model, id] {
-        AnimationContext animation(deleteSpring);
+        AnimationContext animation(Springs::cardDeletion);
         model->deleteTheme(id);
     });
     remove->setProperty(DestructiveAwareMenu::destructiveProperty, true);

@@ -3,6 +3,7 @@
 #include "library/FolderItem.h"
 #include "library/Theme.h"
 #include "model/DragSupport.h"
+#include "model/DropTarget.h"
 #include "tiles/CardDropDelegate.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/InlineNameField.h"
@@ -15,9 +16,9 @@
 #include <QWidget>
 #include <optional>
 
+class AnimatedValue;
 class AppModel;
 class FolderTileView;
-class FrameDriver;
 class QMenu;
 class RevealOnPresent;
 class TileFlowLayout;
@@ -101,9 +102,8 @@ public:
     CardDropDelegate& dropDelegate() { return m_drop; }
     const std::optional<CardDropKind>& dropKind() const { return m_dropKind; }
     void setDropKind(const std::optional<CardDropKind>& kind);
-    // Drags the card by its header; `runner` stands in for QDrag::exec in tests.
-    void startDrag(const DragSupport::DragRunner& runner = {});
-    void setDragRunner(DragSupport::DragRunner runner) { m_dragRunner = std::move(runner); }
+    // Drags the card by its header.
+    void startDrag();
 
     // ---- Pieces, for tests and the gallery ----
     bool isHoveringHeader() const { return m_isHoveringHeader; }
@@ -142,7 +142,8 @@ private:
     void paintFace(QPainter& painter, const QRectF& rect) const;
     bool cachesFace() const;
     QPixmap face() const;
-    void frame(double now);
+    // Moves the card, its insertion mark and its drop look to the drop amounts of this moment.
+    void followDropAmounts();
     void applyCardOffset();
     void placeInsertionMark();
 
@@ -165,11 +166,10 @@ private:
     InlineNameField* m_nameField = nullptr;
 
     CardDropDelegate m_drop;
+    DropTarget m_dropTarget;
     std::optional<CardDropKind> m_dropKind;
-    DragSupport::DragRunner m_dragRunner;
-    SpringValue m_foldersAmount;
-    SpringValue m_cardAmount;
-    FrameDriver* m_driver;
+    AnimatedValue* m_foldersAmount;
+    AnimatedValue* m_cardAmount;
     QPointer<InsertionMark> m_mark;
     // Where the parent's layout put the card; the card-drop offset moves it from there.
     QPoint m_home;

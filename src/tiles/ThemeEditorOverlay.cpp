@@ -1,15 +1,17 @@
 #include "tiles/ThemeEditorOverlay.h"
 
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
+#include "kit/Springs.h"
+#include "kit/TypeScale.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/InlineNameField.h"
-#include "tiles/Motion.h"
 #include "tiles/OverlayCard.h"
 #include "tiles/SpringMotion.h"
 #include "tiles/ThemeBadge.h"
@@ -47,16 +49,6 @@ constexpr qreal kBackdropBlurRadius = 6;
 constexpr qreal kBackdropScale = 0.5;
 constexpr int kCrossFadeMs = 220;
 
-const Spring kChangeSpring { 0.5, 0.7 };
-const Spring kDeleteSpring { 0.5, 0.8 };
-
-QFont fontAt(const QFont& base, qreal pixels, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(std::max(1, int(std::lround(pixels))));
-    font.setWeight(weight);
-    return font;
-}
 
 QColor color(SystemColor which)
 {
@@ -212,7 +204,7 @@ protected:
 private:
     QFont captionFont() const
     {
-        QFont f = fontAt(font(), 11, QFont::DemiBold);
+        QFont f = TypeScale::font(font(), TypeScale::captionStrong);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
         return f;
     }
@@ -373,7 +365,7 @@ protected:
 private:
     static QString symbol(bool locked) { return locked ? QStringLiteral("lock.fill") : QStringLiteral("lock.open"); }
     static QString title() { return ThemeEditorOverlay::tr("Lock this theme"); }
-    QFont titleFont() const { return fontAt(font(), 13, QFont::DemiBold); }
+    QFont titleFont() const { return TypeScale::font(font(), TypeScale::headline); }
 
     bool m_locked = false;
     CrossFade m_fade;
@@ -403,7 +395,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    QFont titleFont() const { return fontAt(font(), 13, QFont::Medium); }
+    QFont titleFont() const { return TypeScale::font(font(), TypeScale::bodyMedium); }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -586,7 +578,7 @@ void ThemeEditorOverlay::buildCard()
     InlineNameField::markAsNameField(m_nameField);
     m_nameField->setPlaceholderText(tr("Theme name"));
     m_nameField->setFrame(false);
-    m_nameField->setFont(fontAt(font(), 22, QFont::DemiBold));
+    m_nameField->setFont(TypeScale::font(font(), TypeScale::largeTitle));
     m_nameField->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_nameField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     m_nameField->setPalette(Appearance::standardPalette(Appearance::instance()->isDark()));
@@ -638,7 +630,7 @@ void ThemeEditorOverlay::buildCard()
     lockText->addWidget(m_lockTitle);
     auto* note = new QLabel(tr("Automatic sorting will not rename it, delete it, or take folders out of it."), m_card);
     note->setWordWrap(true);
-    note->setFont(fontAt(font(), 11, QFont::Normal));
+    note->setFont(TypeScale::font(font(), TypeScale::caption));
     note->setAttribute(Qt::WA_TransparentForMouseEvents);
     note->setObjectName(QStringLiteral("lockNote"));
     const auto paintNote = [note] {
@@ -754,7 +746,7 @@ void ThemeEditorOverlay::chooseTint(ThemeTint tint)
 {
     if (m_closed || !m_model)
         return;
-    AnimationContext animation(kChangeSpring);
+    AnimationContext animation(Springs::themeChange);
     m_model->setThemeTint(m_theme.id, tint);
 }
 
@@ -762,14 +754,14 @@ void ThemeEditorOverlay::chooseSymbol(const QString& symbol)
 {
     if (m_closed || !m_model)
         return;
-    AnimationContext animation(kChangeSpring);
+    AnimationContext animation(Springs::themeChange);
     m_model->setThemeSymbol(m_theme.id, symbol);
 }
 
 void ThemeEditorOverlay::setLocked(bool locked)
 {
     if (!m_closed && m_model) {
-        AnimationContext animation(kChangeSpring);
+        AnimationContext animation(Springs::themeChange);
         m_model->setThemeLocked(m_theme.id, locked);
     }
     // The switch shows the library's answer, which is the old state when nothing changed.
@@ -784,7 +776,7 @@ void ThemeEditorOverlay::deleteTheme()
     m_closed = true;
     const QPointer<AppModel> model = m_model;
     const QUuid id = m_theme.id;
-    AnimationContext animation(kDeleteSpring);
+    AnimationContext animation(Springs::themeDeletion);
     model->setEditingThemeID(std::nullopt);
     if (model)
         model->deleteTheme(id);

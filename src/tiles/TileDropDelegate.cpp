@@ -1,16 +1,13 @@
 #include "tiles/TileDropDelegate.h"
 
+#include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
 
-#include <QMimeData>
-
 namespace {
 
-constexpr Spring themeMoveSpring { 0.5, 0.82 };
-constexpr Spring reorderSpring { 0.45, 0.78 };
 
 } // namespace
 
@@ -44,33 +41,9 @@ void TileDropDelegate::setKind(const std::optional<TileDropKind>& kind)
         m_kindChanged(kind);
 }
 
-void TileDropDelegate::load(const QMimeData* data)
+bool TileDropDelegate::validate(const DropInfo& info) const
 {
-    if (m_loaded && m_loadedFrom == data)
-        return;
-    forget();
-    m_loadedFrom = data;
-    DragSupport::loadFileURLs(data, [this](const QList<QUrl>& urls) {
-        m_loaded = true;
-        m_urls = urls;
-        for (const QUrl& url : urls) {
-            if (const std::optional<QString> path = DragSupport::localPath(url))
-                m_paths.insert(*path);
-        }
-    });
-}
-
-void TileDropDelegate::forget()
-{
-    m_loadedFrom = nullptr;
-    m_loaded = false;
-    m_urls.clear();
-    m_paths.clear();
-}
-
-bool TileDropDelegate::validate(const QMimeData* data)
-{
-    if (!m_model || !data)
+    if (!m_model)
         return false;
     // A theme card goes before the folder's theme; a folder that never had one has none to
     // go before. Whether the theme still exists is seen on drop.
@@ -78,8 +51,7 @@ bool TileDropDelegate::validate(const QMimeData* data)
         return current().themeID.has_value();
     if (m_model->drag().draggingFolderID() == m_folder.id)
         return false;
-    load(data);
-    if (m_urls.isEmpty())
+    if (!info.reading.hasFileURLs())
         return false;
     // Our own kept folder or found folder: a reorder or an addition, which a missing folder
     // takes like any other.
@@ -88,13 +60,12 @@ bool TileDropDelegate::validate(const QMimeData* data)
     // Files from elsewhere. A missing folder may be the empty mount point of a disk that is
     // not connected: what went in would land on the system disk, out of sight. And a drag
     // that holds this very folder cannot go into it.
-    return !isMissing() && !m_paths.contains(current().path);
+    return !isMissing() && !info.reading.paths.contains(current().path);
 }
 
-bool TileDropDelegate::enter(const QMimeData* data)
+bool TileDropDelegate::entered(const DropInfo& info)
 {
-    forget();
-    if (!validate(data))
+    if (!validate(info))
         return false;
     if (m_model->drag().draggingThemeID())
         setKind(std::nullopt);
@@ -105,70 +76,67 @@ bool TileDropDelegate::enter(const QMimeData* data)
     return true;
 }
 
-void TileDropDelegate::leave()
+Qt::DropAction TileDropDelegate::updated(const DropInfo& info)
 {
-    setKind(std::nullopt);
-    forget();
+    if (m_kind != TileDropKind::files)
+        return Qt::MoveAction;
+    return info.modifiers.testFlag(Qt::AltModifier) ? Qt::CopyAction : Qt::MoveAction;
 }
 
-bool TileDropDelegate::drop(const QMimeData* data)
+void TileDropDelegate::left()
 {
     setKind(std::nullopt);
-    const bool accepted = validate(data);
-    if (accepted) {
-        if (m_model->drag().draggingThemeID())
-            dropTheme(data);
-        else
-            dropURLs();
-    }
-    forget();
-    return accepted;
+}
+
+bool TileDropDelegate::dropped(const DropInfo& info)
+{
+    setKind(std::nullopt);
+    if (!validate(info))
+        return false;
+    if (m_model->drag().draggingThemeID())
+        dropTheme(info);
+    else
+        dropURLs(info);
+    return true;
 }
 
 // The drag's state is read now, while the drag is still on; the library is changed once the
 // drop event is over, so that a view rebuilt by the change never loses a tile in the middle of
 // the tile's own event.
-void TileDropDelegate::dropTheme(const QMimeData* data)
+void TileDropDelegate::dropTheme(const DropInfo& info)
 {
+    // The text is what the card put in the drag; a drag without text is not that card's drag.
+    if (!info.reading.text)
+        return;
     const QUuid draggedID = *m_model->drag().draggingThemeID();
     const std::optional<QUuid> themeID = current().themeID;
-    DragSupport::loadString(data, [model = m_model, draggedID, themeID](const QString& text) {
-        QMetaObject::invokeMethod(
-            model.data(),
-            [model, draggedID, themeID, text] {
-                if (!model)
-                    return;
-                FolderStore& store = model->store();
-                const std::optional<Theme> dragged = store.theme(draggedID);
-                if (!dragged || dragged->isInbox())
-                    return;
-                // The text is what the card put in the drag; anything else is not that card's drag.
-                if (text != dragged->name)
-                    return;
-                const std::optional<Theme> target = themeID ? store.theme(themeID) : std::nullopt;
-                if (!target || target->isInbox())
-                    return;
-                {
-                    AnimationContext animation(themeMoveSpring);
-                    model->moveThemeBefore(dragged->id, target->id);
-                }
-                model->drag().setDraggingThemeID(std::nullopt);
-            },
-            Qt::QueuedConnection);
+    DragSupport::afterDrop(m_model, [model = m_model, draggedID, themeID, text = *info.reading.text] {
+        if (!model)
+            return;
+        FolderStore& store = model->store();
+        const std::optional<Theme> dragged = store.theme(draggedID);
+        if (!dragged || dragged->isInbox() || text != dragged->name)
+            return;
+        const std::optional<Theme> target = themeID ? store.theme(themeID) : std::nullopt;
+        if (!target || target->isInbox())
+            return;
+        {
+            AnimationContext animation(Springs::themeMove);
+            model->moveThemeBefore(dragged->id, target->id);
+        }
+        model->drag().setDraggingThemeID(std::nullopt);
     });
 }
 
-void TileDropDelegate::dropURLs()
+void TileDropDelegate::dropURLs(const DropInfo& info)
 {
-    if (!m_loaded)
-        return;
     const QUuid target = m_folder.id;
     const QString targetPath = current().path;
     const std::optional<QUuid> draggedID = m_model->drag().draggingFolderID();
     const std::optional<QUrl> found = m_model->drag().draggingDiskURL();
-    QMetaObject::invokeMethod(
-        m_model.data(),
-        [model = m_model, target, targetPath, draggedID, found, urls = m_urls, paths = m_paths] {
+    DragSupport::afterDrop(m_model,
+        [model = m_model, target, targetPath, draggedID, found, urls = info.reading.fileURLs,
+            paths = info.reading.paths] {
             if (!model)
                 return;
             const std::optional<FolderItem> dragged
@@ -176,7 +144,7 @@ void TileDropDelegate::dropURLs()
             const std::optional<QString> foundPath = found ? DragSupport::localPath(*found) : std::nullopt;
             if (dragged && paths.contains(dragged->path)) {
                 {
-                    AnimationContext animation(reorderSpring);
+                    AnimationContext animation(Springs::reorder);
                     model->moveFolderBefore(dragged->id, target);
                 }
                 model->environment().feedback->haptic(Feedback::HapticPattern::generic);
@@ -187,6 +155,5 @@ void TileDropDelegate::dropURLs()
             }
             model->drag().setDraggingFolderID(std::nullopt);
             model->drag().setDraggingDiskURL(std::nullopt);
-        },
-        Qt::QueuedConnection);
+        });
 }

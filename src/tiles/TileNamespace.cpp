@@ -1,9 +1,9 @@
 #include "tiles/TileNamespace.h"
 
+#include "kit/FrameTicker.h"
+#include "kit/Motion.h"
 #include "model/AnimationContext.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/FrameTicker.h"
-#include "tiles/Motion.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -149,6 +149,7 @@ private slots:
     void restingOnATileSpreadsIt();
     void theDragSourceSpeaksXdnd();
     void fileDraggedFromAnotherProgramLandsInTheTile();
+    void foldersDraggedFromAnotherProgramShowTheNewThemeZone();
     void trayMenuSettingsChangeTheShortcut();
     void sigtermKeepsAPendingChange();
     void fullDiskAtQuitKeepsTheLibrary();
@@ -272,9 +273,6 @@ void tst_EndToEnd::firstStartOnboardsAndSorts()
     QTRY_VERIFY_WITH_TIMEOUT(!m_desktop->activeWindow().isEmpty(), 5000);
     QCOMPARE(m_desktop->activeWindow(), m_desktop->panel()->id);
 
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("Onboarding, the sort report and Ctrl+Z live in the panel root, not in the interim panel content");
-#else
     // The candidates are found and preselected; Return presses "Add".
     QTest::qWait(1500);
     E2eDesktop::shot(QStringLiteral("e2e-onboarding.png"));
@@ -328,7 +326,6 @@ void tst_EndToEnd::firstStartOnboardsAndSorts()
     E2eDesktop::key(QStringLiteral("ctrl+z"));
     QTRY_COMPARE_WITH_TIMEOUT(themeOfEach(), firstSort, 10000);
     QCOMPARE(folderPaths(m_desktop->library()).size(), paths.size());
-#endif
 }
 
 // A home kept under /var (as "/var/home/ann" on some systems), here in /var/tmp: the first
@@ -350,9 +347,6 @@ void tst_EndToEnd::homeUnderVarOnboards()
 
     QVERIFY(m_desktop->startProgram());
     QTRY_VERIFY_WITH_TIMEOUT(m_desktop->panelVisible(), 10000);
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("Onboarding lives in the panel root, not in the interim panel content");
-#else
     // The candidates are offered and preselected: the grid names them, Return keeps them all.
     QTRY_VERIFY_WITH_TIMEOUT(m_desktop->accessibleExtents(QStringLiteral("Atlas Project")).has_value(), 10000);
     QVERIFY(m_desktop->accessibleExtents(QStringLiteral("Documents")).has_value());
@@ -364,7 +358,6 @@ void tst_EndToEnd::homeUnderVarOnboards()
         return QSet<QString>(kept.begin(), kept.end());
     };
     QTRY_COMPARE_WITH_TIMEOUT(keptSet(), QSet<QString>(paths.begin(), paths.end()), 10000);
-#endif
 }
 
 // 2. The hot key hides and shows the panel; typing part of a name selects the folder;
@@ -383,9 +376,6 @@ void tst_EndToEnd::hotKeySearchAndOpen()
     QVERIFY(showPanelWithHotKey());
     QTRY_VERIFY_WITH_TIMEOUT(tourDone(m_desktop->settings()).contains(QStringLiteral("recall")), 5000);
 
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("Selecting by typing and opening with Return are the panel root's keys, not the interim content's");
-#else
     const QString rome = m_desktop->home() + QStringLiteral("/Travel/Rome 2024");
     E2eDesktop::type(QStringLiteral("rome"));
     QTest::qWait(400);
@@ -409,7 +399,6 @@ void tst_EndToEnd::hotKeySearchAndOpen()
     QCOMPARE(m_desktop->fileManager().calls().first().uris,
         QStringList { QUrl::fromLocalFile(m_desktop->home() + QStringLiteral("/Work/Atlas Project")).toString(QUrl::FullyEncoded) });
     QCOMPARE(m_desktop->openedPaths(), QStringList { rome });
-#endif
 }
 
 // Idle cost: hidden, the program sleeps (no timer fires over 10 s); shown and left alone,
@@ -458,9 +447,6 @@ void tst_EndToEnd::idleCost()
 // Return open one of them.
 void tst_EndToEnd::restingOnATileSpreadsIt()
 {
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("The interim panel content has no folder tiles to rest on");
-#else
     keepFolders(keptFolders);
     const QString rome = m_desktop->home() + QStringLiteral("/Travel/Rome 2024");
     QStringList files;
@@ -489,15 +475,11 @@ void tst_EndToEnd::restingOnATileSpreadsIt()
     E2eDesktop::key(QStringLiteral("Return"));
     QTRY_COMPARE_WITH_TIMEOUT(m_desktop->openedPaths().size(), 1, 5000);
     QVERIFY2(files.contains(m_desktop->openedPaths().first()), qPrintable(m_desktop->openedPaths().first()));
-#endif
 }
 
 // 4. A file dragged from another X client onto a tile lands in that folder and nowhere else.
 void tst_EndToEnd::fileDraggedFromAnotherProgramLandsInTheTile()
 {
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("The interim panel content has no folder tiles to drop on");
-#else
     keepFolders(keptFolders);
     const QString source = m_desktop->makeFolder(QStringLiteral("Desk")) + QStringLiteral("/Boarding pass.txt");
     {
@@ -533,7 +515,98 @@ void tst_EndToEnd::fileDraggedFromAnotherProgramLandsInTheTile()
     QTRY_VERIFY_WITH_TIMEOUT(tourDone(m_desktop->settings()).contains(QStringLiteral("drop")), 5000);
     // Nothing was added to the library.
     QCOMPARE(folderPaths(m_desktop->library()), folderPaths(libraryBefore));
-#endif
+}
+
+// 4b. Folders dragged from another program (a Qt program of its own, through the X server)
+// over the space below the cards: while they are over it, "New Theme" there takes the look of
+// a target (the accent outline); let go, they become one new theme, open in the editor.
+void tst_EndToEnd::foldersDraggedFromAnotherProgramShowTheNewThemeZone()
+{
+    keepFolders(keptFolders);
+    const QString alpha = m_desktop->makeFolder(QStringLiteral("Desk/Alpha"));
+    const QString beta = m_desktop->makeFolder(QStringLiteral("Desk/Beta"));
+    QVERIFY(startAndWaitForTheTray());
+
+    // The panel is pinned open, as a person does to drag from the file manager: a press outside
+    // an unpinned panel closes it.
+    QVERIFY(showPanelWithHotKey());
+    const std::optional<QRect> pin = m_desktop->accessibleExtents(
+        QStringLiteral("Keep the panel open, to drag files from the file manager onto your folders"));
+    QVERIFY2(pin, "the pin button is on the accessibility bus");
+    E2eDesktop::click(pin->center());
+    QTest::qWait(400);
+    const XWindow panel = *m_desktop->panel();
+    const std::optional<QRect> button = m_desktop->accessibleExtents(QStringLiteral("New Theme"));
+    QVERIFY2(button, "\"New Theme\" is on the accessibility bus");
+    QVERIFY(panel.frame.contains(button->center()));
+
+    QProcess source;
+    source.setProcessEnvironment(m_desktop->environment());
+    source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    source.start(QStringLiteral(DRAG_SOURCE), { QStringLiteral("--at"), QStringLiteral("20,560"), alpha, beta });
+    QVERIFY(source.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += source.readAllStandardOutput()).contains("ready"), 10000);
+    QTest::qWait(500);
+    const QList<XWindow> sources = E2eDesktop::visibleWindows(QStringLiteral("drag-source"));
+    QVERIFY2(!sources.isEmpty(), "the drag source's window is on screen");
+    const QPoint grip = sources.first().frame.center();
+    E2eDesktop::movePointer(grip);
+    QTest::qWait(100);
+    E2eDesktop::run(QStringLiteral("xdotool"), { QStringLiteral("mousedown"), QStringLiteral("1") });
+    for (int i = 1; i <= 4; ++i) {
+        E2eDesktop::movePointer(grip + QPoint(6 * i, -3 * i));
+        QTest::qWait(60);
+    }
+    QTest::qWait(300);
+    QVERIFY2(source.state() == QProcess::Running, "the drag is under way");
+    QVERIFY2(m_desktop->panelVisible(), "the pinned panel stays");
+    const QImage before = panelPicture(panel);
+
+    // Over the panel, then in small steps down to the button, as a hand moves.
+    const QPoint from = grip + QPoint(24, -12);
+    const QPoint to = button->center();
+    for (int i = 1; i <= 20; ++i) {
+        E2eDesktop::movePointer(from + (to - from) * i / 20);
+        QTest::qWait(50);
+    }
+    E2eDesktop::movePointer(to + QPoint(2, 1));
+    QTest::qWait(700);
+    E2eDesktop::shot(QStringLiteral("e2e-outside-drag-new-theme.png"));
+    const QImage during = panelPicture(panel);
+
+    E2eDesktop::run(QStringLiteral("xdotool"), { QStringLiteral("mouseup"), QStringLiteral("1") });
+    QTRY_VERIFY_WITH_TIMEOUT(source.state() == QProcess::NotRunning, 10000);
+    said += source.readAllStandardOutput();
+    // Told a copy: the folders stay where they are, the library keeps them.
+    QVERIFY2(said.contains("finished copy"), said.constData());
+
+    // The accent outline and its tint: blue pixels around the button that were not there.
+    auto accentPixels = [&](const QImage& picture) {
+        const QRect area = button->adjusted(-12, -40, 12, 40).translated(-panel.frame.topLeft())
+                               .intersected(picture.rect());
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.blue() > 150 && c.blue() - c.red() > 70 && c.blue() - c.green() > 20)
+                    ++count;
+            }
+        }
+        return count;
+    };
+    const int accentBefore = accentPixels(before);
+    const int accentDuring = accentPixels(during);
+    QVERIFY2(accentDuring > accentBefore + 200,
+        qPrintable(QStringLiteral("accent pixels before %1, during %2").arg(accentBefore).arg(accentDuring)));
+
+    // One new theme holding both folders, open in the editor.
+    QTRY_VERIFY_WITH_TIMEOUT(folderPaths(m_desktop->library()).contains(alpha), 5000);
+    const QJsonObject library = m_desktop->library();
+    QVERIFY(folderPaths(library).contains(beta));
+    const QString themeOfAlpha = folderAt(library, alpha).value(QStringLiteral("themeID")).toString();
+    QVERIFY(!themeOfAlpha.isEmpty());
+    QCOMPARE(folderAt(library, beta).value(QStringLiteral("themeID")).toString(), themeOfAlpha);
 }
 
 // The drag source of the next scenario against a plain Qt window of this process, so that
@@ -620,9 +693,6 @@ void tst_EndToEnd::trayMenuSettingsChangeTheShortcut()
 // the next start shows the same board.
 void tst_EndToEnd::sigtermKeepsAPendingChange()
 {
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("The change is a folder opened from the keyboard, which needs the panel root");
-#else
     keepFolders(keptFolders);
     QVERIFY(startAndWaitForTheTray());
     QVERIFY(showPanelWithHotKey());
@@ -652,14 +722,10 @@ void tst_EndToEnd::sigtermKeepsAPendingChange()
     const double share = differingShare(board, panelPicture(again));
     qInfo("The board after the restart differs in %.2f %% of its pixels", share * 100);
     QVERIFY(share < 0.02);
-#endif
 }
 
 void tst_EndToEnd::fullDiskAtQuitKeepsTheLibrary()
 {
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("The change is a folder opened from the keyboard, which needs the panel root");
-#else
     keepFolders(keptFolders);
     const QByteArray before = [this] {
         QFile file(m_desktop->libraryFile());
@@ -696,7 +762,6 @@ void tst_EndToEnd::fullDiskAtQuitKeepsTheLibrary()
     QCOMPARE(file.readAll(), before);
     QCOMPARE(QDir(dataFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList({ QStringLiteral(".full-disk-filler"), QStringLiteral("library.json") }));
-#endif
 }
 
 void tst_EndToEnd::leftoversOfAKilledRunGoAtTheNextStart()
@@ -737,9 +802,6 @@ void tst_EndToEnd::leftoversOfAKilledRunGoAtTheNextStart()
 // it quits the library holds every visit.
 void tst_EndToEnd::searchAndLeaveThirtyTimes()
 {
-#ifndef CUBBYHOLD_E2E_PANEL_ROOT
-    QSKIP("Searching and opening from the keyboard need the panel root");
-#else
     keepFolders(keptFolders);
     // A two-word name of each kept folder, in the same order.
     const QStringList queries { QStringLiteral("atlas project"), QStringLiteral("invoices 2025"),
@@ -803,7 +865,6 @@ void tst_EndToEnd::searchAndLeaveThirtyTimes()
         const QString path = m_desktop->home() + QLatin1Char('/') + folder;
         QCOMPARE(folderAt(library, path).value(QStringLiteral("visits")).toArray().size(), visits.value(path));
     }
-#endif
 }
 
 QTEST_MAIN(tst_EndToEnd)

@@ -1,10 +1,11 @@
 #pragma once
 
 // A picture's widget together with the model it shows: the real model on the test services
-// (model/ModelFixture.h), living as long as the widget. Folders are made in the temporary
+// (support/ModelFixture.h), living as long as the widget. Folders are made in the temporary
 // home, so that their locations read as a person's would ("Home › Documents").
 
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
+#include "support/ModelServices.h"
 
 #include <QDir>
 #include <QVBoxLayout>
@@ -13,10 +14,32 @@
 
 namespace gallery {
 
+// The program's services and the model on them (support/ModelServices.h), owned by a widget
+// and deleted with it, after the widget's own children that were made before: for views
+// that run on the desktop's real services rather than on the fixture's fakes.
+class OwnedServices : public QObject {
+public:
+    explicit OwnedServices(QObject* owner)
+        : QObject(owner)
+    {
+    }
+    ModelServices services;
+};
+
+// The model fixture of a picture, its folders in "Folders" in the (temporary) home: where a
+// folder lives then reads the same on every run ("Home › Folders"), never showing the name
+// of a temporary folder.
+inline std::unique_ptr<ModelFixture> makeFixture(bool withModelServer = false)
+{
+    auto fixture = std::make_unique<ModelFixture>(withModelServer);
+    fixture->placeFoldersIn(QDir::homePath() + QStringLiteral("/Folders"));
+    return fixture;
+}
+
 class ModelHost : public QWidget {
 public:
     ModelHost()
-        : fixture(std::make_unique<ModelFixture>())
+        : fixture(makeFixture())
     {
         setAttribute(Qt::WA_NoSystemBackground);
         layout = new QVBoxLayout(this);

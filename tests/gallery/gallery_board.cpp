@@ -3,13 +3,13 @@
 // the panel, and a theme open in the editor over the blurred board.
 #include "Gallery.h"
 
-#include "../model/ModelFixture.h"
+#include "GalleryModel.h"
 
+#include "kit/Drawing.h"
 #include "panel/PanelRootView.h"
 #include "panel/ThemeColumnsView.h"
 #include "platform/MotionPreference.h"
 #include "support/ModelStaging.h"
-#include "tiles/Drawing.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -70,7 +70,7 @@ const QList<ThemeSample>& themeSamples()
 class BoardScene : public QWidget {
 public:
     explicit BoardScene(QSize size, bool tour = false)
-        : fixture(std::make_unique<ModelFixture>())
+        : fixture(gallery::makeFixture())
     {
         setAttribute(Qt::WA_TranslucentBackground);
         MotionPreference::instance()->setOverride(true);
@@ -169,7 +169,7 @@ GALLERY_STATE("board-drop-to-add")
     auto* data = new QMimeData;
     data->setParent(scene.get());
     data->setUrls({ QUrl::fromLocalFile(scene->fixture->makeFolder(QStringLiteral("Incoming/Holiday 2025"))) });
-    scene->root->dropDelegate().dropEntered({ data, QPointF(480, 300) });
+    scene->root->dropDelegate().entered({ DragReading::of(data), QPointF(480, 300), Qt::NoModifier });
     return finished(std::move(scene));
 }
 

@@ -4,10 +4,11 @@
 #include "Gallery.h"
 #include "GalleryModel.h"
 
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/Palette.h"
 #include "panel/PanelStyle.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
 #include "tiles/ThemeBadge.h"
 #include "tiles/ThemeEditorOverlay.h"
 
@@ -56,7 +57,7 @@ QImage panelPicture(bool dark, qreal ratio)
 
     // The search field.
     const QRectF search(18, 16, kPanel.width() - 36, 40);
-    p.fillPath(Drawing::capsule(search), PanelStyle::plate(0.08));
+    p.fillPath(Drawing::capsule(search), Palette::plate(0.08));
     Symbols::draw(p, QRectF(search.left() + 14, search.top() + 11, 18, 18), QStringLiteral("magnifyingglass"),
         look->color(SystemColor::SecondaryLabel), 15);
     QFont font = QApplication::font();

@@ -3,10 +3,10 @@
 
 #include "Gallery.h"
 
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
 #include "tiles/AuroraBackground.h"
-#include "tiles/Drawing.h"
 #include "tiles/IntelligenceGlow.h"
 #include "tiles/IntelligenceText.h"
 #include "tiles/Levitate.h"

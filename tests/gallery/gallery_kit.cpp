@@ -2,7 +2,7 @@
 
 #include "Gallery.h"
 
-#include "tiles/Appearance.h"
+#include "kit/Appearance.h"
 
 #include <QPainter>
 

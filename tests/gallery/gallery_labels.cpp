@@ -2,8 +2,8 @@
 
 #include "Gallery.h"
 
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/LocationLabel.h"

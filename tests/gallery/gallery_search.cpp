@@ -3,7 +3,7 @@
 // still looking, and nothing found.
 #include "Gallery.h"
 
-#include "../model/ModelFixture.h"
+#include "GalleryModel.h"
 
 #include "panel/PanelHeader.h"
 #include "panel/SearchResultsView.h"
@@ -26,7 +26,7 @@ const QStringList names = { "Projects", "Proposals", "Product Specs", "Prototype
 class SearchScene : public QWidget {
 public:
     explicit SearchScene(bool modelReady)
-        : fixture(std::make_unique<ModelFixture>(modelReady))
+        : fixture(gallery::makeFixture(modelReady))
     {
         if (modelReady)
             fixture->waitUntilModelIsReady();

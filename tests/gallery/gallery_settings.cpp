@@ -1,6 +1,7 @@
 // The settings window: both tabs, the shortcut recorder recording, the picker of the
 // alternate application open, the Start Over question.
 #include "Gallery.h"
+#include "GalleryModel.h"
 
 #include "insights/FolderInsights.h"
 #include "intelligence/FolderIntelligence.h"
@@ -155,42 +156,37 @@ struct Options {
 std::unique_ptr<SettingsView> makeSettings(const Options& options = {})
 {
     gallery::installApplications();
-    static int count = 0;
-    const QString folder = scratch().filePath(QStringLiteral("window%1").arg(++count));
-    QDir().mkpath(folder + "/Projects");
-
-    auto* settings = new AppSettings(JsonSettingsFormat::open(folder + "/settings.json"));
-    settings->setTerminalBundleID(QStringLiteral("org.gnome.Terminal.desktop"));
-    settings->setIntelligenceEnabled(options.intelligenceOn);
-    auto* updater = new AppUpdater(false);
+    auto* owned = new gallery::OwnedServices(nullptr);
+    ModelServices& services = owned->services;
     ReadyModelServer* server = options.intelligenceReady ? new ReadyModelServer : nullptr;
-    LanguageModel::Settings modelSettings;
-    modelSettings.baseUrl = server ? QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort()))
-                                   : QUrl(QStringLiteral("http://127.0.0.1:9"));
-    auto* languageModel = new LanguageModel(modelSettings);
-    auto* intelligence = new FolderIntelligence(languageModel);
-    intelligence->setIsEnabled(options.intelligenceOn);
-    auto* insights = new FolderInsights(std::nullopt, std::nullopt, folder + "/Covers");
-    auto* store = new FolderStore(folder + "/library.json");
-    if (options.withFolders)
-        store->addFolders({ folder + "/Projects" });
+    ModelServices::Options serviceOptions;
+    if (server)
+        serviceOptions.languageModelUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort()));
+    serviceOptions.storedInsights = false;
+    services.startServices(serviceOptions);
+    services.settings->setTerminalBundleID(QStringLiteral("org.gnome.Terminal.desktop"));
+    services.settings->setIntelligenceEnabled(options.intelligenceOn);
+    services.intelligence->setIsEnabled(options.intelligenceOn);
+    if (options.withFolders) {
+        const QString projects = services.file(QStringLiteral("Projects"));
+        QDir().mkpath(projects);
+        services.store->addFolders({ projects });
+    }
     auto* hotKeys = new HotKeyCenter(HotKeyBackend::createNone());
-
-    auto* model = new AppModel(store, settings, intelligence, updater, insights);
+    services.model = services.newModel();
 
     SettingsView::Options viewOptions;
     viewOptions.hotKeys = hotKeys;
     viewOptions.versionString = AppUpdater::versionString(QStringLiteral("1.0"), QStringLiteral("12"));
-    auto view = std::make_unique<SettingsView>(*model, viewOptions);
+    auto view = std::make_unique<SettingsView>(*services.model, viewOptions);
     // Deleted after the window's own controls, which were made first; the model before its services.
-    for (QObject* owned : std::initializer_list<QObject*> {
-             model, settings, updater, intelligence, languageModel, insights, store, hotKeys, server }) {
-        if (owned)
-            owned->setParent(view.get());
+    for (QObject* child : std::initializer_list<QObject*> { owned, hotKeys, server }) {
+        if (child)
+            child->setParent(view.get());
     }
     if (options.intelligenceReady && options.intelligenceOn) {
         // The first answer of the model server.
-        for (int i = 0; i < 200 && intelligence->status() != FolderIntelligence::Status::Ready; ++i)
+        for (int i = 0; i < 200 && services.intelligence->status() != FolderIntelligence::Status::Ready; ++i)
             gallery::settle(10);
     }
     return view;

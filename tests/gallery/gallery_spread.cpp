@@ -3,10 +3,14 @@
 // focus; reduced motion.
 
 #include "Gallery.h"
+#include "GalleryModel.h"
+#include "support/TestFiles.h"
 
 #include "insights/FolderInsights.h"
 #include "insights/InsightDate.h"
 #include "intelligence/FolderIntelligence.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
 #include "library/FolderStore.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
@@ -15,8 +19,6 @@
 #include "platform/LanguageModel.h"
 #include "platform/MotionPreference.h"
 #include "support/ModelStaging.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
 #include "tiles/FolderSpread.h"
 #include "tiles/SpreadThumbnails.h"
 
@@ -109,18 +111,15 @@ void cacheThumbnail(const QString& path, QImage picture)
     picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-void writeFile(const QString& path, const QByteArray& bytes = "x")
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
 
 // The folder on disk and what its spread shows: five subfolders (three shown with the files
 // beside them) and fourteen files, the newest first.
 struct Folder {
     QString path;
     SpreadContents contents;
+    // Each file's age in seconds: its date is set afresh for every picture, so that "5 minutes
+    // ago" reads the same however long the run has taken by then.
+    QList<double> ages;
 };
 
 const Folder& projects()
@@ -140,7 +139,7 @@ const Folder& projects()
             made.contents.subfolders.append({ QUrl::fromLocalFile(path), QString::fromUtf8(sub.name), sub.items });
         }
         const QString movie = made.path + QStringLiteral("/Beach day.mp4");
-        writeFile(movie);
+        writeFile(movie, "x");
         cacheThumbnail(movie, beachFrame(QSize(512, 288)));
         const QString report = made.path + QStringLiteral("/Quarterly report Q3 final version.pdf");
         writeFile(report, "%PDF-1.4\n");
@@ -152,11 +151,11 @@ const Folder& projects()
         const QString sketch = made.path + QStringLiteral("/Logo sketch.png");
         harbourPicture(QSize(400, 400)).mirrored(true, false).save(sketch, "PNG");
         const QString budget = made.path + QStringLiteral("/Budget.ods");
-        writeFile(budget);
+        writeFile(budget, "x");
         const QString song = made.path + QStringLiteral("/Demo take 3.ogg");
-        writeFile(song);
+        writeFile(song, "x");
         const QString letter = made.path + QStringLiteral("/Letter to the landlord.odt");
-        writeFile(letter);
+        writeFile(letter, "x");
         const struct {
             QString path;
             double age;
@@ -166,9 +165,11 @@ const Folder& projects()
             { picture, 26 * 3600, true, false }, { notes, 3 * 86400, false, false }, { sketch, 9 * 86400, true, false },
             { budget, 20 * 86400, false, false }, { song, 45 * 86400, false, false },
             { letter, 400 * 86400, false, false } };
-        for (const auto& file : files)
+        for (const auto& file : files) {
             made.contents.files.append({ QUrl::fromLocalFile(file.path), QFileInfo(file.path).fileName(),
                 now - file.age, file.picture, file.movie });
+            made.ages.append(file.age);
+        }
         made.contents.folderCount = 5;
         made.contents.fileCount = 14;
         return made;
@@ -274,25 +275,18 @@ std::unique_ptr<QWidget> spreadState(const Options& options)
     const QRectF tile = options.above ? QRectF(300, 410, 96, 104) : QRectF(300, 36, 96, 104);
     auto host = std::make_unique<PanelHost>(panel, tile, ThemeTint::Teal);
 
-    static int count = 0;
-    const QString folder = scratch().filePath(QStringLiteral("services%1").arg(++count));
-    QDir().mkpath(folder);
-    auto* settings = new AppSettings(JsonSettingsFormat::open(folder + "/settings.json"));
-    auto* updater = new AppUpdater(false);
-    LanguageModel::Settings modelSettings;
-    modelSettings.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
-    auto* languageModel = new LanguageModel(modelSettings);
-    auto* intelligence = new FolderIntelligence(languageModel);
-    auto* insights = new FolderInsights(std::nullopt, std::nullopt, folder + "/Covers");
-    auto* store = new FolderStore(folder + "/library.json");
-    const QList<FolderItem> kept = store->addFolders({ projects().path });
-    auto* model = new AppModel(store, settings, intelligence, updater, insights);
-    // Deleted in this order: the model before its services.
-    for (QObject* owned : std::initializer_list<QObject*> {
-             model, settings, updater, intelligence, languageModel, insights, store })
-        owned->setParent(host.get());
+    ModelServices& services = (new gallery::OwnedServices(host.get()))->services;
+    ModelServices::Options serviceOptions;
+    serviceOptions.storedInsights = false;
+    services.startServices(serviceOptions);
+    const QList<FolderItem> kept = services.store->addFolders({ projects().path });
+    services.model = services.newModel();
+    AppModel* model = services.model.get();
 
     SpreadContents contents = projects().contents;
+    const double now = InsightDate::now();
+    for (qsizetype i = 0; i < contents.files.size(); ++i)
+        contents.files[i].date = now - projects().ages.at(i);
     if (!options.subfolders) {
         contents.subfolders.clear();
         contents.folderCount = 0;

@@ -2,8 +2,8 @@
 
 #include "Gallery.h"
 
+#include "kit/Appearance.h"
 #include "platform/Symbols.h"
-#include "tiles/Appearance.h"
 
 #include <QPainter>
 

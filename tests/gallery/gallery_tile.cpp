@@ -2,14 +2,15 @@
 
 #include "Gallery.h"
 
-#include "../model/ModelFixture.h"
+#include "GalleryModel.h"
 #include "intelligence/FolderIntelligence.h"
+#include "kit/Appearance.h"
 #include "model/DragSupport.h"
 #include "support/ModelStaging.h"
-#include "tiles/Appearance.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
+#include "tiles/TileLiftLayer.h"
 #include "tiles/HomonymLabel.h"
 
 #include <QDragEnterEvent>
@@ -195,17 +196,20 @@ namespace {
 // Tiles on the real model in a temporary library.
 class TileBoard : public QWidget {
 public:
-    ModelFixture fixture;
+    std::unique_ptr<ModelFixture> fixture = gallery::makeFixture();
     QList<FolderTileView*> tiles;
 
-    FolderTileView* add(const QString& name, ThemeTint tint, bool showsParent = false)
+    FolderTileView* add(const QString& name, ThemeTint tint, bool showsParent = false, int width = 96)
     {
-        const FolderItem folder = fixture.keep(name);
-        auto* tile = new FolderTileView(fixture.model.get(), folder, tint, {}, int(tiles.size()), showsParent, this);
-        tile->setFixedSize(96, tile->sizeHint().height());
+        const FolderItem folder = fixture->keep(name);
+        auto* tile = new FolderTileView(fixture->model.get(), folder, tint, {}, int(tiles.size()), showsParent, this);
+        tile->setFixedSize(width, tile->sizeHint().height());
         tile->move(16 + int(tiles.size()) * 104, 24);
         tiles.append(tile);
         setFixedSize(32 + int(tiles.size()) * 104, 24 + 124 + 24);
+        // What a hovered tile draws beyond itself, over the row, as in the panel.
+        if (!findChild<TileLiftLayer*>())
+            new TileLiftLayer(this);
         return tile;
     }
 };
@@ -232,11 +236,11 @@ GALLERY_STATE("tile-states")
     FolderTileView* homonym = board->add(QStringLiteral("Work notes"), ThemeTint::Purple);
     homonyms.insert(homonym->folder().path, Homonym { QStringLiteral("Clients"), QStringLiteral("Home › Documents") });
     Homonyms::install(board.get(), homonyms);
-    AppModel& model = *board->fixture.model;
+    AppModel& model = *board->fixture->model;
     model.setSelection(selected->folder().id);
-    board->fixture.store->setMissingFolderIDs({ missing->folder().id });
+    board->fixture->store->setMissingFolderIDs({ missing->folder().id });
     SortReport report;
-    report.version = board->fixture.store->arrangementVersion();
+    report.version = board->fixture->store->arrangementVersion();
     report.movedFrom.insert(sorted->folder().id, QStringLiteral("Kitchen"));
     ModelStaging::setLastSort(model, report);
     for (FolderTileView* tile : board->tiles)
@@ -245,6 +249,28 @@ GALLERY_STATE("tile-states")
     hoverTile(hovered, QPointF(30, 24));
     QTest::mousePress(pressed, Qt::LeftButton, {}, QPoint(40, 40));
     // The springs at rest.
+    gallery::setTime(3);
+    return board;
+}
+
+// Folders a sort moved, at the smallest tile width: the "from …" line keeps clear of the dashed
+// ring, for a short name, a long one and the inbox's.
+GALLERY_STATE("tile-sort-origin-small")
+{
+    auto board = std::make_unique<TileBoard>();
+    const int smallest = int(FolderTileView::kTileSize.width());
+    FolderTileView* kitchen = board->add(QStringLiteral("Recipes"), ThemeTint::Red, false, smallest);
+    FolderTileView* inbox = board->add(QStringLiteral("Receipts"), ThemeTint::Blue, false, smallest);
+    FolderTileView* longer = board->add(QStringLiteral("Holiday plans"), ThemeTint::Green, false, smallest);
+    AppModel& model = *board->fixture->model;
+    SortReport report;
+    report.version = board->fixture->store->arrangementVersion();
+    report.movedFrom.insert(kitchen->folder().id, QStringLiteral("Kitchen"));
+    report.movedFrom.insert(inbox->folder().id, QStringLiteral("To sort"));
+    report.movedFrom.insert(longer->folder().id, QStringLiteral("Travel and holidays"));
+    ModelStaging::setLastSort(model, report);
+    for (FolderTileView* tile : board->tiles)
+        tile->setFolder(tile->folder());
     gallery::setTime(3);
     return board;
 }
@@ -282,7 +308,7 @@ GALLERY_STATE("tile-drop-reorder")
     auto board = dropRow();
     // "Photos" dragged over "Invoices": it would go before it.
     const FolderItem dragged = board->tiles.at(2)->folder();
-    board->fixture.model->drag().setDraggingFolderID(dragged.id);
+    board->fixture->model->drag().setDraggingFolderID(dragged.id);
     const std::unique_ptr<QMimeData> data(DragSupport::folderPayload(dragged));
     dragOver(board->tiles.at(1), data.get());
     gallery::setTime(3);
@@ -293,7 +319,7 @@ GALLERY_STATE("tile-drop-files")
 {
     auto board = dropRow();
     const auto data = std::make_unique<QMimeData>();
-    const QString file = board->fixture.dir.filePath(QStringLiteral("Report.pdf"));
+    const QString file = board->fixture->dir.filePath(QStringLiteral("Report.pdf"));
     QFile(file).open(QIODevice::WriteOnly);
     data->setUrls({ QUrl::fromLocalFile(file) });
     dragOver(board->tiles.at(1), data.get());
@@ -305,9 +331,9 @@ GALLERY_STATE("tile-drop-missing-refused")
 {
     auto board = dropRow();
     FolderTileView* missing = board->tiles.at(1);
-    board->fixture.store->setMissingFolderIDs({ missing->folder().id });
+    board->fixture->store->setMissingFolderIDs({ missing->folder().id });
     const auto data = std::make_unique<QMimeData>();
-    const QString file = board->fixture.dir.filePath(QStringLiteral("Report.pdf"));
+    const QString file = board->fixture->dir.filePath(QStringLiteral("Report.pdf"));
     QFile(file).open(QIODevice::WriteOnly);
     data->setUrls({ QUrl::fromLocalFile(file) });
     // The drag is refused: no feedback, the folder stays as it is.
@@ -321,7 +347,7 @@ namespace {
 // The folder's menu as the person sees it, with one submenu open beside it.
 class MenuPicture : public QLabel {
 public:
-    std::unique_ptr<ModelFixture> fixture = std::make_unique<ModelFixture>(true);
+    std::unique_ptr<ModelFixture> fixture = gallery::makeFixture(true);
     ~MenuPicture() override
     {
         fixture.reset();

@@ -2,9 +2,9 @@
 
 #include "Gallery.h"
 
+#include "kit/Appearance.h"
+#include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
-#include "tiles/FrameTicker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -100,8 +100,16 @@ void applyAppearance(bool dark)
 QImage photograph(QWidget* widget, qreal scale)
 {
     widget->setAttribute(Qt::WA_DontShowOnScreen);
-    if (!widget->testAttribute(Qt::WA_Resized))
+    if (!widget->testAttribute(Qt::WA_Resized)) {
         widget->adjustSize();
+        // adjustSize() keeps a window within two thirds of the screen, 266 px high at scale 2 on
+        // the test display: a taller state would be cut off. It gets the whole height it asks for.
+        QSize wanted = widget->sizeHint();
+        if (QLayout* layout = widget->layout(); layout && layout->hasHeightForWidth())
+            wanted.setHeight(layout->totalHeightForWidth(wanted.width()));
+        if (wanted.isValid())
+            widget->resize(widget->size().expandedTo(wanted));
+    }
     widget->show();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();

@@ -1,7 +1,9 @@
 #include "library/FolderStore.h"
+#include "support/TestFiles.h"
 #include "platform/Json.h"
 #include "support/FullDisk.h"
 #include "support/LogCapture.h"
+#include "support/ResidentMemory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,13 +25,6 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QStringList setAsideFiles(const QString& folder)
 {
@@ -97,7 +92,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.path() + "/library.json";
-        writeFile(file, readAll(QFINDTESTDATA("data/golden-library.json")));
+        QVERIFY(writeFile(file, readAll(QFINDTESTDATA("data/golden-library.json"))));
         FolderStore store(file);
         FolderStore expected(dir.path() + "/unused.json");
         fillGoldenLibrary(expected);
@@ -150,7 +145,7 @@ private slots:
         QFETCH(QByteArray, json);
         QTemporaryDir dir;
         const QString file = dir.path() + "/library.json";
-        writeFile(file, json);
+        QVERIFY(writeFile(file, json));
         const qint64 before = QDateTime::currentSecsSinceEpoch();
         LogCapture log;
         FolderStore store(file);
@@ -176,13 +171,47 @@ private slots:
         QCOMPARE(log.messages(kStoreCategory).size(), 1);
     }
 
+    void aHugeFileIsSetAsideUnread()
+    {
+        // Something that is no library at all under its name (a disk image copied to the wrong
+        // place): half a gigabyte, sparse, so it costs the test no disk.
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/library.json";
+        const qint64 size = qint64(512) * 1024 * 1024;
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(size));
+        }
+        const qint64 peakBefore = peakResidentKiB();
+        QVERIFY(peakBefore > 0);
+        LogCapture log;
+        FolderStore store(file);
+        const qint64 peakGrowthKiB = peakResidentKiB() - peakBefore;
+
+        // Read no further than a library can be long: the start neither waits for the whole
+        // file nor holds it in memory.
+        QVERIFY2(peakGrowthKiB < 128 * 1024, qPrintable(QString("memory grew by %1 KiB").arg(peakGrowthKiB)));
+        QVERIFY(store.folders().isEmpty());
+        QVERIFY(!store.loadedCleanly());
+        const QStringList messages = log.messages(kStoreCategory);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith("Could not read library: "), qPrintable(messages.first()));
+        // Set aside whole, and a fresh library is written in its place.
+        const QStringList aside = setAsideFiles(dir.path());
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(QFileInfo(dir.path() + "/" + aside.first()).size(), size);
+        store.save();
+        QVERIFY(Json::parseObject(readAll(file)).contains("version"));
+    }
+
     void anEarlierSetAsideFileIsKept()
     {
         QTemporaryDir dir;
         const QString file = dir.path() + "/library.json";
-        writeFile(file, "first bad file");
+        QVERIFY(writeFile(file, "first bad file"));
         { FolderStore store(file); }
-        writeFile(file, "second bad file");
+        QVERIFY(writeFile(file, "second bad file"));
         { FolderStore store(file); }
         const QStringList aside = setAsideFiles(dir.path());
         QCOMPARE(aside.size(), 2);
@@ -198,7 +227,7 @@ private slots:
         const QString file = dir.path() + "/library.json";
         // A library path that exists but cannot be read as a file.
         QVERIFY(QDir().mkpath(file));
-        writeFile(file + "/keep.txt", "precious");
+        QVERIFY(writeFile(file + "/keep.txt", "precious"));
         LogCapture log;
         FolderStore store(file);
         QVERIFY(!store.loadedCleanly());
@@ -220,7 +249,7 @@ private slots:
             QSKIP("root reads any file; the directory case above covers the same path");
         QTemporaryDir dir;
         const QString file = dir.path() + "/library.json";
-        writeFile(file, R"({"version": 1})");
+        QVERIFY(writeFile(file, R"({"version": 1})"));
         QFile::setPermissions(file, QFileDevice::Permissions());
         FolderStore store(file);
         store.save();
@@ -232,7 +261,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.path() + "/library.json";
-        writeFile(file, "not JSON");
+        QVERIFY(writeFile(file, "not JSON"));
         // Every name the set-aside could take in the next few seconds is taken already; on a
         // slow machine the names are made again until they are made within a second.
         for (qint64 from = 0, now = QDateTime::currentSecsSinceEpoch(); from != now;
@@ -258,8 +287,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.path() + "/library.json";
-        writeFile(file, R"({"version": 7, "folders": [], "themes": [], "dismissedSuggestionPaths": ["/a", "/a"],
-                            "hasCompletedOnboarding": true, "favourites": [1, 2]})");
+        QVERIFY(writeFile(file, R"({"version": 7, "folders": [], "themes": [], "dismissedSuggestionPaths": ["/a", "/a"],
+                            "hasCompletedOnboarding": true, "favourites": [1, 2]})"));
         FolderStore store(file);
         QVERIFY(store.loadedCleanly());
         QCOMPARE(store.dismissedSuggestionPaths(), QSet<QString>({"/a"}));
@@ -275,9 +304,9 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.path() + "/library.json";
         const QByteArray folder = R"({"id": "6F1B3C2A-0D4E-4F5A-9B8C-7D6E5F4A3B2C", "path": "%1", "isThemeLockedByUser": false, "addedAt": "2024-05-01T08:30:00Z", "visits": []})";
-        writeFile(file, R"({"version": 1, "folders": [)" + QByteArray(folder).replace("%1", "/a") + ","
+        QVERIFY(writeFile(file, R"({"version": 1, "folders": [)" + QByteArray(folder).replace("%1", "/a") + ","
                       + QByteArray(folder).replace("%1", "/b")
-                      + R"(], "themes": [], "dismissedSuggestionPaths": [], "hasCompletedOnboarding": false})");
+                      + R"(], "themes": [], "dismissedSuggestionPaths": [], "hasCompletedOnboarding": false})"));
         FolderStore store(file);
         QCOMPARE(store.folders().size(), 2);
         QCOMPARE(store.folder(store.folders().first().id)->path, QString("/a"));

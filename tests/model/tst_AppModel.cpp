@@ -1,4 +1,4 @@
-#include "ModelFixture.h"
+#include "support/ModelFixture.h"
 
 #include "model/AnimationContext.h"
 #include "support/ModelStaging.h"
@@ -32,9 +32,8 @@ private slots:
     void closuresDoNothingUntilInstalled()
     {
         ModelFixture f;
-        AppModel bare(f.store.get(), f.settings.get(), f.intelligence.get(), f.updater.get(), f.insights.get(),
-            ModelEnvironment { f.scheduler, f.workspace, f.feedback, f.input, f.choosers, f.sounds, f.finder,
-                std::make_shared<MountWatcher>(nullptr, f.mountTable()), {}, {} });
+        const auto owned = f.newModel(f.environment());
+        AppModel& bare = *owned;
         QVERIFY(!bare.hidePanel.isInstalled());
         bare.hidePanel();
         bare.holdChanged(true);
@@ -520,8 +519,8 @@ private slots:
         f.onboard();
         ModelEnvironment environment = f.model->environment();
         environment.scheduler = std::make_shared<TimerScheduler>();
-        AppModel model(
-            f.store.get(), f.settings.get(), f.intelligence.get(), f.updater.get(), f.insights.get(), environment);
+        const auto owned = f.newModel(environment);
+        AppModel& model = *owned;
         f.settings->setTourDone({ QStringLiteral("open"), QStringLiteral("peek"), QStringLiteral("drop") });
         QElapsedTimer clock;
         clock.start();

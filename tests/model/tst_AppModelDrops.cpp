@@ -1,4 +1,5 @@
-#include "ModelFixture.h"
+#include "support/ModelFixture.h"
+#include "support/TestFiles.h"
 
 #include "model/DragSupport.h"
 #include "support/LogCapture.h"
@@ -29,17 +30,7 @@ namespace {
 
 const QString appCategory = QStringLiteral("com.vantorel.Cubbyhold.app");
 
-bool put(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QVERIFY(put(path, bytes));
-}
 
 QByteArray readFile(const QString& path)
 {
@@ -100,7 +91,8 @@ class TestAppModelDrops : public QObject {
         QString source(const QString& name, const QByteArray& bytes = "data")
         {
             const QString path = outside + QLatin1Char('/') + name;
-            writeFile(path, bytes);
+            if (!writeFile(path, bytes))
+                qWarning("cannot write %s", qPrintable(path));
             return path;
         }
         QString inFolder(const QString& name) const { return inbox.path + QLatin1Char('/') + name; }
@@ -229,12 +221,12 @@ private slots:
             std::optional<QUuid> duringDrag;
             auto* drag = new QDrag(f.model.get());
             QPointer<QDrag> alive(drag);
-            const Qt::DropAction result = DragSupport::runInternalDrag(drag, f.model.get(),
-                [&](QDrag*, Qt::DropActions actions) {
-                    offered = actions;
-                    duringDrag = f.model->drag().draggingFolderID();
-                    return outcome;
-                });
+            *f.drags = [&](QDrag*, Qt::DropActions actions) {
+                offered = actions;
+                duringDrag = f.model->drag().draggingFolderID();
+                return outcome;
+            };
+            const Qt::DropAction result = DragSupport::runInternalDrag(drag, f.model.get());
             QCOMPARE(result, outcome);
             QCOMPARE(offered, DragSupport::outgoingActions());
             QVERIFY(duringDrag.has_value());
@@ -242,14 +234,14 @@ private slots:
             QVERIFY(!alive);
         }
 
-        auto* model = new AppModel(
-            f.store.get(), f.settings.get(), f.intelligence.get(), f.updater.get(), f.insights.get(), f.environment());
+        AppModel* model = f.newModel(f.environment()).release();
         model->drag().setDraggingFolderID(QUuid::createUuid());
         // The drag's source (here the model itself) goes while the drag runs.
-        DragSupport::runInternalDrag(new QDrag(model), model, [&](QDrag*, Qt::DropActions) {
+        *f.drags = [&](QDrag*, Qt::DropActions) {
             delete model;
             return Qt::IgnoreAction;
-        });
+        };
+        DragSupport::runInternalDrag(new QDrag(model), model);
     }
 
     // ---- Folders found on disk dropped on a tile ----
@@ -340,7 +332,7 @@ private slots:
         DropScene s;
         const QString report = s.source(QStringLiteral("Report.pdf"), "pdf");
         const QString photos = s.outside + QStringLiteral("/Photos");
-        writeFile(photos + QStringLiteral("/one.jpg"), "jpg");
+        QVERIFY(writeFile(photos + QStringLiteral("/one.jpg"), "jpg"));
         s.f.input->heldModifiers = modifiers;
 
         QVERIFY(outcome(s.f.model->dropFiles(urls({ report, photos }), s.inbox.id)));
@@ -365,9 +357,9 @@ private slots:
     void takenNamesAreNumbered()
     {
         DropScene s;
-        writeFile(s.inFolder(QStringLiteral("a.txt")), "old a");
-        writeFile(s.inFolder(QStringLiteral("a 2.txt")), "old a 2");
-        writeFile(s.inFolder(QStringLiteral("archive.tar.gz")), "old archive");
+        QVERIFY(writeFile(s.inFolder(QStringLiteral("a.txt")), "old a"));
+        QVERIFY(writeFile(s.inFolder(QStringLiteral("a 2.txt")), "old a 2"));
+        QVERIFY(writeFile(s.inFolder(QStringLiteral("archive.tar.gz")), "old archive"));
         const QString a = s.source(QStringLiteral("a.txt"), "new a");
         const QString archive = s.source(QStringLiteral("archive.tar.gz"), "new archive");
 
@@ -385,7 +377,7 @@ private slots:
         QString target;
         DropScene s([&target](Step step, const QString&, qint64) {
             if (step == Step::Rename && !target.isEmpty() && !QFile::exists(target))
-                put(target, "arrived meanwhile");
+                writeFile(target, "arrived meanwhile");
             return 0;
         });
         target = s.inFolder(QStringLiteral("a.txt"));
@@ -408,7 +400,7 @@ private slots:
         QFETCH(QString, what);
         DropScene s;
         const QString here = s.inFolder(QStringLiteral("here.txt"));
-        writeFile(here, "here");
+        QVERIFY(writeFile(here, "here"));
         QList<QUrl> dropped;
         if (what == QLatin1String("already"))
             dropped = urls({ here });
@@ -493,7 +485,7 @@ private slots:
             s.f.store->setMissingFolderIDs({ s.inbox.id });
         } else {
             QVERIFY(QDir(s.inbox.path).removeRecursively());
-            writeFile(s.inbox.path, "a file now");
+            QVERIFY(writeFile(s.inbox.path, "a file now"));
         }
 
         QCOMPARE(outcome(s.f.model->dropFiles(urls({ a }), s.inbox.id)), false);
@@ -512,7 +504,7 @@ private slots:
         ModelFixture f;
         f.onboard();
         const QString parent = f.makeFolder(QStringLiteral("Parent"));
-        writeFile(parent + QStringLiteral("/file.txt"), "x");
+        QVERIFY(writeFile(parent + QStringLiteral("/file.txt"), "x"));
         const FolderItem child = f.keep(QStringLiteral("Parent/Child"));
         LogCapture log;
         f.input->heldModifiers = Qt::AltModifier;
@@ -563,8 +555,8 @@ private slots:
     {
         DropScene s([](Step step, const QString&, qint64) { return step == Step::Rename ? EXDEV : 0; });
         const QString notes = s.outside + QStringLiteral("/Notes");
-        writeFile(notes + QStringLiteral("/one.md"), "one");
-        writeFile(notes + QStringLiteral("/deep/two.md"), "two");
+        QVERIFY(writeFile(notes + QStringLiteral("/one.md"), "one"));
+        QVERIFY(writeFile(notes + QStringLiteral("/deep/two.md"), "two"));
         s.f.input->heldModifiers = Qt::ControlModifier;
         QVERIFY(outcome(s.f.model->dropFiles(urls({ notes }), s.inbox.id)));
         QVERIFY(!QFileInfo::exists(notes));
@@ -612,7 +604,7 @@ private slots:
         const QString a = s.source(QStringLiteral("same.txt"), "first");
         QFuture<bool> first = s.f.model->dropFiles(urls({ a }), s.inbox.id);
         const QString other = s.f.dir.filePath(QStringLiteral("Other"));
-        writeFile(other + QStringLiteral("/same.txt"), "second");
+        QVERIFY(writeFile(other + QStringLiteral("/same.txt"), "second"));
         QFuture<bool> second = s.f.model->dropFiles(urls({ other + QStringLiteral("/same.txt") }), s.inbox.id);
         QVERIFY(outcome(first));
         QVERIFY(outcome(second));

@@ -1,4 +1,4 @@
-#include "ModelFixture.h"
+#include "support/ModelFixture.h"
 
 #include "insights/InsightDate.h"
 #include "model/AnimationContext.h"

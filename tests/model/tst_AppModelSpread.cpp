@@ -1,4 +1,4 @@
-#include "ModelFixture.h"
+#include "support/ModelFixture.h"
 
 #include "insights/SpreadContents.h"
 #include "support/ModelStaging.h"
@@ -345,8 +345,8 @@ private slots:
             loads.append({ path, promise });
             return promise->future();
         };
-        AppModel model(
-            f.store.get(), f.settings.get(), f.intelligence.get(), f.updater.get(), f.insights.get(), environment);
+        const auto owned = f.newModel(environment);
+        AppModel& model = *owned;
 
         QCOMPARE(model.spreadSelection(), false);
         model.setSelection(first.id);

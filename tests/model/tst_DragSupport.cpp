@@ -72,26 +72,37 @@ private slots:
         QVERIFY(!(DragSupport::outgoingActions() & Qt::MoveAction));
     }
 
-    // A drop from another program is taken as a copy, whatever the source proposed.
-    void dropsFromOtherProgramsAreCopies()
+    // What another program's drag is told: the operation a drop would have when the source
+    // offers it, else a copy or a link; a source that offers neither (only a move) is refused,
+    // whatever operation the target has in mind.
+    void whatAnotherProgramIsTold_data()
     {
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("told");
+        const int copy = Qt::CopyAction, move = Qt::MoveAction, link = Qt::LinkAction, none = Qt::IgnoreAction;
+        QTest::newRow("copy or move, a copy") << (copy | move) << copy << copy;
+        QTest::newRow("copy or move, a move") << (copy | move) << move << move;
+        QTest::newRow("copy, move or link, a move") << (copy | move | link) << move << move;
+        QTest::newRow("only copy, a move") << copy << move << copy;
+        QTest::newRow("link or move, a copy") << (link | move) << copy << link;
+        QTest::newRow("link or move, a move") << (link | move) << move << move;
+        QTest::newRow("only move, a move") << move << move << none;
+        QTest::newRow("only move, a copy") << move << copy << none;
+    }
+    void whatAnotherProgramIsTold()
+    {
+        QFETCH(int, offered);
+        QFETCH(int, operation);
+        QFETCH(int, told);
         QMimeData data;
         data.setUrls({ QUrl::fromLocalFile(makeFile(QStringLiteral("a.txt"))) });
-        QDropEvent drop(QPointF(5, 5), Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        drop.setDropAction(Qt::MoveAction);
-        QCOMPARE(DragSupport::acceptedAction(drop), Qt::CopyAction);
-        DragSupport::accept(drop);
-        QVERIFY(drop.isAccepted());
-        QCOMPARE(drop.dropAction(), Qt::CopyAction);
-
-        QDropEvent linkOnly(QPointF(5, 5), Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCOMPARE(DragSupport::acceptedAction(linkOnly), Qt::LinkAction);
-
-        // A source that would only hear "moved" is refused.
-        QDropEvent moveOnly(QPointF(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCOMPARE(DragSupport::acceptedAction(moveOnly), Qt::IgnoreAction);
-        DragSupport::accept(moveOnly);
-        QVERIFY(!moveOnly.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::DropActions(offered), &data, Qt::LeftButton, Qt::NoModifier);
+        QCOMPARE(DragSupport::acceptedAction(drop, Qt::DropAction(operation)), Qt::DropAction(told));
+        DragSupport::accept(drop, Qt::DropAction(operation));
+        QCOMPARE(drop.isAccepted(), told != Qt::IgnoreAction);
+        if (drop.isAccepted())
+            QCOMPARE(drop.dropAction(), Qt::DropAction(told));
     }
 
     void localFileURLs_data()

@@ -5,8 +5,8 @@
 // every machine.
 
 #include "insights/InsightDate.h"
-#include "model/ModelFixture.h"
-#include "tiles/Appearance.h"
+#include "support/ModelFixture.h"
+#include "kit/Appearance.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -30,12 +30,7 @@ inline bool pinFont()
 // on a new model.
 inline void useInsight(ModelFixture& f, const FolderInsight& insight)
 {
-    static int generation = 0;
-    const QString n = QString::number(++generation);
-    f.model.reset();
-    f.insights = std::make_unique<FolderInsights>(f.dir.filePath(QStringLiteral("insights%1.json").arg(n)),
-        f.dir.filePath(QStringLiteral("Thumbnails") + n), f.dir.filePath(QStringLiteral("Covers") + n), nullptr,
-        [insight](const QString&) -> std::optional<FolderInsight> { return insight; });
+    f.useInsights(true, [insight](const QString&) -> std::optional<FolderInsight> { return insight; });
     f.makeModel();
 }
 

@@ -1,6 +1,6 @@
 // The sort report, the rename proposal and the suggestions row on the real model.
 #include "PanelViewFixture.h"
-#include "panel/PanelStyle.h"
+#include "kit/PanelButton.h"
 #include "panel/RowsAndBanners.h"
 #include "support/ModelStaging.h"
 #include "tiles/HomonymLabel.h"

@@ -1,11 +1,11 @@
 // Onboarding, the empty state and the getting-started tour on the real model, with the fake
 // clock of the model fixture for the tour's timing.
 #include "PanelViewFixture.h"
+#include "kit/FrameTicker.h"
+#include "kit/PanelButton.h"
 #include "panel/EmptyStateView.h"
 #include "panel/OnboardingView.h"
-#include "panel/PanelStyle.h"
 #include "support/ModelStaging.h"
-#include "tiles/FrameTicker.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>

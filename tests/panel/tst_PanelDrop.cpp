@@ -2,9 +2,11 @@
 // let go at a column's end or elsewhere, folders and files from other programs, drags from the
 // spread, a folder found on disk, and the theme editor open.
 #include "model/DragSupport.h"
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
+#include "model/DropTarget.h"
 #include "panel/PanelDropDelegate.h"
 
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QTest>
@@ -59,12 +61,21 @@ struct DropFixture : ModelFixture {
         return data;
     }
 
+    static DropInfo info(const QMimeData* data, const QPointF& at)
+    {
+        return DropInfo { DragReading::of(data), at, Qt::NoModifier };
+    }
+    // What the drops did to the library, once their events are over.
+    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
+
     // Enter, move to `at`, let go: whether the drop was taken.
     bool drag(const QMimeData* data, const QPointF& at)
     {
-        delegate.dropEntered({ data, elsewhere });
-        delegate.dropUpdated({ data, at });
-        return delegate.performDrop({ data, at });
+        delegate.entered(info(data, elsewhere));
+        delegate.updated(info(data, at));
+        const bool taken = delegate.dropped(info(data, at));
+        settle();
+        return taken;
     }
 };
 
@@ -100,7 +111,7 @@ private slots:
         if (folderDragged)
             f.model->drag().setDraggingFolderID(kept.id);
         const auto data = offersFile ? DropFixture::urls({ kept.path }) : DropFixture::text(f.work.name);
-        QCOMPARE(f.delegate.isInternalDrag(data.get()), internal);
+        QCOMPARE(f.delegate.isInternalDrag(DragReading::of(data.get())), internal);
     }
 
     void whatThePanelTakes_data()
@@ -141,7 +152,7 @@ private slots:
         }
         if (editing)
             f.model->setEditingThemeID(f.work.id);
-        QCOMPARE(f.delegate.validateDrop({ data.get(), elsewhere }), valid);
+        QCOMPARE(f.delegate.validate(DropFixture::info(data.get(), elsewhere)), valid);
     }
 
     void foldersFromOutsideLightUpThePanel()
@@ -149,14 +160,14 @@ private slots:
         DropFixture f;
         f.input->leftButtonDown = true;
         const auto data = DropFixture::urls({ f.makeFolder(QStringLiteral("A")) });
-        f.delegate.dropEntered({ data.get(), elsewhere });
+        f.delegate.entered(DropFixture::info(data.get(), elsewhere));
         QVERIFY(f.delegate.isTargeted());
         QCOMPARE(f.targeted, QList<bool> { true });
         QVERIFY(f.model->drag().isReceivingFolders());
         QCOMPARE(f.model->drag().columnDropTarget(), std::nullopt);
-        QCOMPARE(f.delegate.dropUpdated({ data.get(), overColumnEnd }), PanelDropDelegate::Proposal::copy);
+        QCOMPARE(f.delegate.updated(DropFixture::info(data.get(), overColumnEnd)), Qt::CopyAction);
         QCOMPARE(f.model->drag().columnDropTarget(), std::optional<qint64>(1));
-        f.delegate.dropExited();
+        f.delegate.left();
         QVERIFY(!f.delegate.isTargeted());
         QCOMPARE(f.model->drag().columnDropTarget(), std::nullopt);
     }
@@ -167,12 +178,12 @@ private slots:
         const FolderItem kept = f.keep(QStringLiteral("Plans"), f.work.id);
         f.model->drag().setDraggingFolderID(kept.id);
         std::unique_ptr<QMimeData> data(DragSupport::folderPayload(kept));
-        f.delegate.dropEntered({ data.get(), elsewhere });
+        f.delegate.entered(DropFixture::info(data.get(), elsewhere));
         QVERIFY(!f.delegate.isTargeted());
         QVERIFY(!f.model->drag().isReceivingFolders());
         // Over a column's end it would land; anywhere else it is refused.
-        QCOMPARE(f.delegate.dropUpdated({ data.get(), overColumnEnd }), PanelDropDelegate::Proposal::move);
-        QCOMPARE(f.delegate.dropUpdated({ data.get(), elsewhere }), PanelDropDelegate::Proposal::forbidden);
+        QCOMPARE(f.delegate.updated(DropFixture::info(data.get(), overColumnEnd)), Qt::MoveAction);
+        QCOMPARE(f.delegate.updated(DropFixture::info(data.get(), elsewhere)), Qt::IgnoreAction);
     }
 
     void aDragFromTheSpreadNeverTargetsAColumn()
@@ -180,13 +191,14 @@ private slots:
         DropFixture f;
         f.model->spreading().setIsDraggingFromSpread(true);
         const auto data = DropFixture::urls({ f.makeFolder(QStringLiteral("Inner")) });
-        f.delegate.dropEntered({ data.get(), overColumnEnd });
+        f.delegate.entered(DropFixture::info(data.get(), overColumnEnd));
         QVERIFY(f.delegate.isTargeted());
         QVERIFY(!f.model->drag().isReceivingFolders());
         QCOMPARE(f.delegate.updateDropTarget(overColumnEnd), std::nullopt);
         QCOMPARE(f.model->drag().columnDropTarget(), std::nullopt);
         // Let go over the column's end, it joins the library without a theme.
-        QVERIFY(f.delegate.performDrop({ data.get(), overColumnEnd }));
+        QVERIFY(f.delegate.dropped(DropFixture::info(data.get(), overColumnEnd)));
+        DropFixture::settle();
         QCOMPARE(f.store->themes().size(), 2);
         QCOMPARE(f.store->folders().size(), 1);
         QCOMPARE(f.store->folders().first().themeID, std::nullopt);
@@ -308,8 +320,9 @@ private slots:
         DropFixture f;
         const auto data = DropFixture::urls({ f.makeFile(QStringLiteral("note.txt")) });
         // The panel refuses such a drag; were it let go anyway, nothing would be made.
-        QVERIFY(!f.delegate.validateDrop({ data.get(), overColumnEnd }));
-        QVERIFY(f.delegate.performDrop({ data.get(), overColumnEnd }));
+        QVERIFY(!f.delegate.validate(DropFixture::info(data.get(), overColumnEnd)));
+        QVERIFY(f.delegate.dropped(DropFixture::info(data.get(), overColumnEnd)));
+        DropFixture::settle();
         QCOMPARE(f.store->themes().size(), 2);
         QVERIFY(f.store->folders().isEmpty());
     }
@@ -332,10 +345,11 @@ private slots:
         const QString found = f.makeFolder(QStringLiteral("Elsewhere/Proposals"));
         f.model->drag().setDraggingDiskURL(QUrl::fromLocalFile(found));
         std::unique_ptr<QMimeData> data(DragSupport::filePayload(found));
-        f.delegate.dropEntered({ data.get(), elsewhere });
+        f.delegate.entered(DropFixture::info(data.get(), elsewhere));
         // It is not one of the panel's own drags: the panel lights up for it.
         QVERIFY(f.delegate.isTargeted());
-        QVERIFY(f.delegate.performDrop({ data.get(), elsewhere }));
+        QVERIFY(f.delegate.dropped(DropFixture::info(data.get(), elsewhere)));
+        DropFixture::settle();
         QCOMPARE(f.store->folders().size(), 1);
         QCOMPARE(f.store->folders().first().path, found);
         QCOMPARE(f.store->folders().first().themeID, std::nullopt);
@@ -343,19 +357,30 @@ private slots:
         QVERIFY(!f.delegate.isTargeted());
     }
 
+    // A drag is read once, when it enters the panel, and that reading serves its moves and its
+    // drop; a new drag is read afresh.
     void aDragIsReadOnceWhenItEnters()
     {
         DropFixture f;
+        DropTarget target(f.model.get(), &f.delegate);
         const QString folder = f.makeFolder(QStringLiteral("Alpha"));
         const auto data = DropFixture::urls({ folder });
-        f.delegate.dropEntered({ data.get(), elsewhere });
+        QDragEnterEvent enter(elsewhere.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        target.dragEnter(&enter);
+        QVERIFY(enter.isAccepted());
         // The folder goes while the drag is over the panel: the reading made on entry holds.
         QVERIFY(QDir(folder).removeRecursively());
-        QVERIFY(f.delegate.validateDrop({ data.get(), elsewhere }));
-        QCOMPARE(f.delegate.dropUpdated({ data.get(), elsewhere }), PanelDropDelegate::Proposal::copy);
-        f.delegate.dropExited();
-        // A new drag reads afresh.
-        QVERIFY(!f.delegate.validateDrop({ data.get(), elsewhere }));
+        QDragMoveEvent move(elsewhere.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        target.dragMove(&move);
+        QVERIFY(move.isAccepted());
+        QCOMPARE(move.dropAction(), Qt::CopyAction);
+        QVERIFY(target.reading() && target.reading()->hasFolder());
+        target.dragLeave();
+        QCOMPARE(target.reading(), std::nullopt);
+        // A new drag reads afresh: no folder in it any more.
+        QDragEnterEvent again(elsewhere.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        target.dragEnter(&again);
+        QVERIFY(!again.isAccepted());
     }
 };
 

@@ -1,6 +1,6 @@
 // The search header: the panel's whole keyboard table, the Escape ladder and the Space rule,
 // the focus rules, the buttons and the settings menu, driven with key events on a real field.
-#include "../model/ModelFixture.h"
+#include "support/ModelFixture.h"
 
 #include "panel/PanelHeader.h"
 #include "panel/PanelKeyboard.h"

@@ -3,7 +3,9 @@
 // at the bottom of the scroll view.
 #include "PanelViewFixture.h"
 #include "insights/SpreadContents.h"
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
+#include "kit/Appearance.h"
+#include "kit/PanelButton.h"
 #include "panel/ColumnEndDropZone.h"
 #include "panel/DropHighlight.h"
 #include "panel/EmptyStateView.h"
@@ -18,7 +20,6 @@
 #include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "support/ModelStaging.h"
-#include "tiles/Appearance.h"
 #include "tiles/AuroraBackground.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/HomonymLabel.h"
@@ -374,7 +375,7 @@ private slots:
         PanelRootView& root = f.make();
         QMimeData data;
         data.setUrls({ QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Incoming"))) });
-        root.dropDelegate().dropEntered({ &data, QPointF(480, 120) });
+        root.dropDelegate().entered({ DragReading::of(&data), QPointF(480, 120), Qt::NoModifier });
         QVERIFY(root.isDropTarget());
         QVERIFY(root.dropHighlight()->isShown());
         QCOMPARE(root.dropHighlight()->text(), QStringLiteral("Drop to add"));
@@ -382,7 +383,7 @@ private slots:
         f.model->drag().setColumnDropTarget(0);
         QVERIFY(!root.dropHighlight()->isShown());
         f.model->drag().setColumnDropTarget(std::nullopt);
-        root.dropDelegate().dropExited();
+        root.dropDelegate().left();
         QVERIFY(!root.dropHighlight()->isShown());
     }
 
@@ -400,7 +401,7 @@ private slots:
         // No drop lands while the editor is open.
         QMimeData data;
         data.setUrls({ QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Incoming"))) });
-        QVERIFY(!root.dropDelegate().validateDrop({ &data, QPointF(480, 300) }));
+        QVERIFY(!root.dropDelegate().validate({ DragReading::of(&data), QPointF(480, 300), Qt::NoModifier }));
         f.model->setEditingThemeID(std::nullopt);
         QVERIFY(!root.isColumnInert());
         QVERIFY(!root.editor());
@@ -520,7 +521,10 @@ private slots:
 
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&root, &drop);
-        // At once, as the editor's backdrop was taken: no event has been handled since.
+        QVERIFY(drop.isAccepted());
+        // The drop's work, once its event is over; then at once, as the editor's backdrop was
+        // taken: no other event has been handled since.
+        QCoreApplication::sendPostedEvents(f.model.get(), QEvent::MetaCall);
         const std::optional<QUuid> made = f.model->editingThemeID();
         QVERIFY(made);
         QVERIFY(root.editor());

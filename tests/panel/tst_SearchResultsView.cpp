@@ -1,6 +1,6 @@
 // The search results: the no-result state by the model's status, the local tiles (at most 40,
 // badges on the first nine), the model section, and the disk tiles' clicks, hover and adding.
-#include "../model/ModelFixture.h"
+#include "support/ModelFixture.h"
 
 #include "panel/DiskFolderTile.h"
 #include "panel/SearchResultsView.h"

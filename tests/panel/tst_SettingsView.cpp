@@ -2,7 +2,8 @@
 // when the person acts; the autostart entry; Start Over; the intelligence status; the
 // version and update rows; sorting again.
 #include "model/HotKeyCenter.h"
-#include "model/ModelFixture.h"
+#include "support/TestFiles.h"
+#include "support/ModelFixture.h"
 #include "panel/AppPicker.h"
 #include "panel/SettingsForm.h"
 #include "panel/SettingsView.h"
@@ -44,13 +45,6 @@ QByteArray readBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 // Every text the window shows.
 QStringList shownTexts(QWidget* root)
@@ -84,7 +78,7 @@ private:
     {
         m_view.reset();
         m_fixture = std::make_unique<ModelFixture>(withModelServer);
-        writeFile(settingsPath(), stored);
+        QVERIFY(writeFile(settingsPath(), stored));
         m_fixture->openSettings();
         m_fixture->makeModel();
         model().registerHotKey = [this] {
@@ -257,8 +251,8 @@ private slots:
     {
         const FolderItem kept = m_fixture->keep("Projects");
         // What the insights store keeps on disk.
-        writeFile(m_fixture->dir.filePath("insights.json"), "{}");
-        writeFile(m_fixture->dir.filePath("Thumbnails/aa.png"), "png");
+        QVERIFY(writeFile(m_fixture->dir.filePath("insights.json"), "{}"));
+        QVERIFY(writeFile(m_fixture->dir.filePath("Thumbnails/aa.png"), "png"));
         makeView();
         auto* contents = child<ToggleSwitch>("showFolderContents");
         QTest::mouseClick(contents, Qt::LeftButton);
@@ -269,7 +263,7 @@ private slots:
         QCOMPARE(m_fixture->scans->taken(), QStringList());
 
         // On again: the kept folders are scanned anew, and nothing is deleted.
-        writeFile(m_fixture->dir.filePath("Thumbnails/bb.png"), "png");
+        QVERIFY(writeFile(m_fixture->dir.filePath("Thumbnails/bb.png"), "png"));
         QTest::mouseClick(contents, Qt::LeftButton);
         QVERIFY(settings().showsFolderContents());
         QTRY_COMPARE(m_fixture->scans->taken(), QStringList({ kept.path }));
@@ -308,7 +302,7 @@ private slots:
     {
         // Nothing can be written where the entry goes.
         const QString folder = QFileInfo(Autostart::entryPath()).absolutePath();
-        writeFile(folder, "not a folder");
+        QVERIFY(writeFile(folder, "not a folder"));
         makeView();
         LogCapture log;
         auto* login = child<ToggleSwitch>("launchAtLogin");
@@ -336,7 +330,7 @@ private slots:
         ModelStaging::setFreshFolderIDs(model(), { kept.id });
         ModelStaging::setLastSort(model(), SortReport {});
         settings().setHotKey(KeyCombo { 40, 0x100000 });
-        writeFile(m_fixture->dir.filePath("insights.json"), "{}");
+        QVERIFY(writeFile(m_fixture->dir.filePath("insights.json"), "{}"));
         makeView();
 
         QTest::mouseClick(child<QPushButton>("startOver"), Qt::LeftButton);

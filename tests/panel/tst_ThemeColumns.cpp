@@ -1,10 +1,10 @@
 // The theme board: columns from the width and when the library is told, cards numbered row by
 // row, where "New Theme" shows, and the column ends registered where drops are measured.
+#include "kit/Palette.h"
 #include "model/AnimationContext.h"
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
 #include "panel/ColumnEndDropZone.h"
 #include "panel/NewThemeButton.h"
-#include "panel/PanelStyle.h"
 #include "panel/ThemeColumnsView.h"
 #include "support/ModelStaging.h"
 #include "tiles/TileNamespace.h"
@@ -241,7 +241,7 @@ private slots:
         QVERIFY(zones[1]->isTargeted());
         QVERIFY(zones[1]->button()->isTargeted());
         QVERIFY(!zones[0]->button()->isTargeted());
-        QCOMPARE(zones[1]->button()->strokeColor(), PanelStyle::accent());
+        QCOMPARE(zones[1]->button()->strokeColor(), Palette::accent());
         ModelStaging::setIsReceivingFolders(*f.model, false);
         f.model->drag().setDraggingThemeID(work.id);
         // A theme card over the end: the zone itself is the target, the button is gone.

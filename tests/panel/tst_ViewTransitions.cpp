@@ -1,8 +1,10 @@
-// The panel views' motion on a pinned motion clock: springs that settle, tiles that glide and
+// The panel views' motion on a pinned motion clock: tiles that glide and
 // come and go, banners and chips, the first-run screen's entrance, hover and check. Each runs
 // only where it can be seen: hidden, or with reduced motion, every change is instant.
 #include "PanelViewFixture.h"
 
+#include "kit/FrameTicker.h"
+#include "kit/Springs.h"
 #include "panel/DiskFolderTile.h"
 #include "panel/OnboardingView.h"
 #include "panel/PanelFooter.h"
@@ -12,7 +14,6 @@
 #include "platform/MotionPreference.h"
 #include "support/ModelStaging.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/FrameTicker.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -57,69 +58,6 @@ private slots:
         MotionClock::pin(std::nullopt);
     }
 
-    // A number moves on its spring only where it can be seen moving.
-    void springNumber_data()
-    {
-        QTest::addColumn<bool>("shown");
-        QTest::addColumn<bool>("reduced");
-        QTest::addColumn<bool>("moves");
-        QTest::newRow("on screen") << true << false << true;
-        QTest::newRow("hidden") << false << false << false;
-        QTest::newRow("motion reduced") << true << true << false;
-    }
-    void springNumber()
-    {
-        QFETCH(bool, shown);
-        QFETCH(bool, reduced);
-        QFETCH(bool, moves);
-        MotionPreference::instance()->setOverride(reduced);
-        Clock clock;
-        QWidget owner;
-        owner.resize(40, 40);
-        if (shown) {
-            owner.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&owner));
-        }
-        int changes = 0;
-        SpringNumber number(&owner, 0, [&] { ++changes; });
-        number.animateTo(1, Spring { 0.4, 1.0 });
-        QCOMPARE(number.isAnimating(), moves);
-        if (!moves) {
-            QCOMPARE(number.value(), 1.0);
-            QVERIFY(!framesRunning());
-            return;
-        }
-        QCOMPARE(number.value(), 0.0);
-        clock.advance(0.15);
-        QVERIFY(number.value() > 0.2 && number.value() < 0.95);
-        const int midway = changes;
-        QVERIFY(midway > 1);
-        clock.advance(3);
-        QTRY_VERIFY(!number.isAnimating());
-        QCOMPARE(number.value(), 1.0);
-        QTRY_VERIFY(!framesRunning());
-    }
-
-    // A delayed start holds the number; hiding its owner half way puts it at its target.
-    void delayAndHidingHalfWay()
-    {
-        Clock clock;
-        QWidget owner;
-        owner.resize(40, 40);
-        owner.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&owner));
-        SpringNumber number(&owner, 0, [] {});
-        number.animateTo(1, Spring { 0.8, 0.8 }, 0.08);
-        clock.advance(0.07);
-        QCOMPARE(number.value(), 0.0);
-        clock.advance(0.2);
-        QVERIFY(number.value() > 0 && number.value() < 1);
-        owner.hide();
-        QVERIFY(!number.isAnimating());
-        QCOMPARE(number.value(), 1.0);
-        QVERIFY(!framesRunning());
-    }
-
     // Children the layout moves start from where they stood and glide to their new places.
     void layoutGlide_data()
     {
@@ -155,7 +93,7 @@ private slots:
         glide.capture();
         delete boxes.takeFirst();
         row->activate();
-        glide.glide(Spring { 0.25, 0.85 });
+        glide.glide(Springs::resultsGlide);
         if (reduced) {
             QVERIFY(!glide.isGliding());
             QCOMPARE(boxes[1]->x(), 60);

@@ -1,4 +1,5 @@
 #include "platform/Autostart.h"
+#include "support/TestFiles.h"
 #include "platform/DesktopEntries.h"
 #include "support/FullDisk.h"
 
@@ -46,13 +47,6 @@ QByteArray read(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void write(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(text);
-}
 
 } // namespace
 
@@ -135,7 +129,7 @@ private slots:
         QCOMPARE(DesktopEntries::unescapeValue(escaped), value);
         QTemporaryDir dir;
         const QString path = dir.filePath("entry.desktop");
-        write(path, "[Desktop Entry]\nType=Application\nName=" + escaped.toUtf8() + "\nComment = " + escaped.toUtf8()
+        writeFile(path, "[Desktop Entry]\nType=Application\nName=" + escaped.toUtf8() + "\nComment = " + escaped.toUtf8()
                 + "\n");
         const QHash<QString, QString> keys = DesktopEntries::readMainGroup(path);
         QCOMPARE(keys.value("Name"), value);
@@ -194,15 +188,15 @@ private slots:
         QFETCH(QByteArray, system);
         QFETCH(bool, enabled);
         if (!own.isNull())
-            write(Autostart::entryPath(), own);
+            writeFile(Autostart::entryPath(), own);
         if (!system.isNull())
-            write(systemEntry(), system);
+            writeFile(systemEntry(), system);
         QCOMPARE(Autostart::isEnabled(), enabled);
     }
 
     void disablingHidesASystemEntry()
     {
-        write(systemEntry(), "[Desktop Entry]\nType=Application\nExec=cubbyhold\n");
+        writeFile(systemEntry(), "[Desktop Entry]\nType=Application\nExec=cubbyhold\n");
         QVERIFY(Autostart::isEnabled());
         QVERIFY(Autostart::setEnabled(false, "/usr/bin/cubbyhold"));
         QVERIFY(!Autostart::isEnabled());
@@ -228,7 +222,7 @@ private slots:
     {
         const QString folder = QFileInfo(Autostart::entryPath()).absolutePath();
         QDir(folder).removeRecursively();
-        write(folder, "not a folder");
+        writeFile(folder, "not a folder");
         QString error;
         QVERIFY(!Autostart::setEnabled(true, "/usr/bin/cubbyhold", &error));
         QVERIFY(!error.isEmpty());
@@ -245,7 +239,7 @@ private slots:
         FullDisk disk(folder, 64);
         if (!disk.isMounted())
             QSKIP(qPrintable(disk.reason()));
-        write(Autostart::entryPath(), before);
+        writeFile(Autostart::entryPath(), before);
         QVERIFY(disk.fill());
         QString error;
         QVERIFY(!Autostart::setEnabled(true, "/opt/new/cubbyhold", &error));

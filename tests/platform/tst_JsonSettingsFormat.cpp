@@ -1,5 +1,6 @@
 #include "platform/JsonSettingsFormat.h"
 #include "support/LogCapture.h"
+#include "support/ResidentMemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,6 +220,33 @@ private slots:
         QFile aside(path + ".unreadable");
         QVERIFY(aside.open(QIODevice::ReadOnly));
         QCOMPARE(aside.readAll(), content);
+        QCOMPARE(log.messages("com.vantorel.Cubbyhold.app").size(), 1);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(kept.readAll()).object(), QJsonObject({ { "placement", "center" } }));
+    }
+
+    // Something far too long to be settings (a disk image saved under the wrong name) is set
+    // aside without being read whole: half a gigabyte, sparse, so it costs no disk.
+    void aHugeFileIsSetAsideUnread()
+    {
+        const QString path = file("");
+        const qint64 size = qint64(512) * 1024 * 1024;
+        {
+            QFile f(path);
+            QVERIFY(f.resize(size));
+        }
+        const qint64 peakBefore = peakResidentKiB();
+        QVERIFY(peakBefore > 0);
+        LogCapture log;
+        {
+            const auto settings = JsonSettingsFormat::open(path);
+            const qint64 peakGrowthKiB = peakResidentKiB() - peakBefore;
+            QVERIFY2(peakGrowthKiB < 128 * 1024, qPrintable(QString("memory grew by %1 KiB").arg(peakGrowthKiB)));
+            QVERIFY(settings->allKeys().isEmpty());
+            settings->setValue("placement", QStringLiteral("center"));
+        }
+        QCOMPARE(QFileInfo(path + ".unreadable").size(), size);
         QCOMPARE(log.messages("com.vantorel.Cubbyhold.app").size(), 1);
         QFile kept(path);
         QVERIFY(kept.open(QIODevice::ReadOnly));

@@ -3,6 +3,7 @@
 // nothing the journal does not name (bar our own save temporaries) is ever touched.
 
 #include "platform/FileOperations.h"
+#include "support/TestFiles.h"
 #include "platform/LeftoverJournal.h"
 #include "platform/SafeFile.h"
 
@@ -13,18 +14,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <thread>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QByteArray readAll(const QString& path)
 {
@@ -57,6 +57,30 @@ QStringList journal()
     return paths;
 }
 
+// Whether `work` ends within a few seconds while a named pipe lies at `pipe`. If it waits in
+// the pipe, a reader and a writer that come along let it end, so the test goes on either way.
+bool endsPromptly(const QString& pipe, const std::function<void()>& work)
+{
+    std::promise<void> done;
+    std::future<void> ended = done.get_future();
+    std::thread worker([&done, &work] {
+        work();
+        done.set_value();
+    });
+    const bool prompt = ended.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const QByteArray name = QFile::encodeName(pipe);
+    const int reader = prompt ? -1 : ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+    if (!prompt) {
+        const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    worker.join();
+    if (reader >= 0)
+        ::close(reader);
+    return prompt;
+}
+
 } // namespace
 
 class tst_LeftoverJournal : public QObject {
@@ -82,13 +106,13 @@ private slots:
         const QString saveTemporary = data + "/.library.json.cubbyhold-save-0123456789abcdef";
         for (const QString& path : { partialFile, partialFolder, saveTemporary })
             QVERIFY(LeftoverJournal::record(path));
-        writeFile(partialFile, QByteArray(100000, 'p'));
-        writeFile(partialFolder + "/Photos/beach.jpg", "jpeg");
-        writeFile(root + "/elsewhere/keep.txt", "kept");
+        QVERIFY(writeFile(partialFile, QByteArray(100000, 'p')));
+        QVERIFY(writeFile(partialFolder + "/Photos/beach.jpg", "jpeg"));
+        QVERIFY(writeFile(root + "/elsewhere/keep.txt", "kept"));
         QVERIFY(QFile::link(root + "/elsewhere", partialFolder + "/Photos/link"));
         QVERIFY(::chmod(QFile::encodeName(partialFolder + "/Photos").constData(), 0500) == 0);
-        writeFile(saveTemporary, "{\"folders\": [");
-        writeFile(data + "/library.json", "{}");
+        QVERIFY(writeFile(saveTemporary, "{\"folders\": ["));
+        QVERIFY(writeFile(data + "/library.json", "{}"));
 
         // What only looks like ours.
         const QStringList others {
@@ -100,7 +124,7 @@ private slots:
             data + "/.library.json.cubbyhold-save-0123456789ABCDEF",
         };
         for (const QString& path : others)
-            writeFile(path, "a person's file");
+            QVERIFY(writeFile(path, "a person's file"));
         QVERIFY(QDir().mkpath(data + "/.folder.cubbyhold-save-0123456789abcdef"));
 
         QStringList removed = LeftoverJournal::cleanUp({ data });
@@ -121,9 +145,9 @@ private slots:
         // The disk was full: the journal could not be written, the temporary could.
         const QString data = m_home->path() + "/data";
         const QString temporary = data + "/.insights.json.cubbyhold-save-00000000deadbeef";
-        writeFile(temporary, "{");
-        writeFile(data + "/insights.json", "{}");
-        writeFile(m_home->path() + "/other/.insights.json.cubbyhold-save-00000000deadbeef", "{");
+        QVERIFY(writeFile(temporary, "{"));
+        QVERIFY(writeFile(data + "/insights.json", "{}"));
+        QVERIFY(writeFile(m_home->path() + "/other/.insights.json.cubbyhold-save-00000000deadbeef", "{"));
         QCOMPARE(LeftoverJournal::cleanUp({ data }), QStringList({ temporary }));
         QCOMPARE(entries(data), QStringList({ "insights.json" }));
         QVERIFY(present(m_home->path() + "/other/.insights.json.cubbyhold-save-00000000deadbeef"));
@@ -132,12 +156,12 @@ private slots:
     void aJournalNamingAnythingElseRemovesNothing()
     {
         const QString root = m_home->path();
-        writeFile(root + "/Documents/report.pdf", "report");
-        writeFile(root + "/Documents/.cubbyhold-partial-", "bare prefix");
-        writeFile(root + "/Documents/.cubbyhold-partial-0123/inner.txt", "a copy");
-        writeFile(root + "/Documents/.cubbyhold-partial-0123456789", "cut short");
-        writeFile(root + "/Documents/.cubbyhold-partial-notes", "a person's notes");
-        writeFile(root + "/Documents/.cubbyhold-partial-abcdef", "published, then a person named a file so");
+        QVERIFY(writeFile(root + "/Documents/report.pdf", "report"));
+        QVERIFY(writeFile(root + "/Documents/.cubbyhold-partial-", "bare prefix"));
+        QVERIFY(writeFile(root + "/Documents/.cubbyhold-partial-0123/inner.txt", "a copy"));
+        QVERIFY(writeFile(root + "/Documents/.cubbyhold-partial-0123456789", "cut short"));
+        QVERIFY(writeFile(root + "/Documents/.cubbyhold-partial-notes", "a person's notes"));
+        QVERIFY(writeFile(root + "/Documents/.cubbyhold-partial-abcdef", "published, then a person named a file so"));
         QByteArray bytes;
         for (const QString& path : { root + "/Documents/report.pdf", root + "/Documents",
                  root + "/Documents/.cubbyhold-partial-", root + "/Documents/.cubbyhold-partial-notes",
@@ -148,7 +172,7 @@ private slots:
         bytes += '-' + QFile::encodeName(root + "/Documents/.cubbyhold-partial-abcdef") + '\0';
         // A kill while the journal was written: the last record has no end.
         bytes += '+' + QFile::encodeName(root + "/Documents/.cubbyhold-partial-0123456789");
-        writeFile(LeftoverJournal::journalFile(), bytes);
+        QVERIFY(writeFile(LeftoverJournal::journalFile(), bytes));
 
         QCOMPARE(LeftoverJournal::cleanUp({}), QStringList());
         QCOMPARE(entries(root + "/Documents"),
@@ -163,7 +187,7 @@ private slots:
         const QString here = m_home->path() + "/Here/.cubbyhold-partial-8899aabbccddeeff";
         QVERIFY(LeftoverJournal::record(gone));
         QVERIFY(LeftoverJournal::record(here));
-        writeFile(here, "partial");
+        QVERIFY(writeFile(here, "partial"));
         QCOMPARE(LeftoverJournal::cleanUp({}), QStringList({ here }));
         QCOMPARE(journal(), QStringList({ gone }));
         // An entry whose folder is there but whose item is gone is struck.
@@ -178,7 +202,7 @@ private slots:
         QVERIFY(SafeFile::writeAtomically(root + "/data/library.json", "{}"));
         QVERIFY(SafeFile::writeAtomically(root + "/data/library.json", "{\"version\": 1}"));
         QVERIFY(!SafeFile::writeAtomically(root + "/data/library.json/inside", "x"));
-        writeFile(root + "/source/Report.pdf", QByteArray(200000, 'r'));
+        QVERIFY(writeFile(root + "/source/Report.pdf", QByteArray(200000, 'r')));
         QVERIFY(QDir().mkpath(root + "/dest"));
         const auto copied = FileOperations::performDrop({ { root + "/source/Report.pdf" }, root + "/dest", Qt::AltModifier });
         QCOMPARE(copied.landedCount(), 1);
@@ -202,7 +226,7 @@ private slots:
             QCOMPARE(journal(), QStringList({ a, b }));
             first.reset();
             QCOMPARE(journal(), QStringList({ b }));
-            writeFile(b, "could not be removed");
+            QVERIFY(writeFile(b, "could not be removed"));
         }
         // Still there when its work ended: left for the next start.
         QCOMPARE(journal(), QStringList({ b }));
@@ -214,8 +238,8 @@ private slots:
     {
         const QString root = m_home->path();
         const QByteArray contents(10 << 20, 'm');
-        writeFile(root + "/source/Holiday.mov", contents);
-        writeFile(root + "/dest/.cubbyhold-partial-of-a-person", "not ours");
+        QVERIFY(writeFile(root + "/source/Holiday.mov", contents));
+        QVERIFY(writeFile(root + "/dest/.cubbyhold-partial-of-a-person", "not ours"));
         QProcess drop;
         drop.start(QStringLiteral(LEFTOVER_PROBE), { root + "/source/Holiday.mov", root + "/dest" });
         QVERIFY(drop.waitForStarted());
@@ -235,6 +259,19 @@ private slots:
         QCOMPARE(entries(root + "/dest"), QStringList({ ".cubbyhold-partial-of-a-person" }));
         QCOMPARE(readAll(root + "/source/Holiday.mov"), contents);
         QCOMPARE(journal(), QStringList());
+    }
+
+    // The journal is only ever a regular file of ours: a named pipe under its name (no
+    // writer would ever answer a reader, no reader a writer) holds neither the start nor a
+    // drop up.
+    void aPipeUnderTheJournalsNameHoldsNothingUp()
+    {
+        const QString file = LeftoverJournal::journalFile();
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        const QString partial = m_home->path() + "/dest/.cubbyhold-partial-0123abcd";
+        QVERIFY2(endsPromptly(file, [&partial] { LeftoverJournal::record(partial); }), "noting a partial copy waited");
+        QVERIFY2(endsPromptly(file, [] { LeftoverJournal::cleanUp({}); }), "the clean-up at start waited");
     }
 
 private:

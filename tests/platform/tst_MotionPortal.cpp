@@ -5,8 +5,18 @@
 #include "support/FakeSettingsPortal.h"
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +76,44 @@ private slots:
         qunsetenv("CUBBYHOLD_REDUCE_MOTION");
         QVERIFY(!preference.reduceMotion());
         QCOMPARE(portal.reads, 0);
+    }
+
+    // KDE's settings file is another program's: a named pipe or a huge file under its name
+    // gives no answer, at once, instead of holding up the start (a pipe without a writer
+    // never answers a reader).
+    void anOddKdeSettingsFileGivesNoAnswerAtOnce_data()
+    {
+        QTest::addColumn<bool>("isPipe");
+        QTest::newRow("a named pipe") << true;
+        QTest::newRow("a huge file") << false;
+    }
+    void anOddKdeSettingsFileGivesNoAnswerAtOnce()
+    {
+        QFETCH(bool, isPipe);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("kdeglobals"));
+        if (isPipe) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            // Sparse: half a gigabyte of nothing, then the key that would answer.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.seek(qint64(512) * 1024 * 1024));
+            QVERIFY(file.write("\n[KDE]\nAnimationDurationFactor=0\n") > 0);
+        }
+        std::promise<std::optional<bool>> read;
+        std::future<std::optional<bool>> result = read.get_future();
+        std::thread reader([&read, &path] { read.set_value(MotionPreference::kdeReducesMotion(path)); });
+        const bool prompt = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!prompt && isPipe) {
+            // A writer that comes and goes lets the waiting reader finish.
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        reader.join();
+        QVERIFY2(prompt, "reading KDE's settings waited");
+        QVERIFY(!result.get().has_value());
     }
 
     void withoutAPortalMotionIsNotReduced()

@@ -3,6 +3,7 @@
 // the failure is reported and no temporary file is left beside it.
 
 #include "platform/SafeFile.h"
+#include "support/TestFiles.h"
 #include "support/FullDisk.h"
 
 #include <QDir>
@@ -25,12 +26,6 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 // A library file as the program writes it, of about `size` bytes.
 QByteArray libraryText(char mark, int size)
@@ -136,7 +131,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.path() + "/library.json";
         const QByteArray old = libraryText('a', 2000);
-        writeFile(path, old);
+        QVERIFY(writeFile(path, old));
         QString error;
         bool written = true;
         {
@@ -155,7 +150,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.path() + "/com.vantorel.Cubbyhold.desktop";
-        writeFile(path, "[Desktop Entry]\n");
+        QVERIFY(writeFile(path, "[Desktop Entry]\n"));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
         QVERIFY(SafeFile::writeAtomically(path, "[Desktop Entry]\nType=Application\n"));
         struct stat st = {};
@@ -182,7 +177,7 @@ private slots:
         QVERIFY(QDir().mkpath(dir.path() + "/dotfiles"));
         const QString real = dir.path() + "/dotfiles/library.json";
         const QString link = dir.path() + "/library.json";
-        writeFile(real, "old");
+        QVERIFY(writeFile(real, "old"));
         QVERIFY(QFile::link(real, link));
         QVERIFY(SafeFile::writeAtomically(link, "new"));
         QVERIFY(QFileInfo(link).isSymLink());

@@ -4,7 +4,7 @@
 // stand-in for the panel root: a search field that mirrors its focus into the model and
 // takes the focus when the model asks.
 
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
 #include "shell/FloatingPanel.h"
 #include "shell/PanelController.h"
 
@@ -59,9 +59,10 @@ struct PanelFixture : ModelFixture {
     explicit PanelFixture(bool realClock)
         : ModelFixture(false, false)
     {
-        mounts = std::make_shared<MountWatcher>(nullptr, mountTable());
-        model = std::make_unique<AppModel>(store.get(), settings.get(), intelligence.get(), updater.get(),
-            insights.get(), environment(realClock ? std::make_shared<TimerScheduler>() : nullptr));
+        makeModel([realClock](ModelEnvironment& environment) {
+            if (realClock)
+                environment.scheduler = std::make_shared<TimerScheduler>();
+        });
         content = new StandInContent(*model);
         controller = std::make_unique<PanelController>(*model, content);
         // No authentication dialog unless a test says so.

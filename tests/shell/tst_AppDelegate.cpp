@@ -603,24 +603,10 @@ private slots:
         about->close();
     }
 
-    void hopPlaysFramesAndSettles()
-    {
-        Fixture f;
-        f.start();
-        f.launch();
-        StatusItemController& item = *f.delegate->statusItem();
-        const QImage rest = StatusItemController::iconPixmap(0).toImage();
-        QVERIFY(rest != StatusItemController::iconPixmap(4).toImage());
-        item.hop();
-        QVERIFY(item.isHopping());
-        QTRY_VERIFY_WITH_TIMEOUT(!item.isHopping(), 2000);
-        QCOMPARE(item.trayIcon()->icon().pixmap(22, 22).toImage(), rest);
-    }
-
     void iconIsTheFolderSymbol()
     {
         // Drawn from its outline, without the symbol font: the same picture as the font's glyph.
-        const QImage icon = StatusItemController::iconPixmap(0).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage icon = StatusItemController::iconPixmap(Qt::black, 1).toImage().convertToFormat(QImage::Format_ARGB32);
         QImage glyph(icon.size(), QImage::Format_ARGB32);
         glyph.fill(Qt::transparent);
         {

@@ -4,10 +4,10 @@
 // offscreen platform with one 1920 × 1080 screen; the test moves the clock by hand.
 #include "PanelFixture.h"
 
+#include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
 #include "shell/PanelMotion.h"
 #include "support/ModelStaging.h"
-#include "tiles/FrameTicker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -223,6 +223,31 @@ private slots:
         QVERIFY(!f->controller->isHiding());
         QVERIFY(!f->model->isPanelVisible());
         QVERIFY(!f->panel().isAnimating());
+    }
+
+    // A close ends with the panel hidden first and its picture taken away after. The next
+    // show may animate nothing (without a compositing manager it never does): the live
+    // panel shows then, not the closed animation's empty picture over it.
+    void animationEndedWhileHiddenLeavesTheLivePanel()
+    {
+        FloatingPanel& panel = f->panel();
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.beginAnimation();
+        panel.setAnimationFrame(PanelMotion::closeFrame(PanelMotion::closeSeconds), {});
+        QVERIFY(panel.isAnimating());
+        panel.hide();
+        panel.endAnimation();
+        QVERIFY(!panel.isAnimating());
+
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(!panel.isAnimating());
+        QVERIFY(!panel.hasAnimationPicture());
+        const QImage seen = panel.grab().toImage();
+        const QColor glass = panel.background().toImage().pixelColor(480, 400);
+        QCOMPARE(seen.pixelColor(480, 400), glass);
+        QVERIFY(glass.alpha() > 0);
     }
 
     void heldPanelRefusesOnlyAutomaticHides_data()

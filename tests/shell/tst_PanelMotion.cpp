@@ -16,12 +16,14 @@ private slots:
         QTest::addColumn<double>("velocity");
         QTest::addColumn<double>("minSettle");
         QTest::addColumn<double>("maxSettle");
+        // The damping fraction each spring is, worked out by hand once: damping / (2 √stiffness).
+        QTest::addColumn<double>("dampingFraction");
         QTest::newRow("bloom") << bloomSpring.stiffness << bloomSpring.damping << bloomSpring.initialVelocity << 0.45
-                               << 0.9;
+                               << 0.9 << 0.6708203932499369;
         QTest::newRow("lift") << liftSpring.stiffness << liftSpring.damping << liftSpring.initialVelocity << 0.4
-                              << 0.9;
-        QTest::newRow("critically damped") << 100.0 << 20.0 << 0.0 << 0.5 << 1.5;
-        QTest::newRow("overdamped") << 100.0 << 40.0 << 0.0 << 0.5 << 3.0;
+                              << 0.9 << 0.7267220926874316;
+        QTest::newRow("critically damped") << 100.0 << 20.0 << 0.0 << 0.5 << 1.5 << 1.0;
+        QTest::newRow("overdamped") << 100.0 << 40.0 << 0.0 << 0.5 << 3.0 << 2.0;
     }
 
     void springs()
@@ -31,6 +33,7 @@ private slots:
         QFETCH(double, velocity);
         QFETCH(double, minSettle);
         QFETCH(double, maxSettle);
+        QFETCH(double, dampingFraction);
         const PhysicalSpring spring { 1, stiffness, damping, velocity };
         QCOMPARE(spring.value(0), 0.0);
         const double settle = spring.settlingDuration();
@@ -39,7 +42,8 @@ private slots:
         for (double t = settle; t < settle + 1; t += 0.01)
             QVERIFY2(qAbs(spring.value(t) - 1) <= 0.0011, qPrintable(QString::number(t)));
         // The same spring told by response and damping fraction.
-        QCOMPARE(spring.spring().dampingFraction, damping / (2 * std::sqrt(stiffness)));
+        QVERIFY2(qAbs(spring.spring().dampingFraction - dampingFraction) < 1e-12,
+            qPrintable(QString::number(spring.spring().dampingFraction, 'g', 17)));
         // The initial velocity shows in the first step.
         const double step = 0.001;
         const double slope = spring.value(step) / step;

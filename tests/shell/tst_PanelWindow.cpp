@@ -8,9 +8,9 @@
 
 #include "model/HotKeyCenter.h"
 #include "platform/HotKeyBackend.h"
+#include "platform/MotionPreference.h"
 #include "platform/SystemAlerts.h"
 #include "platform/X11Windows.h"
-#include "platform/MotionPreference.h"
 #include "shell/PanelMotion.h"
 
 #include <QApplication>
@@ -571,15 +571,11 @@ private slots:
     }
 
     // Each time the window is made anew (a compositing manager started or stopped while the
-    // panel was hidden), the panel is painted whole at its next show, not left a black slab.
+    // panel was hidden), the panel is painted whole at its next show, not left a black slab:
+    // the close animation that ran under the compositing manager leaves no empty picture
+    // over the live panel, which then shows without any animation.
     void paintedWholeAfterTheCompositorChanges()
     {
-        // Reproduces the fault as it stands: after the compositing manager stops, the panel's
-        // inside is 100 % black at every show (with the window made anew at 24 bits, and as
-        // well when the ARGB window is kept, and with a whole repaint asked for at the show).
-        if (!qEnvironmentVariableIsSet("CUBBYHOLD_TEST_BLACK_PANEL"))
-            QSKIP("the panel stays black after a compositing manager stops: not mended yet "
-                  "(set CUBBYHOLD_TEST_BLACK_PANEL to run)");
         f->controller->anchorProvider = [] { return QRectF(900, 0, 24, 24); };
         // The share of the panel's inside that is black on screen.
         auto blackShare = [&] {

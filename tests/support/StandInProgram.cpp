@@ -1,4 +1,5 @@
 #include "support/StandInProgram.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,12 +42,6 @@ bool StandInProgram::isValid() const
     return m_valid;
 }
 
-static void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(data);
-}
 
 void StandInProgram::setOutput(const QByteArray& output)
 {

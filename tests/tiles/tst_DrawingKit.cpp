@@ -1,7 +1,7 @@
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
-#include "tiles/Appearance.h"
-#include "tiles/Drawing.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/Shadows.h"
 
 #include <QApplication>
@@ -174,6 +174,44 @@ private slots:
                 worst = std::max(worst, qAbs(qAlpha(sliced.pixel(x, y)) - int(whole.constScanLine(y)[x])));
         QVERIFY2(worst <= 6, qPrintable(QString::number(worst)));
         QCOMPARE(Shadows::bounds(card, style), card.translated(0, 4).adjusted(-margin, -margin, margin, margin));
+    }
+
+    // A shadow drawn under a scale (a hovered tile grows by 1.045) is as smooth as one drawn
+    // without: no line where two slices meet, at ratio 1 or 2.
+    void scaledShadowHasNoSeams_data()
+    {
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("ratio 1") << qreal(1);
+        QTest::newRow("ratio 2") << qreal(2);
+    }
+    void scaledShadowHasNoSeams()
+    {
+        QFETCH(qreal, dpr);
+        const ShadowStyle style { QColor(0, 0, 0, 255), 10, QPointF(0, 6) };
+        const QRectF tile(40, 40, 84, 104);
+        QImage image((QSizeF(170, 200) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.translate(tile.center() + QPointF(0.3, -2));
+            p.scale(1.045, 1.045);
+            p.translate(-tile.center());
+            Shadows::drawRoundedRect(p, tile, 18, style);
+        }
+        // Along a column and a row through the middle, the shadow's alpha changes smoothly.
+        const auto worstBump = [&](auto alphaAt, int count) {
+            int worst = 0;
+            for (int i = 1; i + 1 < count; ++i)
+                worst = std::max(worst, qAbs(2 * alphaAt(i) - alphaAt(i - 1) - alphaAt(i + 1)));
+            return worst;
+        };
+        const int midX = int(tile.center().x() * dpr);
+        const int midY = int(tile.center().y() * dpr);
+        const int column = worstBump([&](int y) { return qAlpha(image.pixel(midX, y)); }, image.height());
+        const int row = worstBump([&](int x) { return qAlpha(image.pixel(x, midY)); }, image.width());
+        QVERIFY2(column <= 6, qPrintable(QStringLiteral("column %1").arg(column)));
+        QVERIFY2(row <= 6, qPrintable(QStringLiteral("row %1").arg(row)));
     }
 
     void tickerRunsOnlyWithSubscribers()

@@ -2,7 +2,7 @@
 // they do, and the menu the tile shows.
 
 #include "PinnedFont.h"
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
 

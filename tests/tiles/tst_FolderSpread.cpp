@@ -1,11 +1,11 @@
 // The spread view on a real model: what it publishes, what a click, a drag, a key or the
 // footer does, and that its motion ends (and stops costing frames) when it should.
 
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
+#include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
 #include "support/ModelStaging.h"
 #include "tiles/FolderSpread.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/SpreadItems.h"
 
 #include <QAccessible>
@@ -250,12 +250,12 @@ private slots:
         bool markedFirst = false;
         Qt::DropActions offered;
         QList<QUrl> urls;
-        s.spread->setDragRunner([&](QDrag* drag, Qt::DropActions actions) {
+        *s.f.drags = [&](QDrag* drag, Qt::DropActions actions) {
             markedFirst = s.f.model->spreading().isDraggingFromSpread();
             offered = actions;
             urls = drag->mimeData()->urls();
             return Qt::CopyAction;
-        });
+        };
         const QUrl url = s.contents->files[0].url;
         const QPointF at = s.spread->itemRect(url).center();
         QWidget* target = s.pointerTarget(at);

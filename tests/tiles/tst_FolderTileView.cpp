@@ -2,10 +2,11 @@
 // model's clock in the test's hand.
 
 #include "PinnedFont.h"
-#include "model/ModelFixture.h"
-#include "tiles/Appearance.h"
+#include "support/ModelFixture.h"
+#include "kit/Appearance.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/FolderTileView.h"
+#include "kit/FrameTicker.h"
 #include "tiles/ThemeCardView.h"
 #include "tiles/TileNamespace.h"
 
@@ -21,27 +22,6 @@
 
 namespace {
 
-// A tile whose drag is not run but recorded.
-class RecordingTile : public FolderTileView {
-public:
-    using FolderTileView::FolderTileView;
-    Qt::DropActions offered;
-    std::optional<QUuid> draggingDuringDrag;
-    QStringList urls;
-    int drags = 0;
-
-protected:
-    Qt::DropAction execDrag(QDrag* drag, Qt::DropActions actions) override
-    {
-        ++drags;
-        offered = actions;
-        draggingDuringDrag = model()->drag().draggingFolderID();
-        for (const QUrl& url : drag->mimeData()->urls())
-            urls.append(url.toLocalFile());
-        return Qt::IgnoreAction;
-    }
-};
-
 struct TileFixture : ModelFixture {
     int loads = 0;
     std::shared_ptr<const SpreadContents> contents;
@@ -52,14 +32,12 @@ struct TileFixture : ModelFixture {
         loaded->fileCount = 3;
         contents = loaded;
         // The model again, with a loader that answers at once and counts.
-        model.reset();
-        ModelEnvironment environment = this->environment();
-        environment.loadSpread = [this](const QString&) {
-            ++loads;
-            return QtFuture::makeReadyFuture(contents);
-        };
-        model = std::make_unique<AppModel>(
-            store.get(), settings.get(), intelligence.get(), updater.get(), insights.get(), environment);
+        makeModel([this](ModelEnvironment& environment) {
+            environment.loadSpread = [this](const QString&) {
+                ++loads;
+                return QtFuture::makeReadyFuture(contents);
+            };
+        });
     }
 };
 
@@ -122,6 +100,89 @@ private slots:
             }
         }
         QCOMPARE(strayPixels, 0);
+    }
+
+    // Peeking contents fan out and rise far beyond the folder; none of them is cut at the edge
+    // of the picture the glyph is drawn into: the outermost pixels of its bounds stay clear.
+    void peekingContentsFitTheGlyphsPicture_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("subfolders");
+        QTest::addColumn<qreal>("peek");
+        QTest::newRow("papers, ratio 1") << 1.0 << false << 1.0;
+        QTest::newRow("papers, ratio 2") << 2.0 << false << 1.0;
+        QTest::newRow("papers, overshooting") << 1.0 << false << 1.08;
+        QTest::newRow("subfolders, ratio 2") << 2.0 << true << 1.0;
+    }
+    void peekingContentsFitTheGlyphsPicture()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(bool, subfolders);
+        QFETCH(qreal, peek);
+        const QRectF frame(100, 100, 62, 52);
+        QImage page(64, 80, QImage::Format_ARGB32_Premultiplied);
+        page.fill(Qt::darkCyan);
+        GlyphInputs inputs;
+        inputs.tint = QColor(10, 132, 255);
+        inputs.isPeeking = true;
+        GlyphContents contents;
+        contents.fullness = 1;
+        if (subfolders)
+            contents.subfolders = { "Invoices", "Contracts", "Letters" };
+        else
+            contents.papers = QList<GlyphContents::Paper>(3, GlyphContents::Paper { page, true, false });
+        inputs.contents = contents;
+        GlyphPose pose;
+        pose.peek = peek;
+        pose.papers = 1;
+        pose.fromCount = 3;
+        QImage image((QSizeF(262, 262) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            GlyphRenderer::render(painter, frame, inputs, pose, false, ratio);
+        }
+        // The stack itself (its shadow aside) at the picture's left, right and top edges.
+        const QRect bounds = QRectF(GlyphRenderer::bounds(frame, peek).topLeft() * ratio,
+            GlyphRenderer::bounds(frame, peek).size() * ratio).toAlignedRect();
+        int cut = 0;
+        for (int y = bounds.top(); y < bounds.top() + int(frame.height() * ratio); ++y) {
+            cut += qAlpha(image.pixel(bounds.left(), y)) > 160;
+            cut += qAlpha(image.pixel(bounds.right(), y)) > 160;
+        }
+        for (int x = bounds.left(); x <= bounds.right(); ++x)
+            cut += qAlpha(image.pixel(x, bounds.top())) > 160;
+        QCOMPARE(cut, 0);
+        // And the contents really rise above the folder.
+        int above = 0;
+        for (int x = bounds.left(); x <= bounds.right(); ++x)
+            above += qAlpha(image.pixel(x, int((frame.top() - 12) * ratio))) > 160;
+        QVERIFY(above > 0);
+    }
+
+    // Under the pointer the plate is lit and its shadow falls around it, not under it: the
+    // translucent plate is not washed grey where the pointer's glow does not reach.
+    void hoveredPlateIsNotWashedGrey()
+    {
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Projects"));
+        FolderTileView tile(f.model.get(), folder, ThemeTint::Blue);
+        tile.resize(tile.sizeHint());
+        MotionClock::pin(1000);
+        enter(&tile, { 4, 4 });
+        MotionClock::pin(1005);
+        const QColor backdrop(200, 200, 200);
+        QImage image(tile.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(backdrop);
+        tile.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        MotionClock::pin(std::nullopt);
+        // Far from the pointer (beyond the glow's 70) and from the labels: the plate alone,
+        // white at 45 % in the light scheme over the backdrop.
+        const QColor plate = image.pixelColor(tile.width() - 8, tile.height() - 6);
+        const int expected = qRound(200 * 0.55 + 255 * 0.45);
+        QVERIFY2(qAbs(plate.red() - expected) <= 3 && qAbs(plate.blue() - expected) <= 3, qPrintable(plate.name()));
+        leave(&tile);
     }
 
     void hoverSetsAndClearsTheHoveredFolder()
@@ -395,14 +456,26 @@ private slots:
     {
         TileFixture f;
         const FolderItem folder = f.keep(QStringLiteral("Projects"));
-        RecordingTile tile(f.model.get(), folder, ThemeTint::Blue);
+        int drags = 0;
+        Qt::DropActions offered;
+        std::optional<QUuid> draggingDuringDrag;
+        QStringList urls;
+        *f.drags = [&](QDrag* drag, Qt::DropActions actions) {
+            ++drags;
+            offered = actions;
+            draggingDuringDrag = f.model->drag().draggingFolderID();
+            for (const QUrl& url : drag->mimeData()->urls())
+                urls.append(url.toLocalFile());
+            return Qt::IgnoreAction;
+        };
+        FolderTileView tile(f.model.get(), folder, ThemeTint::Blue);
         tile.resize(tile.sizeHint());
         QTest::mousePress(&tile, Qt::LeftButton, {}, QPoint(40, 40));
         move(&tile, QPointF(40, 40 + QApplication::startDragDistance() + 2), Qt::LeftButton);
-        QCOMPARE(tile.drags, 1);
-        QCOMPARE(tile.offered, Qt::DropActions(Qt::CopyAction | Qt::LinkAction));
-        QCOMPARE(tile.draggingDuringDrag, folder.id);
-        QCOMPARE(tile.urls, QStringList { folder.path });
+        QCOMPARE(drags, 1);
+        QCOMPARE(offered, Qt::DropActions(Qt::CopyAction | Qt::LinkAction));
+        QCOMPARE(draggingDuringDrag, folder.id);
+        QCOMPARE(urls, QStringList { folder.path });
         QTest::mouseRelease(&tile, Qt::LeftButton, {}, QPoint(40, 60));
         // A drag is no click.
         QVERIFY(f.workspace->calls.isEmpty());

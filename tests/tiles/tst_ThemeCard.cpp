@@ -2,19 +2,21 @@
 // carrying real QMimeData, renaming in place, the menu, the header drag, and its layout.
 
 #include "PinnedFont.h"
+#include "kit/FrameTicker.h"
 #include "model/AnimationContext.h"
 #include "model/DragSupport.h"
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
 #include "support/ModelStaging.h"
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/RevealOnPresent.h"
 #include "tiles/ThemeBadge.h"
 #include "tiles/ThemeCardView.h"
 #include "tiles/TileNamespace.h"
 
+#include <QAccessible>
 #include <QDrag>
+#include <QHash>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -100,6 +102,8 @@ DragResult drop(QWidget* target, const QMimeData* data, Qt::DropActions actions 
     event.setDropAction(proposed);
     event.ignore();
     QCoreApplication::sendEvent(target, &event);
+    // What the drop does to the library, once its event is over.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return { event.isAccepted(), event.dropAction() };
 }
 
@@ -264,9 +268,11 @@ private slots:
         CardDropDelegate delegate(f.model.get(), *f.store->theme(f.work.id), {});
         f.model->drag().setDraggingThemeID(f.play.id);
         std::unique_ptr<QMimeData> data(DragSupport::themePayload(*f.store->theme(f.play.id)));
+        const DropInfo info { DragReading::of(data.get()), {}, {} };
         f.store->renameTheme(f.play.id, QStringLiteral("Games"));
-        QVERIFY(delegate.validateDrop(data.get()));
-        QVERIFY(delegate.performDrop(data.get()));
+        QVERIFY(delegate.entered(info));
+        QVERIFY(delegate.dropped(info));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         QCOMPARE(f.store->themes().first().id, f.work.id);
     }
 
@@ -515,6 +521,68 @@ private slots:
         QCOMPARE(f.store->folder(f.report.id)->themeID, std::nullopt);
     }
 
+    // ---- Accessibility ----
+
+    // The drawn edit button and lock mark have names for assistive technology: the button is
+    // pressed as a click on it would be, the mark is there only while the theme is locked, and
+    // the inbox card has no edit button.
+    void theHeadersMarksHaveNames_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("a theme") << "work" << false;
+        QTest::newRow("a locked theme") << "work" << true;
+        QTest::newRow("the inbox") << "inbox" << false;
+    }
+    void theHeadersMarksHaveNames()
+    {
+        QFETCH(QString, card);
+        QFETCH(bool, locked);
+        CardFixture f;
+        const bool inbox = card == QLatin1String("inbox");
+        if (inbox)
+            f.keep(QStringLiteral("Loose"));
+        if (locked)
+            f.store->setTheme(f.work.id, true);
+        ThemeCardView* view = f.card(inbox ? Theme::inbox() : f.work);
+        f.space.resize(400, 400);
+        f.space.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.space));
+
+        // Every accessible object under the card, by name.
+        QHash<QString, QAccessibleInterface*> named;
+        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+            for (int i = 0; node && i < node->childCount(); ++i) {
+                QAccessibleInterface* child = node->child(i);
+                if (!child || child->state().invisible)
+                    continue;
+                named.insert(child->text(QAccessible::Name), child);
+                walk(child);
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(view));
+
+        QAccessibleInterface* edit = named.value(QStringLiteral("Edit Theme\u2026"));
+        QCOMPARE(edit != nullptr, !inbox);
+        QAccessibleInterface* lock = named.value(QStringLiteral("Locked"));
+        QCOMPARE(lock != nullptr, locked);
+        if (lock) {
+            const QRect mark = lock->rect();
+            QVERIFY(!mark.isEmpty());
+            QVERIFY(QRect(view->mapToGlobal(QPoint()), view->size()).contains(mark));
+        }
+        if (edit) {
+            QCOMPARE(edit->role(), QAccessible::Button);
+            const QRectF button = view->editButtonRect();
+            QCOMPARE(edit->rect().size(), button.size().toSize());
+            QVERIFY(edit->rect().contains(view->mapToGlobal(button.center().toPoint())));
+            QAccessibleActionInterface* actions = edit->actionInterface();
+            QVERIFY(actions);
+            actions->doAction(QAccessibleActionInterface::pressAction());
+            QTRY_COMPARE(f.model->editingThemeID(), std::optional(f.work.id));
+        }
+    }
+
     // ---- Dragging the card ----
 
     void theHeaderDragsTheTheme()
@@ -526,13 +594,14 @@ private slots:
         QString text;
         std::optional<QUuid> id;
         std::optional<QUuid> folderDuring = f.report.id;
-        card->startDrag([&](QDrag* drag, Qt::DropActions) -> Qt::DropAction {
+        *f.drags = [&](QDrag* drag, Qt::DropActions) -> Qt::DropAction {
             during = f.model->drag().draggingThemeID();
             folderDuring = f.model->drag().draggingFolderID();
             text = drag->mimeData()->text();
             id = DragSupport::themeID(drag->mimeData());
             return Qt::IgnoreAction;
-        });
+        };
+        card->startDrag();
         QCOMPARE(folderDuring, std::nullopt);
         QCOMPARE(during, std::optional(f.work.id));
         QCOMPARE(text, QStringLiteral("Work"));

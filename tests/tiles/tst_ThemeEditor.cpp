@@ -2,9 +2,9 @@
 // to the library at once, what only a commit applies, and how the editor closes.
 
 #include "PinnedFont.h"
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
+#include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/ThemeEditorOverlay.h"
 #include "tiles/ToggleSwitch.h"
 

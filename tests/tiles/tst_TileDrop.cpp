@@ -2,11 +2,11 @@
 // model and library, with real files in a temporary folder.
 
 #include "PinnedFont.h"
+#include "kit/Appearance.h"
+#include "kit/FrameTicker.h"
 #include "model/DragSupport.h"
-#include "model/ModelFixture.h"
-#include "tiles/Appearance.h"
+#include "support/ModelFixture.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/FrameTicker.h"
 
 #include <QDragEnterEvent>
 #include <QFile>
@@ -230,20 +230,26 @@ private slots:
 
     // Files from another program are taken as a copy whatever the source proposes: a source
     // told "moved" may delete its own copy, and the files are moved here by the model itself.
+    // While they are over the tile the drag shows the move the model will make (no key held).
     void dropsFromOtherProgramsAreCopies_data()
     {
         QTest::addColumn<int>("offeredFlags");
+        QTest::addColumn<int>("shownAction");
         QTest::addColumn<int>("reportedAction");
-        QTest::newRow("copy or move") << int(Qt::CopyAction | Qt::MoveAction) << int(Qt::CopyAction);
-        QTest::newRow("copy, move or link") << int(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
-                                            << int(Qt::CopyAction);
-        QTest::newRow("link or move") << int(Qt::LinkAction | Qt::MoveAction) << int(Qt::LinkAction);
-        QTest::newRow("move only") << int(Qt::MoveAction) << int(Qt::IgnoreAction);
+        QTest::newRow("copy or move") << int(Qt::CopyAction | Qt::MoveAction) << int(Qt::MoveAction)
+                                      << int(Qt::CopyAction);
+        QTest::newRow("copy, move or link")
+            << int(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) << int(Qt::MoveAction) << int(Qt::CopyAction);
+        QTest::newRow("link or move") << int(Qt::LinkAction | Qt::MoveAction) << int(Qt::MoveAction)
+                                      << int(Qt::LinkAction);
+        QTest::newRow("only copy") << int(Qt::CopyAction) << int(Qt::CopyAction) << int(Qt::CopyAction);
+        QTest::newRow("move only") << int(Qt::MoveAction) << int(Qt::IgnoreAction) << int(Qt::IgnoreAction);
     }
 
     void dropsFromOtherProgramsAreCopies()
     {
         QFETCH(int, offeredFlags);
+        QFETCH(int, shownAction);
         QFETCH(int, reportedAction);
         const Qt::DropActions offered = Qt::DropActions(offeredFlags);
         const Qt::DropAction reported = Qt::DropAction(reportedAction);
@@ -259,7 +265,7 @@ private slots:
         QCOMPARE(taken, reported != Qt::IgnoreAction);
         if (!taken)
             return;
-        QCOMPARE(whileOver, reported);
+        QCOMPARE(whileOver, Qt::DropAction(shownAction));
         const auto [dropped, action] = events.drop(data.get());
         QVERIFY(dropped);
         QCOMPARE(action, reported);
@@ -399,7 +405,7 @@ private slots:
 
         DropEvents events { &tile };
         QVERIFY(!events.enter(data.get()).first);
-        QVERIFY(!tile.dropDelegate().drop(data.get()));
+        QVERIFY(!events.drop(data.get()).first);
         settleDrops(s.f);
         QVERIFY(QFile::exists(file));
         QVERIFY(QFileInfo(s.projects.path).isDir());
@@ -427,21 +433,77 @@ private slots:
         QVERIFY(!QFile::exists(s.projects.path + QStringLiteral("/a.txt")));
     }
 
-    // The drag's URLs are read once, when it enters.
+    // The drag's URLs are read once, when it enters, and that reading serves its drop.
     void urlsAreReadOncePerDrag()
     {
         DropScene s;
-        TileDropDelegate delegate(s.f.model.get(), s.projects);
+        FolderTileView tile(s.f.model.get(), s.projects, ThemeTint::Blue);
+        tile.resize(tile.sizeHint());
         const QString a = writeFile(s.outside + QStringLiteral("/a.txt"), "a");
         const QString b = writeFile(s.outside + QStringLiteral("/b.txt"), "b");
         const auto data = fileDrag({ a });
-        QVERIFY(delegate.enter(data.get()));
+        DropEvents events { &tile };
+        QVERIFY(events.enter(data.get()).first);
         // Whatever the data says later, the drop uses what was read on entering.
         data->setUrls(urls({ b }));
-        QVERIFY(delegate.drop(data.get()));
+        QVERIFY(events.drop(data.get()).first);
         settleDrops(s.f, [&] { return !QFile::exists(a); });
         QVERIFY(!QFile::exists(a));
         QVERIFY(QFile::exists(b));
+    }
+
+    // While files are over a tile the drag shows what the drop will do: a copy while Alt is
+    // held, a move otherwise (Ctrl asks for the move across file systems too); a reorder is a
+    // move whatever the keys. Another program is told only what it offers.
+    void theOperationFollowsTheKeys_data()
+    {
+        QTest::addColumn<bool>("reorder");
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<int>("shown");
+        const int copy = Qt::CopyAction, move = Qt::MoveAction, link = Qt::LinkAction;
+        const int all = copy | move | link;
+        QTest::newRow("files, no key") << false << int(Qt::NoModifier) << all << move;
+        QTest::newRow("files, Alt") << false << int(Qt::AltModifier) << all << copy;
+        QTest::newRow("files, Ctrl") << false << int(Qt::ControlModifier) << all << move;
+        QTest::newRow("files, Alt and Ctrl") << false << int(Qt::AltModifier | Qt::ControlModifier) << all << copy;
+        QTest::newRow("files, no key, a source that offers no move") << false << int(Qt::NoModifier) << copy << copy;
+        QTest::newRow("files, Alt, a source that offers no copy") << false << int(Qt::AltModifier) << (link | move)
+                                                                   << link;
+        QTest::newRow("a kept folder, Alt") << true << int(Qt::AltModifier) << all << move;
+    }
+    void theOperationFollowsTheKeys()
+    {
+        QFETCH(bool, reorder);
+        QFETCH(int, keys);
+        QFETCH(int, offered);
+        QFETCH(int, shown);
+        DropScene s;
+        FolderTileView tile(s.f.model.get(), s.projects, ThemeTint::Blue);
+        tile.resize(tile.sizeHint());
+        std::unique_ptr<QMimeData> data;
+        if (reorder) {
+            s.f.model->drag().setDraggingFolderID(s.recipes.id);
+            data.reset(DragSupport::folderPayload(s.recipes));
+        } else {
+            data = fileDrag({ writeFile(s.outside + QStringLiteral("/a.txt"), "a") });
+        }
+        DropEvents events { &tile };
+        events.offered = Qt::DropActions(offered);
+        // Enter with no key held, then the keys go down while the drag moves over the tile.
+        QVERIFY(events.enter(data.get()).first);
+        s.f.input->heldModifiers = Qt::KeyboardModifiers(keys);
+        QDragMoveEvent move(events.at + QPoint(3, 3), events.offered, data.get(), Qt::LeftButton,
+            Qt::KeyboardModifiers(keys));
+        QCoreApplication::sendEvent(&tile, &move);
+        QVERIFY(move.isAccepted());
+        QCOMPARE(move.dropAction(), Qt::DropAction(shown));
+        // The keys let go: the move again.
+        s.f.input->heldModifiers = Qt::NoModifier;
+        QDragMoveEvent back(events.at + QPoint(4, 3), events.offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&tile, &back);
+        QCOMPARE(back.dropAction(), (Qt::DropActions(offered) & Qt::MoveAction) ? Qt::MoveAction : Qt::CopyAction);
+        events.leave();
     }
 
     // While a kept folder would go before it, the tile draws the insertion mark in its tint on
@@ -452,10 +514,18 @@ private slots:
         MotionClock::pin(1000);
         FolderTileView tile(s.f.model.get(), s.projects, ThemeTint::Orange);
         tile.resize(96, int(FolderTileView::kTileSize.height()));
+        // Where the mark stands once the contents have moved aside for it.
+        tile.setDropKind(TileDropKind::reorder);
+        MotionClock::pin(1000.5);
         const QRectF mark = tile.insertionMarkRect();
+        QVERIFY(tile.rect().contains(mark.toAlignedRect()));
+        tile.setDropKind(std::nullopt);
+        MotionClock::pin(1002);
         QCOMPARE(mark.width(), 3.0);
         QCOMPARE(mark.height(), 82.0);
         QCOMPARE(mark.center().y(), tile.height() / 2.0);
+        // 4 left of the contents, which moved 6 right.
+        QVERIFY(qAbs(mark.left() - 2) < 0.2);
         auto markPixel = [&] {
             QImage image(tile.size(), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
@@ -464,14 +534,14 @@ private slots:
         };
         QCOMPARE(markPixel().alpha(), 0);
         tile.setDropKind(TileDropKind::reorder);
-        MotionClock::pin(1003);
+        MotionClock::pin(1004);
         const QColor drawn = markPixel();
         const QColor tint = Appearance::instance()->tint(ThemeTint::Orange);
         QVERIFY2(qAbs(drawn.red() - tint.red()) < 8 && qAbs(drawn.green() - tint.green()) < 8
                 && qAbs(drawn.blue() - tint.blue()) < 8,
             qPrintable(drawn.name()));
         tile.setDropKind(std::nullopt);
-        MotionClock::pin(1006);
+        MotionClock::pin(1007);
         QCOMPARE(markPixel().alpha(), 0);
         MotionClock::pin(std::nullopt);
     }

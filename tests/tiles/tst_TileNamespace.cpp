@@ -2,10 +2,11 @@
 // moved by the model inside an animation, and the motion clock in the test's hand.
 
 #include "PinnedFont.h"
+#include "kit/FrameTicker.h"
+#include "kit/Springs.h"
 #include "model/AnimationContext.h"
-#include "model/ModelFixture.h"
+#include "support/ModelFixture.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/FrameTicker.h"
 #include "tiles/ThemeCardView.h"
 #include "tiles/TileNamespace.h"
 
@@ -15,7 +16,8 @@
 namespace {
 
 constexpr double kStart = 1000;
-constexpr Spring kSpring { 0.55, 0.75 };
+// A folder going into a theme moves on this spring.
+constexpr Spring kSpring = Springs::folderIntoTheme;
 
 struct GlideFixture : ModelFixture {
     QWidget space;

@@ -1,7 +1,7 @@
-#include "tiles/Motion.h"
+#include "kit/Motion.h"
 
+#include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
-#include "tiles/FrameTicker.h"
 
 #include <QEvent>
 

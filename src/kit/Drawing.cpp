@@ -1,4 +1,4 @@
-#include "tiles/Drawing.h"
+#include "kit/Drawing.h"
 
 #include <QWidget>
 

@@ -1,27 +1,20 @@
 #pragma once
 
 // The application model on its real services (library, settings, insights, intelligence
-// and updater) in a temporary folder, with recording fakes for the desktop and a clock
-// the test drives.
+// and updater; support/ModelServices.h) in a temporary folder, with recording fakes for the
+// desktop and a clock the test drives.
 
-#include "insights/FolderInsights.h"
-#include "intelligence/FolderIntelligence.h"
-#include "library/FolderStore.h"
-#include "model/AppModel.h"
-#include "model/AppSettings.h"
-#include "model/AppUpdater.h"
-#include "platform/JsonSettingsFormat.h"
-#include "platform/LanguageModel.h"
 #include "platform/MountWatcher.h"
 #include "support/FakeModelServer.h"
 #include "support/ModelFakes.h"
+#include "support/ModelServices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 // The folders the insights store was asked to scan, from its worker threads.
@@ -36,16 +29,9 @@ struct ScanLog {
     }
 };
 
-struct ModelFixture {
-    QTemporaryDir dir;
+struct ModelFixture : ModelServices {
     // The language model's server: answers only when the fixture was asked for it.
     FakeModelServer modelServer;
-    std::unique_ptr<FolderStore> store;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<LanguageModel> languageModel;
-    std::unique_ptr<FolderIntelligence> intelligence;
-    std::unique_ptr<AppUpdater> updater;
-    std::unique_ptr<FolderInsights> insights;
     std::shared_ptr<ScanLog> scans = std::make_shared<ScanLog>();
 
     std::shared_ptr<FakeScheduler> scheduler = std::make_shared<FakeScheduler>();
@@ -58,8 +44,9 @@ struct ModelFixture {
     std::shared_ptr<MountWatcher> mounts;
     // Makes steps of dropped-file moves and copies fail; set before makeModel().
     FileOperations::FaultHook dropFault;
-
-    std::unique_ptr<AppModel> model;
+    // Our own drags: `run` answers in QDrag::exec's place (a real drag would wait for the
+    // pointer); an unset one drops nowhere.
+    std::shared_ptr<DragRunner> drags = std::make_shared<DragRunner>();
 
     // What the shell closures were called with.
     int hidePanelCalls = 0;
@@ -70,24 +57,14 @@ struct ModelFixture {
     // With `startModel` false the fixture leaves making the model to its user.
     explicit ModelFixture(bool withModelServer = false, bool startModel = true)
     {
+        m_foldersRoot = file(QStringLiteral("Folders"));
         QDir().mkpath(foldersRoot());
         writeMountTable("1 0 0:1 / / rw - ext4 /dev/root rw\n");
-        store = std::make_unique<FolderStore>(dir.filePath(QStringLiteral("library.json")));
-        openSettings();
-        LanguageModel::Settings modelSettings;
-        modelSettings.baseUrl
+        Options options;
+        options.languageModelUrl
             = withModelServer && modelServer.listen() ? modelServer.url() : FakeModelServer::unusedUrl();
-        languageModel = std::make_unique<LanguageModel>(modelSettings);
-        intelligence = std::make_unique<FolderIntelligence>(languageModel.get());
-        updater = std::make_unique<AppUpdater>(false);
-        auto log = scans;
-        insights = std::make_unique<FolderInsights>(dir.filePath(QStringLiteral("insights.json")),
-            dir.filePath(QStringLiteral("Thumbnails")), dir.filePath(QStringLiteral("Covers")), nullptr,
-            [log](const QString& path) -> std::optional<FolderInsight> {
-                QMutexLocker lock(&log->mutex);
-                log->paths.append(path);
-                return FolderInsight {};
-            });
+        options.scanner = recordingScanner();
+        startServices(options);
         if (startModel)
             makeModel();
     }
@@ -97,6 +74,27 @@ struct ModelFixture {
         model.reset();
         // Let reachability checks and scans still on their way finish before the services go.
         QTest::qWait(0);
+        if (m_removeFoldersRoot)
+            QDir(m_foldersRoot).removeRecursively();
+    }
+
+    // A scanner that logs the folders it was asked for and finds nothing in them.
+    FolderInsights::Scanner recordingScanner() const
+    {
+        return [log = scans](const QString& path) -> std::optional<FolderInsight> {
+            QMutexLocker lock(&log->mutex);
+            log->paths.append(path);
+            return FolderInsight {};
+        };
+    }
+
+    // Folders made from now on go to `root` (made now, and removed with the fixture when it
+    // did not exist before): pictures that show where a folder lives need a path that is
+    // the same on every run.
+    void placeFoldersIn(const QString& root)
+    {
+        m_foldersRoot = root;
+        m_removeFoldersRoot = !QFileInfo::exists(root) && QDir().mkpath(root);
     }
 
     bool waitUntilModelIsReady()
@@ -104,21 +102,14 @@ struct ModelFixture {
         return QTest::qWaitFor([this] { return intelligence->status() == FolderIntelligence::Status::Ready; }, 10000);
     }
 
-    QString foldersRoot() const { return dir.filePath(QStringLiteral("Folders")); }
-    QString mountTable() const { return dir.filePath(QStringLiteral("mountinfo")); }
+    QString foldersRoot() const { return m_foldersRoot; }
+    QString mountTable() const { return file(QStringLiteral("mountinfo")); }
 
     void writeMountTable(const QByteArray& contents)
     {
-        QFile file(mountTable());
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(contents);
-    }
-
-    void openSettings()
-    {
-        settings.reset();
-        settings
-            = std::make_unique<AppSettings>(JsonSettingsFormat::open(dir.filePath(QStringLiteral("settings.json"))));
+        QFile table(mountTable());
+        if (table.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            table.write(contents);
     }
 
     // The desktop fakes as the model sees them; `clock` takes the fake scheduler's place.
@@ -134,16 +125,22 @@ struct ModelFixture {
         environment.finder = finder;
         environment.mountWatcher = mounts;
         environment.dropFault = dropFault;
+        environment.runDrag = [drags = drags](QDrag* drag, Qt::DropActions actions) {
+            return *drags ? (*drags)(drag, actions) : Qt::IgnoreAction;
+        };
         return environment;
     }
 
-    // A new model on the same services, as after a relaunch.
-    void makeModel()
+    // A new model on the same services, as after a relaunch, with the volumes read afresh;
+    // `adjust` changes the fakes' environment first (another clock, a spread loader).
+    void makeModel(const std::function<void(ModelEnvironment&)>& adjust = {})
     {
         model.reset();
         mounts = std::make_shared<MountWatcher>(nullptr, mountTable());
-        model = std::make_unique<AppModel>(
-            store.get(), settings.get(), intelligence.get(), updater.get(), insights.get(), environment());
+        ModelEnvironment fakes = environment();
+        if (adjust)
+            adjust(fakes);
+        model = newModel(fakes);
         model->hidePanel = [this] { ++hidePanelCalls; };
         model->showPanel = [this] { ++showPanelCalls; };
         model->showMenuBarHint = [this] { ++menuBarHintCalls; };
@@ -184,4 +181,8 @@ struct ModelFixture {
             list.append(candidate(makeFolder(QStringLiteral("Found %1").arg(i)), 100 - i));
         return list;
     }
+
+private:
+    QString m_foldersRoot;
+    bool m_removeFoldersRoot = false;
 };

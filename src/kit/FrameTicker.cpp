@@ -1,4 +1,4 @@
-#include "tiles/FrameTicker.h"
+#include "kit/FrameTicker.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

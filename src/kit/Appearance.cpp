@@ -1,4 +1,4 @@
-#include "tiles/Appearance.h"
+#include "kit/Appearance.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "model/Spring.h"
+
+// The springs the views move with, each named once by what it moves. A view animates with
+// one of these; a change announced by the model carries the model's own spring instead.
+namespace Springs {
+
+// The folder glyph.
+inline constexpr Spring glyphOpen { 0.32, 0.62 };
+inline constexpr Spring glyphPeek { 0.36, 0.72 };
+inline constexpr Spring glyphEmptied { 0.3, 0.7 };
+inline constexpr Spring glyphPapers { 0.4, 0.75 };
+
+// Folder tiles and the tiles of the disk search.
+inline constexpr Spring tileHover { 0.28, 0.66 };
+inline constexpr Spring tilePress { 0.22, 0.6 };
+inline constexpr Spring tileDrop { 0.25, 0.7 };
+
+// The spread's item under the pointer.
+inline constexpr Spring spreadHotFolder { 0.25, 0.7 };
+inline constexpr Spring spreadHotFile { 0.25, 0.65 };
+
+// Dropping and moving folders and themes.
+inline constexpr Spring themeMove { 0.5, 0.82 };
+inline constexpr Spring reorder { 0.45, 0.78 };
+inline constexpr Spring folderIntoTheme { 0.55, 0.75 };
+inline constexpr Spring dropKind { 0.3, 0.7 };
+inline constexpr Spring dropTarget { 0.2, 0.85 };
+
+// The folder menu.
+inline constexpr Spring themeMenu { 0.55, 0.78 };
+inline constexpr Spring removal { 0.5, 1.0 };
+
+// Theme cards and the theme editor.
+inline constexpr Spring cardLock { 0.5, 0.7 };
+inline constexpr Spring cardDeletion { 0.5, 0.8 };
+inline constexpr Spring cardEditor { 0.5, 0.7 };
+inline constexpr Spring themeChange { 0.5, 0.7 };
+inline constexpr Spring themeDeletion { 0.5, 0.8 };
+
+// The panel's content.
+inline constexpr Spring fade { 0.25, 1.0 };
+inline constexpr Spring contentSettle { 0.5, 1.0 };
+inline constexpr Spring editing { 0.42, 0.85 };
+inline constexpr Spring newThemeScale { 0.3, 0.7 };
+inline constexpr Spring clearButton { 0.2, 0.85 };
+inline constexpr Spring footerBadge { 0.35, 0.8 };
+inline constexpr Spring shortcutShake { 0.15, 0.2 };
+inline constexpr Spring resultsGlide { 0.25, 0.85 };
+inline constexpr Spring intelligenceResults { 0.35, 1.0 };
+inline constexpr Spring diskResults { 0.3, 1.0 };
+
+// The first run.
+inline constexpr Spring onboardingToggle { 0.3, 0.6 };
+inline constexpr Spring onboardingSkip { 0.5, 1.0 };
+inline constexpr Spring onboardingTitle { 0.8, 0.8 };
+inline constexpr Spring onboardingHover { 0.25, 0.7 };
+inline constexpr Spring onboardingCount { 0.5, 0.85 };
+inline constexpr Spring onboardingBounce { 0.35, 0.45 };
+
+} // namespace Springs

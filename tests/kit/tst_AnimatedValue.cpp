@@ -1,0 +1,204 @@
+// The kit's animated value on a pinned motion clock: it reaches its target, takes a new target
+// mid-flight without a jump, and moves only where it can be seen; at rest it takes no frames.
+#include "kit/AnimatedValue.h"
+#include "kit/FrameTicker.h"
+#include "kit/Springs.h"
+#include "platform/MotionPreference.h"
+
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+// The motion clock, pinned and moved by hand; a short wait lets the frame ticker read it.
+struct Clock {
+    double now = 1000;
+    Clock() { MotionClock::pin(now); }
+    ~Clock() { MotionClock::pin(std::nullopt); }
+    void advance(double seconds)
+    {
+        now += seconds;
+        MotionClock::pin(now);
+        QTest::qWait(50);
+    }
+};
+
+bool framesRunning()
+{
+    return FrameTicker::shared(60)->isRunning();
+}
+
+} // namespace
+
+class tst_AnimatedValue : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { MotionPreference::instance()->setOverride(false); }
+    void cleanup()
+    {
+        MotionPreference::instance()->setOverride(std::nullopt);
+        MotionClock::pin(std::nullopt);
+    }
+
+    // A value moves on its spring only where it can be seen moving; either way it ends at its
+    // target, says so once, and leaves the frame ticker.
+    void reachesTarget_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("on screen") << true << false << true;
+        QTest::newRow("hidden") << false << false << false;
+        QTest::newRow("motion reduced") << true << true << false;
+    }
+    void reachesTarget()
+    {
+        QFETCH(bool, shown);
+        QFETCH(bool, reduced);
+        QFETCH(bool, moves);
+        MotionPreference::instance()->setOverride(reduced);
+        Clock clock;
+        QWidget owner;
+        owner.resize(40, 40);
+        if (shown) {
+            owner.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        }
+        int changes = 0;
+        int finishes = 0;
+        AnimatedValue number(&owner, 0, [&] { ++changes; });
+        number.setOnFinish([&] { ++finishes; });
+        number.animateTo(1, Spring { 0.4, 1.0 });
+        QCOMPARE(number.isAnimating(), moves);
+        QCOMPARE(number.target(), 1.0);
+        if (!moves) {
+            QCOMPARE(number.value(), 1.0);
+            QCOMPARE(changes, 1);
+            QCOMPARE(finishes, 1);
+            QVERIFY(!number.isTicking());
+            QVERIFY(!framesRunning());
+            return;
+        }
+        QVERIFY(number.isTicking());
+        QCOMPARE(FrameTicker::shared(60)->subscriberCount(), 1);
+        QCOMPARE(number.value(), 0.0);
+        clock.advance(0.15);
+        QVERIFY(number.value() > 0.2 && number.value() < 0.95);
+        QVERIFY(changes > 1);
+        QCOMPARE(finishes, 0);
+        clock.advance(3);
+        QTRY_VERIFY(!number.isAnimating());
+        QCOMPARE(number.value(), 1.0);
+        QCOMPARE(number.velocity(), 0.0);
+        QCOMPARE(finishes, 1);
+        QVERIFY(!number.isTicking());
+        QCOMPARE(FrameTicker::shared(60)->subscriberCount(), 0);
+        QTRY_VERIFY(!framesRunning());
+
+        // The same target again starts nothing.
+        const int before = changes;
+        number.animateTo(1, Spring { 0.4, 1.0 });
+        number.jumpTo(1);
+        QVERIFY(!number.isTicking());
+        QCOMPARE(changes - before, 1);
+        QCOMPARE(finishes, 1);
+    }
+
+    // A new target mid-flight starts from where the value stands, at the speed it has.
+    void retargetsContinuously()
+    {
+        Clock clock;
+        QWidget owner;
+        owner.resize(40, 40);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        AnimatedValue number(&owner, 0);
+        number.animateTo(10, Springs::tileHover);
+        clock.advance(0.08);
+        const qreal where = number.value();
+        const qreal speed = number.velocity();
+        QVERIFY(where > 0 && where < 10);
+        QVERIFY(speed > 0);
+
+        // Asked for the same target again, the motion carries on unchanged.
+        number.animateTo(10, Springs::tileHover);
+        QCOMPARE(number.value(), where);
+
+        number.animateTo(-5, Springs::tileHover);
+        QVERIFY(number.isAnimating());
+        QCOMPARE(number.value(), where);
+        QVERIFY(qAbs(number.velocity() - speed) < 1e-6 * qMax<qreal>(1, qAbs(speed)));
+        // Just after, it still moves the old way: no sudden turn.
+        QVERIFY(number.valueAt(clock.now + 0.005) > where);
+        clock.advance(4);
+        QTRY_VERIFY(!number.isAnimating());
+        QCOMPARE(number.value(), -5.0);
+    }
+
+    // A delayed start holds the value; hiding its owner half way puts it at its target.
+    void delayAndHidingHalfWay()
+    {
+        Clock clock;
+        QWidget owner;
+        owner.resize(40, 40);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        int finishes = 0;
+        AnimatedValue number(&owner, 0);
+        number.setOnFinish([&] { ++finishes; });
+        number.animateTo(1, Spring { 0.8, 0.8 }, 0.08);
+        clock.advance(0.07);
+        QCOMPARE(number.value(), 0.0);
+        clock.advance(0.2);
+        QVERIFY(number.value() > 0 && number.value() < 1);
+        owner.hide();
+        QVERIFY(!number.isAnimating());
+        QCOMPARE(number.value(), 1.0);
+        QCOMPARE(finishes, 1);
+        QVERIFY(!framesRunning());
+    }
+
+    // Motion reduced while a value moves: it lands on its target at once and stops ticking.
+    void reducedMidFlight()
+    {
+        Clock clock;
+        QWidget owner;
+        owner.resize(40, 40);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        qreal seen = -1;
+        AnimatedValue* number = nullptr;
+        number = new AnimatedValue(&owner, 0, [&] { seen = number->value(); });
+        number->animateTo(1, Springs::contentSettle);
+        clock.advance(0.1);
+        QVERIFY(seen > 0 && seen < 1);
+        MotionPreference::instance()->setOverride(true);
+        QVERIFY(!number->isAnimating());
+        QVERIFY(!number->isTicking());
+        QCOMPARE(seen, 1.0);
+        QVERIFY(!framesRunning());
+    }
+
+    // The owner goes mid-flight, and the value with it: the ticker forgets it.
+    void ownerDestroyedMidFlight()
+    {
+        Clock clock;
+        auto* owner = new QWidget;
+        owner->resize(40, 40);
+        owner->show();
+        QVERIFY(QTest::qWaitForWindowExposed(owner));
+        QPointer<AnimatedValue> number = new AnimatedValue(owner, 0, [] {});
+        number->animateTo(1, Springs::fade);
+        QCOMPARE(FrameTicker::shared(60)->subscriberCount(), 1);
+        delete owner;
+        QVERIFY(number.isNull());
+        QCOMPARE(FrameTicker::shared(60)->subscriberCount(), 0);
+        clock.advance(0.1);
+        QVERIFY(!framesRunning());
+    }
+};
+
+QTEST_MAIN(tst_AnimatedValue)
+#include "tst_AnimatedValue.moc"
