@@ -147,7 +147,7 @@ struct Soak : BenchServices {
         scheduler->advance(160ms);
         settle(20);
         scheduler->advance(320ms);
-        const bool out = waitFor([&] { return model->hasSpread(); }, 3000);
+        const bool out = waitFor([&] { return model->spreading().hasSpread(); }, 3000);
         // The cards' thumbnails are made off the GUI thread.
         settle(120);
         model->closeSpread(false);

@@ -38,7 +38,7 @@ void BM_SearchKeystroke(benchmark::State& state)
         for (int length = 1; length <= 12; ++length) {
             clock.start();
             board.model->setQuery(text.left(length));
-            benchmark::DoNotOptimize(board.model->searchResults().size());
+            benchmark::DoNotOptimize(board.model->search().searchResults().size());
             samples.push_back(clock.nsecsElapsed() / 1e6);
         }
         board.model->setQuery(QString());

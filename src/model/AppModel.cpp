@@ -17,18 +17,6 @@ const Spring tourStepSpring { 0.5, 0.85 };
 
 } // namespace
 
-size_t qHash(const DiskFolder& folder, size_t seed)
-{
-    return qHashMulti(seed, folder.id, folder.url, folder.location);
-}
-
-bool SortReport::operator==(const SortReport& other) const
-{
-    return before.folders() == other.before.folders() && before.themes() == other.before.themes()
-        && version == other.version && movedFrom == other.movedFrom && newThemeIDs == other.newThemeIDs
-        && removedThemeNames == other.removedThemeNames;
-}
-
 QString AppModel::toString(TourStep step)
 {
     switch (step) {
@@ -63,7 +51,16 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
     , m_updater(updater)
     , m_insights(insights)
     , m_environment(environment.completed())
+    , m_search(new SearchState(this))
+    , m_spreading(new SpreadState(this))
+    , m_drag(new DragState(this))
+    , m_sorting(new SortState(this))
+    , m_onboarding(new OnboardingState(this))
 {
+    // A change in any area may change what the model derives from it.
+    for (ModelState* area :
+        std::initializer_list<ModelState*> { m_search, m_spreading, m_drag, m_sorting, m_onboarding })
+        area->m_afterChange = [this] { updateDerived(); };
     m_intelligence->setIsEnabled(m_settings->intelligenceEnabled());
 
     // Mounts, unmounts and renames of volumes: reachability only, for the life of the model.
@@ -119,8 +116,19 @@ void AppModel::updateDerived()
 
 void AppModel::setQuery(const QString& query)
 {
-    if (assign(m_query, query, &AppModel::queryChanged))
+    if (m_search->setQuery(query))
         refreshSearch();
+}
+
+void AppModel::setIsPointerOnSpread(bool onSpread)
+{
+    if (m_spreading->setIsPointerOnSpread(onSpread))
+        hoverChanged();
+}
+
+void AppModel::requestSearchFocus()
+{
+    m_search->setSearchFocusRequest(m_search->searchFocusRequest() + 1);
 }
 
 void AppModel::setSelection(const std::optional<QUuid>& selection)
@@ -139,36 +147,16 @@ void AppModel::setIsPanelVisible(bool visible)
     assign(m_isPanelVisible, visible, &AppModel::isPanelVisibleChanged);
 }
 
-void AppModel::setSearchResults(const QList<FolderSearch::Result>& results)
-{
-    assign(m_searchResults, results, &AppModel::searchResultsChanged);
-}
-
-void AppModel::setIntelligenceResults(const QList<QUuid>& results)
-{
-    assign(m_intelligenceResults, results, &AppModel::intelligenceResultsChanged);
-}
-
-void AppModel::setIsIntelligenceSearching(bool searching)
-{
-    assign(m_isIntelligenceSearching, searching, &AppModel::isIntelligenceSearchingChanged);
-}
-
-void AppModel::setDiskResults(const QList<DiskFolder>& results)
-{
-    assign(m_diskResults, results, &AppModel::diskResultsChanged);
-}
-
 // The panel is held while a sort runs or it is pinned; every real change of either half
 // tells the shell, even when the other half keeps it held.
 void AppModel::reportHold()
 {
-    holdChanged(m_isSorting || m_isPinnedOpen);
+    holdChanged(m_sorting->isSorting() || m_isPinnedOpen);
 }
 
 void AppModel::setIsSorting(bool sorting)
 {
-    if (assign(m_isSorting, sorting, &AppModel::isSortingChanged))
+    if (m_sorting->setIsSorting(sorting))
         reportHold();
 }
 
@@ -176,87 +164,6 @@ void AppModel::setIsPinnedOpen(bool pinned)
 {
     if (assign(m_isPinnedOpen, pinned, &AppModel::isPinnedOpenChanged))
         reportHold();
-}
-
-void AppModel::setLastSort(const std::optional<SortReport>& report)
-{
-    assign(m_lastSort, report, &AppModel::lastSortChanged);
-}
-
-void AppModel::setDraggingFolderID(const std::optional<QUuid>& id)
-{
-    assign(m_draggingFolderID, id, &AppModel::draggingFolderIDChanged);
-}
-
-void AppModel::setDraggingThemeID(const std::optional<QUuid>& id)
-{
-    assign(m_draggingThemeID, id, &AppModel::draggingThemeIDChanged);
-}
-
-void AppModel::setDraggingDiskURL(const std::optional<QUrl>& url)
-{
-    assign(m_draggingDiskURL, url, &AppModel::draggingDiskURLChanged);
-}
-
-void AppModel::setColumnDropTarget(const std::optional<qint64>& column)
-{
-    assign(m_columnDropTarget, column, &AppModel::columnDropTargetChanged);
-}
-
-void AppModel::setIsReceivingFolders(bool receiving)
-{
-    assign(m_isReceivingFolders, receiving, &AppModel::isReceivingFoldersChanged);
-}
-
-void AppModel::setSpread(const std::optional<Spread>& spread)
-{
-    assign(m_spread, spread, &AppModel::spreadChanged);
-}
-
-void AppModel::setIsSpreadOut(bool out)
-{
-    assign(m_isSpreadOut, out, &AppModel::isSpreadOutChanged);
-}
-
-void AppModel::setIsPointerOnSpread(bool onSpread)
-{
-    if (assign(m_isPointerOnSpread, onSpread, &AppModel::isPointerOnSpreadChanged))
-        hoverChanged();
-}
-
-void AppModel::setIsDraggingFromSpread(bool dragging)
-{
-    assign(m_isDraggingFromSpread, dragging, &AppModel::isDraggingFromSpreadChanged);
-}
-
-void AppModel::setSpreadFocus(const std::optional<QUrl>& url)
-{
-    assign(m_spreadFocus, url, &AppModel::spreadFocusChanged);
-}
-
-void AppModel::setFreshFolderIDs(const QSet<QUuid>& ids)
-{
-    assign(m_freshFolderIDs, ids, &AppModel::freshFolderIDsChanged);
-}
-
-void AppModel::setSuggestions(const QList<FolderDiscovery::Candidate>& suggestions)
-{
-    assign(m_suggestions, suggestions, &AppModel::suggestionsChanged);
-}
-
-void AppModel::setOnboardingCandidates(const QList<FolderDiscovery::Candidate>& candidates)
-{
-    assign(m_onboardingCandidates, candidates, &AppModel::onboardingCandidatesChanged);
-}
-
-void AppModel::setOnboardingSelection(const QSet<QString>& paths)
-{
-    assign(m_onboardingSelection, paths, &AppModel::onboardingSelectionChanged);
-}
-
-void AppModel::setIsDiscovering(bool discovering)
-{
-    assign(m_isDiscovering, discovering, &AppModel::isDiscoveringChanged);
 }
 
 void AppModel::setAliasSuggestion(const std::optional<AliasSuggestion>& suggestion)
@@ -279,22 +186,12 @@ void AppModel::setSwallowingFolderID(const std::optional<QUuid>& id)
     assign(m_swallowingFolderID, id, &AppModel::swallowingFolderIDChanged);
 }
 
-void AppModel::setSearchFocusRequest(qint64 request)
-{
-    assign(m_searchFocusRequest, request, &AppModel::searchFocusRequestChanged);
-}
-
-void AppModel::setHasHiddenSinceOnboarding(bool hidden)
-{
-    assign(m_hasHiddenSinceOnboarding, hidden, &AppModel::hasHiddenSinceOnboardingChanged);
-}
-
 // ---- Panel life ----
 
 void AppModel::panelDidOpen()
 {
     setIsPanelVisible(true);
-    if (m_hasHiddenSinceOnboarding)
+    if (m_onboarding->hasHiddenSinceOnboarding())
         completeTourStep(TourStep::recall);
 
     // A model server started after the program is noticed here; the check runs in the
@@ -307,7 +204,8 @@ void AppModel::panelDidOpen()
     // task that ends after the model is gone does nothing.
     m_store->refreshDiskStatus().then(this, [this] { refreshInsights(); });
 
-    if (!m_store->hasCompletedOnboarding() && m_store->folders().isEmpty() && m_onboardingCandidates.isEmpty())
+    if (!m_store->hasCompletedOnboarding() && m_store->folders().isEmpty()
+        && m_onboarding->onboardingCandidates().isEmpty())
         discoverFolders();
     else
         refreshSuggestions();
@@ -317,12 +215,13 @@ void AppModel::panelDidClose()
 {
     setIsPanelVisible(false);
 
-    if (m_store->hasCompletedOnboarding() && !m_store->folders().isEmpty() && !m_hasHiddenSinceOnboarding) {
+    if (m_store->hasCompletedOnboarding() && !m_store->folders().isEmpty()
+        && !m_onboarding->hasHiddenSinceOnboarding()) {
         if (!m_settings->menuBarHintShown() && !m_settings->tourDone().contains(toString(TourStep::recall))) {
             m_settings->setMenuBarHintShown(true);
             showMenuBarHint();
         }
-        setHasHiddenSinceOnboarding(true);
+        m_onboarding->setHasHiddenSinceOnboarding(true);
     }
 
     setIsPinnedOpen(false);
@@ -330,20 +229,20 @@ void AppModel::panelDidClose()
     setRenamingFolderID(std::nullopt);
     setEditingThemeID(std::nullopt);
     setAliasSuggestion(std::nullopt);
-    setIsDraggingFromSpread(false);
+    m_spreading->setIsDraggingFromSpread(false);
 
     closeSpread(false);
 
     setHoveredFolderID(std::nullopt);
 
-    setDraggingFolderID(std::nullopt);
-    setDraggingThemeID(std::nullopt);
-    setDraggingDiskURL(std::nullopt);
-    setColumnDropTarget(std::nullopt);
+    m_drag->setDraggingFolderID(std::nullopt);
+    m_drag->setDraggingThemeID(std::nullopt);
+    m_drag->setDraggingDiskURL(std::nullopt);
+    m_drag->setColumnDropTarget(std::nullopt);
 
     // Emptying the query re-runs the search, which drops the results, the pending
     // searches and the selection.
-    if (!m_query.isEmpty())
+    if (!m_search->query().isEmpty())
         setQuery(QString());
 
     setSelection(std::nullopt);
@@ -366,16 +265,16 @@ void AppModel::refreshInsights()
 
 QFuture<void> AppModel::discoverFolders()
 {
-    setIsDiscovering(true);
+    m_onboarding->setIsDiscovering(true);
     return m_environment.finder->discoverCandidates({}, onboardingDiscoveryLimit)
         .then(this, [this](const QList<FolderDiscovery::Candidate>& found) {
             AnimationContext animation(appearSpring);
-            setOnboardingCandidates(found);
+            m_onboarding->setOnboardingCandidates(found);
             QSet<QString> selected;
             for (qsizetype i = 0; i < found.size() && i < onboardingPreselectedCount; ++i)
                 selected.insert(found[i].url.toLocalFile());
-            setOnboardingSelection(selected);
-            setIsDiscovering(false);
+            m_onboarding->setOnboardingSelection(selected);
+            m_onboarding->setIsDiscovering(false);
         });
 }
 
@@ -392,7 +291,7 @@ QFuture<void> AppModel::refreshSuggestions()
                     kept.append(candidate);
             }
             AnimationContext animation(appearSpring);
-            setSuggestions(kept);
+            m_onboarding->setSuggestions(kept);
         });
 }
 

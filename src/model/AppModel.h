@@ -9,8 +9,13 @@
 #include "library/Homonym.h"
 #include "library/Theme.h"
 #include "library/ThemePlanResult.h"
+#include "model/DragState.h"
 #include "model/ModelEnvironment.h"
+#include "model/OnboardingState.h"
+#include "model/SearchState.h"
+#include "model/SortState.h"
 #include "model/SoundEffects.h"
+#include "model/SpreadState.h"
 #include "platform/DropWorker.h"
 #include "platform/Feedback.h"
 #include "platform/Scheduler.h"
@@ -35,34 +40,6 @@ class AppUpdater;
 class FolderInsights;
 class FolderIntelligence;
 class MountWatcher;
-
-// A folder found on disk by a search and not kept. Its identifier is made afresh each
-// time the disk results are built.
-struct DiskFolder {
-    QUuid id;
-    QUrl url;
-    FolderLocation location;
-
-    bool operator==(const DiskFolder&) const = default;
-};
-
-size_t qHash(const DiskFolder& folder, size_t seed = 0);
-
-// What the last sort changed, for its banner and for undoing it.
-struct SortReport {
-    // The folders and themes as they stood before the sort.
-    FolderStore::Arrangement before { {}, {} };
-    // The store's arrangement version right after the sort; the sort can be undone while
-    // the store is still at it.
-    qint64 version = 0;
-    // For every folder that changed theme, the name of the theme it left ("To sort" for none).
-    QHash<QUuid, QString> movedFrom;
-    QSet<QUuid> newThemeIDs;
-    // Names of the themes the sort removed, in their old order.
-    QStringList removedThemeNames;
-
-    bool operator==(const SortReport& other) const;
-};
 
 // A closure the shell installs on the model. Until one is installed, calling it does
 // nothing, so the model works without any window.
@@ -89,48 +66,22 @@ private:
 // suggestions, onboarding) and carries out the actions that span services. It never holds
 // a window: the shell installs closures for what only it can do.
 //
+// The state is kept by area: search(), spreading(), drag(), sorting() and onboarding()
+// each publish their own fields; what only the model may write has private setters there,
+// and what a view reports (a drag it starts, the spread's items) has public ones. What is
+// left here belongs to the panel as a whole.
+//
 // Every published field has a change signal that fires only when an assignment really
 // changes it. An operation that animates its changes makes them inside an
 // AnimationContext naming its spring; views read AnimationContext::current() in their
 // slots. GUI thread only.
 class AppModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(std::optional<QUuid> selection READ selection WRITE setSelection NOTIFY selectionChanged)
     Q_PROPERTY(std::optional<QUuid> hoveredFolderID READ hoveredFolderID WRITE setHoveredFolderID NOTIFY
             hoveredFolderIDChanged)
     Q_PROPERTY(bool isPanelVisible READ isPanelVisible NOTIFY isPanelVisibleChanged)
-    Q_PROPERTY(QList<FolderSearch::Result> searchResults READ searchResults NOTIFY searchResultsChanged)
-    Q_PROPERTY(QList<QUuid> intelligenceResults READ intelligenceResults NOTIFY intelligenceResultsChanged)
-    Q_PROPERTY(bool isIntelligenceSearching READ isIntelligenceSearching NOTIFY isIntelligenceSearchingChanged)
-    Q_PROPERTY(QList<DiskFolder> diskResults READ diskResults NOTIFY diskResultsChanged)
-    Q_PROPERTY(bool isSorting READ isSorting WRITE setIsSorting NOTIFY isSortingChanged)
     Q_PROPERTY(bool isPinnedOpen READ isPinnedOpen WRITE setIsPinnedOpen NOTIFY isPinnedOpenChanged)
-    Q_PROPERTY(std::optional<SortReport> lastSort READ lastSort WRITE setLastSort NOTIFY lastSortChanged)
-    Q_PROPERTY(std::optional<QUuid> draggingFolderID READ draggingFolderID WRITE setDraggingFolderID NOTIFY
-            draggingFolderIDChanged)
-    Q_PROPERTY(std::optional<QUuid> draggingThemeID READ draggingThemeID WRITE setDraggingThemeID NOTIFY
-            draggingThemeIDChanged)
-    Q_PROPERTY(
-        std::optional<QUrl> draggingDiskURL READ draggingDiskURL WRITE setDraggingDiskURL NOTIFY draggingDiskURLChanged)
-    Q_PROPERTY(std::optional<qint64> columnDropTarget READ columnDropTarget WRITE setColumnDropTarget NOTIFY
-            columnDropTargetChanged)
-    Q_PROPERTY(
-        bool isReceivingFolders READ isReceivingFolders WRITE setIsReceivingFolders NOTIFY isReceivingFoldersChanged)
-    Q_PROPERTY(std::optional<AppModel::Spread> spread READ spread NOTIFY spreadChanged)
-    Q_PROPERTY(bool isSpreadOut READ isSpreadOut NOTIFY isSpreadOutChanged)
-    Q_PROPERTY(bool isPointerOnSpread READ isPointerOnSpread WRITE setIsPointerOnSpread NOTIFY isPointerOnSpreadChanged)
-    Q_PROPERTY(bool isDraggingFromSpread READ isDraggingFromSpread WRITE setIsDraggingFromSpread NOTIFY
-            isDraggingFromSpreadChanged)
-    Q_PROPERTY(std::optional<QUrl> spreadFocus READ spreadFocus WRITE setSpreadFocus NOTIFY spreadFocusChanged)
-    Q_PROPERTY(QSet<QUuid> freshFolderIDs READ freshFolderIDs WRITE setFreshFolderIDs NOTIFY freshFolderIDsChanged)
-    Q_PROPERTY(
-        QList<FolderDiscovery::Candidate> suggestions READ suggestions WRITE setSuggestions NOTIFY suggestionsChanged)
-    Q_PROPERTY(QList<FolderDiscovery::Candidate> onboardingCandidates READ onboardingCandidates WRITE
-            setOnboardingCandidates NOTIFY onboardingCandidatesChanged)
-    Q_PROPERTY(QSet<QString> onboardingSelection READ onboardingSelection WRITE setOnboardingSelection NOTIFY
-            onboardingSelectionChanged)
-    Q_PROPERTY(bool isDiscovering READ isDiscovering WRITE setIsDiscovering NOTIFY isDiscoveringChanged)
     Q_PROPERTY(std::optional<AppModel::AliasSuggestion> aliasSuggestion READ aliasSuggestion WRITE setAliasSuggestion
             NOTIFY aliasSuggestionChanged)
     Q_PROPERTY(std::optional<QUuid> renamingFolderID READ renamingFolderID WRITE setRenamingFolderID NOTIFY
@@ -139,9 +90,6 @@ class AppModel : public QObject {
         std::optional<QUuid> editingThemeID READ editingThemeID WRITE setEditingThemeID NOTIFY editingThemeIDChanged)
     Q_PROPERTY(std::optional<QUuid> swallowingFolderID READ swallowingFolderID WRITE setSwallowingFolderID NOTIFY
             swallowingFolderIDChanged)
-    Q_PROPERTY(
-        qint64 searchFocusRequest READ searchFocusRequest WRITE setSearchFocusRequest NOTIFY searchFocusRequestChanged)
-    Q_PROPERTY(bool hasHiddenSinceOnboarding READ hasHiddenSinceOnboarding NOTIFY hasHiddenSinceOnboardingChanged)
 
     // Derived values; each signal fires when the value it stands for changes.
     Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
@@ -166,17 +114,7 @@ public:
     Q_ENUM(SpreadMove)
 
     // The spread on screen (or being put back into its folder).
-    struct Spread {
-        QUuid folderID;
-        // The tile view that opened it; none when opened from the keyboard.
-        std::optional<QUuid> tile;
-        // Loaded once and shared; the same contents are the same load.
-        std::shared_ptr<const SpreadContents> contents;
-        // A held spread stays out until another folder is hovered or it is closed.
-        bool isHeld = false;
-
-        bool operator==(const Spread&) const = default;
-    };
+    using Spread = SpreadState::Spread;
 
     // One item of the spread that can take the keyboard focus, with its frame in the
     // spread plate's coordinates (y down).
@@ -191,12 +129,7 @@ public:
     };
 
     // A drop zone at the end of a theme column, in the panel's drop coordinates.
-    struct ColumnEnd {
-        qint64 column = 0;
-        QRectF frame;
-
-        bool operator==(const ColumnEnd&) const = default;
-    };
+    using ColumnEnd = DragState::ColumnEnd;
 
     // Timings and limits.
     static constexpr Scheduler::Duration tourDismissalDelay { 2500 };
@@ -253,8 +186,14 @@ public:
     // Shows the first-hide hint under the tray icon.
     ShellClosure<> showMenuBarHint;
 
-    // ---- Published state ----
-    const QString& query() const { return m_query; }
+    // ---- The areas of the panel's state, each publishing its own fields ----
+    SearchState& search() const { return *m_search; }
+    SpreadState& spreading() const { return *m_spreading; }
+    DragState& drag() const { return *m_drag; }
+    SortState& sorting() const { return *m_sorting; }
+    OnboardingState& onboarding() const { return *m_onboarding; }
+
+    // ---- Published state of the panel as a whole ----
     // Every real change re-runs the search.
     void setQuery(const QString& query);
     const std::optional<QUuid>& selection() const { return m_selection; }
@@ -262,49 +201,12 @@ public:
     const std::optional<QUuid>& hoveredFolderID() const { return m_hoveredFolderID; }
     // Every real change re-evaluates the hover spread.
     void setHoveredFolderID(const std::optional<QUuid>& id);
+    // Every real change re-evaluates the hover spread.
+    void setIsPointerOnSpread(bool onSpread);
     bool isPanelVisible() const { return m_isPanelVisible; }
-    const QList<FolderSearch::Result>& searchResults() const { return m_searchResults; }
-    const QList<QUuid>& intelligenceResults() const { return m_intelligenceResults; }
-    bool isIntelligenceSearching() const { return m_isIntelligenceSearching; }
-    const QList<DiskFolder>& diskResults() const { return m_diskResults; }
-    bool isSorting() const { return m_isSorting; }
-    // Each real change reports the hold.
-    void setIsSorting(bool sorting);
     bool isPinnedOpen() const { return m_isPinnedOpen; }
     // Each real change reports the hold.
     void setIsPinnedOpen(bool pinned);
-    const std::optional<SortReport>& lastSort() const { return m_lastSort; }
-    void setLastSort(const std::optional<SortReport>& report);
-    const std::optional<QUuid>& draggingFolderID() const { return m_draggingFolderID; }
-    void setDraggingFolderID(const std::optional<QUuid>& id);
-    const std::optional<QUuid>& draggingThemeID() const { return m_draggingThemeID; }
-    void setDraggingThemeID(const std::optional<QUuid>& id);
-    const std::optional<QUrl>& draggingDiskURL() const { return m_draggingDiskURL; }
-    void setDraggingDiskURL(const std::optional<QUrl>& url);
-    const std::optional<qint64>& columnDropTarget() const { return m_columnDropTarget; }
-    void setColumnDropTarget(const std::optional<qint64>& column);
-    bool isReceivingFolders() const { return m_isReceivingFolders; }
-    void setIsReceivingFolders(bool receiving);
-    const std::optional<Spread>& spread() const { return m_spread; }
-    bool hasSpread() const { return m_spread.has_value(); }
-    bool isSpreadOut() const { return m_isSpreadOut; }
-    bool isPointerOnSpread() const { return m_isPointerOnSpread; }
-    // Every real change re-evaluates the hover spread.
-    void setIsPointerOnSpread(bool onSpread);
-    bool isDraggingFromSpread() const { return m_isDraggingFromSpread; }
-    void setIsDraggingFromSpread(bool dragging);
-    const std::optional<QUrl>& spreadFocus() const { return m_spreadFocus; }
-    void setSpreadFocus(const std::optional<QUrl>& url);
-    const QSet<QUuid>& freshFolderIDs() const { return m_freshFolderIDs; }
-    void setFreshFolderIDs(const QSet<QUuid>& ids);
-    const QList<FolderDiscovery::Candidate>& suggestions() const { return m_suggestions; }
-    void setSuggestions(const QList<FolderDiscovery::Candidate>& suggestions);
-    const QList<FolderDiscovery::Candidate>& onboardingCandidates() const { return m_onboardingCandidates; }
-    void setOnboardingCandidates(const QList<FolderDiscovery::Candidate>& candidates);
-    const QSet<QString>& onboardingSelection() const { return m_onboardingSelection; }
-    void setOnboardingSelection(const QSet<QString>& paths);
-    bool isDiscovering() const { return m_isDiscovering; }
-    void setIsDiscovering(bool discovering);
     const std::optional<AliasSuggestion>& aliasSuggestion() const { return m_aliasSuggestion; }
     void setAliasSuggestion(const std::optional<AliasSuggestion>& suggestion);
     const std::optional<QUuid>& renamingFolderID() const { return m_renamingFolderID; }
@@ -313,23 +215,9 @@ public:
     void setEditingThemeID(const std::optional<QUuid>& id);
     const std::optional<QUuid>& swallowingFolderID() const { return m_swallowingFolderID; }
     void setSwallowingFolderID(const std::optional<QUuid>& id);
-    qint64 searchFocusRequest() const { return m_searchFocusRequest; }
-    void setSearchFocusRequest(qint64 request);
     // Asks the search field to take the keyboard focus again.
-    void requestSearchFocus() { setSearchFocusRequest(m_searchFocusRequest + 1); }
-    bool hasHiddenSinceOnboarding() const { return m_hasHiddenSinceOnboarding; }
-
-    // ---- Unpublished state (changes redraw nothing) ----
-    const QHash<QUuid, ColumnEnd>& columnEnds() const { return m_columnEnds; }
-    void setColumnEnd(const QUuid& zone, const ColumnEnd& end) { m_columnEnds.insert(zone, end); }
-    void removeColumnEnd(const QUuid& zone) { m_columnEnds.remove(zone); }
-    QRectF columnsViewport() const { return m_columnsViewport; }
-    void setColumnsViewport(const QRectF& viewport) { m_columnsViewport = viewport; }
-    const QList<SpreadTarget>& spreadTargets() const { return m_spreadTargets; }
-    void setSpreadTargets(const QList<SpreadTarget>& targets) { m_spreadTargets = targets; }
+    void requestSearchFocus();
     const ScheduledTask& spreadTask() const { return m_spreadTask; }
-    bool isSearchFocused() const { return m_isSearchFocused; }
-    void setIsSearchFocused(bool focused) { m_isSearchFocused = focused; }
 
     // ---- Panel life, refreshes, updates and the tour ----
     // The panel is about to appear: reachability, insights, and discovery or suggestions.
@@ -410,6 +298,9 @@ public:
     std::optional<SortReport> undoableSort() const;
     void undoSort();
     void dismissSortReport();
+    // Settings' "Start Over": the library is emptied and onboarding begins again, and the
+    // last sort and the highlights of new folders go with it.
+    void startOver();
 
     // ---- Themes, covers, names, suggestions, onboarding ----
     std::optional<QString> contentsSummary(const FolderItem& folder) const;
@@ -419,6 +310,9 @@ public:
     void dropFoldersOnNewTheme(const QList<QUrl>& urls, qint64 column);
     void chooseFoldersToAdd(const std::optional<QUuid>& toTheme);
     void renameTheme(const QUuid& themeID, const QString& name);
+    // The theme editor closes, renaming the theme first when given a name (Done); the search
+    // field then takes the keyboard back.
+    void finishEditingTheme(const QUuid& themeID, const std::optional<QString>& name);
     QFuture<void> suggestAlias(const QUuid& folderID);
     void acceptAliasSuggestion();
     void removeSuggestion(const FolderDiscovery::Candidate& candidate);
@@ -434,8 +328,6 @@ public:
     // Folders chosen in the folder chooser arrive this long after the panel is back.
     static constexpr Scheduler::Duration chosenFoldersDelay { 250 };
 
-    // Sorts started and not yet applied; isSorting is true while there is one.
-    int pendingSorts() const { return m_pendingSorts; }
     // What the sort banner says of a report: the moved count, the new themes and the removed ones.
     QString sortReportText(const SortReport& report) const;
 
@@ -444,6 +336,12 @@ public:
     // (an undoable sort stays undoable); moves, locks, tints, symbols and deletions change
     // the arrangement. Each runs inside whatever animation its caller opened.
     void setAlias(const QUuid& folderID, const std::optional<QString>& alias);
+    // The tile's name field was committed: the folder takes the alias the draft gives, and
+    // renaming ends whether or not the folder is still kept.
+    void renameFolder(const QUuid& folderID, const QString& draft);
+    // The alias a committed name gives: none when empty after trimming or equal to the
+    // folder's own name.
+    static std::optional<QString> aliasFor(const QString& draft, const QString& folderPath);
     void setEmoji(const QUuid& folderID, const std::optional<QString>& emoji);
     void removeFolder(const QUuid& folderID);
     void moveFolderBefore(const QUuid& folderID, const QUuid& targetID);
@@ -455,44 +353,22 @@ public:
     void deleteTheme(const QUuid& themeID);
 
 signals:
-    void queryChanged();
     void selectionChanged();
     void hoveredFolderIDChanged();
     void isPanelVisibleChanged();
-    void searchResultsChanged();
-    void intelligenceResultsChanged();
-    void isIntelligenceSearchingChanged();
-    void diskResultsChanged();
-    void isSortingChanged();
     void isPinnedOpenChanged();
-    void lastSortChanged();
-    void draggingFolderIDChanged();
-    void draggingThemeIDChanged();
-    void draggingDiskURLChanged();
-    void columnDropTargetChanged();
-    void isReceivingFoldersChanged();
-    void spreadChanged();
-    void isSpreadOutChanged();
-    void isPointerOnSpreadChanged();
-    void isDraggingFromSpreadChanged();
-    void spreadFocusChanged();
-    void freshFolderIDsChanged();
-    void suggestionsChanged();
-    void onboardingCandidatesChanged();
-    void onboardingSelectionChanged();
-    void isDiscoveringChanged();
     void aliasSuggestionChanged();
     void renamingFolderIDChanged();
     void editingThemeIDChanged();
     void swallowingFolderIDChanged();
-    void searchFocusRequestChanged();
-    void hasHiddenSinceOnboardingChanged();
     void isSearchingChanged();
     void canSpreadChanged();
     void isTourActiveChanged();
     void undoableSortChanged();
 
 private:
+    // Tests stage states only the model writes through it (tests/support/ModelStaging.h).
+    friend struct ModelStaging;
     // Stores `value` and announces it when it differs from what was there.
     template <typename T> bool assign(T& field, const T& value, void (AppModel::*changed)())
     {
@@ -506,13 +382,8 @@ private:
     // Announces the derived values whose value changed.
     void updateDerived();
     void setIsPanelVisible(bool visible);
-    void setSearchResults(const QList<FolderSearch::Result>& results);
-    void setIntelligenceResults(const QList<QUuid>& results);
-    void setIsIntelligenceSearching(bool searching);
-    void setDiskResults(const QList<DiskFolder>& results);
-    void setSpread(const std::optional<Spread>& spread);
-    void setIsSpreadOut(bool out);
-    void setHasHiddenSinceOnboarding(bool hidden);
+    // Each real change reports the hold.
+    void setIsSorting(bool sorting);
     void reportHold();
 
     // Re-checks which folders are reachable; a volume came or went.
@@ -537,42 +408,22 @@ private:
     FolderInsights* m_insights;
     ModelEnvironment m_environment;
 
-    QString m_query;
+    // The areas (children of the model).
+    SearchState* m_search;
+    SpreadState* m_spreading;
+    DragState* m_drag;
+    SortState* m_sorting;
+    OnboardingState* m_onboarding;
+
     std::optional<QUuid> m_selection;
     std::optional<QUuid> m_hoveredFolderID;
     bool m_isPanelVisible = false;
-    QList<FolderSearch::Result> m_searchResults;
-    QList<QUuid> m_intelligenceResults;
-    bool m_isIntelligenceSearching = false;
-    QList<DiskFolder> m_diskResults;
-    bool m_isSorting = false;
     bool m_isPinnedOpen = false;
-    std::optional<SortReport> m_lastSort;
-    std::optional<QUuid> m_draggingFolderID;
-    std::optional<QUuid> m_draggingThemeID;
-    std::optional<QUrl> m_draggingDiskURL;
-    QHash<QUuid, ColumnEnd> m_columnEnds;
-    QRectF m_columnsViewport;
-    std::optional<qint64> m_columnDropTarget;
-    bool m_isReceivingFolders = false;
-    std::optional<Spread> m_spread;
-    bool m_isSpreadOut = false;
-    bool m_isPointerOnSpread = false;
-    bool m_isDraggingFromSpread = false;
-    std::optional<QUrl> m_spreadFocus;
-    QList<SpreadTarget> m_spreadTargets;
     ScheduledTask m_spreadTask;
-    QSet<QUuid> m_freshFolderIDs;
-    QList<FolderDiscovery::Candidate> m_suggestions;
-    QList<FolderDiscovery::Candidate> m_onboardingCandidates;
-    QSet<QString> m_onboardingSelection;
-    bool m_isDiscovering = false;
     std::optional<AliasSuggestion> m_aliasSuggestion;
-    bool m_isSearchFocused = false;
     std::optional<QUuid> m_renamingFolderID;
     std::optional<QUuid> m_editingThemeID;
     std::optional<QUuid> m_swallowingFolderID;
-    qint64 m_searchFocusRequest = 0;
     // Pending language-model search and disk search; each new one cancels the one before.
     ScheduledTask m_searchTask;
     FolderFinder::CancelFlag m_searchCancel;
@@ -587,7 +438,6 @@ private:
     // The kept folders prepared for the name search, made again after the library changes.
     std::optional<FolderSearch::Index> m_searchIndex;
     FolderFinder::CancelFlag m_subfolderIndexCancel;
-    bool m_hasHiddenSinceOnboarding = false;
 
     // The derived values as last announced.
     bool m_announcedIsSearching = false;
@@ -610,11 +460,7 @@ private:
 
     std::unique_ptr<DropWorker> m_dropWorker;
     ScheduledTask m_receivingTask;
-    int m_pendingSorts = 0;
 };
 
-Q_DECLARE_METATYPE(DiskFolder)
-Q_DECLARE_METATYPE(SortReport)
-Q_DECLARE_METATYPE(AppModel::Spread)
 Q_DECLARE_METATYPE(AppModel::SpreadTarget)
 Q_DECLARE_METATYPE(AppModel::AliasSuggestion)

@@ -38,9 +38,9 @@ QFuture<bool> answered(bool value)
 std::optional<qint64> AppModel::column(const QPointF& point) const
 {
     // Zones scrolled out of sight do not count.
-    if (!holds(m_columnsViewport, point))
+    if (!holds(m_drag->columnsViewport(), point))
         return std::nullopt;
-    for (const ColumnEnd& end : m_columnEnds) {
+    for (const ColumnEnd& end : m_drag->columnEnds()) {
         // A zone of a column that no longer exists may linger until its view goes.
         if (end.column >= m_store->columnCount())
             continue;
@@ -52,9 +52,9 @@ std::optional<qint64> AppModel::column(const QPointF& point) const
 
 void AppModel::flashReceivingFolders()
 {
-    if (m_isReceivingFolders)
+    if (m_drag->isReceivingFolders())
         return;
-    setIsReceivingFolders(true);
+    m_drag->setIsReceivingFolders(true);
     pollReceivingFolders(m_environment.scheduler->now());
 }
 
@@ -73,22 +73,23 @@ void AppModel::pollReceivingFolders(Scheduler::TimePoint started)
     }
     m_receivingTask = m_environment.scheduler->after(receivingEndDelay, this, [this] {
         AnimationContext animation(receivingEndSpring);
-        setIsReceivingFolders(false);
-        setColumnDropTarget(std::nullopt);
+        m_drag->setIsReceivingFolders(false);
+        m_drag->setColumnDropTarget(std::nullopt);
     });
 }
 
 void AppModel::endDrag()
 {
-    if (!m_draggingFolderID && !m_draggingThemeID && !m_draggingDiskURL && !m_isDraggingFromSpread)
+    if (!m_drag->draggingFolderID() && !m_drag->draggingThemeID() && !m_drag->draggingDiskURL()
+        && !m_spreading->isDraggingFromSpread())
         return;
     qCDebug(lcApp, "Drag ended");
-    setColumnDropTarget(std::nullopt);
-    setDraggingFolderID(std::nullopt);
-    setDraggingThemeID(std::nullopt);
-    setDraggingDiskURL(std::nullopt);
-    if (m_isDraggingFromSpread) {
-        setIsDraggingFromSpread(false);
+    m_drag->setColumnDropTarget(std::nullopt);
+    m_drag->setDraggingFolderID(std::nullopt);
+    m_drag->setDraggingThemeID(std::nullopt);
+    m_drag->setDraggingDiskURL(std::nullopt);
+    if (m_spreading->isDraggingFromSpread()) {
+        m_spreading->setIsDraggingFromSpread(false);
         closeSpread(true);
     }
 }

@@ -9,6 +9,8 @@
 #include "platform/Files.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QPointer>
@@ -112,19 +114,19 @@ void AppModel::addFolders(const QList<QUrl>& urls, const std::optional<QUuid>& t
         ids.insert(folder.id);
         addedPaths.insert(folder.path);
     }
-    setFreshFolderIDs(m_freshFolderIDs + ids);
+    m_sorting->setFreshFolderIDs(m_sorting->freshFolderIDs() + ids);
 
     // A folder just kept leaves the results found on disk and shows among the kept ones.
     if (isSearching()) {
         AnimationContext animation(settleSpring);
         QList<DiskFolder> remaining;
-        for (const DiskFolder& found : std::as_const(m_diskResults)) {
+        for (const DiskFolder& found : std::as_const(m_search->diskResults())) {
             if (!addedPaths.contains(Files::standardizedPath(found.url.toLocalFile())))
                 remaining.append(found);
         }
-        setDiskResults(remaining);
-        setSearchResults(FolderSearch::search(
-            m_query, m_store->folders(), themeNameMap(m_store->themes()), QDateTime::currentDateTimeUtc()));
+        m_search->setDiskResults(remaining);
+        m_search->setSearchResults(FolderSearch::search(
+            m_search->query(), m_store->folders(), themeNameMap(m_store->themes()), QDateTime::currentDateTimeUtc()));
     }
 
     // Folders that came without a theme are sorted at once; nobody waits for it.
@@ -140,7 +142,7 @@ void AppModel::scheduleFreshRemoval(const QSet<QUuid>& ids)
     // Not kept and never cancelled: each addition takes out only its own folders.
     m_environment.scheduler->after(freshDuration, this, [this, ids] {
         AnimationContext animation(settleSpring);
-        setFreshFolderIDs(m_freshFolderIDs - ids);
+        m_sorting->setFreshFolderIDs(m_sorting->freshFolderIDs() - ids);
     });
 }
 
@@ -186,7 +188,7 @@ void AppModel::runSort(
 
     // Sorts may overlap (a background sort of added folders and a "Sort All"): the panel
     // stays held until the last of them is applied.
-    ++m_pendingSorts;
+    ++m_sorting->m_pendingSorts;
     {
         AnimationContext animation(settleSpring);
         setIsSorting(true);
@@ -250,13 +252,13 @@ void AppModel::applySort(const ThemePlanResult& plan, bool includeLockedThemes, 
     const FolderStore::Arrangement& before)
 {
     m_store->applyThemePlan(plan, includeLockedThemes);
-    if (m_pendingSorts > 0)
-        --m_pendingSorts;
-    setIsSorting(m_pendingSorts > 0);
+    if (m_sorting->m_pendingSorts > 0)
+        --m_sorting->m_pendingSorts;
+    setIsSorting(m_sorting->m_pendingSorts > 0);
     if (recordsUndo && !changedMeanwhile)
-        setLastSort(makeSortReport(before, *m_store));
+        m_sorting->setLastSort(makeSortReport(before, *m_store));
     else
-        setLastSort(std::nullopt);
+        m_sorting->setLastSort(std::nullopt);
 }
 
 SortReport AppModel::makeSortReport(const FolderStore::Arrangement& before, const FolderStore& after)
@@ -323,8 +325,8 @@ QString AppModel::sortReportText(const SortReport& report) const
 
 std::optional<SortReport> AppModel::undoableSort() const
 {
-    if (m_lastSort && m_lastSort->version == m_store->arrangementVersion())
-        return m_lastSort;
+    if (m_sorting->lastSort() && m_sorting->lastSort()->version == m_store->arrangementVersion())
+        return m_sorting->lastSort();
     return std::nullopt;
 }
 
@@ -336,14 +338,22 @@ void AppModel::undoSort()
     {
         AnimationContext animation(undoSpring);
         m_store->restore(report->before);
-        setLastSort(std::nullopt);
+        m_sorting->setLastSort(std::nullopt);
     }
     m_environment.feedback->haptic(Feedback::HapticPattern::levelChange);
 }
 
+void AppModel::startOver()
+{
+    // The library only: settings, insights, the hot key and login stay as they are.
+    m_store->resetLibrary();
+    m_sorting->setLastSort(std::nullopt);
+    m_sorting->setFreshFolderIDs({});
+}
+
 void AppModel::dismissSortReport()
 {
-    setLastSort(std::nullopt);
+    m_sorting->setLastSort(std::nullopt);
 }
 
 // ---- Covers and the contents summary ----
@@ -475,6 +485,14 @@ void AppModel::renameTheme(const QUuid& themeID, const QString& name)
     m_store->renameTheme(themeID, trimmed);
 }
 
+void AppModel::finishEditingTheme(const QUuid& themeID, const std::optional<QString>& name)
+{
+    if (name)
+        renameTheme(themeID, *name);
+    setEditingThemeID(std::nullopt);
+    requestSearchFocus();
+}
+
 // ---- Names ----
 
 QFuture<void> AppModel::suggestAlias(const QUuid& folderID)
@@ -513,18 +531,18 @@ void AppModel::acceptAliasSuggestion()
 void AppModel::removeSuggestion(const FolderDiscovery::Candidate& candidate)
 {
     QList<FolderDiscovery::Candidate> remaining;
-    for (const FolderDiscovery::Candidate& suggestion : std::as_const(m_suggestions)) {
+    for (const FolderDiscovery::Candidate& suggestion : std::as_const(m_onboarding->suggestions())) {
         if (!(suggestion.url == candidate.url && suggestion.score == candidate.score))
             remaining.append(suggestion);
     }
-    setSuggestions(remaining);
+    m_onboarding->setSuggestions(remaining);
 }
 
 QFuture<void> AppModel::finishOnboarding()
 {
     QList<QUrl> urls;
-    for (const FolderDiscovery::Candidate& candidate : std::as_const(m_onboardingCandidates)) {
-        if (m_onboardingSelection.contains(candidate.url.toLocalFile()))
+    for (const FolderDiscovery::Candidate& candidate : std::as_const(m_onboarding->onboardingCandidates())) {
+        if (m_onboarding->onboardingSelection().contains(candidate.url.toLocalFile()))
             urls.append(candidate.url);
     }
 
@@ -538,7 +556,7 @@ QFuture<void> AppModel::finishOnboarding()
     QSet<QUuid> ids;
     for (const FolderItem& folder : std::as_const(added))
         ids.insert(folder.id);
-    setFreshFolderIDs(m_freshFolderIDs + ids);
+    m_sorting->setFreshFolderIDs(m_sorting->freshFolderIDs() + ids);
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -562,6 +580,21 @@ void AppModel::completeOnboarding()
 void AppModel::setAlias(const QUuid& folderID, const std::optional<QString>& alias)
 {
     m_store->updateFolder(folderID, [&alias](FolderItem& item) { item.alias = alias; });
+}
+
+std::optional<QString> AppModel::aliasFor(const QString& draft, const QString& folderPath)
+{
+    const QString text = draft.trimmed();
+    if (text.isEmpty() || text == QFileInfo(QDir::cleanPath(folderPath)).fileName())
+        return std::nullopt;
+    return text;
+}
+
+void AppModel::renameFolder(const QUuid& folderID, const QString& draft)
+{
+    if (const std::optional<FolderItem> folder = m_store->folder(folderID))
+        setAlias(folderID, aliasFor(draft, folder->path));
+    setRenamingFolderID(std::nullopt);
 }
 
 void AppModel::setEmoji(const QUuid& folderID, const std::optional<QString>& emoji)

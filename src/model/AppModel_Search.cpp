@@ -44,25 +44,26 @@ void raise(const FolderFinder::CancelFlag& flag)
 
 bool AppModel::isSearching() const
 {
-    return !FolderSearch::trimmedQuery(m_query).isEmpty();
+    return !FolderSearch::trimmedQuery(m_search->query()).isEmpty();
 }
 
 void AppModel::refreshSearch()
 {
-    const QString trimmed = FolderSearch::trimmedQuery(m_query);
+    const QString trimmed = FolderSearch::trimmedQuery(m_search->query());
     if (trimmed.isEmpty()) {
-        setSearchResults({});
+        m_search->setSearchResults({});
     } else {
         if (!m_searchIndex)
             m_searchIndex = FolderSearch::Index(m_store->folders(), themeNames(*m_store));
-        setSearchResults(m_searchIndex->search(m_query, QDateTime::currentDateTimeUtc()));
+        m_search->setSearchResults(m_searchIndex->search(m_search->query(), QDateTime::currentDateTimeUtc()));
     }
-    setSelection(m_searchResults.isEmpty() ? std::nullopt : std::optional<QUuid>(m_searchResults.first().id));
+    setSelection(m_search->searchResults().isEmpty() ? std::nullopt
+                                                     : std::optional<QUuid>(m_search->searchResults().first().id));
 
-    setIntelligenceResults({});
+    m_search->setIntelligenceResults({});
     m_searchTask.cancel();
     raise(m_searchCancel);
-    setIsIntelligenceSearching(false);
+    m_search->setIsIntelligenceSearching(false);
 
     startDiskSearch(trimmed);
 
@@ -76,7 +77,7 @@ void AppModel::startDiskSearch(const QString& query)
     m_diskTask.cancel();
     raise(m_diskCancel);
     if (characterCount(query) < minimumDiskQueryLength) {
-        setDiskResults({});
+        m_search->setDiskResults({});
         return;
     }
 
@@ -103,7 +104,7 @@ void AppModel::startDiskSearch(const QString& query)
                 return;
             m_environment.finder->searchFolders(query, folders, known, diskResultLimit, cancelled)
                 .then(this, [this, query, cancelled](const QList<QUrl>& found) {
-                    if (*cancelled || FolderSearch::trimmedQuery(m_query) != query)
+                    if (*cancelled || FolderSearch::trimmedQuery(m_search->query()) != query)
                         return;
                     QList<DiskFolder> results;
                     for (const QUrl& url : found) {
@@ -112,12 +113,12 @@ void AppModel::startDiskSearch(const QString& query)
                     }
                     {
                         AnimationContext animation(diskResultsSpring);
-                        setDiskResults(results);
+                        m_search->setDiskResults(results);
                     }
                     if (!m_selection)
                         selectFirstNavigable();
                     // A single word that finds nothing anywhere may still be a description.
-                    if (m_searchResults.isEmpty() && m_diskResults.isEmpty()
+                    if (m_search->searchResults().isEmpty() && m_search->diskResults().isEmpty()
                         && characterCount(query) >= singleWordFallbackLength && !query.contains(QLatin1Char(' ')))
                         startIntelligenceSearch(query);
                 });
@@ -142,15 +143,15 @@ void AppModel::startIntelligenceSearch(const QString& query)
     m_searchCancel = cancelled;
     m_searchTask
         = m_environment.scheduler->after(intelligenceSearchDelay, this, [this, query, folders, names, cancelled] {
-              setIsIntelligenceSearching(true);
+              m_search->setIsIntelligenceSearching(true);
               m_intelligence->findFolders(query, folders, names)
                   .then(this, [this, query, cancelled](const QList<QUuid>& ids) {
                       // A newer text leaves the busy state to its own search.
-                      if (*cancelled || FolderSearch::trimmedQuery(m_query) != query)
+                      if (*cancelled || FolderSearch::trimmedQuery(m_search->query()) != query)
                           return;
                       QSet<QUuid> leading;
-                      for (qsizetype i = 0; i < m_searchResults.size() && i < intelligenceResultFilter; ++i)
-                          leading.insert(m_searchResults[i].id);
+                      for (qsizetype i = 0; i < m_search->searchResults().size() && i < intelligenceResultFilter; ++i)
+                          leading.insert(m_search->searchResults()[i].id);
                       QList<QUuid> results;
                       for (const QUuid& id : ids) {
                           if (!leading.contains(id))
@@ -158,8 +159,8 @@ void AppModel::startIntelligenceSearch(const QString& query)
                       }
                       {
                           AnimationContext animation(intelligenceResultsSpring);
-                          setIntelligenceResults(results);
-                          setIsIntelligenceSearching(false);
+                          m_search->setIntelligenceResults(results);
+                          m_search->setIsIntelligenceSearching(false);
                       }
                       if (!m_selection)
                           selectFirstNavigable();
@@ -178,15 +179,15 @@ QList<QUuid> AppModel::navigableIDs() const
     QList<QUuid> ids;
     if (isSearching()) {
         QSet<QUuid> kept;
-        for (const FolderSearch::Result& result : m_searchResults) {
+        for (const FolderSearch::Result& result : m_search->searchResults()) {
             ids.append(result.id);
             kept.insert(result.id);
         }
-        for (const QUuid& id : m_intelligenceResults) {
+        for (const QUuid& id : m_search->intelligenceResults()) {
             if (!kept.contains(id))
                 ids.append(id);
         }
-        for (const DiskFolder& folder : m_diskResults)
+        for (const DiskFolder& folder : m_search->diskResults())
             ids.append(folder.id);
         return ids;
     }
@@ -223,11 +224,11 @@ void AppModel::moveSelection(int step)
 
 bool AppModel::openSelection(Qt::KeyboardModifiers modifiers)
 {
-    if (m_spread && openSpreadFocus(modifiers))
+    if (m_spreading->spread() && openSpreadFocus(modifiers))
         return true;
     std::optional<QUuid> id;
-    if (m_spread) {
-        id = m_spread->folderID;
+    if (m_spreading->spread()) {
+        id = m_spreading->spread()->folderID;
     } else if (m_selection) {
         id = m_selection;
     } else {
@@ -260,9 +261,9 @@ void AppModel::open(const QUuid& id, OpenMode mode)
     if (folder) {
         path = folder->path;
     } else {
-        const auto disk = std::find_if(
-            m_diskResults.begin(), m_diskResults.end(), [&id](const DiskFolder& result) { return result.id == id; });
-        if (disk == m_diskResults.end())
+        const auto disk = std::find_if(m_search->diskResults().begin(), m_search->diskResults().end(),
+            [&id](const DiskFolder& result) { return result.id == id; });
+        if (disk == m_search->diskResults().end())
             return;
         path = disk->url.toLocalFile();
     }
@@ -312,7 +313,7 @@ std::optional<FolderLocation> AppModel::location(const QUuid& id) const
 {
     if (const auto folder = m_store->folder(id))
         return FolderLocation::cached(folder->path);
-    for (const DiskFolder& result : m_diskResults) {
+    for (const DiskFolder& result : m_search->diskResults()) {
         if (result.id == id)
             return result.location;
     }
@@ -323,7 +324,7 @@ std::optional<QString> AppModel::name(const QUuid& id) const
 {
     if (const auto folder = m_store->folder(id))
         return folder->displayName();
-    for (const DiskFolder& result : m_diskResults) {
+    for (const DiskFolder& result : m_search->diskResults()) {
         if (result.id == id)
             return result.location.name;
     }
@@ -349,22 +350,22 @@ QHash<QString, Homonym> AppModel::suggestionHomonyms() const
     PathsAndNames pairs;
     for (const FolderItem& folder : m_store->folders())
         pairs.append({ folder.path, folder.displayName() });
-    appendCandidates(pairs, m_suggestions);
+    appendCandidates(pairs, m_onboarding->suggestions());
     return Homonym::homonyms(pairs);
 }
 
 QHash<QString, Homonym> AppModel::searchHomonyms() const
 {
     PathsAndNames pairs;
-    for (qsizetype i = 0; i < m_searchResults.size() && i < shownSearchResults; ++i) {
-        if (const auto folder = m_store->folder(m_searchResults[i].id))
+    for (qsizetype i = 0; i < m_search->searchResults().size() && i < shownSearchResults; ++i) {
+        if (const auto folder = m_store->folder(m_search->searchResults()[i].id))
             pairs.append({ folder->path, folder->displayName() });
     }
-    for (const QUuid& id : m_intelligenceResults) {
+    for (const QUuid& id : m_search->intelligenceResults()) {
         if (const auto folder = m_store->folder(id))
             pairs.append({ folder->path, folder->displayName() });
     }
-    for (const DiskFolder& result : m_diskResults)
+    for (const DiskFolder& result : m_search->diskResults())
         pairs.append({ result.url.toLocalFile(), result.location.name });
     return Homonym::homonyms(pairs);
 }
@@ -372,6 +373,6 @@ QHash<QString, Homonym> AppModel::searchHomonyms() const
 QHash<QString, Homonym> AppModel::onboardingHomonyms() const
 {
     PathsAndNames pairs;
-    appendCandidates(pairs, m_onboardingCandidates);
+    appendCandidates(pairs, m_onboarding->onboardingCandidates());
     return Homonym::homonyms(pairs);
 }

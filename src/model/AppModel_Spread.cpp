@@ -65,8 +65,8 @@ bool AppModel::spreadHasItems(const SpreadContents& contents)
 
 bool AppModel::canSpread() const
 {
-    return m_settings->showsFolderContents() && !m_editingThemeID && !m_renamingFolderID && !m_draggingFolderID
-        && !m_draggingThemeID && !m_draggingDiskURL && !m_isSorting;
+    return m_settings->showsFolderContents() && !m_editingThemeID && !m_renamingFolderID && !m_drag->draggingFolderID()
+        && !m_drag->draggingThemeID() && !m_drag->draggingDiskURL() && !m_sorting->isSorting();
 }
 
 void AppModel::showSpread(
@@ -75,32 +75,33 @@ void AppModel::showSpread(
     if (!canSpread() || !contents || !spreadHasItems(*contents) || m_store->missingFolderIDs().contains(folderID))
         return;
     m_spreadTask.cancel();
-    const bool same = m_spread && m_spread->tile == tile && m_spread->folderID == folderID;
-    setSpread(Spread { folderID, tile, std::move(contents), held });
-    setIsSpreadOut(true);
+    const bool same
+        = m_spreading->spread() && m_spreading->spread()->tile == tile && m_spreading->spread()->folderID == folderID;
+    m_spreading->setSpread(Spread { folderID, tile, std::move(contents), held });
+    m_spreading->setIsSpreadOut(true);
     completeTourStep(TourStep::peek);
     if (!same) {
         // The targets of another spread must never take the keyboard focus here.
-        m_spreadTargets.clear();
-        setSpreadFocus(std::nullopt);
+        m_spreading->setSpreadTargets({});
+        m_spreading->setSpreadFocus(std::nullopt);
         setIsPointerOnSpread(false);
     }
 }
 
 void AppModel::clearSpread()
 {
-    m_spreadTargets.clear();
-    setSpread(std::nullopt);
+    m_spreading->setSpreadTargets({});
+    m_spreading->setSpread(std::nullopt);
     setIsPointerOnSpread(false);
 }
 
 void AppModel::closeSpread(bool deferred)
 {
     m_spreadTask.cancel();
-    if (!m_spread)
+    if (!m_spreading->spread())
         return;
-    setIsSpreadOut(false);
-    setSpreadFocus(std::nullopt);
+    m_spreading->setIsSpreadOut(false);
+    m_spreading->setSpreadFocus(std::nullopt);
     if (!deferred) {
         clearSpread();
         return;
@@ -108,23 +109,24 @@ void AppModel::closeSpread(bool deferred)
     // The record stays while the views put the items back; a spread shown again meanwhile
     // is not cleared.
     m_spreadTask = m_environment.scheduler->after(spreadClearDelay, this, [this] {
-        if (!m_isSpreadOut)
+        if (!m_spreading->isSpreadOut())
             clearSpread();
     });
 }
 
 void AppModel::hoverChanged()
 {
-    if (!m_spread || !m_isSpreadOut)
+    if (!m_spreading->spread() || !m_spreading->isSpreadOut())
         return;
     m_spreadTask.cancel();
-    if (m_spread->isHeld) {
-        if (!m_hoveredFolderID || *m_hoveredFolderID == m_spread->folderID)
+    if (m_spreading->spread()->isHeld) {
+        if (!m_hoveredFolderID || *m_hoveredFolderID == m_spreading->spread()->folderID)
             return;
         closeSpread(true);
         return;
     }
-    if (m_hoveredFolderID == m_spread->folderID || m_isPointerOnSpread || m_isDraggingFromSpread)
+    if (m_hoveredFolderID == m_spreading->spread()->folderID || m_spreading->isPointerOnSpread()
+        || m_spreading->isDraggingFromSpread())
         return;
     // Moving from the tile onto the spread, or back, within the grace keeps it out.
     m_spreadTask = m_environment.scheduler->after(spreadGraceDelay, this, [this] { closeSpread(true); });
@@ -149,21 +151,21 @@ bool AppModel::spreadSelection()
 
 void AppModel::moveSpreadFocus(SpreadMove move)
 {
-    if (!m_spread || !m_isSpreadOut || m_spreadTargets.isEmpty())
+    if (!m_spreading->spread() || !m_spreading->isSpreadOut() || m_spreading->spreadTargets().isEmpty())
         return;
-    if (!m_spread->isHeld) {
-        Spread held = *m_spread;
+    if (!m_spreading->spread()->isHeld) {
+        Spread held = *m_spreading->spread();
         held.isHeld = true;
-        setSpread(held);
+        m_spreading->setSpread(held);
     }
     qsizetype focus = -1;
-    for (qsizetype i = 0; i < m_spreadTargets.size(); ++i) {
-        if (m_spreadFocus && m_spreadTargets[i].url == *m_spreadFocus) {
+    for (qsizetype i = 0; i < m_spreading->spreadTargets().size(); ++i) {
+        if (m_spreading->spreadFocus() && m_spreading->spreadTargets()[i].url == *m_spreading->spreadFocus()) {
             focus = i;
             break;
         }
     }
-    const qsizetype n = m_spreadTargets.size();
+    const qsizetype n = m_spreading->spreadTargets().size();
     std::optional<qsizetype> chosen;
     if (focus < 0) {
         const bool backwards = move == SpreadMove::previous || move == SpreadMove::up || move == SpreadMove::left;
@@ -173,18 +175,18 @@ void AppModel::moveSpreadFocus(SpreadMove move)
     } else if (move == SpreadMove::previous) {
         chosen = (focus - 1 + n) % n;
     } else {
-        chosen = targetInDirection(m_spreadTargets, focus, move);
+        chosen = targetInDirection(m_spreading->spreadTargets(), focus, move);
     }
     if (chosen)
-        setSpreadFocus(m_spreadTargets[*chosen].url);
+        m_spreading->setSpreadFocus(m_spreading->spreadTargets()[*chosen].url);
 }
 
 bool AppModel::openSpreadFocus(Qt::KeyboardModifiers modifiers)
 {
-    if (!m_spreadFocus)
+    if (!m_spreading->spreadFocus())
         return false;
-    for (const SpreadTarget& target : m_spreadTargets) {
-        if (target.url == *m_spreadFocus) {
+    for (const SpreadTarget& target : m_spreading->spreadTargets()) {
+        if (target.url == *m_spreading->spreadFocus()) {
             openSpreadItem(target.url, target.isFolder, modifiers);
             return true;
         }
@@ -194,7 +196,7 @@ bool AppModel::openSpreadFocus(Qt::KeyboardModifiers modifiers)
 
 void AppModel::openSpreadItem(const QUrl& url, bool isFolder, Qt::KeyboardModifiers modifiers)
 {
-    if (!m_spread)
+    if (!m_spreading->spread())
         return;
     const QString path = url.toLocalFile();
     Workspace& workspace = *m_environment.workspace;

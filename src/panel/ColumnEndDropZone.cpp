@@ -55,17 +55,18 @@ bool ColumnEndDropZone::foldersIncoming() const
 {
     // Once the drop has opened a theme in the editor, nothing lands here any more: the board
     // behind the editor is the one the drop made, without its drop zones.
-    return m_model && !m_model->editingThemeID() && (m_model->draggingFolderID() || m_model->isReceivingFolders());
+    return m_model && !m_model->editingThemeID()
+        && (m_model->drag().draggingFolderID() || m_model->drag().isReceivingFolders());
 }
 
 bool ColumnEndDropZone::themeDragged() const
 {
-    return m_model && m_model->draggingThemeID().has_value();
+    return m_model && m_model->drag().draggingThemeID().has_value();
 }
 
 bool ColumnEndDropZone::isTargeted() const
 {
-    return m_model && m_model->columnDropTarget() == qint64(m_column);
+    return m_model && m_model->drag().columnDropTarget() == qint64(m_column);
 }
 
 bool ColumnEndDropZone::showsNewTheme() const
@@ -86,9 +87,9 @@ QSize ColumnEndDropZone::sizeHint() const
 
 std::optional<QRectF> ColumnEndDropZone::registeredFrame() const
 {
-    if (!m_model || !m_model->columnEnds().contains(m_token))
+    if (!m_model || !m_model->drag().columnEnds().contains(m_token))
         return std::nullopt;
-    return m_model->columnEnds().value(m_token).frame;
+    return m_model->drag().columnEnds().value(m_token).frame;
 }
 
 void ColumnEndDropZone::refresh()
@@ -197,13 +198,13 @@ void ColumnEndDropZone::registerFrame()
     if (!m_model || !m_space || !isVisible() || !m_space->isAncestorOf(this))
         return;
     const QRectF frame(QPointF(mapTo(m_space.data(), QPoint(0, 0))), QSizeF(size()));
-    m_model->setColumnEnd(m_token, AppModel::ColumnEnd { m_column, frame });
+    m_model->drag().setColumnEnd(m_token, AppModel::ColumnEnd { m_column, frame });
     m_registered = true;
 }
 
 void ColumnEndDropZone::withdraw()
 {
     if (m_registered && m_model)
-        m_model->removeColumnEnd(m_token);
+        m_model->drag().removeColumnEnd(m_token);
     m_registered = false;
 }

@@ -210,9 +210,9 @@ void DiskFolderTile::open()
 QMimeData* DiskFolderTile::dragItem()
 {
     if (m_model) {
-        m_model->setDraggingDiskURL(m_found.url);
-        m_model->setDraggingFolderID(std::nullopt);
-        m_model->setDraggingThemeID(std::nullopt);
+        m_model->drag().setDraggingDiskURL(m_found.url);
+        m_model->drag().setDraggingFolderID(std::nullopt);
+        m_model->drag().setDraggingThemeID(std::nullopt);
     }
     return DragSupport::filePayload(m_found.url.toLocalFile());
 }

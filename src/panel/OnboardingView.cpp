@@ -648,10 +648,11 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     // The title's entrance after each showing of the panel.
     m_title = new AnimatedValue(this, 0, [this] { applyTitlePose(); });
 
-    connect(model, &AppModel::onboardingCandidatesChanged, this, &OnboardingView::rebuildGrid);
-    connect(model, &AppModel::isDiscoveringChanged, this, &OnboardingView::rebuildGrid);
-    connect(model, &AppModel::onboardingSelectionChanged, this, &OnboardingView::refreshSelection);
-    connect(model, &AppModel::isSortingChanged, this, &OnboardingView::refreshSelection);
+    connect(&model->onboarding(), &OnboardingState::onboardingCandidatesChanged, this, &OnboardingView::rebuildGrid);
+    connect(&model->onboarding(), &OnboardingState::isDiscoveringChanged, this, &OnboardingView::rebuildGrid);
+    connect(
+        &model->onboarding(), &OnboardingState::onboardingSelectionChanged, this, &OnboardingView::refreshSelection);
+    connect(&model->sorting(), &SortState::isSortingChanged, this, &OnboardingView::refreshSelection);
     connect(model, &AppModel::isPanelVisibleChanged, this, &OnboardingView::panelVisibilityChanged);
     connect(&model->intelligence(), &FolderIntelligence::statusChanged, this, &OnboardingView::refreshStatus);
     connect(&model->settings(), &AppSettings::hotKeyChanged, this, &OnboardingView::refreshTips);
@@ -740,8 +741,8 @@ QList<CandidateTile*> OnboardingView::tiles() const
 
 void OnboardingView::rebuildGrid()
 {
-    const QList<FolderDiscovery::Candidate>& candidates = m_model->onboardingCandidates();
-    const bool placeholders = m_model->isDiscovering() && candidates.isEmpty();
+    const QList<FolderDiscovery::Candidate>& candidates = m_model->onboarding().onboardingCandidates();
+    const bool placeholders = m_model->onboarding().isDiscovering() && candidates.isEmpty();
     // Nothing to do when the grid already shows what it should.
     if (placeholders && !skeletons().isEmpty())
         return;
@@ -779,12 +780,12 @@ void OnboardingView::rebuildGrid()
 
 void OnboardingView::refreshSelection()
 {
-    const QSet<QString>& selection = m_model->onboardingSelection();
+    const QSet<QString>& selection = m_model->onboarding().onboardingSelection();
     for (CandidateTile* tile : tiles())
         tile->setSelected(selection.contains(tile->candidate().url.toLocalFile()));
     // The count rolls on its own spring whenever it changes on screen.
     m_count->setText(countText(), ViewTransitions::canAnimate(m_count));
-    m_add->setEnabled(!selection.isEmpty() && !m_model->isSorting());
+    m_add->setEnabled(!selection.isEmpty() && !m_model->sorting().isSorting());
     m_privacyOpacity = selection.isEmpty() ? 0 : 1;
     if (m_recolour)
         m_recolour();
@@ -792,7 +793,7 @@ void OnboardingView::refreshSelection()
 
 QString OnboardingView::countText() const
 {
-    const int count = int(m_model->onboardingSelection().size());
+    const int count = int(m_model->onboarding().onboardingSelection().size());
     // English has no plural form tables here: the one case is spelled out.
     return count == 1 ? tr("1 folder selected") : tr("%n folders selected", "", count);
 }
@@ -807,12 +808,12 @@ void OnboardingView::toggle(const FolderDiscovery::Candidate& candidate)
     const QString path = candidate.url.toLocalFile();
     {
         AnimationContext animation(Springs::onboardingToggle);
-        QSet<QString> selection = m_model->onboardingSelection();
+        QSet<QString> selection = m_model->onboarding().onboardingSelection();
         if (selection.contains(path))
             selection.remove(path);
         else
             selection.insert(path);
-        m_model->setOnboardingSelection(selection);
+        m_model->onboarding().setOnboardingSelection(selection);
     }
     m_model->environment().feedback->haptic(Feedback::HapticPattern::generic);
 }

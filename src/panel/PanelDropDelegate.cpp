@@ -29,7 +29,7 @@ bool PanelDropDelegate::isInternalDrag(const DragReading& reading) const
     if (!m_model)
         return false;
     const bool offersFileURL = reading.hasFileURLs();
-    return (m_model->draggingThemeID() && !offersFileURL) || (m_model->draggingFolderID() && offersFileURL);
+    return (m_model->drag().draggingThemeID() && !offersFileURL) || (m_model->drag().draggingFolderID() && offersFileURL);
 }
 
 bool PanelDropDelegate::validate(const DropInfo& info) const
@@ -43,7 +43,7 @@ bool PanelDropDelegate::validate(const DropInfo& info) const
 
 std::optional<qint64> PanelDropDelegate::target(const QPointF& location) const
 {
-    if (!m_model || m_model->isDraggingFromSpread())
+    if (!m_model || m_model->spreading().isDraggingFromSpread())
         return std::nullopt;
     return m_model->column(location);
 }
@@ -51,8 +51,8 @@ std::optional<qint64> PanelDropDelegate::target(const QPointF& location) const
 std::optional<qint64> PanelDropDelegate::updateDropTarget(const QPointF& location)
 {
     const std::optional<qint64> column = target(location);
-    if (m_model && m_model->columnDropTarget() != column)
-        m_model->setColumnDropTarget(column);
+    if (m_model && m_model->drag().columnDropTarget() != column)
+        m_model->drag().setColumnDropTarget(column);
     return column;
 }
 
@@ -65,7 +65,7 @@ bool PanelDropDelegate::entered(const DropInfo& info)
         return false;
     const bool targeted = !isInternalDrag(info.reading);
     setTargeted(targeted);
-    if (targeted && !m_model->isDraggingFromSpread())
+    if (targeted && !m_model->spreading().isDraggingFromSpread())
         m_model->flashReceivingFolders();
     updateDropTarget(info.position);
     return true;
@@ -82,8 +82,8 @@ Qt::DropAction PanelDropDelegate::updated(const DropInfo& info)
 void PanelDropDelegate::left()
 {
     setTargeted(false);
-    if (m_model && m_model->columnDropTarget())
-        m_model->setColumnDropTarget(std::nullopt);
+    if (m_model && m_model->drag().columnDropTarget())
+        m_model->drag().setColumnDropTarget(std::nullopt);
 }
 
 bool PanelDropDelegate::dropped(const DropInfo& info)
@@ -93,18 +93,18 @@ bool PanelDropDelegate::dropped(const DropInfo& info)
         return false;
     const DragReading& reading = info.reading;
     const std::optional<qint64> column = target(info.position);
-    if (m_model->columnDropTarget())
-        m_model->setColumnDropTarget(std::nullopt);
+    if (m_model->drag().columnDropTarget())
+        m_model->drag().setColumnDropTarget(std::nullopt);
 
     const bool internal = isInternalDrag(reading);
     // A theme recorded as dragged under a drop of files: the record is stale, the drop is files.
-    if (m_model->draggingThemeID() && !internal)
-        m_model->setDraggingThemeID(std::nullopt);
+    if (m_model->drag().draggingThemeID() && !internal)
+        m_model->drag().setDraggingThemeID(std::nullopt);
 
     // Everything the drop acts on is taken now; nothing below reads the drag records again.
     const QPointer<AppModel> model = m_model;
 
-    if (const std::optional<QUuid> themeID = m_model->draggingThemeID()) {
+    if (const std::optional<QUuid> themeID = m_model->drag().draggingThemeID()) {
         if (!column)
             return false;
         // A theme card's drag carries its name; without text it is not that card's drag.
@@ -121,14 +121,14 @@ bool PanelDropDelegate::dropped(const DropInfo& info)
                 AnimationContext animation(Springs::themeMove);
                 model->store().moveTheme(theme->id, toColumn);
             }
-            model->setDraggingThemeID(std::nullopt);
+            model->drag().setDraggingThemeID(std::nullopt);
             model->environment().feedback->haptic(Feedback::HapticPattern::generic);
         });
         return true;
     }
 
     std::optional<FolderItem> dragged;
-    if (const std::optional<QUuid> id = m_model->draggingFolderID())
+    if (const std::optional<QUuid> id = m_model->drag().draggingFolderID())
         dragged = m_model->store().folder(*id);
     if (dragged && !column)
         return false;
@@ -150,8 +150,8 @@ bool PanelDropDelegate::dropped(const DropInfo& info)
             model->dropFoldersOnNewTheme(folders, *column);
         }
         if (model) {
-            model->setDraggingFolderID(std::nullopt);
-            model->setDraggingDiskURL(std::nullopt);
+            model->drag().setDraggingFolderID(std::nullopt);
+            model->drag().setDraggingDiskURL(std::nullopt);
         }
     });
     return true;

@@ -334,8 +334,8 @@ PanelFooter::PanelFooter(AppModel* model, QWidget* parent)
     const auto plain = [this] { refresh(false); };
     connect(model, &AppModel::hoveredFolderIDChanged, this, animated);
     connect(model, &AppModel::selectionChanged, this, animated);
-    connect(model, &AppModel::spreadChanged, this, plain);
-    connect(model, &AppModel::diskResultsChanged, this, plain);
+    connect(&model->spreading(), &SpreadState::spreadChanged, this, plain);
+    connect(&model->search(), &SearchState::diskResultsChanged, this, plain);
     connect(&model->store(), &FolderStore::missingFolderIDsChanged, this, plain);
     connect(&model->store(), &FolderStore::foldersChanged, this, plain);
     connect(&model->settings(), &AppSettings::showsFolderContentsChanged, this, plain);
@@ -366,8 +366,8 @@ PanelFooter::Row PanelFooter::row(const AppModel& model)
     const QString inApp = tr("In %1").arg(app);
     Row row;
 
-    if (model.spread()) {
-        const QUuid id = model.spread()->folderID;
+    if (model.spreading().spread()) {
+        const QUuid id = model.spreading().spread()->folderID;
         if (const std::optional<QString> name = model.name(id)) {
             row.kind = RowKind::Spread;
             row.id = id;

@@ -418,9 +418,9 @@ PanelHeader::PanelHeader(AppModel* model, QWidget* parent)
     });
 
     if (model) {
-        connect(model, &AppModel::queryChanged, this, &PanelHeader::syncQuery);
-        connect(model, &AppModel::isIntelligenceSearchingChanged, this, &PanelHeader::refresh);
-        connect(model, &AppModel::isSortingChanged, this, &PanelHeader::refresh);
+        connect(&model->search(), &SearchState::queryChanged, this, &PanelHeader::syncQuery);
+        connect(&model->search(), &SearchState::isIntelligenceSearchingChanged, this, &PanelHeader::refresh);
+        connect(&model->sorting(), &SortState::isSortingChanged, this, &PanelHeader::refresh);
         connect(model, &AppModel::isPinnedOpenChanged, this, &PanelHeader::refresh);
         connect(&model->store(), &FolderStore::foldersChanged, this, &PanelHeader::refresh);
         connect(&model->intelligence(), &FolderIntelligence::statusChanged, this, &PanelHeader::refresh);
@@ -428,16 +428,16 @@ PanelHeader::PanelHeader(AppModel* model, QWidget* parent)
             if (m_model && m_model->isPanelVisible())
                 takeFocus();
         });
-        connect(model, &AppModel::searchFocusRequestChanged, this, &PanelHeader::takeFocus);
+        connect(&model->search(), &SearchState::searchFocusRequestChanged, this, &PanelHeader::takeFocus);
         // Until the header first reports, the field counts as not focused.
-        model->setIsSearchFocused(false);
+        model->search().setIsSearchFocused(false);
     }
     connect(Appearance::instance(), &Appearance::changed, this, [this] {
         m_glass.clear();
         update();
     });
     syncQuery();
-    m_clear->setShown(model && !model->query().isEmpty(), false);
+    m_clear->setShown(model && !model->search().query().isEmpty(), false);
     refresh();
 }
 
@@ -462,8 +462,8 @@ QString PanelHeader::searchPrompt() const
 
 QString PanelHeader::searchSymbol() const
 {
-    return m_model && m_model->isIntelligenceSearching() ? QStringLiteral("sparkles")
-                                                         : QStringLiteral("magnifyingglass");
+    return m_model && m_model->search().isIntelligenceSearching() ? QStringLiteral("sparkles")
+                                                                  : QStringLiteral("magnifyingglass");
 }
 
 void PanelHeader::fillSettingsMenu(QMenu& menu) const
@@ -497,10 +497,10 @@ void PanelHeader::refresh()
         return;
     m_field->setPlaceholderText(searchPrompt());
     m_icon->setSymbol(searchSymbol());
-    m_icon->setPulsing(m_model->isIntelligenceSearching());
+    m_icon->setPulsing(m_model->search().isIntelligenceSearching());
 
-    m_sort->setBusy(m_model->isSorting());
-    m_sort->setEnabled(!m_model->store().folders().isEmpty() && !m_model->isSorting());
+    m_sort->setBusy(m_model->sorting().isSorting());
+    m_sort->setEnabled(!m_model->store().folders().isEmpty() && !m_model->sorting().isSorting());
     const bool pinned = m_model->isPinnedOpen();
     m_pin->setSymbol(pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"));
     m_pin->setHelp(pinned ? tr("Let the panel close")
@@ -512,7 +512,7 @@ void PanelHeader::syncQuery()
 {
     if (!m_model)
         return;
-    const QString& query = m_model->query();
+    const QString& query = m_model->search().query();
     if (m_field->text() != query)
         m_field->setText(query);
     m_clear->setShown(!query.isEmpty(), isVisible());
@@ -526,7 +526,7 @@ void PanelHeader::takeFocus()
 void PanelHeader::mirrorFocus()
 {
     if (m_model)
-        m_model->setIsSearchFocused(m_field->hasFocus());
+        m_model->search().setIsSearchFocused(m_field->hasFocus());
 }
 
 void PanelHeader::showEvent(QShowEvent* event)

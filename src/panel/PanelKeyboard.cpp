@@ -93,7 +93,8 @@ PanelKeyboard::State PanelKeyboard::state() const
 {
     if (!m_model)
         return {};
-    return { m_model->hasSpread(), m_model->query().isEmpty(), m_model->undoableSort().has_value() };
+    return { m_model->spreading().hasSpread(), m_model->search().query().isEmpty(),
+        m_model->undoableSort().has_value() };
 }
 
 bool PanelKeyboard::perform(const Decision& decision, Qt::KeyboardModifiers modifiers)
@@ -108,11 +109,11 @@ bool PanelKeyboard::perform(const Decision& decision, Qt::KeyboardModifiers modi
     case Kind::MoveSelection: model.moveSelection(decision.step); return true;
     case Kind::MoveSpreadFocus: model.moveSpreadFocus(decision.move); return true;
     case Kind::Escape:
-        if (model.hasSpread())
+        if (model.spreading().hasSpread())
             model.closeSpread(true);
         else if (model.editingThemeID())
             model.setEditingThemeID(std::nullopt);
-        else if (!model.query().isEmpty())
+        else if (!model.search().query().isEmpty())
             model.setQuery(QString());
         else
             model.hidePanel();

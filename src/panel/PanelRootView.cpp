@@ -323,20 +323,20 @@ PanelRootView::PanelRootView(AppModel* model, QWidget* parent)
     connect(model, &AppModel::isSearchingChanged, this, &PanelRootView::updateSections);
     connect(model, &AppModel::undoableSortChanged, this, &PanelRootView::updateSections);
     connect(model, &AppModel::isTourActiveChanged, this, &PanelRootView::updateSections);
-    connect(model, &AppModel::suggestionsChanged, this, [this] {
+    connect(&model->onboarding(), &OnboardingState::suggestionsChanged, this, [this] {
         updateSections();
         installHomonyms();
     });
     connect(model, &AppModel::aliasSuggestionChanged, this, &PanelRootView::updateAlias);
-    for (auto signal : { &AppModel::searchResultsChanged, &AppModel::intelligenceResultsChanged,
-             &AppModel::diskResultsChanged })
-        connect(model, signal, this, &PanelRootView::installHomonyms);
+    for (auto signal : { &SearchState::searchResultsChanged, &SearchState::intelligenceResultsChanged,
+             &SearchState::diskResultsChanged })
+        connect(&model->search(), signal, this, &PanelRootView::installHomonyms);
     connect(model, &AppModel::isPanelVisibleChanged, this, &PanelRootView::updateAurora);
-    connect(model, &AppModel::isSortingChanged, this, &PanelRootView::updateGlow);
-    connect(model, &AppModel::isIntelligenceSearchingChanged, this, &PanelRootView::updateGlow);
-    connect(model, &AppModel::draggingFolderIDChanged, this, &PanelRootView::updateHighlight);
-    connect(model, &AppModel::columnDropTargetChanged, this, &PanelRootView::updateHighlight);
-    connect(model, &AppModel::spreadChanged, this, &PanelRootView::updateSpreadSource);
+    connect(&model->sorting(), &SortState::isSortingChanged, this, &PanelRootView::updateGlow);
+    connect(&model->search(), &SearchState::isIntelligenceSearchingChanged, this, &PanelRootView::updateGlow);
+    connect(&model->drag(), &DragState::draggingFolderIDChanged, this, &PanelRootView::updateHighlight);
+    connect(&model->drag(), &DragState::columnDropTargetChanged, this, &PanelRootView::updateHighlight);
+    connect(&model->spreading(), &SpreadState::spreadChanged, this, &PanelRootView::updateSpreadSource);
     connect(SpreadSources::instance(), &SpreadSources::changed, this, &PanelRootView::updateSpreadSource);
     connect(model, &AppModel::editingThemeIDChanged, this, &PanelRootView::updateEditor);
     connect(Appearance::instance(), &Appearance::changed, this, &PanelRootView::updateAurora);
@@ -492,7 +492,7 @@ void PanelRootView::updateSections()
     }
     m_results->setVisible(searching);
     m_boardGroup->setVisible(!searching);
-    m_suggestions->setVisible(!m_model->suggestions().isEmpty());
+    m_suggestions->setVisible(!m_model->onboarding().suggestions().isEmpty());
     installHomonyms();
     scheduleMeasure();
 }
@@ -546,7 +546,7 @@ void PanelRootView::updateAurora()
 void PanelRootView::updateGlow()
 {
     if (m_model)
-        m_glow->setActive(m_model->isSorting() || m_model->isIntelligenceSearching());
+        m_glow->setActive(m_model->sorting().isSorting() || m_model->search().isIntelligenceSearching());
 }
 
 void PanelRootView::setDropTarget(bool targeted)
@@ -561,8 +561,8 @@ void PanelRootView::updateHighlight()
 {
     if (!m_model)
         return;
-    m_highlight->setShown(showsDropHighlight(
-        m_isDropTarget, m_model->draggingFolderID().has_value(), m_model->columnDropTarget().has_value()));
+    m_highlight->setShown(showsDropHighlight(m_isDropTarget, m_model->drag().draggingFolderID().has_value(),
+        m_model->drag().columnDropTarget().has_value()));
 }
 
 void PanelRootView::updateSpreadSource()
@@ -571,7 +571,7 @@ void PanelRootView::updateSpreadSource()
         return;
     std::optional<FolderSpread::Source> source;
     const std::optional<SpreadSources::Source> current = SpreadSources::instance()->current();
-    const std::optional<AppModel::Spread>& spread = m_model->spread();
+    const std::optional<AppModel::Spread>& spread = m_model->spreading().spread();
     if (current && current->tile && spread && m_model->store().folder(spread->folderID)) {
         FolderTileView* tile = current->tile;
         if (isAncestorOf(tile)) {
@@ -702,8 +702,8 @@ void PanelRootView::leaveEvent(QEvent* event)
     // opened from the keyboard stays.
     if (!m_model || rect().contains(mapFromGlobal(QCursor::pos())))
         return;
-    const std::optional<AppModel::Spread>& spread = m_model->spread();
-    if (spread && !spread->isHeld && m_model->isSpreadOut())
+    const std::optional<AppModel::Spread>& spread = m_model->spreading().spread();
+    if (spread && !spread->isHeld && m_model->spreading().isSpreadOut())
         m_model->closeSpread(true);
 }
 
@@ -730,7 +730,7 @@ void PanelRootView::measureScroll()
     m_fade->setGeometry(viewportRect.left(), viewportRect.bottom() + 1 - kBottomFade, viewportRect.width(), kBottomFade);
     if (m_mainArea != MainArea::board)
         return;
-    m_model->setColumnsViewport(QRectF(QPointF(viewport->mapTo(this, QPoint(0, 0))), QSizeF(viewport->size())));
+    m_model->drag().setColumnsViewport(QRectF(QPointF(viewport->mapTo(this, QPoint(0, 0))), QSizeF(viewport->size())));
 
     const int width = viewport->width();
     const int natural = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();

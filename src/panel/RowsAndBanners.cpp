@@ -192,7 +192,7 @@ SortUndoBanner::SortUndoBanner(AppModel* model, QWidget* parent)
     connect(m_keep, &QAbstractButton::clicked, this, &SortUndoBanner::keep);
 
     connect(model, &AppModel::undoableSortChanged, this, &SortUndoBanner::refresh);
-    connect(model, &AppModel::lastSortChanged, this, &SortUndoBanner::refresh);
+    connect(&model->sorting(), &SortState::lastSortChanged, this, &SortUndoBanner::refresh);
     connect(&model->store(), &FolderStore::themesChanged, this, &SortUndoBanner::refresh);
     connect(Appearance::instance(), &Appearance::changed, this, &SortUndoBanner::refresh);
     refresh();
@@ -394,7 +394,7 @@ SuggestionsRow::SuggestionsRow(AppModel* model, QWidget* parent)
     column->addWidget(m_scroll);
 
     m_glide = new LayoutGlide(m_strip);
-    connect(model, &AppModel::suggestionsChanged, this, &SuggestionsRow::rebuild);
+    connect(&model->onboarding(), &OnboardingState::suggestionsChanged, this, &SuggestionsRow::rebuild);
     rebuild();
 }
 
@@ -410,7 +410,7 @@ QList<SuggestionsRow::Chip*> SuggestionsRow::chips() const
 
 void SuggestionsRow::rebuild()
 {
-    const QList<FolderDiscovery::Candidate>& suggestions = m_model->suggestions();
+    const QList<FolderDiscovery::Candidate>& suggestions = m_model->onboarding().suggestions();
     // Chips come and go while the row stays; the row's own coming and going is the panel's.
     const bool animated = !suggestions.isEmpty() && ViewTransitions::canAnimate(m_strip);
     const Spring spring = AnimationContext::current().value_or(Springs::contentSettle);

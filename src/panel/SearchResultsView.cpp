@@ -245,7 +245,7 @@ SearchResultsView::SearchResultsView(AppModel* model, QWidget* parent)
     // The badges ride on their tiles.
     connect(m_glide, &LayoutGlide::moved, m_badges, [this](const QRegion& area) { m_badges->update(area); });
     if (model) {
-        connect(model, &AppModel::searchResultsChanged, this, [this] {
+        connect(&model->search(), &SearchState::searchResultsChanged, this, [this] {
             rebuildLocal();
             updateSections();
         });
@@ -255,9 +255,9 @@ SearchResultsView::SearchResultsView(AppModel* model, QWidget* parent)
             rebuildModel(stays);
             updateSections();
         };
-        connect(model, &AppModel::intelligenceResultsChanged, this, fromModel);
-        connect(model, &AppModel::isIntelligenceSearchingChanged, this, fromModel);
-        connect(model, &AppModel::diskResultsChanged, this, [this] {
+        connect(&model->search(), &SearchState::intelligenceResultsChanged, this, fromModel);
+        connect(&model->search(), &SearchState::isIntelligenceSearchingChanged, this, fromModel);
+        connect(&model->search(), &SearchState::diskResultsChanged, this, [this] {
             const bool stays = !m_diskSection->isHidden() && wantsDiskSection();
             letSectionsLeave();
             rebuildDisk(stays);
@@ -347,7 +347,7 @@ FolderTileView* SearchResultsView::tileFor(
     const QUuid id = args.folder.id;
     // The position only seeds the tile's levitation during a sort; a tile that moved in the
     // ranking is kept unless a sort runs.
-    const bool sorting = m_model && m_model->isSorting();
+    const bool sorting = m_model && m_model->sorting().isSorting();
     auto found = placed.find(id);
     if (found != placed.end()) {
         Placed existing = *found;
@@ -390,8 +390,8 @@ void SearchResultsView::rebuildLocal()
     // itself changed (renamed, recoloured).
     QList<QUuid> ranked;
     if (m_model) {
-        ranked.reserve(m_model->searchResults().size());
-        for (const FolderSearch::Result& result : m_model->searchResults())
+        ranked.reserve(m_model->search().searchResults().size());
+        for (const FolderSearch::Result& result : m_model->search().searchResults())
             ranked.append(result.id);
     }
     const bool reordered = ranked != m_rankedIDs;
@@ -404,7 +404,7 @@ void SearchResultsView::rebuildLocal()
     clearLayout(m_localLayout);
     QList<std::pair<QPointer<QWidget>, int>> badges;
     if (m_model) {
-        const QList<FolderSearch::Result>& results = m_model->searchResults();
+        const QList<FolderSearch::Result>& results = m_model->search().searchResults();
         const int count = std::min<int>(kLocalLimit, int(results.size()));
         for (int p = 0; p < count; ++p) {
             const FolderSearch::Result& result = results.at(p);
@@ -443,7 +443,7 @@ void SearchResultsView::rebuildModel(bool animated)
     m_modelOrder.clear();
     clearLayout(m_modelLayout);
     if (m_model) {
-        for (const QUuid& id : m_model->intelligenceResults()) {
+        for (const QUuid& id : m_model->search().intelligenceResults()) {
             const std::optional<FolderItem> folder = m_model->store().folder(id);
             if (!folder || kept.contains(id))
                 continue;
@@ -457,7 +457,7 @@ void SearchResultsView::rebuildModel(bool animated)
             if (!known)
                 arrived.append(tile);
         }
-        m_modelHeader->setSearching(m_model->isIntelligenceSearching());
+        m_modelHeader->setSearching(m_model->search().isIntelligenceSearching());
     }
     // Each tile comes and goes fading, from and to 70 % of its size.
     for (Placed& placed : m_modelTiles) {
@@ -480,7 +480,7 @@ void SearchResultsView::rebuildDisk(bool animated)
     m_diskOrder.clear();
     clearLayout(m_diskLayout);
     if (m_model) {
-        for (const DiskFolder& found : m_model->diskResults()) {
+        for (const DiskFolder& found : m_model->search().diskResults()) {
             DiskFolderTile* tile = m_diskTiles.take(found.id);
             if (tile && tile->found() != found) {
                 retire(tile);
@@ -511,12 +511,13 @@ void SearchResultsView::rebuildDisk(bool animated)
 
 bool SearchResultsView::wantsModelSection() const
 {
-    return m_model && (m_model->isIntelligenceSearching() || !m_model->intelligenceResults().isEmpty());
+    return m_model
+        && (m_model->search().isIntelligenceSearching() || !m_model->search().intelligenceResults().isEmpty());
 }
 
 bool SearchResultsView::wantsDiskSection() const
 {
-    return m_model && !m_model->diskResults().isEmpty();
+    return m_model && !m_model->search().diskResults().isEmpty();
 }
 
 void SearchResultsView::setSectionShown(QWidget* section, bool shown, const Spring& spring)
@@ -546,13 +547,13 @@ void SearchResultsView::updateSections()
 {
     if (!m_model)
         return;
-    const bool searching = m_model->isIntelligenceSearching();
-    const bool nothing = m_model->searchResults().isEmpty() && m_model->intelligenceResults().isEmpty()
-        && m_model->diskResults().isEmpty() && !searching;
+    const bool searching = m_model->search().isIntelligenceSearching();
+    const bool nothing = m_model->search().searchResults().isEmpty()
+        && m_model->search().intelligenceResults().isEmpty() && m_model->search().diskResults().isEmpty() && !searching;
     const std::optional<Spring> context = AnimationContext::current();
     m_noResult->setHint(noResultHint(m_model->intelligence().status()));
     m_noResult->setVisible(nothing);
-    m_local->setVisible(!m_model->searchResults().isEmpty());
+    m_local->setVisible(!m_model->search().searchResults().isEmpty());
     setSectionShown(m_modelSection, wantsModelSection(), context.value_or(Springs::intelligenceResults));
     setSectionShown(m_diskSection, wantsDiskSection(), context.value_or(Springs::diskResults));
     m_badges->setGeometry(m_local->rect());

@@ -375,7 +375,7 @@ QWidget* SettingsView::buildIntelligence()
     second->addRow(m_sortAgain);
     connect(m_sortAgain, &QPushButton::clicked, this, &SettingsView::sortAllAgain);
     connect(&m_model.store(), &FolderStore::foldersChanged, this, &SettingsView::updateSortButton);
-    connect(&m_model, &AppModel::isSortingChanged, this, &SettingsView::updateSortButton);
+    connect(&m_model.sorting(), &SortState::isSortingChanged, this, &SettingsView::updateSortButton);
     second->setFooter(tr("Locked themes 🔒 keep their name and their folders, and folders you moved yourself stay "
                          "where they are. You can undo a sort right after it."));
     layout->addWidget(second);
@@ -478,10 +478,7 @@ void SettingsView::askStartOver()
 
 void SettingsView::startOver()
 {
-    // The library only: settings, insights, the hot key and login stay as they are.
-    m_model.store().resetLibrary();
-    m_model.setLastSort(std::nullopt);
-    m_model.setFreshFolderIDs({});
+    m_model.startOver();
 }
 
 void SettingsView::sortAllAgain()
@@ -508,7 +505,7 @@ void SettingsView::showIntelligenceStatus()
 
 void SettingsView::updateSortButton()
 {
-    m_sortAgain->setEnabled(!m_model.store().folders().isEmpty() && !m_model.isSorting());
+    m_sortAgain->setEnabled(!m_model.store().folders().isEmpty() && !m_model.sorting().isSorting());
 }
 
 void SettingsView::updateSymbols()

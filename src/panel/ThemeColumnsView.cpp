@@ -32,10 +32,10 @@ ThemeColumnsView::ThemeColumnsView(AppModel* model, TileNamespace* tileNamespace
     connect(&store, &FolderStore::themesChanged, this, &ThemeColumnsView::libraryChanged);
     connect(&store, &FolderStore::foldersChanged, this, &ThemeColumnsView::libraryChanged);
     connect(&store, &FolderStore::columnCountChanged, this, &ThemeColumnsView::libraryChanged);
-    connect(model, &AppModel::draggingFolderIDChanged, this, &ThemeColumnsView::dragStateChanged);
-    connect(model, &AppModel::draggingThemeIDChanged, this, &ThemeColumnsView::dragStateChanged);
-    connect(model, &AppModel::isReceivingFoldersChanged, this, &ThemeColumnsView::dragStateChanged);
-    connect(model, &AppModel::columnDropTargetChanged, this, &ThemeColumnsView::dragStateChanged);
+    connect(&model->drag(), &DragState::draggingFolderIDChanged, this, &ThemeColumnsView::dragStateChanged);
+    connect(&model->drag(), &DragState::draggingThemeIDChanged, this, &ThemeColumnsView::dragStateChanged);
+    connect(&model->drag(), &DragState::isReceivingFoldersChanged, this, &ThemeColumnsView::dragStateChanged);
+    connect(&model->drag(), &DragState::columnDropTargetChanged, this, &ThemeColumnsView::dragStateChanged);
     connect(model, &AppModel::editingThemeIDChanged, this, &ThemeColumnsView::dragStateChanged);
     rebuild();
 }

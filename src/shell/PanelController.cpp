@@ -131,7 +131,7 @@ PanelController::PanelController(AppModel& model, QWidget* content, QObject* par
     };
     QPointer<AppModel> weakModel(&model);
     m_panel->onModifiedReturn = [weakModel](Qt::KeyboardModifiers modifiers) {
-        if (!weakModel || !weakModel->isSearchFocused())
+        if (!weakModel || !weakModel->search().isSearchFocused())
             return false;
         return weakModel->openSelection(modifiers);
     };
@@ -212,7 +212,7 @@ bool PanelController::isCloseAnimationRunning() const
 
 bool PanelController::isHeld() const
 {
-    return m_model && (m_model->isSorting() || m_model->isPinnedOpen());
+    return m_model && (m_model->sorting().isSorting() || m_model->isPinnedOpen());
 }
 
 void PanelController::show()
@@ -309,7 +309,7 @@ void PanelController::hide(bool isAutomatic)
     PanelRules::HideState state;
     state.visible = m_panel->isVisible();
     state.hiding = m_isHiding;
-    state.sorting = m_model && m_model->isSorting();
+    state.sorting = m_model && m_model->sorting().isSorting();
     state.pinned = m_model && m_model->isPinnedOpen();
     state.waitingForAlert = m_isWaitingForSystemAlert;
     state.childWindowKey = isChildWindowKey();

@@ -23,11 +23,11 @@ bool CardDropDelegate::validate(const DropInfo& info) const
 {
     if (!m_model)
         return false;
-    if (const std::optional<QUuid>& dragged = m_model->draggingThemeID())
+    if (const std::optional<QUuid>& dragged = m_model->drag().draggingThemeID())
         return !m_theme.isInbox() && *dragged != m_theme.id;
     if (!info.reading.hasURLs)
         return false;
-    if (m_model->draggingFolderID())
+    if (m_model->drag().draggingFolderID())
         return true;
     return info.reading.hasFolder();
 }
@@ -37,7 +37,7 @@ bool CardDropDelegate::entered(const DropInfo& info)
     if (!validate(info))
         return false;
     if (m_setKind)
-        m_setKind(m_model->draggingThemeID() ? CardDropKind::card : CardDropKind::folders);
+        m_setKind(m_model->drag().draggingThemeID() ? CardDropKind::card : CardDropKind::folders);
     return true;
 }
 
@@ -61,7 +61,7 @@ bool CardDropDelegate::dropped(const DropInfo& info)
     const QPointer<AppModel> model = m_model;
     const Theme target = m_theme;
 
-    if (const std::optional<QUuid> dragged = m_model->draggingThemeID()) {
+    if (const std::optional<QUuid> dragged = m_model->drag().draggingThemeID()) {
         // A theme card's drag carries its name; without text it is not that card's drag.
         if (!info.reading.text)
             return true;
@@ -77,14 +77,14 @@ bool CardDropDelegate::dropped(const DropInfo& info)
                 AnimationContext animation(Springs::themeMove);
                 model->moveThemeBefore(dragged, target.id);
             }
-            model->setDraggingThemeID(std::nullopt);
+            model->drag().setDraggingThemeID(std::nullopt);
             model->environment().feedback->haptic(Feedback::HapticPattern::generic);
         });
         return true;
     }
 
     std::optional<FolderItem> keptFolder;
-    if (const std::optional<QUuid>& id = m_model->draggingFolderID())
+    if (const std::optional<QUuid>& id = m_model->drag().draggingFolderID())
         keptFolder = m_model->store().folder(*id);
     DragSupport::afterDrop(m_model, [model, target, keptFolder, reading = info.reading] {
         if (!model)
@@ -98,8 +98,8 @@ bool CardDropDelegate::dropped(const DropInfo& info)
         } else {
             model->addFolders(reading.folders, target.isInbox() ? std::nullopt : std::optional<QUuid>(target.id));
         }
-        model->setDraggingFolderID(std::nullopt);
-        model->setDraggingDiskURL(std::nullopt);
+        model->drag().setDraggingFolderID(std::nullopt);
+        model->drag().setDraggingDiskURL(std::nullopt);
     });
     return true;
 }

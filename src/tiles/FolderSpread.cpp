@@ -158,14 +158,14 @@ FolderSpread::FolderSpread(AppModel* model, QWidget* parent)
     hide();
 
     if (m_model) {
-        connect(m_model, &AppModel::spreadChanged, this, &FolderSpread::sync);
+        connect(&m_model->spreading(), &SpreadState::spreadChanged, this, &FolderSpread::sync);
         // A folder taken out of the library takes its spread with it.
         connect(&m_model->store(), &FolderStore::foldersChanged, this, &FolderSpread::sync);
-        connect(m_model, &AppModel::isSpreadOutChanged, this, [this] {
-            if (m_showing && m_model->isSpreadOut() != m_out)
-                setOut(m_model->isSpreadOut(), MotionClock::now());
+        connect(&m_model->spreading(), &SpreadState::isSpreadOutChanged, this, [this] {
+            if (m_showing && m_model->spreading().isSpreadOut() != m_out)
+                setOut(m_model->spreading().isSpreadOut(), MotionClock::now());
         });
-        connect(m_model, &AppModel::spreadFocusChanged, this, [this] {
+        connect(&m_model->spreading(), &SpreadState::spreadFocusChanged, this, [this] {
             const double now = MotionClock::now();
             for (Item& item : m_items)
                 updateHot(item, now);
@@ -203,7 +203,7 @@ void FolderSpread::setSource(const std::optional<Source>& source)
 
 void FolderSpread::sync()
 {
-    const std::optional<AppModel::Spread> spread = m_model ? m_model->spread() : std::nullopt;
+    const std::optional<AppModel::Spread> spread = m_model ? m_model->spreading().spread() : std::nullopt;
     const bool shows = m_source && spread && spread->contents && m_model->store().folder(spread->folderID).has_value();
     if (!shows) {
         if (m_showing) {
@@ -233,7 +233,7 @@ void FolderSpread::sync()
     rebuildItems();
     m_input->show();
     m_input->raise();
-    if (fresh && m_model->isSpreadOut())
+    if (fresh && m_model->spreading().isSpreadOut())
         setOut(true, MotionClock::now());
     publishTargets();
     // The model drops the targets of a spread it has just replaced after announcing it.
@@ -378,8 +378,8 @@ void FolderSpread::publishTargets()
 {
     if (!m_showing || !m_model)
         return;
-    if (m_model->spreadTargets() != m_targets)
-        m_model->setSpreadTargets(m_targets);
+    if (m_model->spreading().spreadTargets() != m_targets)
+        m_model->spreading().setSpreadTargets(m_targets);
 }
 
 // ---- Motion ----
@@ -504,7 +504,7 @@ double FolderSpread::plateValue(double now) const
 bool FolderSpread::isHot(const Item& item) const
 {
     const int index = indexOf(&item);
-    return index == m_hovered || (m_model && m_model->spreadFocus() == item.url);
+    return index == m_hovered || (m_model && m_model->spreading().spreadFocus() == item.url);
 }
 
 int FolderSpread::indexOf(const Item* item) const
@@ -770,7 +770,7 @@ QPixmap FolderSpread::renderItem(const Item& item, qreal hot, double now) const
     p.translate(kSpreadItemBleed, kSpreadItemBleed);
     SpreadItemLook look;
     look.hot = hot;
-    look.focused = m_model && m_model->spreadFocus() == item.url;
+    look.focused = m_model && m_model->spreading().spreadFocus() == item.url;
     look.dark = Appearance::instance()->isDark();
     look.accent = palette().color(QPalette::Highlight);
     look.thumbnailOpacity
@@ -786,7 +786,7 @@ const QPixmap& FolderSpread::itemPixmap(Item& item, qreal hot, double now)
 {
     static QPixmap scratch;
     const qreal dpr = devicePixelRatioF();
-    const bool focused = m_model && m_model->spreadFocus() == item.url;
+    const bool focused = m_model && m_model->spreading().spreadFocus() == item.url;
     const bool fading = item.thumbnailArrived >= 0 && now - item.thumbnailArrived < kFade;
     if (focused != item.cachedFocus) {
         item.rest = {};
@@ -964,7 +964,7 @@ public:
             return s;
         }
         s.focusable = true;
-        s.focused = m_spread->m_model && m_spread->m_model->spreadFocus() == m_url;
+        s.focused = m_spread->m_model && m_spread->m_model->spreading().spreadFocus() == m_url;
         return s;
     }
 
@@ -1083,10 +1083,10 @@ void FolderSpread::dropAccessibleItems(bool all)
 
 void FolderSpread::announceFocus()
 {
-    if (!QAccessible::isActive() || !m_model || !m_model->spreadFocus())
+    if (!QAccessible::isActive() || !m_model || !m_model->spreading().spreadFocus())
         return;
     for (int i = 0; i < accessibleItemCount(); ++i) {
-        if (m_targets[i].url == *m_model->spreadFocus()) {
+        if (m_targets[i].url == *m_model->spreading().spreadFocus()) {
             QAccessibleEvent event(accessibleItem(i), QAccessible::Focus);
             QAccessible::updateAccessibility(&event);
             return;
@@ -1204,7 +1204,7 @@ void FolderSpread::startDrag(Item& item)
         return;
     m_dragging = true;
     // The spread stays out while its item is dragged: said before the drag exists.
-    m_model->setIsDraggingFromSpread(true);
+    m_model->spreading().setIsDraggingFromSpread(true);
     auto* drag = new QDrag(m_input);
     drag->setMimeData(DragSupport::filePayload(item.url.toLocalFile()));
     const double now = MotionClock::now();
@@ -1221,7 +1221,7 @@ void FolderSpread::startDrag(Item& item)
 
 bool FolderSpread::handleKey(QKeyEvent* event)
 {
-    if (!m_showing || !m_model || !m_model->isSpreadOut())
+    if (!m_showing || !m_model || !m_model->spreading().isSpreadOut())
         return false;
     publishTargets();
     switch (event->key()) {

@@ -16,6 +16,7 @@
 #include "tiles/FolderMenu.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/HomonymLabel.h"
+#include "tiles/InlineNameField.h"
 #include "tiles/Levitate.h"
 #include "tiles/LocationLabel.h"
 #include "tiles/PictureBudget.h"
@@ -31,7 +32,6 @@
 #include <QDrag>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -93,11 +93,6 @@ bool isPictureName(const QString& path)
 }
 
 // Trims white space and line ends at both ends.
-QString trimmed(const QString& text)
-{
-    return text.trimmed();
-}
-
 class TileAccessible : public QAccessibleWidget {
 public:
     explicit TileAccessible(FolderTileView* tile)
@@ -228,15 +223,16 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     connect(m_model, &AppModel::renamingFolderIDChanged, this, [this] { refreshRenaming(); });
     connect(m_model, &AppModel::swallowingFolderIDChanged, this, [this] { refreshGlyph(); });
     connect(m_model, &AppModel::undoableSortChanged, this, [this] { refreshDerived(); });
-    connect(m_model, &AppModel::draggingFolderIDChanged, this, [this] { refreshGlyph(); });
-    connect(m_model, &AppModel::spreadChanged, this, [this] {
+    connect(&m_model->drag(), &DragState::draggingFolderIDChanged, this, [this] { refreshGlyph(); });
+    connect(&m_model->spreading(), &SpreadState::spreadChanged, this, [this] {
         refreshSpreadSource();
         refreshGlyph();
     });
-    connect(m_model, &AppModel::isSpreadOutChanged, this, [this] { refreshGlyph(); });
-    connect(m_model, &AppModel::isSortingChanged, this, [this] { m_levitate->setActive(m_model->isSorting()); });
-    connect(m_model, &AppModel::freshFolderIDsChanged, this, [this] {
-        const bool fresh = m_model->freshFolderIDs().contains(m_folder.id);
+    connect(&m_model->spreading(), &SpreadState::isSpreadOutChanged, this, [this] { refreshGlyph(); });
+    connect(&m_model->sorting(), &SortState::isSortingChanged, this,
+        [this] { m_levitate->setActive(m_model->sorting().isSorting()); });
+    connect(&m_model->sorting(), &SortState::freshFolderIDsChanged, this, [this] {
+        const bool fresh = m_model->sorting().freshFolderIDs().contains(m_folder.id);
         if (fresh && !m_sparkle) {
             auto* burst = new SparkleBurst(Drawing::oklabMix(tintColor(), Qt::white, 0.45), this);
             burst->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -258,7 +254,7 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
                 refreshDerived();
         });
 
-    m_levitate->setActive(m_model->isSorting());
+    m_levitate->setActive(m_model->sorting().isSorting());
     // The line under the name (location or homonym) from the start, not only after a change.
     invalidateLabels();
     refreshGlyphContents();
@@ -326,7 +322,7 @@ bool FolderTileView::isRenaming() const
 
 bool FolderTileView::ownsSpread() const
 {
-    const auto& spread = m_model->spread();
+    const auto& spread = m_model->spreading().spread();
     if (!spread)
         return false;
     return spread->tile ? *spread->tile == m_tileID : spread->folderID == m_folder.id;
@@ -421,14 +417,6 @@ std::optional<GlyphContents> FolderTileView::makeGlyphContents(
     return contents;
 }
 
-std::optional<QString> FolderTileView::aliasFor(const QString& draft, const QString& folderPath)
-{
-    const QString text = trimmed(draft);
-    if (text.isEmpty() || text == QFileInfo(QDir::cleanPath(folderPath)).fileName())
-        return std::nullopt;
-    return text;
-}
-
 GlyphInputs FolderTileView::glyphInputs() const
 {
     GlyphInputs inputs;
@@ -439,9 +427,9 @@ GlyphInputs FolderTileView::glyphInputs() const
     inputs.isOpen = m_dropKind == TileDropKind::files || swallowing;
     inputs.isMissing = missing;
     inputs.contents = m_glyphContents;
-    inputs.isPeeking
-        = m_isHovering && !missing && m_dropKind != TileDropKind::files && !m_model->draggingFolderID().has_value();
-    inputs.isEmptied = ownsSpread() && m_model->isSpreadOut();
+    inputs.isPeeking = m_isHovering && !missing && m_dropKind != TileDropKind::files
+        && !m_model->drag().draggingFolderID().has_value();
+    inputs.isEmptied = ownsSpread() && m_model->spreading().isSpreadOut();
     return inputs;
 }
 
@@ -965,28 +953,11 @@ void FolderTileView::hover(const QPointF& point)
     restAt(point);
 }
 
-namespace {
-
-constexpr char kNameFieldProperty[] = "cubbyholdNameField";
-
-} // namespace
-
-void FolderTileView::markAsNameField(QWidget* field)
-{
-    field->setProperty(kNameFieldProperty, true);
-}
-
-bool FolderTileView::nameFieldHasKeyboard()
-{
-    const QWidget* focus = QApplication::focusWidget();
-    return focus && focus->isVisible() && focus->property(kNameFieldProperty).toBool();
-}
-
 void FolderTileView::restAt(const QPointF& point)
 {
     // A name being typed: the pointer left resting on a tile (after "Rename" in a menu) must
     // not cover the field with a spread.
-    if (m_hasSpread || isMissing() || isRenaming() || !m_model->canSpread() || nameFieldHasKeyboard())
+    if (m_hasSpread || isMissing() || isRenaming() || !m_model->canSpread() || InlineNameField::nameFieldHasKeyboard())
         return;
     if (m_restPoint && std::abs(point.x() - m_restPoint->x()) + std::abs(point.y() - m_restPoint->y()) < kRestTolerance)
         return;
@@ -1007,7 +978,7 @@ void FolderTileView::restLoaded()
         return;
     const int generation = m_hoverGeneration;
     auto finish = [this, generation](const std::shared_ptr<const SpreadContents>& contents) {
-        if (generation != m_hoverGeneration || !m_isHovering || m_hasSpread || nameFieldHasKeyboard())
+        if (generation != m_hoverGeneration || !m_isHovering || m_hasSpread || InlineNameField::nameFieldHasKeyboard())
             return;
         m_hasSpread = true;
         m_model->showSpread(m_folder.id, m_tileID, contents, false);
@@ -1097,8 +1068,8 @@ void FolderTileView::revealFolder()
 
 void FolderTileView::startDrag()
 {
-    m_model->setDraggingFolderID(m_folder.id);
-    m_model->setDraggingThemeID(std::nullopt);
+    m_model->drag().setDraggingFolderID(m_folder.id);
+    m_model->drag().setDraggingThemeID(std::nullopt);
     QPointer<FolderTileView> self(this);
     AppModel* model = m_model;
     auto* drag = new QDrag(this);
@@ -1169,25 +1140,17 @@ void FolderTileView::refreshRenaming()
     m_wasRenaming = renaming;
     if (renaming) {
         if (!m_nameField) {
-            m_nameField = new QLineEdit(this);
-            markAsNameField(m_nameField);
-            m_nameField->setPlaceholderText(tr("Name"));
-            m_nameField->setAlignment(Qt::AlignCenter);
-            m_nameField->setFrame(false);
             QFont f = font();
             f.setPixelSize(12);
             f.setWeight(QFont::DemiBold);
-            m_nameField->setFont(f);
-            m_nameField->setTextMargins(6, 0, 6, 0);
-            m_nameField->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 6px; background: %1; }")
-                                           .arg(Appearance::instance()->color(SystemColor::WindowBackground).name()));
-            m_nameField->installEventFilter(this);
+            m_nameField = new InlineNameField(tr("Name"), f, InlineNameField::Look { 6, 0.6, 0, 6 }, this);
+            m_nameField->setAlignment(Qt::AlignCenter);
             connect(m_nameField, &QLineEdit::returnPressed, this, &FolderTileView::commitRename);
+            connect(m_nameField, &InlineNameField::cancelled, this, &FolderTileView::cancelRename);
         }
         const QRectF frame = glyphFrame();
         m_nameField->setGeometry(QRectF(6, frame.bottom() + kSpacing, width() - 12, 20).toRect());
-        m_nameField->setText(m_folder.displayName());
-        m_nameField->selectAll();
+        m_nameField->begin(m_folder.displayName());
         m_nameField->show();
         m_nameField->setFocus(Qt::OtherFocusReason);
         m_restTask.cancel();
@@ -1199,31 +1162,13 @@ void FolderTileView::refreshRenaming()
 
 void FolderTileView::commitRename()
 {
-    if (!m_nameField)
-        return;
-    const QUuid id = m_folder.id;
-    FolderStore& store = m_model->store();
-    if (const std::optional<FolderItem> folder = store.folder(id)) {
-        const std::optional<QString> alias = aliasFor(m_nameField->text(), folder->path);
-        store.updateFolder(id, [&alias](FolderItem& item) { item.alias = alias; });
-        store.scheduleSave();
-    }
-    m_model->setRenamingFolderID(std::nullopt);
+    if (m_nameField)
+        m_model->renameFolder(m_folder.id, m_nameField->text());
 }
 
 void FolderTileView::cancelRename()
 {
     m_model->setRenamingFolderID(std::nullopt);
-}
-
-bool FolderTileView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_nameField && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        cancelRename();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 // ---- Spread source and accessibility ----

@@ -8,6 +8,7 @@
 #include "platform/Scheduler.h"
 #include "tiles/FolderGlyph.h"
 #include "model/DropTarget.h"
+#include "tiles/InlineNameField.h"
 #include "tiles/TileDropDelegate.h"
 
 #include <QFuture>
@@ -26,7 +27,6 @@ class HomonymLabel;
 class Levitate;
 class LocationLabel;
 class QDrag;
-class QLineEdit;
 class QMenu;
 class TileLiftLayer;
 
@@ -114,7 +114,7 @@ public:
     std::optional<GlyphContents> glyphContents() const { return m_glyphContents; }
     GlyphInputs glyphInputs() const;
     GlyphRenderer* glyph() const { return m_glyph; }
-    QLineEdit* nameField() const { return m_nameField; }
+    InlineNameField* nameField() const { return m_nameField; }
 
     // Lets go of the pictures kept for painting (the glyph's and the labels'): for a tile out of
     // sight while the panel is hidden. The next paint draws them again.
@@ -131,14 +131,7 @@ public:
     static std::optional<GlyphContents> makeGlyphContents(
         const FolderItem& folder, const FolderInsights& insights, bool showsFolderContents);
     static double fullness(qint64 itemCount);
-    // The alias a committed name gives: none when empty after trimming or equal to the folder's
-    // own name.
-    // Text fields where a name is typed (a folder's, a theme's): no spread opens over them while
-    // they have the keyboard.
-    static void markAsNameField(QWidget* field);
-    static bool nameFieldHasKeyboard();
 
-    static std::optional<QString> aliasFor(const QString& draft, const QString& folderPath);
     static int nameLineLimit(
         const QString& name, bool hasSortOrigin, bool isMissing, bool showsParent, bool hasHomonym);
     QString accessibleLabel() const;
@@ -194,7 +187,6 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // Shows the menu, which deletes itself when it closes; tests replace it to look at it.
     virtual void popUpMenu(QMenu* menu, const QPoint& globalPos);
 
@@ -249,7 +241,7 @@ private:
 
     std::optional<GlyphContents> m_glyphContents;
     GlyphRenderer* m_glyph;
-    QLineEdit* m_nameField = nullptr;
+    InlineNameField* m_nameField = nullptr;
     HomonymLabel* m_homonymLabel = nullptr;
     LocationLabel* m_locationLabel = nullptr;
     Levitate* m_levitate;

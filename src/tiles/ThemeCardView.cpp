@@ -14,6 +14,7 @@
 #include "platform/Symbols.h"
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
+#include "tiles/InlineNameField.h"
 #include "tiles/IntelligenceGlow.h"
 #include "tiles/RevealOnPresent.h"
 #include "tiles/Shadows.h"
@@ -27,7 +28,6 @@
 #include <QDrag>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -1003,8 +1003,8 @@ void ThemeCardView::dropEvent(QDropEvent* event)
 
 void ThemeCardView::startDrag()
 {
-    m_model->setDraggingThemeID(m_theme.id);
-    m_model->setDraggingFolderID(std::nullopt);
+    m_model->drag().setDraggingThemeID(m_theme.id);
+    m_model->drag().setDraggingFolderID(std::nullopt);
     auto* drag = new QDrag(this);
     drag->setMimeData(DragSupport::themePayload(m_theme));
     const QPixmap picture = grab();
@@ -1027,36 +1027,25 @@ void ThemeCardView::startRename()
     if (isInbox() || m_isRenaming)
         return;
     if (!m_nameField) {
-        m_nameField = new QLineEdit(m_header);
-        FolderTileView::markAsNameField(m_nameField);
-        m_nameField->setFrame(false);
-        m_nameField->setPlaceholderText(tr("Theme name"));
-        m_nameField->setFont(m_header->nameFont());
-        m_nameField->setTextMargins(6, 0, 6, 0);
-        m_nameField->setAttribute(Qt::WA_MacShowFocusRect, false);
-        m_nameField->installEventFilter(this);
+        m_nameField = new InlineNameField(
+            tr("Theme name"), m_header->nameFont(), InlineNameField::Look { 7, 0.55, 2, 6 }, m_header);
         connect(m_nameField, &QLineEdit::returnPressed, this, &ThemeCardView::commitRename);
+        connect(m_nameField, &InlineNameField::cancelled, this, &ThemeCardView::endRename);
+        // A focus that leaves for good commits; the check waits a turn so that a focus
+        // passing through (a click that lands back in the field) does not.
+        connect(m_nameField, &InlineNameField::focusLost, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (m_isRenaming && m_nameField && !m_nameField->hasFocus())
+                    commitRename();
+            });
+        });
     }
-    m_nameField->setText(m_theme.name);
-    m_nameField->selectAll();
-    const bool dark = Appearance::instance()->isDark();
-    QColor fill = Appearance::systemColor(SystemColor::WindowBackground, dark);
-    fill.setAlphaF(0.55f);
-    QPalette palette = m_nameField->palette();
-    palette.setColor(QPalette::Base, fill);
-    palette.setColor(QPalette::Text, Appearance::systemColor(SystemColor::Label, dark));
-    m_nameField->setPalette(palette);
-    m_nameField->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: 7px; padding: 2px 0px; "
-                                              "background: rgba(%1, %2, %3, %4); }")
-                                   .arg(fill.red())
-                                   .arg(fill.green())
-                                   .arg(fill.blue())
-                                   .arg(fill.alpha()));
+    m_nameField->begin(m_theme.name);
     m_isRenaming = true;
     refreshHeader();
     m_nameField->show();
     // Focus one turn later, once the field is laid out and shown.
-    QTimer::singleShot(0, m_nameField, [field = QPointer<QLineEdit>(m_nameField), this] {
+    QTimer::singleShot(0, m_nameField, [field = QPointer<InlineNameField>(m_nameField), this] {
         if (field && m_isRenaming)
             field->setFocus(Qt::OtherFocusReason);
     });
@@ -1082,9 +1071,9 @@ void ThemeCardView::endRename()
     m_isRenaming = false;
     if (m_nameField) {
         // Hidden before anything else so its focus loss does not commit again.
-        QLineEdit* field = m_nameField;
+        InlineNameField* field = m_nameField;
         m_nameField = nullptr;
-        field->removeEventFilter(this);
+        field->disconnect(this);
         field->hide();
         field->deleteLater();
     }
@@ -1117,21 +1106,6 @@ bool ThemeCardView::eventFilter(QObject* watched, QEvent* event)
         if (m_isRenaming && !isInsideNameField(mouse->globalPosition()))
             commitRename();
         return false;
-    }
-    if (watched == m_nameField && m_nameField) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            endRename();
-            return true;
-        }
-        if (event->type() == QEvent::FocusOut) {
-            auto* focus = static_cast<QFocusEvent*>(event);
-            // The field's own context menu takes the focus for a moment.
-            if (focus->reason() != Qt::PopupFocusReason)
-                QTimer::singleShot(0, this, [this] {
-                    if (m_isRenaming && m_nameField && !m_nameField->hasFocus())
-                        commitRename();
-                });
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

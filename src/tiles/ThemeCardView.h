@@ -6,6 +6,7 @@
 #include "model/DropTarget.h"
 #include "tiles/CardDropDelegate.h"
 #include "tiles/FolderGlyph.h"
+#include "tiles/InlineNameField.h"
 
 #include <QHash>
 #include <QList>
@@ -18,7 +19,6 @@
 class AnimatedValue;
 class AppModel;
 class FolderTileView;
-class QLineEdit;
 class QMenu;
 class RevealOnPresent;
 class TileFlowLayout;
@@ -82,7 +82,7 @@ public:
     // ---- Renaming ----
     bool isRenaming() const { return m_isRenaming; }
     QString nameDraft() const;
-    QLineEdit* nameField() const { return m_nameField; }
+    InlineNameField* nameField() const { return m_nameField; }
     void startRename();
     // Saves the draft through the model when renaming, then ends renaming.
     void commitRename();
@@ -163,7 +163,7 @@ private:
     bool m_isHoveringHeader = false;
     bool m_isRenaming = false;
     bool m_clickMonitor = false;
-    QLineEdit* m_nameField = nullptr;
+    InlineNameField* m_nameField = nullptr;
 
     CardDropDelegate m_drop;
     DropTarget m_dropTarget;

@@ -11,7 +11,7 @@
 #include "model/AppModel.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
-#include "tiles/FolderTileView.h"
+#include "tiles/InlineNameField.h"
 #include "tiles/OverlayCard.h"
 #include "tiles/SpringMotion.h"
 #include "tiles/ThemeBadge.h"
@@ -575,7 +575,7 @@ void ThemeEditorOverlay::buildCard()
     m_card->badgeSlot->setAttribute(Qt::WA_NoSystemBackground);
     header->addWidget(m_card->badgeSlot, 0, Qt::AlignVCenter);
     m_nameField = new QLineEdit(m_card);
-    FolderTileView::markAsNameField(m_nameField);
+    InlineNameField::markAsNameField(m_nameField);
     m_nameField->setPlaceholderText(tr("Theme name"));
     m_nameField->setFrame(false);
     m_nameField->setFont(TypeScale::font(font(), TypeScale::largeTitle));
@@ -726,14 +726,10 @@ void ThemeEditorOverlay::commit()
     if (m_closed || !m_model)
         return;
     m_closed = true;
-    // The host may take the overlay away as soon as the editor closes: keep what is needed.
-    const QPointer<AppModel> model = m_model;
+    // The host may take the overlay away as soon as the editor closes: nothing of it is used
+    // after this call.
     const QUuid id = m_theme.id;
-    const QString name = m_nameField->text();
-    model->renameTheme(id, name);
-    model->setEditingThemeID(std::nullopt);
-    if (model)
-        model->requestSearchFocus();
+    m_model->finishEditingTheme(id, m_nameField->text());
 }
 
 void ThemeEditorOverlay::cancel()
@@ -741,11 +737,9 @@ void ThemeEditorOverlay::cancel()
     if (m_closed || !m_model)
         return;
     m_closed = true;
-    const QPointer<AppModel> model = m_model;
-    model->setEditingThemeID(std::nullopt);
     // The keyboard goes back to the search field, where the panel's Escape steps continue.
-    if (model)
-        model->requestSearchFocus();
+    const QUuid id = m_theme.id;
+    m_model->finishEditingTheme(id, std::nullopt);
 }
 
 void ThemeEditorOverlay::chooseTint(ThemeTint tint)
@@ -753,7 +747,7 @@ void ThemeEditorOverlay::chooseTint(ThemeTint tint)
     if (m_closed || !m_model)
         return;
     AnimationContext animation(Springs::themeChange);
-    m_model->store().updateTheme(m_theme.id, [tint](Theme& theme) { theme.tint = tint; });
+    m_model->setThemeTint(m_theme.id, tint);
 }
 
 void ThemeEditorOverlay::chooseSymbol(const QString& symbol)
@@ -761,14 +755,14 @@ void ThemeEditorOverlay::chooseSymbol(const QString& symbol)
     if (m_closed || !m_model)
         return;
     AnimationContext animation(Springs::themeChange);
-    m_model->store().updateTheme(m_theme.id, [&symbol](Theme& theme) { theme.symbol = symbol; });
+    m_model->setThemeSymbol(m_theme.id, symbol);
 }
 
 void ThemeEditorOverlay::setLocked(bool locked)
 {
     if (!m_closed && m_model) {
         AnimationContext animation(Springs::themeChange);
-        m_model->store().setTheme(m_theme.id, locked);
+        m_model->setThemeLocked(m_theme.id, locked);
     }
     // The switch shows the library's answer, which is the old state when nothing changed.
     if (m_lock->isChecked() != m_theme.isLocked)
@@ -785,7 +779,7 @@ void ThemeEditorOverlay::deleteTheme()
     AnimationContext animation(Springs::themeDeletion);
     model->setEditingThemeID(std::nullopt);
     if (model)
-        model->store().deleteTheme(id);
+        model->deleteTheme(id);
 }
 
 // ---- Backdrop ----

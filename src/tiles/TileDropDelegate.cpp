@@ -47,15 +47,15 @@ bool TileDropDelegate::validate(const DropInfo& info) const
         return false;
     // A theme card goes before the folder's theme; a folder that never had one has none to
     // go before. Whether the theme still exists is seen on drop.
-    if (m_model->draggingThemeID())
+    if (m_model->drag().draggingThemeID())
         return current().themeID.has_value();
-    if (m_model->draggingFolderID() == m_folder.id)
+    if (m_model->drag().draggingFolderID() == m_folder.id)
         return false;
     if (!info.reading.hasFileURLs())
         return false;
     // Our own kept folder or found folder: a reorder or an addition, which a missing folder
     // takes like any other.
-    if (m_model->draggingFolderID() || m_model->draggingDiskURL())
+    if (m_model->drag().draggingFolderID() || m_model->drag().draggingDiskURL())
         return true;
     // Files from elsewhere. A missing folder may be the empty mount point of a disk that is
     // not connected: what went in would land on the system disk, out of sight. And a drag
@@ -67,9 +67,9 @@ bool TileDropDelegate::entered(const DropInfo& info)
 {
     if (!validate(info))
         return false;
-    if (m_model->draggingThemeID())
+    if (m_model->drag().draggingThemeID())
         setKind(std::nullopt);
-    else if (m_model->draggingFolderID())
+    else if (m_model->drag().draggingFolderID())
         setKind(TileDropKind::reorder);
     else if (!isMissing())
         setKind(TileDropKind::files);
@@ -93,7 +93,7 @@ bool TileDropDelegate::dropped(const DropInfo& info)
     setKind(std::nullopt);
     if (!validate(info))
         return false;
-    if (m_model->draggingThemeID())
+    if (m_model->drag().draggingThemeID())
         dropTheme(info);
     else
         dropURLs(info);
@@ -108,7 +108,7 @@ void TileDropDelegate::dropTheme(const DropInfo& info)
     // The text is what the card put in the drag; a drag without text is not that card's drag.
     if (!info.reading.text)
         return;
-    const QUuid draggedID = *m_model->draggingThemeID();
+    const QUuid draggedID = *m_model->drag().draggingThemeID();
     const std::optional<QUuid> themeID = current().themeID;
     DragSupport::afterDrop(m_model, [model = m_model, draggedID, themeID, text = *info.reading.text] {
         if (!model)
@@ -124,7 +124,7 @@ void TileDropDelegate::dropTheme(const DropInfo& info)
             AnimationContext animation(Springs::themeMove);
             model->moveThemeBefore(dragged->id, target->id);
         }
-        model->setDraggingThemeID(std::nullopt);
+        model->drag().setDraggingThemeID(std::nullopt);
     });
 }
 
@@ -132,8 +132,8 @@ void TileDropDelegate::dropURLs(const DropInfo& info)
 {
     const QUuid target = m_folder.id;
     const QString targetPath = current().path;
-    const std::optional<QUuid> draggedID = m_model->draggingFolderID();
-    const std::optional<QUrl> found = m_model->draggingDiskURL();
+    const std::optional<QUuid> draggedID = m_model->drag().draggingFolderID();
+    const std::optional<QUrl> found = m_model->drag().draggingDiskURL();
     DragSupport::afterDrop(m_model,
         [model = m_model, target, targetPath, draggedID, found, urls = info.reading.fileURLs,
             paths = info.reading.paths] {
@@ -153,7 +153,7 @@ void TileDropDelegate::dropURLs(const DropInfo& info)
             } else if (!paths.contains(targetPath)) {
                 model->dropFiles(urls, target);
             }
-            model->setDraggingFolderID(std::nullopt);
-            model->setDraggingDiskURL(std::nullopt);
+            model->drag().setDraggingFolderID(std::nullopt);
+            model->drag().setDraggingDiskURL(std::nullopt);
         });
 }

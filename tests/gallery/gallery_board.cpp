@@ -9,6 +9,7 @@
 #include "panel/PanelRootView.h"
 #include "panel/ThemeColumnsView.h"
 #include "platform/MotionPreference.h"
+#include "support/ModelStaging.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -180,8 +181,8 @@ GALLERY_STATE("board-new-theme-targeted")
     scene->show();
     entered(*scene);
     // Folders arriving, over the end of the middle column, scrolled to the bottom of the board.
-    scene->model()->setIsReceivingFolders(true);
-    scene->model()->setColumnDropTarget(1);
+    ModelStaging::setIsReceivingFolders(*scene->model(), true);
+    scene->model()->drag().setColumnDropTarget(1);
     scene->settle();
     QScrollBar* bar = scene->root->scrollArea()->verticalScrollBar();
     bar->setValue(bar->maximum());
@@ -227,13 +228,13 @@ OutsideDrag dragFoldersOverAColumnEnd()
         QUrl::fromLocalFile(scene.fixture->makeFolder(QStringLiteral("Incoming/Scans 2025"))) });
     // The drag comes in over the lower part of the panel, then rests on the column end that
     // shows most.
-    const QRectF viewport = scene.model()->columnsViewport();
+    const QRectF viewport = scene.model()->drag().columnsViewport();
     const QPoint from(int(viewport.center().x()), int(viewport.bottom() - 20));
     QDragEnterEvent enter(from, Qt::CopyAction | Qt::LinkAction, drag.data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(scene.root, &enter);
     scene.settle();
     QRectF end;
-    for (const AppModel::ColumnEnd& zone : scene.model()->columnEnds()) {
+    for (const AppModel::ColumnEnd& zone : scene.model()->drag().columnEnds()) {
         const QRectF seen = zone.frame.intersected(viewport);
         if (seen.width() * seen.height() > end.width() * end.height())
             end = seen;

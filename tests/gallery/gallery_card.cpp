@@ -5,6 +5,7 @@
 #include "GalleryModel.h"
 
 #include "model/AnimationContext.h"
+#include "support/ModelStaging.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/RevealOnPresent.h"
 #include "tiles/ThemeBadge.h"
@@ -131,7 +132,7 @@ GALLERY_STATE("card-new")
         const QList<FolderItem> folders = s.host->fixture->store->folders(s.theme.id);
         for (int i = 0; i < std::min<qsizetype>(2, folders.size()); ++i)
             report.movedFrom.insert(folders[i].id, QStringLiteral("To sort"));
-        s.host->model()->setLastSort(report);
+        ModelStaging::setLastSort(*s.host->model(), report);
     });
 }
 

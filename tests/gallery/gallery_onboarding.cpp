@@ -5,6 +5,7 @@
 
 #include "panel/EmptyStateView.h"
 #include "panel/OnboardingView.h"
+#include "support/ModelStaging.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -27,13 +28,13 @@ std::unique_ptr<QWidget> onboarding(bool discovering)
         QList<FolderDiscovery::Candidate> found;
         for (const char* path : kFound)
             found.append(ModelFixture::candidate(host->homeFolder(QString::fromUtf8(path))));
-        f.model->setOnboardingCandidates(found);
+        ModelStaging::setOnboardingCandidates(*f.model, found);
         QSet<QString> selected;
         for (int i = 0; i < 14; ++i) {
             if (i != 3 && i != 8)
                 selected.insert(found[i].url.toLocalFile());
         }
-        f.model->setOnboardingSelection(selected);
+        f.model->onboarding().setOnboardingSelection(selected);
     }
     OnboardingView::setRegisteredHotKeyProvider([&f] { return f.settings->hotKey(); });
     auto* view = new OnboardingView(host->model(), host.get());

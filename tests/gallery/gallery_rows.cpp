@@ -7,6 +7,7 @@
 #include "insights/SpreadContents.h"
 #include "panel/PanelFooter.h"
 #include "panel/RowsAndBanners.h"
+#include "support/ModelStaging.h"
 #include "tiles/HomonymLabel.h"
 
 #include <QCoreApplication>
@@ -132,14 +133,15 @@ GALLERY_STATE("banners-sort-report")
     report.movedFrom = { { a.id, "To sort" }, { b.id, "To sort" }, { c.id, "To sort" } };
     report.newThemeIDs = { money.id, photos.id };
     report.removedThemeNames = { "Misc" };
-    f.model->setLastSort(report);
+    ModelStaging::setLastSort(*f.model, report);
     host->layout->addWidget(new SortUndoBanner(host->model(), host.get()));
 
     // Nothing changed.
     auto* still = new gallery::ModelHost;
     still->fixture->keep("Alone");
-    still->fixture->model->setLastSort(AppModel::makeSortReport(
-        { still->fixture->store->folders(), still->fixture->store->themes() }, *still->fixture->store));
+    ModelStaging::setLastSort(*still->fixture->model,
+        AppModel::makeSortReport(
+            { still->fixture->store->folders(), still->fixture->store->themes() }, *still->fixture->store));
     still->layout->setContentsMargins(0, 0, 0, 0);
     still->layout->addWidget(new SortUndoBanner(still->model(), still));
     host->layout->addWidget(still);
@@ -164,7 +166,7 @@ GALLERY_STATE("banners-suggestions")
     for (const char* path : { "Documents/Clients/Work", "Projects/Work", "Downloads/Fonts", "Music/Mixes",
              "Pictures/Screenshots", "Documents/Recipes" })
         found.append(ModelFixture::candidate(host->homeFolder(QString::fromUtf8(path))));
-    host->fixture->model->setSuggestions(found);
+    ModelStaging::setSuggestions(*host->fixture->model, found);
     Homonyms::install(host.get(), host->fixture->model->suggestionHomonyms());
     host->layout->addWidget(new SuggestionsRow(host->model(), host.get()));
     host->setFixedWidth(820);
@@ -179,7 +181,7 @@ GALLERY_STATE("banners-suggestion-leaving")
     for (const char* path : { "Documents/Clients/Work", "Projects/Work", "Downloads/Fonts", "Music/Mixes",
              "Pictures/Screenshots", "Documents/Recipes" })
         found.append(ModelFixture::candidate(host->homeFolder(QString::fromUtf8(path))));
-    host->fixture->model->setSuggestions(found);
+    ModelStaging::setSuggestions(*host->fixture->model, found);
     Homonyms::install(host.get(), host->fixture->model->suggestionHomonyms());
     auto* row = new SuggestionsRow(host->model(), host.get());
     host->layout->addWidget(row);
@@ -213,7 +215,7 @@ GALLERY_STATE("banners-sort-report-entering")
     host->setAttribute(Qt::WA_DontShowOnScreen);
     host->show();
     QCoreApplication::processEvents();
-    f.model->setLastSort(report);
+    ModelStaging::setLastSort(*f.model, report);
     QCoreApplication::processEvents();
     gallery::setTime(0.14);
     return host;

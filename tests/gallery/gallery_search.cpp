@@ -82,7 +82,7 @@ public:
             qWarning("gallery: the state did not come in time");
         if (!fixture->finder->searches.isEmpty())
             fixture->finder->searches.last().finish(found);
-        if (!QTest::qWaitFor([this] { return !model()->diskResults().isEmpty(); }, 2000))
+        if (!QTest::qWaitFor([this] { return !model()->search().diskResults().isEmpty(); }, 2000))
             qWarning("gallery: the state did not come in time");
         Homonyms::install(results, model()->searchHomonyms());
     }
@@ -124,7 +124,7 @@ GALLERY_STATE("search-results-described")
     scene->type(QStringLiteral("pro receipts"));
     scene->findOnDisk({ QStringLiteral("Pro Receipts") });
     scene->fixture->scheduler->advance(AppModel::intelligenceSearchDelay);
-    if (!QTest::qWaitFor([&] { return !scene->model()->intelligenceResults().isEmpty(); }, 5000))
+    if (!QTest::qWaitFor([&] { return !scene->model()->search().intelligenceResults().isEmpty(); }, 5000))
         qWarning("gallery: the state did not come in time");
     Homonyms::install(scene->results, scene->model()->searchHomonyms());
     return finished(std::move(scene));
@@ -138,7 +138,7 @@ GALLERY_STATE("search-results-looking")
     scene->fixture->modelServer.enqueueChat(slow);
     scene->type(QStringLiteral("the folder from last spring"));
     scene->fixture->scheduler->advance(AppModel::intelligenceSearchDelay);
-    if (!QTest::qWaitFor([&] { return scene->model()->isIntelligenceSearching(); }, 2000))
+    if (!QTest::qWaitFor([&] { return scene->model()->search().isIntelligenceSearching(); }, 2000))
         qWarning("gallery: the state did not come in time");
     return finished(std::move(scene));
 }

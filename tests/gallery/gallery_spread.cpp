@@ -18,6 +18,7 @@
 #include "platform/JsonSettingsFormat.h"
 #include "platform/LanguageModel.h"
 #include "platform/MotionPreference.h"
+#include "support/ModelStaging.h"
 #include "tiles/FolderSpread.h"
 #include "tiles/SpreadThumbnails.h"
 
@@ -302,9 +303,9 @@ std::unique_ptr<QWidget> spreadState(const Options& options)
     if (options.focusCard >= 0 || options.focusDrawer >= 0) {
         gallery::setTime(1.2);
         if (options.focusCard >= 0)
-            model->setSpreadFocus(contents.files.value(options.focusCard).url);
+            ModelStaging::setSpreadFocus(*model, contents.files.value(options.focusCard).url);
         else
-            model->setSpreadFocus(contents.subfolders.value(options.focusDrawer).url);
+            ModelStaging::setSpreadFocus(*model, contents.subfolders.value(options.focusDrawer).url);
     }
     if (options.backFor) {
         gallery::setTime(1.2);

@@ -3,14 +3,15 @@
 #include "Gallery.h"
 
 #include "GalleryModel.h"
+#include "intelligence/FolderIntelligence.h"
 #include "kit/Appearance.h"
+#include "model/DragSupport.h"
+#include "support/ModelStaging.h"
 #include "tiles/FolderGlyph.h"
+#include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/TileLiftLayer.h"
 #include "tiles/HomonymLabel.h"
-#include "intelligence/FolderIntelligence.h"
-#include "model/DragSupport.h"
-#include "tiles/FolderMenu.h"
 
 #include <QDragEnterEvent>
 #include <QEnterEvent>
@@ -241,7 +242,7 @@ GALLERY_STATE("tile-states")
     SortReport report;
     report.version = board->fixture->store->arrangementVersion();
     report.movedFrom.insert(sorted->folder().id, QStringLiteral("Kitchen"));
-    model.setLastSort(report);
+    ModelStaging::setLastSort(model, report);
     for (FolderTileView* tile : board->tiles)
         tile->setFolder(tile->folder());
     model.setRenamingFolderID(renaming->folder().id);
@@ -267,7 +268,7 @@ GALLERY_STATE("tile-sort-origin-small")
     report.movedFrom.insert(kitchen->folder().id, QStringLiteral("Kitchen"));
     report.movedFrom.insert(inbox->folder().id, QStringLiteral("To sort"));
     report.movedFrom.insert(longer->folder().id, QStringLiteral("Travel and holidays"));
-    model.setLastSort(report);
+    ModelStaging::setLastSort(model, report);
     for (FolderTileView* tile : board->tiles)
         tile->setFolder(tile->folder());
     gallery::setTime(3);
@@ -307,7 +308,7 @@ GALLERY_STATE("tile-drop-reorder")
     auto board = dropRow();
     // "Photos" dragged over "Invoices": it would go before it.
     const FolderItem dragged = board->tiles.at(2)->folder();
-    board->fixture->model->setDraggingFolderID(dragged.id);
+    board->fixture->model->drag().setDraggingFolderID(dragged.id);
     const std::unique_ptr<QMimeData> data(DragSupport::folderPayload(dragged));
     dragOver(board->tiles.at(1), data.get());
     gallery::setTime(3);

@@ -1,6 +1,7 @@
 #include "support/ModelFixture.h"
 
 #include "model/AnimationContext.h"
+#include "support/ModelStaging.h"
 
 #include <QElapsedTimer>
 #include <QMetaProperty>
@@ -43,22 +44,26 @@ private slots:
         QCOMPARE(bare.isPinnedOpen(), false);
     }
 
-    // Writing any published field its current value announces nothing.
+    // Writing any published field its current value announces nothing, on the model and on
+    // each of its areas.
     void sameValueAnnouncesNothing()
     {
         ModelFixture f;
-        const QMetaObject* meta = f.model->metaObject();
         int checked = 0;
-        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-            const QMetaProperty property = meta->property(i);
-            if (!property.isWritable() || !property.hasNotifySignal())
-                continue;
-            QSignalSpy spy(f.model.get(), property.notifySignal());
-            QVERIFY(property.write(f.model.get(), property.read(f.model.get())));
-            QVERIFY2(spy.isEmpty(), property.name());
-            ++checked;
+        for (QObject* object : std::initializer_list<QObject*> { f.model.get(), &f.model->search(),
+                 &f.model->spreading(), &f.model->drag(), &f.model->sorting(), &f.model->onboarding() }) {
+            const QMetaObject* meta = object->metaObject();
+            for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+                const QMetaProperty property = meta->property(i);
+                if (!property.isWritable() || !property.hasNotifySignal())
+                    continue;
+                QSignalSpy spy(object, property.notifySignal());
+                QVERIFY(property.write(object, property.read(object)));
+                QVERIFY2(spy.isEmpty(), property.name());
+                ++checked;
+            }
         }
-        QVERIFY(checked >= 20);
+        QVERIFY(checked >= 13);
     }
 
     void realChangesAnnounceOnce()
@@ -88,18 +93,18 @@ private slots:
         QCOMPARE(f.finder->discoveries.size(), 1);
         QCOMPARE(f.finder->discoveries[0].limit, AppModel::onboardingDiscoveryLimit);
         QVERIFY(f.finder->discoveries[0].excluding.isEmpty());
-        QCOMPARE(f.model->isDiscovering(), true);
+        QCOMPARE(f.model->onboarding().isDiscovering(), true);
 
         f.finder->discoveries[0].finish(f.candidates(3));
-        QTRY_COMPARE(f.model->isDiscovering(), false);
-        QCOMPARE(f.model->onboardingCandidates().size(), 3);
+        QTRY_COMPARE(f.model->onboarding().isDiscovering(), false);
+        QCOMPARE(f.model->onboarding().onboardingCandidates().size(), 3);
 
         // Onboarding is still incomplete, but candidates exist: suggestions this time.
         f.model->panelDidClose();
         f.model->panelDidOpen();
         QCOMPARE(f.finder->discoveries.size(), 2);
         QCOMPARE(f.finder->discoveries[1].limit, AppModel::suggestionLimit);
-        QCOMPARE(f.model->isDiscovering(), false);
+        QCOMPARE(f.model->onboarding().isDiscovering(), false);
     }
 
     void discoveryPreselectsTheFirstFourteen_data()
@@ -120,18 +125,18 @@ private slots:
 
         // The change is announced inside the discovery's spring.
         QList<std::optional<Spring>> springs;
-        connect(f.model.get(), &AppModel::onboardingSelectionChanged, this,
+        connect(&f.model->onboarding(), &OnboardingState::onboardingSelectionChanged, this,
             [&springs] { springs.append(AnimationContext::current()); });
 
         f.model->discoverFolders();
         f.finder->discoveries[0].finish(candidates);
-        QTRY_COMPARE(f.model->isDiscovering(), false);
+        QTRY_COMPARE(f.model->onboarding().isDiscovering(), false);
 
-        QCOMPARE(f.model->onboardingCandidates(), candidates);
+        QCOMPARE(f.model->onboarding().onboardingCandidates(), candidates);
         QSet<QString> expected;
         for (int i = 0; i < selected; ++i)
             expected.insert(candidates[i].url.toLocalFile());
-        QCOMPARE(f.model->onboardingSelection(), expected);
+        QCOMPARE(f.model->onboarding().onboardingSelection(), expected);
         if (selected > 0) {
             QCOMPARE(springs.size(), 1);
             QCOMPARE(springs[0], std::optional<Spring>(Spring { 0.5, 1.0 }));
@@ -156,7 +161,7 @@ private slots:
         const Candidate below = ModelFixture::candidate(f.makeFolder(QStringLiteral("Below")), 39.9);
         const Candidate exact = ModelFixture::candidate(f.makeFolder(QStringLiteral("Exact")), 40);
         f.finder->discoveries[0].finish({ high, below, exact });
-        QTRY_COMPARE(f.model->suggestions(), (QList<Candidate> { high, exact }));
+        QTRY_COMPARE(f.model->onboarding().suggestions(), (QList<Candidate> { high, exact }));
     }
 
     // Openings are not cancelled: whichever refresh finishes last wins.
@@ -171,9 +176,9 @@ private slots:
         const Candidate first = ModelFixture::candidate(f.makeFolder(QStringLiteral("First")), 90);
         const Candidate second = ModelFixture::candidate(f.makeFolder(QStringLiteral("Second")), 90);
         f.finder->discoveries[1].finish({ second });
-        QTRY_COMPARE(f.model->suggestions(), QList<Candidate> { second });
+        QTRY_COMPARE(f.model->onboarding().suggestions(), QList<Candidate> { second });
         f.finder->discoveries[0].finish({ first });
-        QTRY_COMPARE(f.model->suggestions(), QList<Candidate> { first });
+        QTRY_COMPARE(f.model->onboarding().suggestions(), QList<Candidate> { first });
     }
 
     // A result arriving after the model is gone is dropped.
@@ -282,16 +287,16 @@ private slots:
         f.model->setRenamingFolderID(id);
         f.model->setEditingThemeID(QUuid::createUuid());
         f.model->setAliasSuggestion(AppModel::AliasSuggestion { id, QStringLiteral("Clearer") });
-        f.model->setIsDraggingFromSpread(true);
+        f.model->spreading().setIsDraggingFromSpread(true);
         f.model->setHoveredFolderID(id);
-        f.model->setDraggingFolderID(id);
-        f.model->setDraggingThemeID(QUuid::createUuid());
-        f.model->setDraggingDiskURL(QUrl::fromLocalFile(QStringLiteral("/tmp")));
-        f.model->setColumnDropTarget(2);
+        f.model->drag().setDraggingFolderID(id);
+        f.model->drag().setDraggingThemeID(QUuid::createUuid());
+        f.model->drag().setDraggingDiskURL(QUrl::fromLocalFile(QStringLiteral("/tmp")));
+        f.model->drag().setColumnDropTarget(2);
         f.model->setSelection(id);
-        f.model->setFreshFolderIDs({ id });
+        ModelStaging::setFreshFolderIDs(*f.model, { id });
         f.model->setSwallowingFolderID(id);
-        f.model->setIsReceivingFolders(true);
+        ModelStaging::setIsReceivingFolders(*f.model, true);
         f.model->requestSearchFocus();
 
         f.model->panelDidClose();
@@ -300,18 +305,18 @@ private slots:
         QCOMPARE(f.model->renamingFolderID(), std::nullopt);
         QCOMPARE(f.model->editingThemeID(), std::nullopt);
         QCOMPARE(f.model->aliasSuggestion(), std::nullopt);
-        QCOMPARE(f.model->isDraggingFromSpread(), false);
+        QCOMPARE(f.model->spreading().isDraggingFromSpread(), false);
         QCOMPARE(f.model->hoveredFolderID(), std::nullopt);
-        QCOMPARE(f.model->draggingFolderID(), std::nullopt);
-        QCOMPARE(f.model->draggingThemeID(), std::nullopt);
-        QCOMPARE(f.model->draggingDiskURL(), std::nullopt);
-        QCOMPARE(f.model->columnDropTarget(), std::nullopt);
+        QCOMPARE(f.model->drag().draggingFolderID(), std::nullopt);
+        QCOMPARE(f.model->drag().draggingThemeID(), std::nullopt);
+        QCOMPARE(f.model->drag().draggingDiskURL(), std::nullopt);
+        QCOMPARE(f.model->drag().columnDropTarget(), std::nullopt);
         QCOMPARE(f.model->selection(), std::nullopt);
         // Left as they were.
-        QCOMPARE(f.model->freshFolderIDs(), QSet<QUuid> { id });
+        QCOMPARE(f.model->sorting().freshFolderIDs(), QSet<QUuid> { id });
         QCOMPARE(f.model->swallowingFolderID(), std::optional<QUuid>(id));
-        QCOMPARE(f.model->isReceivingFolders(), true);
-        QCOMPARE(f.model->searchFocusRequest(), 1);
+        QCOMPARE(f.model->drag().isReceivingFolders(), true);
+        QCOMPARE(f.model->search().searchFocusRequest(), 1);
     }
 
     void closingEmptiesTheQueryOnce_data()
@@ -329,11 +334,11 @@ private slots:
         f.onboard();
         f.model->panelDidOpen();
         f.model->setQuery(query);
-        QSignalSpy spy(f.model.get(), &AppModel::queryChanged);
+        QSignalSpy spy(&f.model->search(), &SearchState::queryChanged);
         f.model->panelDidClose();
         QCOMPARE(spy.count(), changes);
-        QCOMPARE(f.model->query(), QString());
-        QVERIFY(f.model->searchResults().isEmpty());
+        QCOMPARE(f.model->search().query(), QString());
+        QVERIFY(f.model->search().searchResults().isEmpty());
     }
 
     // ---- The hold ----
@@ -344,11 +349,11 @@ private slots:
         f.model->setIsPinnedOpen(true);
         f.model->setIsPinnedOpen(true);
         QCOMPARE(f.holdChanges, QList<bool> { true });
-        f.model->setIsSorting(true);
+        ModelStaging::setIsSorting(*f.model, true);
         QCOMPARE(f.holdChanges, (QList<bool> { true, true }));
         f.model->setIsPinnedOpen(false);
         QCOMPARE(f.holdChanges, (QList<bool> { true, true, true }));
-        f.model->setIsSorting(false);
+        ModelStaging::setIsSorting(*f.model, false);
         QCOMPARE(f.holdChanges, (QList<bool> { true, true, true, false }));
     }
 
@@ -370,7 +375,7 @@ private slots:
         ModelFixture f;
         f.model->panelDidOpen();
         f.model->setIsPinnedOpen(pinned);
-        f.model->setIsSorting(sorting);
+        ModelStaging::setIsSorting(*f.model, sorting);
         f.holdChanges.clear();
         f.model->panelDidClose();
         QCOMPARE(f.holdChanges, reported);
@@ -386,14 +391,14 @@ private slots:
         f.model->panelDidOpen();
         f.model->panelDidClose();
         QCOMPARE(f.menuBarHintCalls, 0);
-        QCOMPARE(f.model->hasHiddenSinceOnboarding(), false);
+        QCOMPARE(f.model->onboarding().hasHiddenSinceOnboarding(), false);
 
         f.onboard();
         f.model->panelDidOpen();
         f.model->panelDidClose();
         QCOMPARE(f.menuBarHintCalls, 1);
         QCOMPARE(f.settings->menuBarHintShown(), true);
-        QCOMPARE(f.model->hasHiddenSinceOnboarding(), true);
+        QCOMPARE(f.model->onboarding().hasHiddenSinceOnboarding(), true);
 
         f.model->panelDidOpen();
         f.model->panelDidClose();
@@ -405,7 +410,7 @@ private slots:
         f.model->panelDidOpen();
         f.model->panelDidClose();
         QCOMPARE(f.menuBarHintCalls, 1);
-        QCOMPARE(f.model->hasHiddenSinceOnboarding(), true);
+        QCOMPARE(f.model->onboarding().hasHiddenSinceOnboarding(), true);
     }
 
     void noHintOnceRecallIsDone()
@@ -417,7 +422,7 @@ private slots:
         f.model->panelDidClose();
         QCOMPARE(f.menuBarHintCalls, 0);
         QCOMPARE(f.settings->menuBarHintShown(), false);
-        QCOMPARE(f.model->hasHiddenSinceOnboarding(), true);
+        QCOMPARE(f.model->onboarding().hasHiddenSinceOnboarding(), true);
     }
 
     void reopeningAfterAQualifyingCloseRecordsRecall()
@@ -432,11 +437,11 @@ private slots:
 
         // After a relaunch: the first close qualifies again; recall is already done.
         f.makeModel();
-        QCOMPARE(f.model->hasHiddenSinceOnboarding(), false);
+        QCOMPARE(f.model->onboarding().hasHiddenSinceOnboarding(), false);
         f.feedback->haptics.clear();
         f.model->panelDidOpen();
         f.model->panelDidClose();
-        QCOMPARE(f.model->hasHiddenSinceOnboarding(), true);
+        QCOMPARE(f.model->onboarding().hasHiddenSinceOnboarding(), true);
         f.model->panelDidOpen();
         QVERIFY(f.feedback->haptics.isEmpty());
     }

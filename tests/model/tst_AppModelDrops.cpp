@@ -121,11 +121,11 @@ private slots:
         QFETCH(int, expected);
         ModelFixture f;
         f.store->setColumnCount(2);
-        f.model->setColumnsViewport(QRectF(0, 0, 720, 600));
-        f.model->setColumnEnd(QUuid::createUuid(), { 0, QRectF(0, 400, 100, 40) });
-        f.model->setColumnEnd(QUuid::createUuid(), { 1, QRectF(240, 400, 100, 40) });
-        f.model->setColumnEnd(QUuid::createUuid(), { 2, QRectF(480, 400, 100, 40) });
-        f.model->setColumnEnd(QUuid::createUuid(), { 0, QRectF(0, 600, 100, 40) });
+        f.model->drag().setColumnsViewport(QRectF(0, 0, 720, 600));
+        f.model->drag().setColumnEnd(QUuid::createUuid(), { 0, QRectF(0, 400, 100, 40) });
+        f.model->drag().setColumnEnd(QUuid::createUuid(), { 1, QRectF(240, 400, 100, 40) });
+        f.model->drag().setColumnEnd(QUuid::createUuid(), { 2, QRectF(480, 400, 100, 40) });
+        f.model->drag().setColumnEnd(QUuid::createUuid(), { 0, QRectF(0, 600, 100, 40) });
         const std::optional<qint64> column = f.model->column(point);
         QCOMPARE(column.value_or(-1), expected);
     }
@@ -136,22 +136,22 @@ private slots:
     {
         ModelFixture f;
         f.input->leftButtonDown = true;
-        f.model->setColumnDropTarget(1);
+        f.model->drag().setColumnDropTarget(1);
         f.model->flashReceivingFolders();
-        QCOMPARE(f.model->isReceivingFolders(), true);
+        QCOMPARE(f.model->drag().isReceivingFolders(), true);
         const int tasks = f.scheduler->pendingCount();
         // A second flash while on starts no second timer.
         f.model->flashReceivingFolders();
         QCOMPARE(f.scheduler->pendingCount(), tasks);
 
         f.scheduler->advance(3.0);
-        QCOMPARE(f.model->isReceivingFolders(), true);
+        QCOMPARE(f.model->drag().isReceivingFolders(), true);
         f.input->leftButtonDown = false;
         f.scheduler->advance(0.59);
-        QCOMPARE(f.model->isReceivingFolders(), true);
+        QCOMPARE(f.model->drag().isReceivingFolders(), true);
         f.scheduler->advance(0.14);
-        QCOMPARE(f.model->isReceivingFolders(), false);
-        QCOMPARE(f.model->columnDropTarget(), std::nullopt);
+        QCOMPARE(f.model->drag().isReceivingFolders(), false);
+        QCOMPARE(f.model->drag().columnDropTarget(), std::nullopt);
         QCOMPARE(f.scheduler->pendingCount(), 0);
     }
 
@@ -162,9 +162,9 @@ private slots:
         f.input->leftButtonDown = std::nullopt;
         f.model->flashReceivingFolders();
         f.scheduler->advance(0.59);
-        QCOMPARE(f.model->isReceivingFolders(), true);
+        QCOMPARE(f.model->drag().isReceivingFolders(), true);
         f.scheduler->advance(0.02);
-        QCOMPARE(f.model->isReceivingFolders(), false);
+        QCOMPARE(f.model->drag().isReceivingFolders(), false);
     }
 
     void aButtonThatNeverComesUpEndsAfterThirtySeconds()
@@ -173,13 +173,13 @@ private slots:
         f.input->leftButtonDown = true;
         f.model->flashReceivingFolders();
         f.scheduler->advance(29.0);
-        QCOMPARE(f.model->isReceivingFolders(), true);
+        QCOMPARE(f.model->drag().isReceivingFolders(), true);
         f.scheduler->advance(1.0 + 0.12 + 0.6);
-        QCOMPARE(f.model->isReceivingFolders(), false);
+        QCOMPARE(f.model->drag().isReceivingFolders(), false);
         QCOMPARE(f.scheduler->pendingCount(), 0);
         // It can start again.
         f.model->flashReceivingFolders();
-        QCOMPARE(f.model->isReceivingFolders(), true);
+        QCOMPARE(f.model->drag().isReceivingFolders(), true);
     }
 
     // ---- The end of our own drags ----
@@ -191,22 +191,22 @@ private slots:
         f.model->endDrag();
         QVERIFY(log.messages(appCategory).isEmpty());
 
-        f.model->setDraggingFolderID(QUuid::createUuid());
-        f.model->setColumnDropTarget(2);
+        f.model->drag().setDraggingFolderID(QUuid::createUuid());
+        f.model->drag().setColumnDropTarget(2);
         f.model->endDrag();
         QCOMPARE(log.messages(appCategory), QStringList { QStringLiteral("Drag ended") });
-        QCOMPARE(f.model->draggingFolderID(), std::nullopt);
-        QCOMPARE(f.model->columnDropTarget(), std::nullopt);
+        QCOMPARE(f.model->drag().draggingFolderID(), std::nullopt);
+        QCOMPARE(f.model->drag().columnDropTarget(), std::nullopt);
 
-        f.model->setDraggingDiskURL(QUrl::fromLocalFile(QStringLiteral("/tmp")));
-        f.model->setDraggingThemeID(QUuid::createUuid());
+        f.model->drag().setDraggingDiskURL(QUrl::fromLocalFile(QStringLiteral("/tmp")));
+        f.model->drag().setDraggingThemeID(QUuid::createUuid());
         f.model->endDrag();
-        QCOMPARE(f.model->draggingDiskURL(), std::nullopt);
-        QCOMPARE(f.model->draggingThemeID(), std::nullopt);
+        QCOMPARE(f.model->drag().draggingDiskURL(), std::nullopt);
+        QCOMPARE(f.model->drag().draggingThemeID(), std::nullopt);
 
-        f.model->setIsDraggingFromSpread(true);
+        f.model->spreading().setIsDraggingFromSpread(true);
         f.model->endDrag();
-        QCOMPARE(f.model->isDraggingFromSpread(), false);
+        QCOMPARE(f.model->spreading().isDraggingFromSpread(), false);
         QCOMPARE(log.messages(appCategory).size(), 3);
     }
 
@@ -216,26 +216,26 @@ private slots:
     {
         ModelFixture f;
         for (const Qt::DropAction outcome : { Qt::CopyAction, Qt::IgnoreAction }) {
-            f.model->setDraggingFolderID(QUuid::createUuid());
+            f.model->drag().setDraggingFolderID(QUuid::createUuid());
             Qt::DropActions offered;
             std::optional<QUuid> duringDrag;
             auto* drag = new QDrag(f.model.get());
             QPointer<QDrag> alive(drag);
             *f.drags = [&](QDrag*, Qt::DropActions actions) {
                 offered = actions;
-                duringDrag = f.model->draggingFolderID();
+                duringDrag = f.model->drag().draggingFolderID();
                 return outcome;
             };
             const Qt::DropAction result = DragSupport::runInternalDrag(drag, f.model.get());
             QCOMPARE(result, outcome);
             QCOMPARE(offered, DragSupport::outgoingActions());
             QVERIFY(duringDrag.has_value());
-            QCOMPARE(f.model->draggingFolderID(), std::nullopt);
+            QCOMPARE(f.model->drag().draggingFolderID(), std::nullopt);
             QVERIFY(!alive);
         }
 
         AppModel* model = f.newModel(f.environment()).release();
-        model->setDraggingFolderID(QUuid::createUuid());
+        model->drag().setDraggingFolderID(QUuid::createUuid());
         // The drag's source (here the model itself) goes while the drag runs.
         *f.drags = [&](QDrag*, Qt::DropActions) {
             delete model;

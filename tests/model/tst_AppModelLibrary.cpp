@@ -2,6 +2,7 @@
 
 #include "insights/InsightDate.h"
 #include "model/AnimationContext.h"
+#include "support/ModelStaging.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -225,7 +226,7 @@ private slots:
         QCOMPARE(theme.column, std::optional<qint64>(1));
         QCOMPARE(f.store->folders(theme.id).size(), 2);
         QCOMPARE(f.model->editingThemeID(), std::optional<QUuid>(theme.id));
-        QCOMPARE(f.model->isSorting(), false);
+        QCOMPARE(f.model->sorting().isSorting(), false);
     }
 
     void choosingFoldersToAdd()
@@ -249,7 +250,7 @@ private slots:
         QVERIFY(f.store->folders().isEmpty());
         f.scheduler->advance(0.01);
         QCOMPARE(f.store->folders(work.id).size(), 2);
-        QCOMPARE(f.model->isSorting(), false);
+        QCOMPARE(f.model->sorting().isSorting(), false);
     }
 
     void cancellingTheFolderChooserOnlyShowsThePanel()
@@ -359,9 +360,9 @@ private slots:
         const Candidate a = ModelFixture::candidate(QStringLiteral("/a"), 50);
         const Candidate aOther = ModelFixture::candidate(QStringLiteral("/a"), 60);
         const Candidate b = ModelFixture::candidate(QStringLiteral("/b"), 50);
-        f.model->setSuggestions({ a, b, aOther, a });
+        ModelStaging::setSuggestions(*f.model, { a, b, aOther, a });
         f.model->removeSuggestion(a);
-        QCOMPARE(f.model->suggestions(), (QList<Candidate> { b, aOther }));
+        QCOMPARE(f.model->onboarding().suggestions(), (QList<Candidate> { b, aOther }));
     }
 
     // ---- Onboarding ----
@@ -370,9 +371,9 @@ private slots:
     {
         ModelFixture f;
         const QList<Candidate> found = f.candidates(4);
-        f.model->setOnboardingCandidates(found);
-        f.model->setOnboardingSelection({ found[2].url.toLocalFile(), found[0].url.toLocalFile() });
-        QSignalSpy focus(f.model.get(), &AppModel::searchFocusRequestChanged);
+        ModelStaging::setOnboardingCandidates(*f.model, found);
+        f.model->onboarding().setOnboardingSelection({ found[2].url.toLocalFile(), found[0].url.toLocalFile() });
+        QSignalSpy focus(&f.model->search(), &SearchState::searchFocusRequestChanged);
 
         QFuture<void> done = f.model->finishOnboarding();
         QCOMPARE(f.store->hasCompletedOnboarding(), true);
@@ -380,49 +381,50 @@ private slots:
         QCOMPARE(f.store->folders().size(), 2);
         QCOMPARE(f.store->folders()[0].path, found[0].url.toLocalFile());
         QCOMPARE(f.store->folders()[1].path, found[2].url.toLocalFile());
-        QCOMPARE(f.model->freshFolderIDs().size(), 2);
-        QCOMPARE(f.model->isSorting(), true);
+        QCOMPARE(f.model->sorting().freshFolderIDs().size(), 2);
+        QCOMPARE(f.model->sorting().isSorting(), true);
         QVERIFY(focus.isEmpty());
 
         QVERIFY(QTest::qWaitFor([&] { return done.isFinished(); }, 10000));
-        QCOMPARE(f.model->isSorting(), false);
+        QCOMPARE(f.model->sorting().isSorting(), false);
         QCOMPARE(focus.count(), 1);
-        QCOMPARE(f.model->lastSort(), std::nullopt);
+        QCOMPARE(f.model->sorting().lastSort(), std::nullopt);
         for (const FolderItem& folder : f.store->folders())
             QVERIFY(f.store->theme(folder.themeID));
         // The highlight lasts 4 s beyond the sort.
-        QCOMPARE(f.model->freshFolderIDs().size(), 2);
+        QCOMPARE(f.model->sorting().freshFolderIDs().size(), 2);
         f.scheduler->advance(3.99);
-        QCOMPARE(f.model->freshFolderIDs().size(), 2);
+        QCOMPARE(f.model->sorting().freshFolderIDs().size(), 2);
         f.scheduler->advance(0.01);
-        QVERIFY(f.model->freshFolderIDs().isEmpty());
+        QVERIFY(f.model->sorting().freshFolderIDs().isEmpty());
     }
 
     void finishingOnboardingWithNothingSelected()
     {
         ModelFixture f;
-        f.model->setOnboardingCandidates(f.candidates(3));
-        f.model->setOnboardingSelection({});
-        const qint64 focus = f.model->searchFocusRequest();
+        ModelStaging::setOnboardingCandidates(*f.model, f.candidates(3));
+        f.model->onboarding().setOnboardingSelection({});
+        const qint64 focus = f.model->search().searchFocusRequest();
         QFuture<void> done = f.model->finishOnboarding();
         QVERIFY(done.isFinished());
         QCOMPARE(f.store->hasCompletedOnboarding(), true);
         QVERIFY(f.store->folders().isEmpty());
-        QCOMPARE(f.model->searchFocusRequest(), focus + 1);
-        QCOMPARE(f.model->isSorting(), false);
+        QCOMPARE(f.model->search().searchFocusRequest(), focus + 1);
+        QCOMPARE(f.model->sorting().isSorting(), false);
     }
 
     void skippingOnboarding()
     {
         ModelFixture f;
-        f.model->setOnboardingCandidates(f.candidates(3));
-        f.model->setOnboardingSelection({ f.model->onboardingCandidates().first().url.toLocalFile() });
-        const qint64 focus = f.model->searchFocusRequest();
+        ModelStaging::setOnboardingCandidates(*f.model, f.candidates(3));
+        f.model->onboarding().setOnboardingSelection(
+            { f.model->onboarding().onboardingCandidates().first().url.toLocalFile() });
+        const qint64 focus = f.model->search().searchFocusRequest();
         f.model->completeOnboarding();
         QCOMPARE(f.store->hasCompletedOnboarding(), true);
         QVERIFY(f.store->hasPendingSave());
         QVERIFY(f.store->folders().isEmpty());
-        QCOMPARE(f.model->searchFocusRequest(), focus);
+        QCOMPARE(f.model->search().searchFocusRequest(), focus);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "support/ModelFixture.h"
 
 #include "model/AnimationContext.h"
+#include "support/ModelStaging.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -46,20 +47,21 @@ private slots:
         f.model->setQuery(QStringLiteral("pl"));
         f.scheduler->advance(0.2);
         answerDisk(f, { QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Planets"))) });
-        QTRY_COMPARE(f.model->diskResults().size(), 1);
+        QTRY_COMPARE(f.model->search().diskResults().size(), 1);
 
         std::optional<Spring> spring = Spring {};
-        connect(f.model.get(), &AppModel::diskResultsChanged, this, [&] { spring = AnimationContext::current(); });
+        connect(
+            &f.model->search(), &SearchState::diskResultsChanged, this, [&] { spring = AnimationContext::current(); });
         f.model->setQuery(QStringLiteral("p"));
-        QCOMPARE(ids(f.model->searchResults()).first(), plans.id);
+        QCOMPARE(ids(f.model->search().searchResults()).first(), plans.id);
         QCOMPARE(f.model->selection(), std::optional<QUuid>(plans.id));
         // Emptied at once, without animation.
-        QVERIFY(f.model->diskResults().isEmpty());
+        QVERIFY(f.model->search().diskResults().isEmpty());
         QCOMPARE(spring, std::nullopt);
         f.scheduler->advance(1.0);
         QTest::qWait(20);
         QCOMPARE(f.finder->searches.size(), 1);
-        QCOMPARE(f.model->isIntelligenceSearching(), false);
+        QCOMPARE(f.model->search().isIntelligenceSearching(), false);
         QVERIFY(f.modelServer.requests(QStringLiteral("/api/chat")).isEmpty());
     }
 
@@ -87,11 +89,12 @@ private slots:
         QCOMPARE(search.limit, 12);
 
         std::optional<Spring> spring;
-        connect(f.model.get(), &AppModel::diskResultsChanged, this, [&] { spring = AnimationContext::current(); });
+        connect(
+            &f.model->search(), &SearchState::diskResultsChanged, this, [&] { spring = AnimationContext::current(); });
         const QString found = f.makeFolder(QStringLiteral("Invoices 2024"));
         f.finder->searches[0].finish({ QUrl::fromLocalFile(found) });
-        QTRY_COMPARE(f.model->diskResults().size(), 1);
-        const DiskFolder disk = f.model->diskResults().first();
+        QTRY_COMPARE(f.model->search().diskResults().size(), 1);
+        const DiskFolder disk = f.model->search().diskResults().first();
         QCOMPARE(disk.url, QUrl::fromLocalFile(found));
         QCOMPARE(disk.location, FolderLocation::cached(found));
         QCOMPARE(spring, std::optional<Spring>(Spring { 0.3, 1.0 }));
@@ -130,7 +133,7 @@ private slots:
         QVERIFY(f.finder->searches[0].cancelled->load());
         f.finder->searches[0].finish({ QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Planets"))) });
         QTest::qWait(20);
-        QVERIFY(f.model->diskResults().isEmpty());
+        QVERIFY(f.model->search().diskResults().isEmpty());
     }
 
     // Search, then leave the panel the ways a person does, several times over. Each disk search
@@ -163,13 +166,13 @@ private slots:
             const qsizetype searches = f.finder->searches.size();
             if (ending != QLatin1String("early")) {
                 answerDisk(f, { QUrl::fromLocalFile(found) });
-                QTRY_COMPARE(f.model->diskResults().size(), 1);
+                QTRY_COMPARE(f.model->search().diskResults().size(), 1);
                 // A second text of the same opening hangs another continuation on the index.
                 f.model->setQuery(QStringLiteral("plan"));
                 f.scheduler->advance(0.2);
                 QTRY_COMPARE(f.finder->searches.size(), searches + 2);
                 f.finder->searches.last().finish({ QUrl::fromLocalFile(found) });
-                QTRY_COMPARE(f.model->diskResults().size(), 1);
+                QTRY_COMPARE(f.model->search().diskResults().size(), 1);
                 QCOMPARE(f.model->selection(), std::optional<QUuid>(plans.id));
             }
             const int hidden = f.hidePanelCalls;
@@ -193,7 +196,7 @@ private slots:
                 FakeFolderFinder::SubfolderRequest(index).finish({ QUrl::fromLocalFile(found) });
                 QTest::qWait(20);
                 QCOMPARE(f.finder->searches.size(), searches);
-                QVERIFY(f.model->diskResults().isEmpty());
+                QVERIFY(f.model->search().diskResults().isEmpty());
             }
         }
         QCOMPARE(f.store->folder(plans.id)->visits.size(), visits);
@@ -214,14 +217,14 @@ private slots:
         f.model->setQuery(QStringLiteral("receipts"));
         f.scheduler->advance(0.16);
         answerDisk(f, {});
-        QTRY_VERIFY(f.model->diskResults().isEmpty() && f.finder->searches[0].isFinished());
+        QTRY_VERIFY(f.model->search().diskResults().isEmpty() && f.finder->searches[0].isFinished());
         QTest::qWait(20);
         f.scheduler->advance(0.449);
-        QCOMPARE(f.model->isIntelligenceSearching(), false);
+        QCOMPARE(f.model->search().isIntelligenceSearching(), false);
         f.scheduler->advance(0.002);
-        QCOMPARE(f.model->isIntelligenceSearching(), true);
-        QTRY_COMPARE(f.model->isIntelligenceSearching(), false);
-        QCOMPARE(f.model->intelligenceResults(), QList<QUuid> { taxes.id });
+        QCOMPARE(f.model->search().isIntelligenceSearching(), true);
+        QTRY_COMPARE(f.model->search().isIntelligenceSearching(), false);
+        QCOMPARE(f.model->search().intelligenceResults(), QList<QUuid> { taxes.id });
         QCOMPARE(f.model->selection(), std::optional<QUuid>(taxes.id));
         QCOMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
     }
@@ -245,7 +248,7 @@ private slots:
         QTest::qWait(20);
         f.scheduler->advance(1.0);
         QTest::qWait(20);
-        QCOMPARE(f.model->isIntelligenceSearching(), false);
+        QCOMPARE(f.model->search().isIntelligenceSearching(), false);
         QVERIFY(f.modelServer.requests(QStringLiteral("/api/chat")).isEmpty());
     }
 
@@ -267,10 +270,10 @@ private slots:
         f.scheduler->advance(0.3);
         f.model->setQuery(query);
         f.scheduler->advance(0.449);
-        QCOMPARE(f.model->isIntelligenceSearching(), false);
+        QCOMPARE(f.model->search().isIntelligenceSearching(), false);
         f.scheduler->advance(0.002);
-        QCOMPARE(f.model->isIntelligenceSearching(), true);
-        QTRY_COMPARE(f.model->isIntelligenceSearching(), false);
+        QCOMPARE(f.model->search().isIntelligenceSearching(), true);
+        QTRY_COMPARE(f.model->search().isIntelligenceSearching(), false);
         QCOMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
     }
 
@@ -303,13 +306,13 @@ private slots:
         f.modelServer.enqueueChat(slow);
         f.model->setQuery(QStringLiteral("tax papers"));
         f.scheduler->advance(0.46);
-        QCOMPARE(f.model->isIntelligenceSearching(), true);
+        QCOMPARE(f.model->search().isIntelligenceSearching(), true);
         QTRY_COMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
         f.model->setQuery(QStringLiteral("tax paper"));
-        QCOMPARE(f.model->isIntelligenceSearching(), false);
+        QCOMPARE(f.model->search().isIntelligenceSearching(), false);
         QTest::qWait(600);
-        QVERIFY(f.model->intelligenceResults().isEmpty());
-        QCOMPARE(f.model->isIntelligenceSearching(), false);
+        QVERIFY(f.model->search().intelligenceResults().isEmpty());
+        QCOMPARE(f.model->search().isIntelligenceSearching(), false);
         Q_UNUSED(taxes);
     }
 
@@ -320,7 +323,7 @@ private slots:
         f.intelligence->setIsEnabled(false);
         f.model->setQuery(QStringLiteral("tax papers"));
         f.scheduler->advance(1.0);
-        QCOMPARE(f.model->isIntelligenceSearching(), false);
+        QCOMPARE(f.model->search().isIntelligenceSearching(), false);
         QTest::qWait(20);
         QVERIFY(f.modelServer.requests(QStringLiteral("/api/chat")).isEmpty());
     }
@@ -334,15 +337,15 @@ private slots:
         for (int i = 1; i <= 9; ++i)
             kept.append(f.keep(QStringLiteral("Tax report %1").arg(i)));
         f.model->setQuery(QStringLiteral("tax report"));
-        const QList<QUuid> local = ids(f.model->searchResults());
+        const QList<QUuid> local = ids(f.model->search().searchResults());
         QVERIFY(local.size() >= 8);
         const QUuid third = local[2];
         const QUuid eighth = local[7];
         auto nameOf = [&](const QUuid& id) { return f.store->folder(id)->displayName(); };
         f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray { nameOf(third), nameOf(eighth) }));
         f.scheduler->advance(0.46);
-        QTRY_COMPARE(f.model->isIntelligenceSearching(), false);
-        QCOMPARE(f.model->intelligenceResults(), QList<QUuid> { eighth });
+        QTRY_COMPARE(f.model->search().isIntelligenceSearching(), false);
+        QCOMPARE(f.model->search().intelligenceResults(), QList<QUuid> { eighth });
         QCOMPARE(f.model->navigableIDs().count(eighth), 1);
         QCOMPARE(f.model->navigableIDs().mid(0, local.size()), local);
     }
@@ -355,7 +358,7 @@ private slots:
         for (int i = 0; i < 50; ++i)
             f.keep(QStringLiteral("Case %1").arg(i, 2, 10, QLatin1Char('0')));
         f.model->setQuery(QStringLiteral("case"));
-        QCOMPARE(f.model->searchResults().size(), 50);
+        QCOMPARE(f.model->search().searchResults().size(), 50);
         const QList<QUuid> walk = f.model->navigableIDs();
         for (int i = 0; i < 44; ++i)
             f.model->moveSelection(1);
@@ -450,8 +453,8 @@ private slots:
         f.scheduler->advance(0.2);
         const QString found = f.makeFolder(QStringLiteral("Zzz"));
         answerDisk(f, { QUrl::fromLocalFile(found) });
-        QTRY_COMPARE(f.model->diskResults().size(), 1);
-        f.model->open(f.model->diskResults().first().id, OpenMode::reveal);
+        QTRY_COMPARE(f.model->search().diskResults().size(), 1);
+        f.model->open(f.model->search().diskResults().first().id, OpenMode::reveal);
         QCOMPARE(f.workspace->calls, (QList<Call> { { Call::Kind::reveal, { found }, {} } }));
         QVERIFY(f.store->folders().first().visits.isEmpty());
         QVERIFY(f.settings->tourDone().contains(QStringLiteral("open")));
@@ -544,15 +547,15 @@ private slots:
         ModelFixture f;
         const FolderItem plans = f.keep(QStringLiteral("Plans"));
         f.model->setQuery(QStringLiteral("pla"));
-        QCOMPARE(ids(f.model->searchResults()), QList<QUuid> { plans.id });
+        QCOMPARE(ids(f.model->search().searchResults()), QList<QUuid> { plans.id });
         const FolderItem planets = f.keep(QStringLiteral("Planets"));
         f.model->setQuery(QStringLiteral("plan"));
-        QCOMPARE(f.model->searchResults().size(), 2);
+        QCOMPARE(f.model->search().searchResults().size(), 2);
         f.store->removeFolder(plans.id);
         f.model->setQuery(QStringLiteral("pla"));
-        QCOMPARE(ids(f.model->searchResults()), QList<QUuid> { planets.id });
+        QCOMPARE(ids(f.model->search().searchResults()), QList<QUuid> { planets.id });
         f.model->setQuery(QStringLiteral("  "));
-        QVERIFY(f.model->searchResults().isEmpty());
+        QVERIFY(f.model->search().searchResults().isEmpty());
         QCOMPARE(f.model->isSearching(), false);
     }
 
@@ -572,7 +575,7 @@ private slots:
         ModelFixture f;
         const FolderItem kept = f.keep(QStringLiteral("A/Work"));
         const QString other = f.makeFolder(QStringLiteral("B/Work"));
-        f.model->setSuggestions({ ModelFixture::candidate(other) });
+        ModelStaging::setSuggestions(*f.model, { ModelFixture::candidate(other) });
         const QHash<QString, Homonym> homonyms = f.model->suggestionHomonyms();
         QVERIFY(homonyms.contains(kept.path));
         QVERIFY(homonyms.contains(other));

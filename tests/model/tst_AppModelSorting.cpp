@@ -2,6 +2,7 @@
 
 #include "intelligence/HeuristicClassifier.h"
 #include "model/AnimationContext.h"
+#include "support/ModelStaging.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -40,7 +41,7 @@ QStringList themeNames(const FolderStore& store)
 
 bool waitForSort(ModelFixture& f)
 {
-    return QTest::qWaitFor([&] { return !f.model->isSorting(); }, classifierTimeout);
+    return QTest::qWaitFor([&] { return !f.model->sorting().isSorting(); }, classifierTimeout);
 }
 
 } // namespace
@@ -64,7 +65,7 @@ private slots:
         ModelFixture f;
         f.settings->setShowsFolderContents(true);
         // An earlier sort's report is dropped when the background sort is applied.
-        f.model->setLastSort(SortReport {});
+        ModelStaging::setLastSort(*f.model, SortReport {});
         const QString invoices = f.makeFolder(QStringLiteral("Invoices"));
         const QString misc = f.makeFolder(QStringLiteral("Misc"));
 
@@ -76,9 +77,9 @@ private slots:
             QCOMPARE(folder.isThemeLockedByUser, false);
             added.insert(folder.id);
         }
-        QCOMPARE(f.model->freshFolderIDs(), added);
+        QCOMPARE(f.model->sorting().freshFolderIDs(), added);
         QVERIFY(f.feedback->haptics.contains(Haptic::alignment));
-        QCOMPARE(f.model->isSorting(), true);
+        QCOMPARE(f.model->sorting().isSorting(), true);
         QCOMPARE(f.holdChanges, QList<bool> { true });
         QVERIFY(QTest::qWaitFor([&] { return f.scans->taken().size() == 2; }, 5000));
 
@@ -86,16 +87,16 @@ private slots:
         for (const FolderItem& folder : f.store->folders())
             QVERIFY(f.store->theme(folder.themeID));
         QVERIFY(themeNames(*f.store).contains(QStringLiteral("Finance")));
-        QCOMPARE(f.model->lastSort(), std::nullopt);
+        QCOMPARE(f.model->sorting().lastSort(), std::nullopt);
         QCOMPARE(f.holdChanges, (QList<bool> { true, false }));
         QVERIFY(f.feedback->haptics.contains(Haptic::levelChange));
         QCOMPARE(f.sounds->played, (QList<Effect> { Effect::shimmer, Effect::chime }));
 
         // The highlight ends 4 s after the addition, on the model's clock.
         f.scheduler->advance(3.99);
-        QCOMPARE(f.model->freshFolderIDs(), added);
+        QCOMPARE(f.model->sorting().freshFolderIDs(), added);
         f.scheduler->advance(0.01);
-        QVERIFY(f.model->freshFolderIDs().isEmpty());
+        QVERIFY(f.model->sorting().freshFolderIDs().isEmpty());
     }
 
     void overlappingAdditionsEachRemoveTheirOwnHighlight()
@@ -106,11 +107,11 @@ private slots:
         f.model->addFolders(urls({ f.makeFolder(QStringLiteral("One")) }), work.id);
         f.scheduler->advance(2.0);
         f.model->addFolders(urls({ f.makeFolder(QStringLiteral("Two")) }), work.id);
-        QCOMPARE(f.model->freshFolderIDs().size(), 2);
+        QCOMPARE(f.model->sorting().freshFolderIDs().size(), 2);
         f.scheduler->advance(2.0);
-        QCOMPARE(f.model->freshFolderIDs(), QSet<QUuid> { f.store->folder(f.makeFolder("Two"))->id });
+        QCOMPARE(f.model->sorting().freshFolderIDs(), QSet<QUuid> { f.store->folder(f.makeFolder("Two"))->id });
         f.scheduler->advance(2.0);
-        QVERIFY(f.model->freshFolderIDs().isEmpty());
+        QVERIFY(f.model->sorting().freshFolderIDs().isEmpty());
     }
 
     void addingToAThemeFilesByHandAndDoesNotSort()
@@ -130,9 +131,9 @@ private slots:
         QCOMPARE(added->themeID, std::optional<QUuid>(work.id));
         QCOMPARE(added->isThemeLockedByUser, true);
         QCOMPARE(f.feedback->haptics, (QList<Haptic> { Haptic::generic, Haptic::alignment }));
-        QCOMPARE(f.model->isSorting(), false);
-        QCOMPARE(f.model->pendingSorts(), 0);
-        QCOMPARE(f.model->freshFolderIDs(), QSet<QUuid> { added->id });
+        QCOMPARE(f.model->sorting().isSorting(), false);
+        QCOMPARE(f.model->sorting().pendingSorts(), 0);
+        QCOMPARE(f.model->sorting().freshFolderIDs(), QSet<QUuid> { added->id });
     }
 
     void addingOnlyKeptFolders_data()
@@ -154,8 +155,8 @@ private slots:
         f.model->addFolders(urls({ loose.path }), withTarget ? std::optional<QUuid>(work.id) : std::nullopt);
         QCOMPARE(f.store->folder(loose.id)->themeID, withTarget ? std::optional<QUuid>(work.id) : std::nullopt);
         QCOMPARE(f.store->arrangementVersion(), version + (withTarget ? 1 : 0));
-        QVERIFY(f.model->freshFolderIDs().isEmpty());
-        QCOMPARE(f.model->isSorting(), false);
+        QVERIFY(f.model->sorting().freshFolderIDs().isEmpty());
+        QCOMPARE(f.model->sorting().isSorting(), false);
         QCOMPARE(f.feedback->haptics, withTarget ? QList<Haptic> { Haptic::generic } : QList<Haptic> {});
         QTest::qWait(50);
         QVERIFY(f.scans->taken().isEmpty());
@@ -174,7 +175,7 @@ private slots:
         QCOMPARE(f.store->folder(filed.id)->themeID, std::nullopt);
         // A folder without a theme differs from the inbox's identifier, so it moves as well.
         QCOMPARE(f.store->arrangementVersion(), version + 3);
-        QCOMPARE(f.model->isSorting(), false);
+        QCOMPARE(f.model->sorting().isSorting(), false);
         QCOMPARE(f.store->folders().last().displayName(), QStringLiteral("New"));
     }
 
@@ -184,7 +185,7 @@ private slots:
         f.model->addFolders(urls({ f.makeFolder(QStringLiteral("Stray")) }), QUuid::createUuid());
         QCOMPARE(f.store->folders().first().themeID, std::nullopt);
         QCOMPARE(f.store->folders().first().isThemeLockedByUser, false);
-        QCOMPARE(f.model->isSorting(), true);
+        QCOMPARE(f.model->sorting().isSorting(), true);
         QVERIFY(waitForSort(f));
     }
 
@@ -196,7 +197,7 @@ private slots:
         f.model->addFolders({ QUrl(QStringLiteral("https://example.org/Folder")), QUrl::fromLocalFile(file),
             QUrl(QStringLiteral("file://otherhost") + f.makeFolder(QStringLiteral("Remote"))) });
         QVERIFY(f.store->folders().isEmpty());
-        QCOMPARE(f.model->isSorting(), false);
+        QCOMPARE(f.model->sorting().isSorting(), false);
     }
 
     // A folder just kept leaves the results found on disk and shows among the kept ones.
@@ -211,13 +212,13 @@ private slots:
         f.finder->subfolderRequests[0].finish({});
         QVERIFY(QTest::qWaitFor([&] { return f.finder->searches.size() == 1; }, 5000));
         f.finder->searches[0].finish({ QUrl::fromLocalFile(fresh) });
-        QVERIFY(QTest::qWaitFor([&] { return f.model->diskResults().size() == 1; }, 5000));
-        QVERIFY(f.model->searchResults().isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return f.model->search().diskResults().size() == 1; }, 5000));
+        QVERIFY(f.model->search().searchResults().isEmpty());
 
-        f.model->addFolders({ f.model->diskResults().first().url }, Theme::inboxID());
-        QVERIFY(f.model->diskResults().isEmpty());
-        QCOMPARE(f.model->searchResults().size(), 1);
-        QCOMPARE(f.model->searchResults().first().id, f.store->folder(fresh)->id);
+        f.model->addFolders({ f.model->search().diskResults().first().url }, Theme::inboxID());
+        QVERIFY(f.model->search().diskResults().isEmpty());
+        QCOMPARE(f.model->search().searchResults().size(), 1);
+        QCOMPARE(f.model->search().searchResults().first().id, f.store->folder(fresh)->id);
     }
 
     // ---- Sorting everything ----
@@ -235,7 +236,7 @@ private slots:
         QFuture<void> done = f.model->sortAll();
         QVERIFY(done.isFinished());
         QCOMPARE(f.feedback->beeps, 1);
-        QCOMPARE(f.model->isSorting(), false);
+        QCOMPARE(f.model->sorting().isSorting(), false);
         QCOMPARE(f.store->folders(), before);
         QCOMPARE(f.store->arrangementVersion(), version);
         QVERIFY(f.holdChanges.isEmpty());
@@ -247,13 +248,13 @@ private slots:
         ModelFixture f;
         keepWellKnown(f);
         QFuture<void> done = f.model->sortAll();
-        QCOMPARE(f.model->isSorting(), true);
+        QCOMPARE(f.model->sorting().isSorting(), true);
         QCOMPARE(f.intelligence->isWorking(), false);
         f.scheduler->advance(0.59);
-        QCOMPARE(f.model->isSorting(), true);
+        QCOMPARE(f.model->sorting().isSorting(), true);
         QVERIFY(f.store->themes().isEmpty());
         f.scheduler->advance(0.01);
-        QCOMPARE(f.model->isSorting(), false);
+        QCOMPARE(f.model->sorting().isSorting(), false);
         QVERIFY(done.isFinished());
 
         QCOMPARE(f.store->themes().size(), 1);
@@ -263,8 +264,8 @@ private slots:
         QCOMPARE(essentials.tint, ThemeTint::Yellow);
         QCOMPARE(f.store->folders(essentials.id).size(), 2);
 
-        QVERIFY(f.model->lastSort());
-        const SortReport report = *f.model->lastSort();
+        QVERIFY(f.model->sorting().lastSort());
+        const SortReport report = *f.model->sorting().lastSort();
         QCOMPARE(report.version, f.store->arrangementVersion());
         QCOMPARE(report.newThemeIDs, QSet<QUuid> { essentials.id });
         QCOMPARE(report.movedFrom.size(), 2);
@@ -333,9 +334,9 @@ private slots:
         f.scheduler->advance(0.3);
         f.model->moveFolderBefore(other.id, f.store->folders().first().id);
         f.scheduler->advance(0.3);
-        QCOMPARE(f.model->isSorting(), false);
+        QCOMPARE(f.model->sorting().isSorting(), false);
         QVERIFY(!f.store->themes().isEmpty());
-        QCOMPARE(f.model->lastSort(), std::nullopt);
+        QCOMPARE(f.model->sorting().lastSort(), std::nullopt);
         QCOMPARE(f.model->undoableSort(), std::nullopt);
     }
 
@@ -348,19 +349,19 @@ private slots:
         QFuture<void> first = f.model->sortAll();
         f.scheduler->advance(0.3);
         QFuture<void> second = f.model->sortAll();
-        QCOMPARE(f.model->pendingSorts(), 2);
+        QCOMPARE(f.model->sorting().pendingSorts(), 2);
         f.scheduler->advance(0.3);
         QVERIFY(first.isFinished());
         QVERIFY(!second.isFinished());
-        QCOMPARE(f.model->isSorting(), true);
+        QCOMPARE(f.model->sorting().isSorting(), true);
         QCOMPARE(f.holdChanges, QList<bool> { true });
         f.scheduler->advance(0.3);
         QVERIFY(second.isFinished());
-        QCOMPARE(f.model->isSorting(), false);
-        QCOMPARE(f.model->pendingSorts(), 0);
+        QCOMPARE(f.model->sorting().isSorting(), false);
+        QCOMPARE(f.model->sorting().pendingSorts(), 0);
         QCOMPARE(f.holdChanges, (QList<bool> { true, false }));
         // The later one found the arrangement changed by the first.
-        QCOMPARE(f.model->lastSort(), std::nullopt);
+        QCOMPARE(f.model->sorting().lastSort(), std::nullopt);
     }
 
     void isSortingIsAnnouncedWithItsSpring()
@@ -368,7 +369,7 @@ private slots:
         ModelFixture f;
         keepWellKnown(f);
         QList<std::optional<Spring>> springs;
-        connect(f.model.get(), &AppModel::isSortingChanged, this,
+        connect(&f.model->sorting(), &SortState::isSortingChanged, this,
             [&springs] { springs.append(AnimationContext::current()); });
         f.model->sortAll();
         f.scheduler->advance(0.6);
@@ -470,7 +471,7 @@ private slots:
         f.model->undoSort();
         QCOMPARE(f.store->folders(), folders);
         QCOMPARE(f.store->themes(), themes);
-        QCOMPARE(f.model->lastSort(), std::nullopt);
+        QCOMPARE(f.model->sorting().lastSort(), std::nullopt);
         QCOMPARE(f.model->undoableSort(), std::nullopt);
         QCOMPARE(undoable.count(), 1);
         QCOMPARE(f.feedback->haptics, QList<Haptic> { Haptic::levelChange });
@@ -503,7 +504,7 @@ private slots:
         f.model->sortAll();
         f.scheduler->advance(0.6);
         f.model->dismissSortReport();
-        QCOMPARE(f.model->lastSort(), std::nullopt);
+        QCOMPARE(f.model->sorting().lastSort(), std::nullopt);
         const QList<Theme> themes = f.store->themes();
         f.model->undoSort();
         QCOMPARE(f.store->themes(), themes);
@@ -576,7 +577,7 @@ private slots:
             f.model->addFolders(urls({ f.makeFolder(QStringLiteral("Late")) }), other.id);
 
         QCOMPARE(f.model->undoableSort().has_value(), undoable);
-        QVERIFY(f.model->lastSort());
+        QVERIFY(f.model->sorting().lastSort());
     }
 
     void theEditsReachTheLibrary()

@@ -1,6 +1,7 @@
 #include "support/ModelFixture.h"
 
 #include "insights/SpreadContents.h"
+#include "support/ModelStaging.h"
 
 #include <QPromise>
 #include <QSignalSpy>
@@ -51,9 +52,9 @@ private slots:
     {
         ModelFixture f;
         const FolderItem folder = spreadOut(f);
-        QVERIFY(f.model->spread());
-        QCOMPARE(f.model->spread()->folderID, folder.id);
-        QCOMPARE(f.model->isSpreadOut(), true);
+        QVERIFY(f.model->spreading().spread());
+        QCOMPARE(f.model->spreading().spread()->folderID, folder.id);
+        QCOMPARE(f.model->spreading().isSpreadOut(), true);
         QVERIFY(f.settings->tourDone().contains(QStringLiteral("peek")));
     }
 
@@ -83,9 +84,9 @@ private slots:
         else if (reason == "renaming")
             f.model->setRenamingFolderID(folder.id);
         else if (reason == "dragging")
-            f.model->setDraggingDiskURL(QUrl::fromLocalFile(QStringLiteral("/tmp")));
+            f.model->drag().setDraggingDiskURL(QUrl::fromLocalFile(QStringLiteral("/tmp")));
         else if (reason == "sorting")
-            f.model->setIsSorting(true);
+            ModelStaging::setIsSorting(*f.model, true);
         else if (reason == "missing") {
             QVERIFY(QDir(folder.path).removeRecursively());
             f.store->refreshDiskStatus();
@@ -95,8 +96,8 @@ private slots:
         else if (reason == "empty")
             contents = loaded(0);
         f.model->showSpread(folder.id, QUuid::createUuid(), contents, false);
-        QCOMPARE(f.model->spread(), std::nullopt);
-        QCOMPARE(f.model->isSpreadOut(), false);
+        QCOMPARE(f.model->spreading().spread(), std::nullopt);
+        QCOMPARE(f.model->spreading().isSpreadOut(), false);
         QVERIFY(f.settings->tourDone().isEmpty());
     }
 
@@ -109,29 +110,29 @@ private slots:
         // Onto the spread within the grace: it stays.
         f.model->setIsPointerOnSpread(true);
         f.scheduler->advance(1.0);
-        QCOMPARE(f.model->isSpreadOut(), true);
+        QCOMPARE(f.model->spreading().isSpreadOut(), true);
 
         f.model->setIsPointerOnSpread(false);
         f.scheduler->advance(0.179);
-        QCOMPARE(f.model->isSpreadOut(), true);
+        QCOMPARE(f.model->spreading().isSpreadOut(), true);
         f.scheduler->advance(0.002);
-        QCOMPARE(f.model->isSpreadOut(), false);
+        QCOMPARE(f.model->spreading().isSpreadOut(), false);
         // Kept while the items fly back (closed at 0.180), then cleared at 0.500.
-        QVERIFY(f.model->spread());
+        QVERIFY(f.model->spreading().spread());
         f.scheduler->advance(0.318);
-        QVERIFY(f.model->spread());
+        QVERIFY(f.model->spreading().spread());
         f.scheduler->advance(0.002);
-        QCOMPARE(f.model->spread(), std::nullopt);
+        QCOMPARE(f.model->spreading().spread(), std::nullopt);
     }
 
     void dragsOutOfTheSpreadKeepItOut()
     {
         ModelFixture f;
         spreadOut(f);
-        f.model->setIsDraggingFromSpread(true);
+        f.model->spreading().setIsDraggingFromSpread(true);
         f.model->setHoveredFolderID(std::nullopt);
         f.scheduler->advance(1.0);
-        QCOMPARE(f.model->isSpreadOut(), true);
+        QCOMPARE(f.model->spreading().isSpreadOut(), true);
     }
 
     void aHeldSpreadStaysUntilAnotherFolderIsHovered()
@@ -140,11 +141,11 @@ private slots:
         spreadOut(f, true);
         f.model->setHoveredFolderID(std::nullopt);
         f.scheduler->advance(5.0);
-        QCOMPARE(f.model->isSpreadOut(), true);
+        QCOMPARE(f.model->spreading().isSpreadOut(), true);
         f.model->setHoveredFolderID(QUuid::createUuid());
-        QCOMPARE(f.model->isSpreadOut(), false);
+        QCOMPARE(f.model->spreading().isSpreadOut(), false);
         f.scheduler->advance(0.33);
-        QCOMPARE(f.model->spread(), std::nullopt);
+        QCOMPARE(f.model->spreading().spread(), std::nullopt);
     }
 
     void showingAgainWithinThePutBackKeepsIt()
@@ -156,8 +157,8 @@ private slots:
         f.scheduler->advance(0.2);
         f.model->showSpread(folder.id, tile, loaded(), false);
         f.scheduler->advance(1.0);
-        QCOMPARE(f.model->isSpreadOut(), true);
-        QVERIFY(f.model->spread());
+        QCOMPARE(f.model->spreading().isSpreadOut(), true);
+        QVERIFY(f.model->spreading().spread());
     }
 
     void anotherSpreadStartsAfresh()
@@ -165,22 +166,22 @@ private slots:
         ModelFixture f;
         const QUuid tile = QUuid::createUuid();
         const FolderItem folder = spreadOut(f, false, tile);
-        f.model->setSpreadTargets({ target("a", 0, 0), target("b", 50, 0) });
+        f.model->spreading().setSpreadTargets({ target("a", 0, 0), target("b", 50, 0) });
         f.model->setIsPointerOnSpread(true);
         f.model->moveSpreadFocus(Move::next);
-        QCOMPARE(f.model->spreadFocus(), std::optional<QUrl>(urlOf("a")));
+        QCOMPARE(f.model->spreading().spreadFocus(), std::optional<QUrl>(urlOf("a")));
 
         // New contents for the same tile: focus, pointer and targets stay.
         f.model->showSpread(folder.id, tile, loaded(2), true);
-        QCOMPARE(f.model->spreadFocus(), std::optional<QUrl>(urlOf("a")));
-        QCOMPARE(f.model->isPointerOnSpread(), true);
-        QCOMPARE(f.model->spreadTargets().size(), 2);
+        QCOMPARE(f.model->spreading().spreadFocus(), std::optional<QUrl>(urlOf("a")));
+        QCOMPARE(f.model->spreading().isPointerOnSpread(), true);
+        QCOMPARE(f.model->spreading().spreadTargets().size(), 2);
 
         // Another tile: nothing of the old spread's keyboard state is left to open.
         f.model->showSpread(folder.id, QUuid::createUuid(), loaded(), false);
-        QCOMPARE(f.model->spreadFocus(), std::nullopt);
-        QCOMPARE(f.model->isPointerOnSpread(), false);
-        QVERIFY(f.model->spreadTargets().isEmpty());
+        QCOMPARE(f.model->spreading().spreadFocus(), std::nullopt);
+        QCOMPARE(f.model->spreading().isPointerOnSpread(), false);
+        QVERIFY(f.model->spreading().spreadTargets().isEmpty());
         QCOMPARE(f.model->openSpreadFocus(Qt::NoModifier), false);
     }
 
@@ -188,10 +189,10 @@ private slots:
     {
         ModelFixture f;
         spreadOut(f);
-        f.model->setSpreadTargets({ target("a", 0, 0) });
+        f.model->spreading().setSpreadTargets({ target("a", 0, 0) });
         f.model->closeSpread(false);
-        QCOMPARE(f.model->spread(), std::nullopt);
-        QVERIFY(f.model->spreadTargets().isEmpty());
+        QCOMPARE(f.model->spreading().spread(), std::nullopt);
+        QVERIFY(f.model->spreading().spreadTargets().isEmpty());
     }
 
     void focusMoves_data()
@@ -237,13 +238,13 @@ private slots:
         QFETCH(QString, to);
         ModelFixture f;
         spreadOut(f);
-        f.model->setSpreadTargets(targets);
+        f.model->spreading().setSpreadTargets(targets);
         if (!from.isEmpty())
-            f.model->setSpreadFocus(urlOf(from));
+            ModelStaging::setSpreadFocus(*f.model, urlOf(from));
         f.model->moveSpreadFocus(Move(move));
-        QCOMPARE(f.model->spreadFocus(), std::optional<QUrl>(urlOf(to)));
+        QCOMPARE(f.model->spreading().spreadFocus(), std::optional<QUrl>(urlOf(to)));
         // Any move holds the spread.
-        QCOMPARE(f.model->spread()->isHeld, true);
+        QCOMPARE(f.model->spreading().spread()->isHeld, true);
     }
 
     void noFocusWithoutTargets()
@@ -251,8 +252,8 @@ private slots:
         ModelFixture f;
         spreadOut(f);
         f.model->moveSpreadFocus(Move::next);
-        QCOMPARE(f.model->spreadFocus(), std::nullopt);
-        QCOMPARE(f.model->spread()->isHeld, false);
+        QCOMPARE(f.model->spreading().spreadFocus(), std::nullopt);
+        QCOMPARE(f.model->spreading().spread()->isHeld, false);
     }
 
     void openingSpreadItems_data()
@@ -282,7 +283,7 @@ private slots:
         QCOMPARE(int(f.workspace->calls[0].kind), kind);
         QCOMPARE(f.workspace->calls[0].paths, QStringList { item });
         // Closed at once, the panel hides; no visit, no tour step.
-        QCOMPARE(f.model->spread(), std::nullopt);
+        QCOMPARE(f.model->spreading().spread(), std::nullopt);
         QCOMPARE(f.hidePanelCalls, 1);
         QVERIFY(f.store->folder(folder.id)->visits.isEmpty());
         QCOMPARE(f.settings->tourDone(), stepsBefore);
@@ -295,11 +296,11 @@ private slots:
         f.model->setIsPinnedOpen(true);
         const QString item = f.makeFolder(QStringLiteral("Projects/Inside"));
         f.model->openSpreadItem(QUrl::fromLocalFile(item), true, Qt::NoModifier);
-        QCOMPARE(f.model->isSpreadOut(), false);
-        QVERIFY(f.model->spread());
+        QCOMPARE(f.model->spreading().isSpreadOut(), false);
+        QVERIFY(f.model->spreading().spread());
         QCOMPARE(f.hidePanelCalls, 0);
         f.scheduler->advance(0.33);
-        QCOMPARE(f.model->spread(), std::nullopt);
+        QCOMPARE(f.model->spreading().spread(), std::nullopt);
     }
 
     void aVanishedItemBeeps()
@@ -310,7 +311,7 @@ private slots:
             QUrl::fromLocalFile(f.foldersRoot() + QStringLiteral("/nothing")), false, Qt::NoModifier);
         QCOMPARE(f.feedback->beeps, 1);
         QVERIFY(f.workspace->calls.isEmpty());
-        QCOMPARE(f.model->isSpreadOut(), true);
+        QCOMPARE(f.model->spreading().isSpreadOut(), true);
     }
 
     void returnOpensTheFocusOrTheSpreadsFolder()
@@ -318,13 +319,13 @@ private slots:
         ModelFixture f;
         const FolderItem folder = spreadOut(f);
         const QString item = f.makeFolder(QStringLiteral("Projects/Inside"));
-        f.model->setSpreadTargets({ { QUrl::fromLocalFile(item), true, QRectF(0, 0, 10, 10) } });
+        f.model->spreading().setSpreadTargets({ { QUrl::fromLocalFile(item), true, QRectF(0, 0, 10, 10) } });
         // No focus yet: the spread's own folder opens.
         QVERIFY(f.model->openSelection(Qt::NoModifier));
         QCOMPARE(f.workspace->calls.last().paths, QStringList { folder.path });
 
         f.model->showSpread(folder.id, std::nullopt, loaded(), true);
-        f.model->setSpreadTargets({ { QUrl::fromLocalFile(item), true, QRectF(0, 0, 10, 10) } });
+        f.model->spreading().setSpreadTargets({ { QUrl::fromLocalFile(item), true, QRectF(0, 0, 10, 10) } });
         f.model->moveSpreadFocus(Move::next);
         QVERIFY(f.model->openSelection(Qt::NoModifier));
         QCOMPARE(f.workspace->calls.last().paths, QStringList { item });
@@ -357,15 +358,15 @@ private slots:
         loads[0].second->addResult(loaded());
         loads[0].second->finish();
         QTest::qWait(20);
-        QCOMPARE(model.spread(), std::nullopt);
+        QCOMPARE(model.spreading().spread(), std::nullopt);
 
         QCOMPARE(model.spreadSelection(), true);
         loads[1].second->addResult(loaded());
         loads[1].second->finish();
-        QTRY_VERIFY(model.spread());
-        QCOMPARE(model.spread()->folderID, second.id);
-        QCOMPARE(model.spread()->tile, std::nullopt);
-        QCOMPARE(model.spread()->isHeld, true);
+        QTRY_VERIFY(model.spreading().spread());
+        QCOMPARE(model.spreading().spread()->folderID, second.id);
+        QCOMPARE(model.spreading().spread()->tile, std::nullopt);
+        QCOMPARE(model.spreading().spread()->isHeld, true);
 
         model.setEditingThemeID(QUuid::createUuid());
         QCOMPARE(model.spreadSelection(), false);
@@ -376,8 +377,8 @@ private slots:
         ModelFixture f;
         spreadOut(f);
         f.model->panelDidClose();
-        QCOMPARE(f.model->spread(), std::nullopt);
-        QCOMPARE(f.model->isSpreadOut(), false);
+        QCOMPARE(f.model->spreading().spread(), std::nullopt);
+        QCOMPARE(f.model->spreading().isSpreadOut(), false);
         QCOMPARE(f.scheduler->pendingCount(), 0);
     }
 };

@@ -2,6 +2,7 @@
 #include "PanelViewFixture.h"
 #include "kit/PanelButton.h"
 #include "panel/RowsAndBanners.h"
+#include "support/ModelStaging.h"
 #include "tiles/HomonymLabel.h"
 
 #include <QScrollArea>
@@ -84,21 +85,21 @@ private slots:
         const QList<FolderItem> sorted = f.store->folders();
         SortReport report = AppModel::makeSortReport(before, *f.store);
         report.movedFrom = { { a.id, "To sort" }, { b.id, "To sort" } };
-        f.model->setLastSort(report);
+        ModelStaging::setLastSort(*f.model, report);
 
         SortUndoBanner banner(f.model.get());
         banner.resize(800, banner.sizeHint().height());
         QVERIFY(!banner.isHidden());
         QCOMPARE(banner.shownText(), QStringLiteral("2 folders moved"));
         QTest::mouseClick(banner.keepButton(), Qt::LeftButton);
-        QVERIFY(!f.model->lastSort());
+        QVERIFY(!f.model->sorting().lastSort());
         QVERIFY(banner.isHidden());
         QCOMPARE(f.store->folders(), sorted);
 
-        f.model->setLastSort(report);
+        ModelStaging::setLastSort(*f.model, report);
         QVERIFY(!banner.isHidden());
         QTest::mouseClick(banner.undoButton(), Qt::LeftButton);
-        if (f.model->lastSort())
+        if (f.model->sorting().lastSort())
             QSKIP("the model's undo of a sort is not in this build yet");
         QCOMPARE(f.store->folders(), before.folders());
         QCOMPARE(f.store->themes(), before.themes());
@@ -111,7 +112,8 @@ private slots:
         ModelFixture f;
         const FolderItem a = f.keep("A");
         const Theme later = f.store->addTheme("Later", "star.fill", ThemeTint::Red, false);
-        f.model->setLastSort(AppModel::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
+        ModelStaging::setLastSort(
+            *f.model, AppModel::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
         SortUndoBanner banner(f.model.get());
         QVERIFY(!banner.isHidden());
         QCOMPARE(banner.shownText(), QStringLiteral("Everything was already in its place."));
@@ -149,7 +151,8 @@ private slots:
         const QString a = f.makeFolder("Clients/Work");
         const QString b = f.makeFolder("Home/Work");
         const QString c = f.makeFolder("Recipes");
-        f.model->setSuggestions({ ModelFixture::candidate(a), ModelFixture::candidate(b), ModelFixture::candidate(c) });
+        ModelStaging::setSuggestions(
+            *f.model, { ModelFixture::candidate(a), ModelFixture::candidate(b), ModelFixture::candidate(c) });
         QWidget root;
         Homonyms::install(&root, f.model->suggestionHomonyms());
         auto* row = new SuggestionsRow(f.model.get(), &root);
@@ -180,7 +183,7 @@ private slots:
     {
         ModelFixture f;
         const QString path = f.makeFolder("Downloads");
-        f.model->setSuggestions({ ModelFixture::candidate(path) });
+        ModelStaging::setSuggestions(*f.model, { ModelFixture::candidate(path) });
         SuggestionsRow row(f.model.get());
         QCOMPARE(row.chips().size(), 1);
         QTest::mouseClick(row.chips().first()->dismissButton(), Qt::LeftButton);
@@ -188,7 +191,7 @@ private slots:
         f.store->save();
         FolderStore again(f.store->fileURL());
         QVERIFY(again.dismissedSuggestionPaths().contains(path));
-        if (!f.model->suggestions().isEmpty())
+        if (!f.model->onboarding().suggestions().isEmpty())
             QSKIP("the model's removal of a suggestion is not in this build yet");
         QVERIFY(row.chips().isEmpty() || QTest::qWaitFor([&] { return row.chips().isEmpty(); }));
         QVERIFY(row.isHidden());
@@ -199,10 +202,10 @@ private slots:
     {
         ModelFixture f;
         const QString path = f.makeFolder("Invoices");
-        f.model->setSuggestions({ ModelFixture::candidate(path) });
+        ModelStaging::setSuggestions(*f.model, { ModelFixture::candidate(path) });
         SuggestionsRow row(f.model.get());
         QTest::mouseClick(row.chips().first()->addButton(), Qt::LeftButton);
-        if (!f.model->suggestions().isEmpty() || !f.store->folder(path))
+        if (!f.model->onboarding().suggestions().isEmpty() || !f.store->folder(path))
             QSKIP("the model's adding of suggested folders is not in this build yet");
         QVERIFY(f.store->folder(path).has_value());
     }

@@ -5,6 +5,7 @@
 #include "kit/PanelButton.h"
 #include "panel/EmptyStateView.h"
 #include "panel/OnboardingView.h"
+#include "support/ModelStaging.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -36,7 +37,7 @@ void answerDiscovery(ModelFixture& f, const QList<FolderDiscovery::Candidate>& f
 {
     QVERIFY(!f.finder->discoveries.isEmpty());
     f.finder->discoveries.last().finish(found);
-    QVERIFY(QTest::qWaitFor([&] { return !f.model->isDiscovering(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !f.model->onboarding().isDiscovering(); }, 5000));
 }
 
 } // namespace
@@ -97,9 +98,9 @@ private slots:
         QVERIFY(first->isSelected());
         QCOMPARE(f.feedback->haptics.size(), 2);
 
-        f.model->setIsSorting(true);
+        ModelStaging::setIsSorting(*f.model, true);
         QVERIFY(!view.addButton()->isEnabled());
-        f.model->setIsSorting(false);
+        ModelStaging::setIsSorting(*f.model, false);
         QVERIFY(view.addButton()->isEnabled());
         view.toggle(view.tiles()[0]->candidate());
         view.toggle(view.tiles()[1]->candidate());
@@ -181,7 +182,7 @@ private slots:
         QVERIFY(!f.store->hasCompletedOnboarding());
         QVERIFY(f.store->dismissedSuggestionPaths().isEmpty());
         QCOMPARE(f.finder->discoveries.size(), 1);
-        QVERIFY(f.model->isDiscovering());
+        QVERIFY(f.model->onboarding().isDiscovering());
     }
 
     void findMyFoldersGuard()

@@ -254,8 +254,8 @@ private slots:
         QTest::qWait(500);
         shot(QStringLiteral("outside-drag-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
 
-        const bool receiving = f.model->isReceivingFolders();
-        const std::optional<qint64> targetColumn = f.model->columnDropTarget();
+        const bool receiving = f.model->drag().isReceivingFolders();
+        const std::optional<qint64> targetColumn = f.model->drag().columnDropTarget();
         const bool zoneTargeted = zone->isTargeted();
         const bool shows = zone->showsNewTheme();
 

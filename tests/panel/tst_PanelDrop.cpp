@@ -30,9 +30,9 @@ struct DropFixture : ModelFixture {
         store->setColumnCount(3);
         work = store->addTheme(QStringLiteral("Work"), QStringLiteral("folder.fill"), ThemeTint::Blue, false, 0);
         home = store->addTheme(QStringLiteral("Home"), QStringLiteral("folder.fill"), ThemeTint::Green, false, 0);
-        model->setColumnsViewport(QRectF(0, 0, 800, 600));
-        model->setColumnEnd(QUuid::createUuid(), { 1, QRectF(300, 400, 200, 100) });
-        model->setColumnEnd(QUuid::createUuid(), { 0, QRectF(0, 500, 200, 100) });
+        model->drag().setColumnsViewport(QRectF(0, 0, 800, 600));
+        model->drag().setColumnEnd(QUuid::createUuid(), { 1, QRectF(300, 400, 200, 100) });
+        model->drag().setColumnEnd(QUuid::createUuid(), { 0, QRectF(0, 500, 200, 100) });
         delegate.targetedChanged = [this](bool on) { targeted.append(on); };
     }
 
@@ -107,9 +107,9 @@ private slots:
         DropFixture f;
         const FolderItem kept = f.keep(QStringLiteral("Plans"), f.work.id);
         if (themeDragged)
-            f.model->setDraggingThemeID(f.work.id);
+            f.model->drag().setDraggingThemeID(f.work.id);
         if (folderDragged)
-            f.model->setDraggingFolderID(kept.id);
+            f.model->drag().setDraggingFolderID(kept.id);
         const auto data = offersFile ? DropFixture::urls({ kept.path }) : DropFixture::text(f.work.name);
         QCOMPARE(f.delegate.isInternalDrag(DragReading::of(data.get())), internal);
     }
@@ -145,7 +145,7 @@ private slots:
             data = std::make_unique<QMimeData>();
             data->setUrls({ QUrl(QStringLiteral("https://example.com/folder/")) });
         } else if (drag == QLatin1String("card")) {
-            f.model->setDraggingThemeID(f.work.id);
+            f.model->drag().setDraggingThemeID(f.work.id);
             data.reset(DragSupport::themePayload(f.work));
         } else {
             data = DropFixture::text(QStringLiteral("hello"));
@@ -163,24 +163,24 @@ private slots:
         f.delegate.entered(DropFixture::info(data.get(), elsewhere));
         QVERIFY(f.delegate.isTargeted());
         QCOMPARE(f.targeted, QList<bool> { true });
-        QVERIFY(f.model->isReceivingFolders());
-        QCOMPARE(f.model->columnDropTarget(), std::nullopt);
+        QVERIFY(f.model->drag().isReceivingFolders());
+        QCOMPARE(f.model->drag().columnDropTarget(), std::nullopt);
         QCOMPARE(f.delegate.updated(DropFixture::info(data.get(), overColumnEnd)), Qt::CopyAction);
-        QCOMPARE(f.model->columnDropTarget(), std::optional<qint64>(1));
+        QCOMPARE(f.model->drag().columnDropTarget(), std::optional<qint64>(1));
         f.delegate.left();
         QVERIFY(!f.delegate.isTargeted());
-        QCOMPARE(f.model->columnDropTarget(), std::nullopt);
+        QCOMPARE(f.model->drag().columnDropTarget(), std::nullopt);
     }
 
     void ownDragsDoNotLightUpThePanel()
     {
         DropFixture f;
         const FolderItem kept = f.keep(QStringLiteral("Plans"), f.work.id);
-        f.model->setDraggingFolderID(kept.id);
+        f.model->drag().setDraggingFolderID(kept.id);
         std::unique_ptr<QMimeData> data(DragSupport::folderPayload(kept));
         f.delegate.entered(DropFixture::info(data.get(), elsewhere));
         QVERIFY(!f.delegate.isTargeted());
-        QVERIFY(!f.model->isReceivingFolders());
+        QVERIFY(!f.model->drag().isReceivingFolders());
         // Over a column's end it would land; anywhere else it is refused.
         QCOMPARE(f.delegate.updated(DropFixture::info(data.get(), overColumnEnd)), Qt::MoveAction);
         QCOMPARE(f.delegate.updated(DropFixture::info(data.get(), elsewhere)), Qt::IgnoreAction);
@@ -189,13 +189,13 @@ private slots:
     void aDragFromTheSpreadNeverTargetsAColumn()
     {
         DropFixture f;
-        f.model->setIsDraggingFromSpread(true);
+        f.model->spreading().setIsDraggingFromSpread(true);
         const auto data = DropFixture::urls({ f.makeFolder(QStringLiteral("Inner")) });
         f.delegate.entered(DropFixture::info(data.get(), overColumnEnd));
         QVERIFY(f.delegate.isTargeted());
-        QVERIFY(!f.model->isReceivingFolders());
+        QVERIFY(!f.model->drag().isReceivingFolders());
         QCOMPARE(f.delegate.updateDropTarget(overColumnEnd), std::nullopt);
-        QCOMPARE(f.model->columnDropTarget(), std::nullopt);
+        QCOMPARE(f.model->drag().columnDropTarget(), std::nullopt);
         // Let go over the column's end, it joins the library without a theme.
         QVERIFY(f.delegate.dropped(DropFixture::info(data.get(), overColumnEnd)));
         DropFixture::settle();
@@ -208,10 +208,10 @@ private slots:
     {
         DropFixture f;
         // Scrolled away: the end lies outside the visible scroll view.
-        f.model->setColumnsViewport(QRectF(0, 0, 800, 300));
+        f.model->drag().setColumnsViewport(QRectF(0, 0, 800, 300));
         QCOMPARE(f.delegate.updateDropTarget(overColumnEnd), std::nullopt);
         // A zone of a column that no longer exists.
-        f.model->setColumnsViewport(QRectF(0, 0, 800, 600));
+        f.model->drag().setColumnsViewport(QRectF(0, 0, 800, 600));
         f.store->setColumnCount(1);
         QCOMPARE(f.delegate.updateDropTarget(overColumnEnd), std::nullopt);
         QCOMPARE(f.delegate.updateDropTarget(QPointF(50, 550)), std::optional<qint64>(0));
@@ -220,20 +220,20 @@ private slots:
     void aThemeCardMovesToTheColumnItIsDroppedAt()
     {
         DropFixture f;
-        f.model->setDraggingThemeID(f.work.id);
+        f.model->drag().setDraggingThemeID(f.work.id);
         std::unique_ptr<QMimeData> data(DragSupport::themePayload(f.work));
         QVERIFY(f.drag(data.get(), overColumnEnd));
         QCOMPARE(f.store->theme(f.work.id)->column, std::optional<qint64>(1));
         QCOMPARE(f.store->themes(1).last().id, f.work.id);
-        QCOMPARE(f.model->draggingThemeID(), std::nullopt);
-        QCOMPARE(f.model->columnDropTarget(), std::nullopt);
+        QCOMPARE(f.model->drag().draggingThemeID(), std::nullopt);
+        QCOMPARE(f.model->drag().columnDropTarget(), std::nullopt);
         QCOMPARE(f.feedback->haptics, QList<Feedback::HapticPattern> { Feedback::HapticPattern::generic });
     }
 
     void aThemeCardDroppedElsewhereIsRefused()
     {
         DropFixture f;
-        f.model->setDraggingThemeID(f.work.id);
+        f.model->drag().setDraggingThemeID(f.work.id);
         std::unique_ptr<QMimeData> data(DragSupport::themePayload(f.work));
         QVERIFY(!f.drag(data.get(), elsewhere));
         QCOMPARE(f.store->theme(f.work.id)->column, std::optional<qint64>(0));
@@ -243,14 +243,14 @@ private slots:
     void aRenamedOrDeletedThemeStaysPut()
     {
         DropFixture f;
-        f.model->setDraggingThemeID(f.work.id);
+        f.model->drag().setDraggingThemeID(f.work.id);
         // The card carries the name it had when the drag began.
         std::unique_ptr<QMimeData> data(DragSupport::themePayload(f.work));
         f.store->renameTheme(f.work.id, QStringLiteral("Office"));
         QVERIFY(f.drag(data.get(), overColumnEnd));
         QCOMPARE(f.store->theme(f.work.id)->column, std::optional<qint64>(0));
 
-        f.model->setDraggingThemeID(f.home.id);
+        f.model->drag().setDraggingThemeID(f.home.id);
         std::unique_ptr<QMimeData> gone(DragSupport::themePayload(f.home));
         f.store->deleteTheme(f.home.id);
         QVERIFY(f.drag(gone.get(), overColumnEnd));
@@ -261,7 +261,7 @@ private slots:
     {
         DropFixture f;
         const FolderItem kept = f.keep(QStringLiteral("Plans"), f.work.id);
-        f.model->setDraggingFolderID(kept.id);
+        f.model->drag().setDraggingFolderID(kept.id);
         std::unique_ptr<QMimeData> data(DragSupport::folderPayload(kept));
         QVERIFY(f.drag(data.get(), overColumnEnd));
         QCOMPARE(f.store->themes().size(), 3);
@@ -269,14 +269,14 @@ private slots:
         QVERIFY(made && *made != f.work.id);
         QCOMPARE(f.store->theme(made)->column, std::optional<qint64>(1));
         QCOMPARE(f.model->editingThemeID(), made);
-        QCOMPARE(f.model->draggingFolderID(), std::nullopt);
+        QCOMPARE(f.model->drag().draggingFolderID(), std::nullopt);
     }
 
     void aFolderTileOnEmptySpaceIsRefused()
     {
         DropFixture f;
         const FolderItem kept = f.keep(QStringLiteral("Plans"), f.work.id);
-        f.model->setDraggingFolderID(kept.id);
+        f.model->drag().setDraggingFolderID(kept.id);
         std::unique_ptr<QMimeData> data(DragSupport::folderPayload(kept));
         QVERIFY(!f.drag(data.get(), elsewhere));
         QCOMPARE(f.store->themes().size(), 2);
@@ -331,10 +331,10 @@ private slots:
     {
         DropFixture f;
         // A theme drag whose end was never seen, then folders from outside.
-        f.model->setDraggingThemeID(f.work.id);
+        f.model->drag().setDraggingThemeID(f.work.id);
         const auto data = DropFixture::urls({ f.makeFolder(QStringLiteral("Alpha")) });
         QVERIFY(f.drag(data.get(), elsewhere));
-        QCOMPARE(f.model->draggingThemeID(), std::nullopt);
+        QCOMPARE(f.model->drag().draggingThemeID(), std::nullopt);
         QCOMPARE(f.store->folders().size(), 1);
         QCOMPARE(f.store->theme(f.work.id)->column, std::optional<qint64>(0));
     }
@@ -343,7 +343,7 @@ private slots:
     {
         DropFixture f;
         const QString found = f.makeFolder(QStringLiteral("Elsewhere/Proposals"));
-        f.model->setDraggingDiskURL(QUrl::fromLocalFile(found));
+        f.model->drag().setDraggingDiskURL(QUrl::fromLocalFile(found));
         std::unique_ptr<QMimeData> data(DragSupport::filePayload(found));
         f.delegate.entered(DropFixture::info(data.get(), elsewhere));
         // It is not one of the panel's own drags: the panel lights up for it.
@@ -353,7 +353,7 @@ private slots:
         QCOMPARE(f.store->folders().size(), 1);
         QCOMPARE(f.store->folders().first().path, found);
         QCOMPARE(f.store->folders().first().themeID, std::nullopt);
-        QCOMPARE(f.model->draggingDiskURL(), std::nullopt);
+        QCOMPARE(f.model->drag().draggingDiskURL(), std::nullopt);
         QVERIFY(!f.delegate.isTargeted());
     }
 

@@ -4,6 +4,7 @@
 
 #include "panel/PanelHeader.h"
 #include "panel/PanelKeyboard.h"
+#include "support/ModelStaging.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -69,7 +70,7 @@ struct HeaderFixture {
     void spreadOut(const FolderItem& folder)
     {
         f.model->showSpread(folder.id, std::nullopt, someContents(), true);
-        f.model->setSpreadTargets({ { QUrl::fromLocalFile("/spread/a"), false, QRectF(0, 0, 40, 40) },
+        f.model->spreading().setSpreadTargets({ { QUrl::fromLocalFile("/spread/a"), false, QRectF(0, 0, 40, 40) },
             { QUrl::fromLocalFile("/spread/b"), false, QRectF(60, 0, 40, 40) } });
     }
     void makeUndoableSort()
@@ -77,7 +78,7 @@ struct HeaderFixture {
         SortReport report;
         report.before = FolderStore::Arrangement(f.store->folders(), f.store->themes());
         report.version = f.store->arrangementVersion();
-        f.model->setLastSort(report);
+        ModelStaging::setLastSort(*f.model, report);
         QVERIFY(f.model->undoableSort());
     }
 };
@@ -185,14 +186,14 @@ private slots:
     {
         HeaderFixture h;
         QVERIFY(h.field()->hasFocus());
-        QCOMPARE(h.f.model->isSearchFocused(), true);
+        QCOMPARE(h.f.model->search().isSearchFocused(), true);
 
         h.other->setFocus();
         QTRY_VERIFY(!h.field()->hasFocus());
-        QCOMPARE(h.f.model->isSearchFocused(), false);
+        QCOMPARE(h.f.model->search().isSearchFocused(), false);
         h.f.model->requestSearchFocus();
         QTRY_VERIFY(h.field()->hasFocus());
-        QCOMPARE(h.f.model->isSearchFocused(), true);
+        QCOMPARE(h.f.model->search().isSearchFocused(), true);
     }
 
     void typingSetsTheQueryAndTheClearButtonKeepsFocus()
@@ -200,10 +201,10 @@ private slots:
         HeaderFixture h;
         QVERIFY(!h.header->clearButton()->isShown());
         QTest::keyClicks(h.field(), "th");
-        QCOMPARE(h.f.model->query(), QStringLiteral("th"));
+        QCOMPARE(h.f.model->search().query(), QStringLiteral("th"));
         QVERIFY(h.header->clearButton()->isShown());
         QTest::mouseClick(h.header->clearButton(), Qt::LeftButton);
-        QCOMPARE(h.f.model->query(), QString());
+        QCOMPARE(h.f.model->search().query(), QString());
         QCOMPARE(h.field()->text(), QString());
         QVERIFY(h.field()->hasFocus());
         QVERIFY(!h.header->clearButton()->isShown());
@@ -262,13 +263,13 @@ private slots:
         QTest::keyClicks(h.field(), "xy");
         h.spreadOut(h.folders[0]);
         h.press(Qt::Key_Tab);
-        QCOMPARE(h.f.model->spreadFocus(), std::optional(QUrl::fromLocalFile("/spread/a")));
+        QCOMPARE(h.f.model->spreading().spreadFocus(), std::optional(QUrl::fromLocalFile("/spread/a")));
         h.press(Qt::Key_Right);
-        QCOMPARE(h.f.model->spreadFocus(), std::optional(QUrl::fromLocalFile("/spread/b")));
+        QCOMPARE(h.f.model->spreading().spreadFocus(), std::optional(QUrl::fromLocalFile("/spread/b")));
         h.press(Qt::Key_Left);
-        QCOMPARE(h.f.model->spreadFocus(), std::optional(QUrl::fromLocalFile("/spread/a")));
+        QCOMPARE(h.f.model->spreading().spreadFocus(), std::optional(QUrl::fromLocalFile("/spread/a")));
         h.press(Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(h.f.model->spreadFocus(), std::optional(QUrl::fromLocalFile("/spread/b")));
+        QCOMPARE(h.f.model->spreading().spreadFocus(), std::optional(QUrl::fromLocalFile("/spread/b")));
         QCOMPARE(h.field()->cursorPosition(), 2);
         QCOMPARE(h.field()->text(), QStringLiteral("xy"));
     }
@@ -278,25 +279,25 @@ private slots:
         HeaderFixture h;
         QTest::keyClicks(h.field(), "se");
         h.spreadOut(h.folders[0]);
-        QVERIFY(h.f.model->spread());
+        QVERIFY(h.f.model->spreading().spread());
         h.f.model->setEditingThemeID(QUuid::createUuid());
 
         h.press(Qt::Key_Escape);
-        QVERIFY(!h.f.model->isSpreadOut());
-        QVERIFY(h.f.model->spread()); // folding back, still held
+        QVERIFY(!h.f.model->spreading().isSpreadOut());
+        QVERIFY(h.f.model->spreading().spread()); // folding back, still held
         QVERIFY(h.f.model->editingThemeID());
         // Again while it folds back: closes the spread again, nothing else.
         h.press(Qt::Key_Escape);
         QVERIFY(h.f.model->editingThemeID());
-        QCOMPARE(h.f.model->query(), QStringLiteral("se"));
+        QCOMPARE(h.f.model->search().query(), QStringLiteral("se"));
         h.f.scheduler->advance(AppModel::spreadClearDelay);
-        QCOMPARE(h.f.model->spread(), std::nullopt);
+        QCOMPARE(h.f.model->spreading().spread(), std::nullopt);
 
         h.press(Qt::Key_Escape);
         QCOMPARE(h.f.model->editingThemeID(), std::nullopt);
-        QCOMPARE(h.f.model->query(), QStringLiteral("se"));
+        QCOMPARE(h.f.model->search().query(), QStringLiteral("se"));
         h.press(Qt::Key_Escape);
-        QCOMPARE(h.f.model->query(), QString());
+        QCOMPARE(h.f.model->search().query(), QString());
         QCOMPARE(h.field()->text(), QString());
         QCOMPARE(h.f.hidePanelCalls, 0);
         h.press(Qt::Key_Escape);
@@ -321,11 +322,11 @@ private slots:
         h.f.model->setSelection(h.folders[1].id);
         h.press(Qt::Key_Space);
         QCOMPARE(h.field()->text(), QString());
-        QTRY_VERIFY(h.f.model->spread());
-        QCOMPARE(h.f.model->spread()->folderID, h.folders[1].id);
+        QTRY_VERIFY(h.f.model->spreading().spread());
+        QCOMPARE(h.f.model->spreading().spread()->folderID, h.folders[1].id);
         // A second space folds it back.
         h.press(Qt::Key_Space);
-        QVERIFY(!h.f.model->isSpreadOut());
+        QVERIFY(!h.f.model->spreading().isSpreadOut());
         QCOMPARE(h.field()->text(), QString());
     }
 
@@ -385,7 +386,7 @@ private slots:
         h.press(Qt::Key_Z, Qt::ControlModifier);
         // No sort to undo: the field undoes its typing.
         QVERIFY(h.field()->text() != QStringLiteral("ab"));
-        QCOMPARE(h.f.model->query(), h.field()->text());
+        QCOMPARE(h.f.model->search().query(), h.field()->text());
 
         QTest::keyClicks(h.field(), "cd");
         const QString typed = h.field()->text();
@@ -428,10 +429,10 @@ private slots:
         QVERIFY(!header.sortButton()->isEnabled());
         f.keep(QStringLiteral("Projects"));
         QVERIFY(header.sortButton()->isEnabled());
-        f.model->setIsSorting(true);
+        ModelStaging::setIsSorting(*f.model, true);
         QVERIFY(!header.sortButton()->isEnabled());
         QVERIFY(header.sortButton()->isBusy());
-        f.model->setIsSorting(false);
+        ModelStaging::setIsSorting(*f.model, false);
         QCOMPARE(header.sortButton()->toolTip(), QStringLiteral("Sort folders with on-device AI"));
         QCOMPARE(header.addButton()->toolTip(), QStringLiteral("Add folders…"));
 

@@ -13,11 +13,13 @@
 #include "panel/PanelFooter.h"
 #include "panel/PanelHeader.h"
 #include "panel/PanelRootView.h"
+#include "panel/PanelStyle.h"
 #include "panel/RowsAndBanners.h"
 #include "panel/SearchResultsView.h"
 #include "panel/ThemeColumnsView.h"
 #include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
+#include "support/ModelStaging.h"
 #include "tiles/AuroraBackground.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/HomonymLabel.h"
@@ -310,14 +312,14 @@ private slots:
         f.theme(QStringLiteral("Work"), 2);
         PanelRootView& root = f.make();
         QWidget* viewport = root.scrollArea()->viewport();
-        QCOMPARE(f.model->columnsViewport(),
+        QCOMPARE(f.model->drag().columnsViewport(),
             QRectF(QPointF(viewport->mapTo(&root, QPoint(0, 0))), QSizeF(viewport->size())));
-        QVERIFY(f.model->columnsViewport().top() > 40);
+        QVERIFY(f.model->drag().columnsViewport().top() > 40);
         // And the column ends in the same coordinates: a point in a zone answers its column.
-        QVERIFY(!f.model->columnEnds().isEmpty());
-        for (const AppModel::ColumnEnd& end : f.model->columnEnds()) {
+        QVERIFY(!f.model->drag().columnEnds().isEmpty());
+        for (const AppModel::ColumnEnd& end : f.model->drag().columnEnds()) {
             const QPointF inside = end.frame.topLeft() + QPointF(5, 5);
-            if (f.model->columnsViewport().contains(inside))
+            if (f.model->drag().columnsViewport().contains(inside))
                 QCOMPARE(f.model->column(inside), std::optional<qint64>(end.column));
         }
     }
@@ -378,9 +380,9 @@ private slots:
         QVERIFY(root.dropHighlight()->isShown());
         QCOMPARE(root.dropHighlight()->text(), QStringLiteral("Drop to add"));
         // Over a column's end the end itself answers; the highlight steps back.
-        f.model->setColumnDropTarget(0);
+        f.model->drag().setColumnDropTarget(0);
         QVERIFY(!root.dropHighlight()->isShown());
-        f.model->setColumnDropTarget(std::nullopt);
+        f.model->drag().setColumnDropTarget(std::nullopt);
         root.dropDelegate().left();
         QVERIFY(!root.dropHighlight()->isShown());
     }
@@ -419,9 +421,9 @@ private slots:
         PanelRootView& root = f.make();
         QVERIFY(!root.busyGlow()->isActive());
         QCOMPARE(root.busyGlow()->cornerRadius(), PanelRootView::kCornerRadius);
-        f.model->setIsSorting(true);
+        ModelStaging::setIsSorting(*f.model, true);
         QVERIFY(root.busyGlow()->isActive());
-        f.model->setIsSorting(false);
+        ModelStaging::setIsSorting(*f.model, false);
         QVERIFY(!root.busyGlow()->isActive());
     }
 
@@ -465,18 +467,18 @@ private slots:
         QEvent leave(QEvent::Leave);
 
         f.model->showSpread(kept.id, std::nullopt, contents, false);
-        QVERIFY(f.model->isSpreadOut());
+        QVERIFY(f.model->spreading().isSpreadOut());
         QCursor::setPos(root.mapToGlobal(QPoint(100, 100)));
         QCoreApplication::sendEvent(&root, &leave);
-        QVERIFY(f.model->isSpreadOut());
+        QVERIFY(f.model->spreading().isSpreadOut());
 
         QCursor::setPos(root.mapToGlobal(QPoint(root.width() + 40, root.height() + 40)));
         QCoreApplication::sendEvent(&root, &leave);
-        QVERIFY(!f.model->isSpreadOut());
+        QVERIFY(!f.model->spreading().isSpreadOut());
 
         f.model->showSpread(kept.id, std::nullopt, contents, true);
         QCoreApplication::sendEvent(&root, &leave);
-        QVERIFY(f.model->isSpreadOut());
+        QVERIFY(f.model->spreading().isSpreadOut());
     }
 
     // Folders dragged in from another program over a column's end: every column end offers
@@ -494,9 +496,9 @@ private slots:
         QMimeData data;
         data.setUrls({ QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Incoming/Alpha"))),
             QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Incoming/Beta"))) });
-        const QRectF viewport = f.model->columnsViewport();
+        const QRectF viewport = f.model->drag().columnsViewport();
         std::optional<AppModel::ColumnEnd> end;
-        for (const AppModel::ColumnEnd& zone : f.model->columnEnds()) {
+        for (const AppModel::ColumnEnd& zone : f.model->drag().columnEnds()) {
             if (zone.column == 1 && viewport.intersects(zone.frame))
                 end = zone;
         }
@@ -508,8 +510,8 @@ private slots:
         QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&root, &move);
         f.settle();
-        QVERIFY(f.model->isReceivingFolders());
-        QCOMPARE(f.model->columnDropTarget(), std::optional<qint64>(1));
+        QVERIFY(f.model->drag().isReceivingFolders());
+        QCOMPARE(f.model->drag().columnDropTarget(), std::optional<qint64>(1));
         const QList<ColumnEndDropZone*> zones = root.findChildren<ColumnEndDropZone*>();
         QVERIFY(zones.size() >= 2);
         for (ColumnEndDropZone* zone : zones) {

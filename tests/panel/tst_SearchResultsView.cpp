@@ -24,7 +24,7 @@ void answerDisk(ModelFixture& f, const QList<QUrl>& found)
         f.finder->subfolderRequests.last().finish({});
     QVERIFY(QTest::qWaitFor([&] { return !f.finder->searches.isEmpty() && !f.finder->searches.last().isFinished(); }));
     f.finder->searches.last().finish(found);
-    QVERIFY(QTest::qWaitFor([&] { return !f.model->diskResults().isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !f.model->search().diskResults().isEmpty(); }));
 }
 
 } // namespace
@@ -41,7 +41,7 @@ private slots:
         SearchResultsView view(f.model.get());
         view.resize(900, 600);
         f.model->setQuery(QStringLiteral("proj"));
-        QCOMPARE(f.model->searchResults().size(), 45);
+        QCOMPARE(f.model->search().searchResults().size(), 45);
         QCOMPARE(view.localTiles().size(), 40);
         QList<int> expected { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
         expected.resize(40, 0);
@@ -79,7 +79,7 @@ private slots:
         SearchResultsView view(f.model.get());
         f.model->setQuery(QStringLiteral("plan"));
         QCOMPARE(view.localTiles().size(), 3);
-        const QUuid first = f.model->searchResults().first().id;
+        const QUuid first = f.model->search().searchResults().first().id;
         f.store->removeFolder(first);
         // The model's list may still hold it until the next search; the view skips it either way.
         QCOMPARE(view.localTiles().size(), 2);
@@ -122,7 +122,7 @@ private slots:
         SearchResultsView view(f.model.get());
         f.model->setQuery(QStringLiteral("my receipts from the trip"));
         f.scheduler->advance(AppModel::intelligenceSearchDelay);
-        QTRY_VERIFY(f.model->isIntelligenceSearching());
+        QTRY_VERIFY(f.model->search().isIntelligenceSearching());
         QVERIFY(!view.isNoResultShown());
         QVERIFY(view.isModelSectionShown());
         QCOMPARE(view.modelTitleShown(), QStringLiteral("on-device AI is looking…"));
@@ -170,7 +170,7 @@ private slots:
         FolderTileView* reused = view.localTiles().first();
         QVERIFY(earlier.contains(reused));
         QCOMPARE(reused->folder().id, taxes.id);
-        const QList<int> highlighted = f.model->searchResults().first().nameIndices;
+        const QList<int> highlighted = f.model->search().searchResults().first().nameIndices;
         QCOMPARE(highlighted, QList<int>({ 0, 1, 2 }));
         FolderTileView fresh(f.model.get(), taxes, ThemeTint::Pink, highlighted, 0, true);
         fresh.resize(reused->size());
@@ -290,12 +290,12 @@ private slots:
     {
         ModelFixture f;
         const DiskFolder found { QUuid::createUuid(), QUrl::fromLocalFile(f.makeFolder("Out")), FolderLocation() };
-        f.model->setDraggingFolderID(QUuid::createUuid());
+        f.model->drag().setDraggingFolderID(QUuid::createUuid());
         DiskFolderTile tile(f.model.get(), found);
         std::unique_ptr<QMimeData> data(tile.dragItem());
         QCOMPARE(data->urls(), QList<QUrl> { found.url });
-        QCOMPARE(f.model->draggingDiskURL(), std::optional(found.url));
-        QCOMPARE(f.model->draggingFolderID(), std::nullopt);
+        QCOMPARE(f.model->drag().draggingDiskURL(), std::optional(found.url));
+        QCOMPARE(f.model->drag().draggingFolderID(), std::nullopt);
     }
 
     void nameLinesAndHomonyms()

@@ -11,6 +11,7 @@
 #include "platform/Autostart.h"
 #include "platform/HotKeyBackend.h"
 #include "support/LogCapture.h"
+#include "support/ModelStaging.h"
 #include "tiles/ToggleSwitch.h"
 
 #include <QAbstractScrollArea>
@@ -326,8 +327,8 @@ private slots:
         QFETCH(bool, confirm);
         m_fixture->onboard();
         const FolderItem kept = m_fixture->store->folders().first();
-        model().setFreshFolderIDs({ kept.id });
-        model().setLastSort(SortReport {});
+        ModelStaging::setFreshFolderIDs(model(), { kept.id });
+        ModelStaging::setLastSort(model(), SortReport {});
         settings().setHotKey(KeyCombo { 40, 0x100000 });
         QVERIFY(writeFile(m_fixture->dir.filePath("insights.json"), "{}"));
         makeView();
@@ -354,8 +355,8 @@ private slots:
 
         QCOMPARE(m_fixture->store->folders().isEmpty(), confirm);
         QCOMPARE(m_fixture->store->hasCompletedOnboarding(), !confirm);
-        QCOMPARE(model().lastSort().has_value(), !confirm);
-        QCOMPARE(model().freshFolderIDs().isEmpty(), confirm);
+        QCOMPARE(model().sorting().lastSort().has_value(), !confirm);
+        QCOMPARE(model().sorting().freshFolderIDs().isEmpty(), confirm);
         // Nothing else is touched.
         QCOMPARE(settings().hotKey(), (KeyCombo { 40, 0x100000 }));
         QVERIFY(QFile::exists(m_fixture->dir.filePath("insights.json")));
@@ -506,9 +507,9 @@ private slots:
         QVERIFY(!sort->isEnabled()); // no folder
         m_fixture->keep("Projects");
         QVERIFY(sort->isEnabled());
-        model().setIsSorting(true);
+        ModelStaging::setIsSorting(model(), true);
         QVERIFY(!sort->isEnabled());
-        model().setIsSorting(false);
+        ModelStaging::setIsSorting(model(), false);
         QVERIFY(sort->isEnabled());
         QTest::mouseClick(sort, Qt::LeftButton);
         // The panel opens at once, while the sort runs.

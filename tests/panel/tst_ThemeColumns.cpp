@@ -6,6 +6,7 @@
 #include "panel/ColumnEndDropZone.h"
 #include "panel/NewThemeButton.h"
 #include "panel/ThemeColumnsView.h"
+#include "support/ModelStaging.h"
 #include "tiles/TileNamespace.h"
 
 #include <QCoreApplication>
@@ -196,11 +197,11 @@ private slots:
         f.makeBoard();
         f.setWidth(800);
         if (drag.contains(QLatin1String("folder")))
-            f.model->setDraggingFolderID(f.store->folders().first().id);
+            f.model->drag().setDraggingFolderID(f.store->folders().first().id);
         if (drag.contains(QLatin1String("outside")))
-            f.model->setIsReceivingFolders(true);
+            ModelStaging::setIsReceivingFolders(*f.model, true);
         if (drag.contains(QLatin1String("theme")))
-            f.model->setDraggingThemeID(work.id);
+            f.model->drag().setDraggingThemeID(work.id);
         const QList<ColumnEndDropZone*> zones = f.board->zones();
         QCOMPARE(zones.size(), 3);
         for (int c = 0; c < 3; ++c) {
@@ -234,15 +235,15 @@ private slots:
         const Theme work = f.theme(QStringLiteral("Work"), 0);
         f.makeBoard();
         f.setWidth(800);
-        f.model->setIsReceivingFolders(true);
-        f.model->setColumnDropTarget(1);
+        ModelStaging::setIsReceivingFolders(*f.model, true);
+        f.model->drag().setColumnDropTarget(1);
         const QList<ColumnEndDropZone*> zones = f.board->zones();
         QVERIFY(zones[1]->isTargeted());
         QVERIFY(zones[1]->button()->isTargeted());
         QVERIFY(!zones[0]->button()->isTargeted());
         QCOMPARE(zones[1]->button()->strokeColor(), Palette::accent());
-        f.model->setIsReceivingFolders(false);
-        f.model->setDraggingThemeID(work.id);
+        ModelStaging::setIsReceivingFolders(*f.model, false);
+        f.model->drag().setDraggingThemeID(work.id);
         // A theme card over the end: the zone itself is the target, the button is gone.
         QVERIFY(!zones[1]->button()->isTargeted());
         QVERIFY(zones[1]->isTargeted());
@@ -289,30 +290,30 @@ private slots:
         f.makeBoard();
         f.setWidth(800);
         const QList<ColumnEndDropZone*> zones = f.board->zones();
-        QCOMPARE(f.model->columnEnds().size(), 3);
+        QCOMPARE(f.model->drag().columnEnds().size(), 3);
         for (ColumnEndDropZone* zone : zones) {
-            const AppModel::ColumnEnd end = f.model->columnEnds().value(zone->token());
+            const AppModel::ColumnEnd end = f.model->drag().columnEnds().value(zone->token());
             QCOMPARE(end.column, qint64(zone->column()));
             QCOMPARE(end.frame, QRectF(QPointF(zone->mapTo(f.space.get(), QPoint(0, 0))), QSizeF(zone->size())));
         }
         // The board moves (a scroll): every frame follows.
         f.board->move(20, -100);
-        const AppModel::ColumnEnd moved = f.model->columnEnds().value(zones[0]->token());
+        const AppModel::ColumnEnd moved = f.model->drag().columnEnds().value(zones[0]->token());
         QCOMPARE(moved.frame.topLeft(), QPointF(zones[0]->mapTo(f.space.get(), QPoint(0, 0))));
-        f.model->setColumnsViewport(QRectF(0, 0, 1200, 900));
+        f.model->drag().setColumnsViewport(QRectF(0, 0, 1200, 900));
         QCOMPARE(f.model->column(moved.frame.center()), std::optional<qint64>(0));
 
         // Fewer columns: the zones that went took their entries with them.
         f.setWidth(485);
         QCOMPARE(f.board->zones().size(), 1);
-        QCOMPARE(f.model->columnEnds().size(), 1);
+        QCOMPARE(f.model->drag().columnEnds().size(), 1);
         // Hidden (a search shows its results): nothing to drop on.
         f.board->hide();
-        QVERIFY(f.model->columnEnds().isEmpty());
+        QVERIFY(f.model->drag().columnEnds().isEmpty());
         f.board->show();
-        QCOMPARE(f.model->columnEnds().size(), 1);
+        QCOMPARE(f.model->drag().columnEnds().size(), 1);
         delete f.board;
-        QVERIFY(f.model->columnEnds().isEmpty());
+        QVERIFY(f.model->drag().columnEnds().isEmpty());
     }
 };
 

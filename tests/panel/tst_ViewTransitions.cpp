@@ -13,6 +13,7 @@
 #include "panel/SearchResultsView.h"
 #include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
+#include "support/ModelStaging.h"
 #include "tiles/FolderTileView.h"
 
 #include <QAccessible>
@@ -228,7 +229,8 @@ private slots:
         const QString a = f.makeFolder("Alpha");
         const QString b = f.makeFolder("Beta");
         const QString c = f.makeFolder("Gamma");
-        f.model->setSuggestions({ ModelFixture::candidate(a), ModelFixture::candidate(b), ModelFixture::candidate(c) });
+        ModelStaging::setSuggestions(
+            *f.model, { ModelFixture::candidate(a), ModelFixture::candidate(b), ModelFixture::candidate(c) });
         QTRY_COMPARE(row->chips().size(), 3);
         clock.advance(2);
         QTRY_VERIFY(!framesRunning());
@@ -261,7 +263,8 @@ private slots:
         HandClock clock;
         ModelFixture f;
         f.keep("A");
-        f.model->setLastSort(AppModel::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
+        ModelStaging::setLastSort(
+            *f.model, AppModel::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
         QWidget window;
         window.resize(800, 200);
         auto* banner = new SortUndoBanner(f.model.get(), &window);
@@ -278,7 +281,8 @@ private slots:
         QTRY_VERIFY(leavingPictures(&window).isEmpty());
 
         // It comes back in from the top.
-        f.model->setLastSort(AppModel::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
+        ModelStaging::setLastSort(
+            *f.model, AppModel::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
         QVERIFY(!banner->isHidden());
         QVERIFY(ViewTransitions::isEntering(banner));
         clock.advance(2);

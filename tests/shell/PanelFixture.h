@@ -29,7 +29,8 @@ public:
         layout->addWidget(search);
         layout->addStretch();
         search->installEventFilter(this);
-        QObject::connect(&model, &AppModel::searchFocusRequestChanged, search, [this] { search->setFocus(); });
+        QObject::connect(
+            &model.search(), &SearchState::searchFocusRequestChanged, search, [this] { search->setFocus(); });
     }
 
     QLineEdit* search;
@@ -39,9 +40,9 @@ protected:
     {
         if (watched == search && m_model) {
             if (event->type() == QEvent::FocusIn)
-                m_model->setIsSearchFocused(true);
+                m_model->search().setIsSearchFocused(true);
             else if (event->type() == QEvent::FocusOut)
-                m_model->setIsSearchFocused(false);
+                m_model->search().setIsSearchFocused(false);
         }
         return QWidget::eventFilter(watched, event);
     }

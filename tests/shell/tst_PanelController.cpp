@@ -7,6 +7,7 @@
 #include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
 #include "shell/PanelMotion.h"
+#include "support/ModelStaging.h"
 
 #include <QApplication>
 #include <QDir>
@@ -261,7 +262,7 @@ private slots:
         QFETCH(bool, sorting);
         f->controller->show();
         if (sorting)
-            f->model->setIsSorting(true);
+            ModelStaging::setIsSorting(*f->model, true);
         else
             f->model->setIsPinnedOpen(true);
         QCOMPARE(f->panel().level(), FloatingPanel::floatingLevel);
@@ -271,7 +272,7 @@ private slots:
         sendKey(f->panel().windowHandle(), Qt::Key_Escape);
         QVERIFY(f->controller->isHiding());
         QTRY_VERIFY(!f->panel().isVisible());
-        f->model->setIsSorting(false);
+        ModelStaging::setIsSorting(*f->model, false);
     }
 
     void showDuringCloseKeepsThePanel()
@@ -351,7 +352,7 @@ private slots:
     {
         f->controller->show();
         QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
-        const qint64 requests = f->model->searchFocusRequest();
+        const qint64 requests = f->model->search().searchFocusRequest();
         f->alertOnScreen = true;
         takeKeyboardAway();
         f->fakeScheduler().advance(0.12);
@@ -368,7 +369,7 @@ private slots:
         f->fakeScheduler().advance(0.3);
         QVERIFY(!f->controller->isWaitingForSystemAlert());
         QCOMPARE(f->panel().level(), FloatingPanel::popUpLevel);
-        QCOMPARE(f->model->searchFocusRequest(), requests + 1);
+        QCOMPARE(f->model->search().searchFocusRequest(), requests + 1);
         QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
         QTRY_VERIFY(f->content->search->hasFocus());
     }
@@ -383,11 +384,11 @@ private slots:
         QVERIFY(f->controller->isWaitingForSystemAlert());
         f->controller->hide(false);
         QTRY_VERIFY(!f->panel().isVisible());
-        const qint64 requests = f->model->searchFocusRequest();
+        const qint64 requests = f->model->search().searchFocusRequest();
         f->fakeScheduler().advance(0.3);
         QVERIFY(!f->controller->isWaitingForSystemAlert());
         QVERIFY(!f->panel().isVisible());
-        QCOMPARE(f->model->searchFocusRequest(), requests);
+        QCOMPARE(f->model->search().searchFocusRequest(), requests);
     }
 
     void holdReleaseWhileOursHasTheKeyboard()
@@ -395,10 +396,10 @@ private slots:
         f->controller->show();
         QVERIFY(QTest::qWaitForWindowActive(&f->panel()));
         f->model->setIsPinnedOpen(true);
-        const qint64 requests = f->model->searchFocusRequest();
+        const qint64 requests = f->model->search().searchFocusRequest();
         f->model->setIsPinnedOpen(false);
         QCOMPARE(f->panel().level(), FloatingPanel::popUpLevel);
-        QCOMPARE(f->model->searchFocusRequest(), requests + 1);
+        QCOMPARE(f->model->search().searchFocusRequest(), requests + 1);
         QVERIFY(f->content->search->hasFocus());
     }
 
@@ -407,7 +408,7 @@ private slots:
         f->model->setIsPinnedOpen(true);
         f->model->setIsPinnedOpen(false);
         QCOMPARE(f->panel().level(), FloatingPanel::popUpLevel);
-        QCOMPARE(f->model->searchFocusRequest(), 0);
+        QCOMPARE(f->model->search().searchFocusRequest(), 0);
     }
 
     void refitFollowsTheCards_data()
@@ -690,7 +691,7 @@ private slots:
             f->content->search->setFocus();
         else
             f->panel().setFocus();
-        QTRY_COMPARE(f->model->isSearchFocused(), searchFocused);
+        QTRY_COMPARE(f->model->search().isSearchFocused(), searchFocused);
 
         // What reaches the search field.
         int fieldReturns = 0;

@@ -362,7 +362,7 @@ private slots:
     void authenticationDialogHoldsThePanel()
     {
         showWithHotKey();
-        const qint64 requests = f->model->searchFocusRequest();
+        const qint64 requests = f->model->search().searchFocusRequest();
         OtherProgram agent;
         const xcb_window_t dialog = agent.openWindow("polkit-gnome-authentication-agent-1");
         activate(dialog);
@@ -376,7 +376,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f->controller->isWaitingForSystemAlert(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(f->panel().isActiveWindow(), 5000);
         QCOMPARE(f->panel().level(), FloatingPanel::popUpLevel);
-        QCOMPARE(f->model->searchFocusRequest(), requests + 1);
+        QCOMPARE(f->model->search().searchFocusRequest(), requests + 1);
         QTRY_VERIFY(f->content->search->hasFocus());
         xdotool({ QStringLiteral("type"), QStringLiteral("ok") });
         QTRY_COMPARE(f->content->search->text(), QStringLiteral("ok"));

@@ -4,6 +4,7 @@
 #include "support/ModelFixture.h"
 #include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
+#include "support/ModelStaging.h"
 #include "tiles/FolderSpread.h"
 #include "tiles/SpreadItems.h"
 
@@ -132,7 +133,7 @@ private slots:
         SpreadFixture s(3, 5);
         s.show();
         s.at(2);
-        const QList<SpreadTarget> targets = s.f.model->spreadTargets();
+        const QList<SpreadTarget> targets = s.f.model->spreading().spreadTargets();
         QCOMPARE(targets, s.spread->targets());
         QCOMPARE(targets.size(), 8);
         const QPointF origin = s.spread->layout().origin;
@@ -150,7 +151,7 @@ private slots:
         // Another tile's spread: the model drops the old targets, the view hands in new ones.
         s.show(QUuid::createUuid());
         QCoreApplication::processEvents();
-        QCOMPARE(s.f.model->spreadTargets(), s.spread->targets());
+        QCOMPARE(s.f.model->spreading().spreadTargets(), s.spread->targets());
     }
 
     void arrowsMoveTheFocusAndReturnOpens()
@@ -161,12 +162,12 @@ private slots:
         QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
         QVERIFY(s.spread->handleKey(&right));
         const QList<SpreadTarget> targets = s.spread->targets();
-        QCOMPARE(s.f.model->spreadFocus(), std::optional<QUrl>(targets.first().url));
+        QCOMPARE(s.f.model->spreading().spreadFocus(), std::optional<QUrl>(targets.first().url));
         QVERIFY(s.spread->handleKey(&right)); // from the top drawer to the first card
-        QCOMPARE(s.f.model->spreadFocus(), std::optional<QUrl>(s.contents->files[0].url));
+        QCOMPARE(s.f.model->spreading().spreadFocus(), std::optional<QUrl>(s.contents->files[0].url));
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
         QVERIFY(s.spread->handleKey(&down));
-        QCOMPARE(s.f.model->spreadFocus(), std::optional<QUrl>(s.contents->files[3].url));
+        QCOMPARE(s.f.model->spreading().spreadFocus(), std::optional<QUrl>(s.contents->files[3].url));
         QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
         QVERIFY(!s.spread->handleKey(&letter));
 
@@ -250,7 +251,7 @@ private slots:
         Qt::DropActions offered;
         QList<QUrl> urls;
         *s.f.drags = [&](QDrag* drag, Qt::DropActions actions) {
-            markedFirst = s.f.model->isDraggingFromSpread();
+            markedFirst = s.f.model->spreading().isDraggingFromSpread();
             offered = actions;
             urls = drag->mimeData()->urls();
             return Qt::CopyAction;
@@ -372,7 +373,7 @@ private slots:
 
         // Focus follows the keyboard's ring.
         QAccessibleInterface* card = list->child(3);
-        s.f.model->setSpreadFocus(targets[3].url);
+        ModelStaging::setSpreadFocus(*s.f.model, targets[3].url);
         QVERIFY(card->state().focused);
         QVERIFY(!list->child(0)->state().focused);
 

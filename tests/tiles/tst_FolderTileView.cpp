@@ -3,6 +3,7 @@
 
 #include "PinnedFont.h"
 #include "support/ModelFixture.h"
+#include "kit/Appearance.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/FolderTileView.h"
 #include "kit/FrameTicker.h"
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtConcurrent>
 
@@ -217,11 +219,11 @@ private slots:
         f.scheduler->advance(0.02);
         QCOMPARE(f.loads, 1);
         f.scheduler->advance(0.28);
-        QVERIFY(!f.model->spread());
+        QVERIFY(!f.model->spreading().spread());
         f.scheduler->advance(0.02);
-        QVERIFY(f.model->spread());
-        QCOMPARE(f.model->spread()->folderID, folder.id);
-        QCOMPARE(f.model->spread()->tile, tile.tileID());
+        QVERIFY(f.model->spreading().spread());
+        QCOMPARE(f.model->spreading().spread()->folderID, folder.id);
+        QCOMPARE(f.model->spreading().spread()->tile, tile.tileID());
         QVERIFY(tile.ownsSpread());
         QVERIFY(tile.glyphInputs().isEmptied);
         QVERIFY(SpreadSources::instance()->current());
@@ -254,13 +256,13 @@ private slots:
         FolderTileView* tile = card->tiles().first();
         enter(tile, { 30, 30 });
         f.scheduler->advance(1.0);
-        QVERIFY(!f.model->spread());
+        QVERIFY(!f.model->spreading().spread());
 
         QTest::keyClick(card->nameField(), Qt::Key_Escape);
         QVERIFY(!card->isRenaming());
         move(tile, { 45, 40 });
         f.scheduler->advance(1.0);
-        QVERIFY(f.model->spread());
+        QVERIFY(f.model->spreading().spread());
     }
 
     void jitterKeepsTheRest_data()
@@ -285,10 +287,10 @@ private slots:
         f.scheduler->advance(0.3);
         move(&tile, QPointF(30, 30) + step);
         f.scheduler->advance(0.15);
-        QCOMPARE(f.model->spread().has_value(), keeps);
+        QCOMPARE(f.model->spreading().spread().has_value(), keeps);
         if (!keeps) {
             f.scheduler->advance(0.3);
-            QVERIFY(f.model->spread());
+            QVERIFY(f.model->spreading().spread());
         }
         // The contents are loaded once per hover.
         QCOMPARE(f.loads, 1);
@@ -305,7 +307,7 @@ private slots:
         QVERIFY(!tile.glyphInputs().isPeeking);
         QVERIFY(tile.glyphInputs().isMissing);
         f.scheduler->advance(1.0);
-        QVERIFY(!f.model->spread());
+        QVERIFY(!f.model->spreading().spread());
         QCOMPARE(f.loads, 0);
         QCOMPARE(tile.missingText(), QStringLiteral("Not found"));
     }
@@ -411,6 +413,45 @@ private slots:
         QVERIFY(!f.store->folder(folder.id));
     }
 
+    void renameFieldShowsItsBox_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // The field sits on a box of the window's background at 0.6 opacity: over a red card the
+    // box reads as a blend of the two, not as the bare window colour.
+    void renameFieldShowsItsBox()
+    {
+        QFETCH(bool, dark);
+        Appearance::instance()->setOverride(dark);
+        const auto restore = qScopeGuard([] { Appearance::instance()->setOverride(std::nullopt); });
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Projects"));
+        QWidget card;
+        card.setAutoFillBackground(true);
+        QPalette red = card.palette();
+        red.setColor(QPalette::Window, QColor(255, 0, 0));
+        card.setPalette(red);
+        auto* tile = new FolderTileView(f.model.get(), folder, ThemeTint::Blue, {}, 0, false, &card);
+        tile->resize(tile->sizeHint());
+        card.resize(tile->size());
+        f.model->setRenamingFolderID(folder.id);
+        QVERIFY(tile->nameField() && tile->nameField()->isVisibleTo(tile));
+        tile->nameField()->deselect();
+
+        const QImage shot = card.grab().toImage();
+        const QRect field = tile->nameField()->geometry();
+        const QColor seen = shot.pixelColor(field.left() + 8, field.center().y());
+        const QColor window = Appearance::systemColor(SystemColor::WindowBackground, dark);
+        const auto blend = [](int over, int under) { return qRound(0.6 * over + 0.4 * under); };
+        const QColor expected(blend(window.red(), 255), blend(window.green(), 0), blend(window.blue(), 0));
+        QVERIFY2(std::abs(seen.red() - expected.red()) <= 6 && std::abs(seen.green() - expected.green()) <= 6
+                && std::abs(seen.blue() - expected.blue()) <= 6,
+            qPrintable(QStringLiteral("box %1, expected %2").arg(seen.name(), expected.name())));
+    }
+
     void dragOffersCopyAndLinkOnly()
     {
         TileFixture f;
@@ -422,7 +463,7 @@ private slots:
         *f.drags = [&](QDrag* drag, Qt::DropActions actions) {
             ++drags;
             offered = actions;
-            draggingDuringDrag = f.model->draggingFolderID();
+            draggingDuringDrag = f.model->drag().draggingFolderID();
             for (const QUrl& url : drag->mimeData()->urls())
                 urls.append(url.toLocalFile());
             return Qt::IgnoreAction;

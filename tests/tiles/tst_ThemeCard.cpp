@@ -4,8 +4,9 @@
 #include "PinnedFont.h"
 #include "kit/FrameTicker.h"
 #include "model/AnimationContext.h"
-#include "support/ModelFixture.h"
 #include "model/DragSupport.h"
+#include "support/ModelFixture.h"
+#include "support/ModelStaging.h"
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/RevealOnPresent.h"
@@ -207,14 +208,14 @@ private slots:
     {
         CardFixture f;
         ThemeCardView* card = f.card(f.work);
-        f.model->setDraggingFolderID(f.film.id);
+        f.model->drag().setDraggingFolderID(f.film.id);
         std::unique_ptr<QMimeData> data(DragSupport::folderPayload(f.film));
         QVERIFY(drop(card, data.get()).accepted);
         const std::optional<FolderItem> moved = f.store->folder(f.film.id);
         QCOMPARE(moved->themeID, std::optional(f.work.id));
         QVERIFY(moved->isThemeLockedByUser);
         QCOMPARE(f.store->folders().size(), 2); // moved, not added again
-        QCOMPARE(f.model->draggingFolderID(), std::nullopt);
+        QCOMPARE(f.model->drag().draggingFolderID(), std::nullopt);
         QCOMPARE(f.feedback->haptics, QList { Feedback::HapticPattern::generic });
     }
 
@@ -234,7 +235,7 @@ private slots:
         f.keep(QStringLiteral("Loose"));
         const Theme theme = target == "play" ? f.play : target == "work" ? f.work : Theme::inbox();
         ThemeCardView* card = f.card(theme);
-        f.model->setDraggingThemeID(f.play.id);
+        f.model->drag().setDraggingThemeID(f.play.id);
         std::unique_ptr<QMimeData> data(DragSupport::themePayload(*f.store->theme(f.play.id)));
         QCOMPARE(enterDrag(card, data.get()).accepted, accepted);
         QCOMPARE(card->dropKind(), accepted ? std::optional(CardDropKind::card) : std::nullopt);
@@ -244,7 +245,7 @@ private slots:
             order.append(t.id);
         if (accepted) {
             QCOMPARE(order, (QList { f.play.id, f.work.id }));
-            QCOMPARE(f.model->draggingThemeID(), std::nullopt);
+            QCOMPARE(f.model->drag().draggingThemeID(), std::nullopt);
         } else {
             QCOMPARE(order, (QList { f.work.id, f.play.id }));
         }
@@ -254,7 +255,7 @@ private slots:
     {
         CardFixture f;
         ThemeCardView* card = f.card(f.work);
-        f.model->setDraggingThemeID(f.play.id);
+        f.model->drag().setDraggingThemeID(f.play.id);
         std::unique_ptr<QMimeData> data(DragSupport::themePayload(*f.store->theme(f.play.id)));
         QVERIFY(drop(card, data.get()).accepted);
         QCOMPARE(f.store->themes().first().id, f.play.id);
@@ -265,7 +266,7 @@ private slots:
     {
         CardFixture f;
         CardDropDelegate delegate(f.model.get(), *f.store->theme(f.work.id), {});
-        f.model->setDraggingThemeID(f.play.id);
+        f.model->drag().setDraggingThemeID(f.play.id);
         std::unique_ptr<QMimeData> data(DragSupport::themePayload(*f.store->theme(f.play.id)));
         const DropInfo info { DragReading::of(data.get()), {}, {} };
         f.store->renameTheme(f.play.id, QStringLiteral("Games"));
@@ -292,14 +293,14 @@ private slots:
         QLineEdit* field = card->nameField();
         press(field, QPoint(-6, field->height() / 2));
         QVERIFY(card->isRenaming());
-        const qint64 focusRequests = f.model->searchFocusRequest();
+        const qint64 focusRequests = f.model->search().searchFocusRequest();
         // A press on a tile, elsewhere in the window, saves and still reaches the tile.
         FolderTileView* tile = card->tiles().first();
         press(tile, QPoint(10, 10));
         QVERIFY(!card->isRenaming());
         QVERIFY(!card->hasClickMonitor());
         QCOMPARE(f.store->theme(f.work.id)->name, QStringLiteral("Office"));
-        QCOMPARE(f.model->searchFocusRequest(), focusRequests + 1);
+        QCOMPARE(f.model->search().searchFocusRequest(), focusRequests + 1);
         QVERIFY(tile->isPressed());
     }
 
@@ -312,7 +313,7 @@ private slots:
         QTest::keyClick(card->nameField(), Qt::Key_Escape);
         QVERIFY(!card->isRenaming());
         QCOMPARE(f.store->theme(f.work.id)->name, QStringLiteral("Work"));
-        QCOMPARE(f.model->searchFocusRequest(), 1);
+        QCOMPARE(f.model->search().searchFocusRequest(), 1);
         // Clicks after the rename ended do nothing.
         press(&f.space, QPoint(1, 1));
         QCOMPARE(f.store->theme(f.work.id)->name, QStringLiteral("Work"));
@@ -588,14 +589,14 @@ private slots:
     {
         CardFixture f;
         ThemeCardView* card = f.card(f.work);
-        f.model->setDraggingFolderID(f.report.id);
+        f.model->drag().setDraggingFolderID(f.report.id);
         std::optional<QUuid> during;
         QString text;
         std::optional<QUuid> id;
         std::optional<QUuid> folderDuring = f.report.id;
         *f.drags = [&](QDrag* drag, Qt::DropActions) -> Qt::DropAction {
-            during = f.model->draggingThemeID();
-            folderDuring = f.model->draggingFolderID();
+            during = f.model->drag().draggingThemeID();
+            folderDuring = f.model->drag().draggingFolderID();
             text = drag->mimeData()->text();
             id = DragSupport::themeID(drag->mimeData());
             return Qt::IgnoreAction;
@@ -605,7 +606,7 @@ private slots:
         QCOMPARE(during, std::optional(f.work.id));
         QCOMPARE(text, QStringLiteral("Work"));
         QCOMPARE(id, std::optional(f.work.id));
-        QCOMPARE(f.model->draggingThemeID(), std::nullopt); // the drag's end clears it
+        QCOMPARE(f.model->drag().draggingThemeID(), std::nullopt); // the drag's end clears it
     }
 
     // ---- Content and layout ----
@@ -653,7 +654,7 @@ private slots:
         SortReport report;
         report.version = f.store->arrangementVersion();
         report.newThemeIDs = { f.work.id };
-        f.model->setLastSort(report);
+        ModelStaging::setLastSort(*f.model, report);
         QVERIFY(card->isNew());
         // Any arrangement change ends it.
         f.store->setTheme(f.play.id, true);

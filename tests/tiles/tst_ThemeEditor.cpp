@@ -161,7 +161,7 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(bool, locked);
         EditorFixture f;
-        const qint64 focusRequests = f.model->searchFocusRequest();
+        const qint64 focusRequests = f.model->search().searchFocusRequest();
         f.editor->nameField()->clear();
         if (!typed.isEmpty())
             f.type(typed);
@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(f.stored().name, expected);
         QCOMPARE(f.stored().isLocked, locked);
         QVERIFY(!f.model->editingThemeID());
-        QCOMPARE(f.model->searchFocusRequest(), focusRequests + 1);
+        QCOMPARE(f.model->search().searchFocusRequest(), focusRequests + 1);
     }
 
     // A click on the card itself, away from its controls, is not the backdrop's.
@@ -203,13 +203,13 @@ private slots:
         const FolderItem a = f.keep(QStringLiteral("Invoices"), f.theme.id);
         const FolderItem b = f.keep(QStringLiteral("Contracts"), f.theme.id);
         f.store->setTheme(f.theme.id, true);
-        const qint64 focusRequests = f.model->searchFocusRequest();
+        const qint64 focusRequests = f.model->search().searchFocusRequest();
         f.type(QStringLiteral("Discarded"));
         f.click(f.editor->deleteButton());
 
         QVERIFY(!f.store->theme(f.theme.id));
         QVERIFY(!f.model->editingThemeID());
-        QCOMPARE(f.model->searchFocusRequest(), focusRequests);
+        QCOMPARE(f.model->search().searchFocusRequest(), focusRequests);
         QCOMPARE(f.store->folders(Theme::inboxID()).size(), 2);
         for (const QUuid& id : { a.id, b.id }) {
             const FolderItem folder = *f.store->folder(id);

@@ -193,23 +193,23 @@ private slots:
             data->setUrls(urls({ writeFile(s.outside + QStringLiteral("/a.txt"), "a") }));
             break;
         case Drag::otherKeptFolder:
-            s.f.model->setDraggingFolderID(s.recipes.id);
+            s.f.model->drag().setDraggingFolderID(s.recipes.id);
             data.reset(DragSupport::folderPayload(s.recipes));
             break;
         case Drag::ownFolder:
-            s.f.model->setDraggingFolderID(target.id);
+            s.f.model->drag().setDraggingFolderID(target.id);
             data.reset(DragSupport::folderPayload(target));
             break;
         case Drag::ownPathFromOutside:
             data->setUrls(urls({ writeFile(s.outside + QStringLiteral("/a.txt"), "a"), target.path }));
             break;
         case Drag::themeCard:
-            s.f.model->setDraggingThemeID(s.home.id);
+            s.f.model->drag().setDraggingThemeID(s.home.id);
             data.reset(DragSupport::themePayload(s.home));
             break;
         case Drag::foundFolder: {
             const QString found = s.f.makeFolder(QStringLiteral("Found"));
-            s.f.model->setDraggingDiskURL(QUrl::fromLocalFile(found));
+            s.f.model->drag().setDraggingDiskURL(QUrl::fromLocalFile(found));
             data.reset(DragSupport::filePayload(found));
             break;
         }
@@ -285,7 +285,7 @@ private slots:
         DropScene s;
         FolderTileView tile(s.f.model.get(), s.projects, ThemeTint::Blue);
         tile.resize(tile.sizeHint());
-        s.f.model->setDraggingFolderID(s.recipes.id);
+        s.f.model->drag().setDraggingFolderID(s.recipes.id);
         const std::unique_ptr<QMimeData> data(DragSupport::folderPayload(s.recipes));
 
         DropEvents events { &tile };
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(moved.themeID, std::optional<QUuid>(s.work.id));
         QVERIFY(moved.isThemeLockedByUser);
         QCOMPARE(s.f.feedback->haptics, QList<Haptic>({ Haptic::generic }));
-        QCOMPARE(s.f.model->draggingFolderID(), std::nullopt);
+        QCOMPARE(s.f.model->drag().draggingFolderID(), std::nullopt);
         // Nothing went into the folder on disk.
         QVERIFY(QFileInfo(s.recipes.path).isDir());
         QVERIFY(!QFileInfo::exists(s.projects.path + QStringLiteral("/Recipes")));
@@ -313,7 +313,7 @@ private slots:
         DropScene s;
         FolderTileView tile(s.f.model.get(), s.projects, ThemeTint::Blue);
         tile.resize(tile.sizeHint());
-        s.f.model->setDraggingFolderID(s.recipes.id);
+        s.f.model->drag().setDraggingFolderID(s.recipes.id);
         const std::unique_ptr<QMimeData> data(DragSupport::folderPayload(s.recipes));
         DropEvents events { &tile };
         QVERIFY(events.enter(data.get()).first);
@@ -344,7 +344,7 @@ private slots:
         DropScene s;
         FolderTileView tile(s.f.model.get(), s.projects, ThemeTint::Blue);
         tile.resize(tile.sizeHint());
-        s.f.model->setDraggingThemeID(s.home.id);
+        s.f.model->drag().setDraggingThemeID(s.home.id);
         Theme dragged = s.home;
         dragged.name = text;
         const std::unique_ptr<QMimeData> data(DragSupport::themePayload(dragged));
@@ -366,7 +366,7 @@ private slots:
         const bool moved = order.first() == QLatin1String("Home") && !removeTarget;
         QCOMPARE(s.f.store->arrangementVersion() != version, moved);
         // Only a drop that moved the theme ends the theme's drag; otherwise the drag's end does.
-        QCOMPARE(s.f.model->draggingThemeID().has_value(), !moved);
+        QCOMPARE(s.f.model->drag().draggingThemeID().has_value(), !moved);
     }
 
     // A folder found on disk is kept next to the tile's folder, not moved into it.
@@ -376,7 +376,7 @@ private slots:
         FolderTileView tile(s.f.model.get(), s.projects, ThemeTint::Blue);
         tile.resize(tile.sizeHint());
         const QString found = s.f.makeFolder(QStringLiteral("Invoices"));
-        s.f.model->setDraggingDiskURL(QUrl::fromLocalFile(found));
+        s.f.model->drag().setDraggingDiskURL(QUrl::fromLocalFile(found));
         const std::unique_ptr<QMimeData> data(DragSupport::filePayload(found));
 
         DropEvents events { &tile };
@@ -390,7 +390,7 @@ private slots:
         QCOMPARE(s.folderOrder(), QStringList({ "Invoices", "Projects", "Recipes", "Downloads" }));
         QVERIFY(QFileInfo(found).isDir());
         QVERIFY(!QFileInfo::exists(s.projects.path + QStringLiteral("/Invoices")));
-        QCOMPARE(s.f.model->draggingDiskURL(), std::nullopt);
+        QCOMPARE(s.f.model->drag().draggingDiskURL(), std::nullopt);
     }
 
     // Files that hold the folder itself are not taken, and nothing moves even when the
@@ -483,7 +483,7 @@ private slots:
         tile.resize(tile.sizeHint());
         std::unique_ptr<QMimeData> data;
         if (reorder) {
-            s.f.model->setDraggingFolderID(s.recipes.id);
+            s.f.model->drag().setDraggingFolderID(s.recipes.id);
             data.reset(DragSupport::folderPayload(s.recipes));
         } else {
             data = fileDrag({ writeFile(s.outside + QStringLiteral("/a.txt"), "a") });

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "model/ModelState.h"
+
+#include <QHash>
+#include <QRectF>
+#include <QUrl>
+#include <QUuid>
+#include <optional>
+
+// What is being dragged inside the panel and where it may land. The views that start and
+// follow a drag write it (the setters have no other effect); AppModel clears it when the
+// drag ends and alone keeps the receiving-folders state.
+class DragState : public ModelState {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<QUuid> draggingFolderID READ draggingFolderID WRITE setDraggingFolderID NOTIFY
+            draggingFolderIDChanged)
+    Q_PROPERTY(std::optional<QUuid> draggingThemeID READ draggingThemeID WRITE setDraggingThemeID NOTIFY
+            draggingThemeIDChanged)
+    Q_PROPERTY(
+        std::optional<QUrl> draggingDiskURL READ draggingDiskURL WRITE setDraggingDiskURL NOTIFY draggingDiskURLChanged)
+    Q_PROPERTY(std::optional<qint64> columnDropTarget READ columnDropTarget WRITE setColumnDropTarget NOTIFY
+            columnDropTargetChanged)
+    Q_PROPERTY(bool isReceivingFolders READ isReceivingFolders NOTIFY isReceivingFoldersChanged)
+
+public:
+    // A drop zone at the end of a theme column, in the panel's drop coordinates.
+    struct ColumnEnd {
+        qint64 column = 0;
+        QRectF frame;
+
+        bool operator==(const ColumnEnd&) const = default;
+    };
+
+    using ModelState::ModelState;
+
+    const std::optional<QUuid>& draggingFolderID() const { return m_draggingFolderID; }
+    void setDraggingFolderID(const std::optional<QUuid>& id)
+    {
+        assign(m_draggingFolderID, id, &DragState::draggingFolderIDChanged);
+    }
+    const std::optional<QUuid>& draggingThemeID() const { return m_draggingThemeID; }
+    void setDraggingThemeID(const std::optional<QUuid>& id)
+    {
+        assign(m_draggingThemeID, id, &DragState::draggingThemeIDChanged);
+    }
+    const std::optional<QUrl>& draggingDiskURL() const { return m_draggingDiskURL; }
+    void setDraggingDiskURL(const std::optional<QUrl>& url)
+    {
+        assign(m_draggingDiskURL, url, &DragState::draggingDiskURLChanged);
+    }
+    const std::optional<qint64>& columnDropTarget() const { return m_columnDropTarget; }
+    void setColumnDropTarget(const std::optional<qint64>& column)
+    {
+        assign(m_columnDropTarget, column, &DragState::columnDropTargetChanged);
+    }
+    // Folders from outside are over the panel; set by AppModel::flashReceivingFolders.
+    bool isReceivingFolders() const { return m_isReceivingFolders; }
+
+    // The column end zones and the visible part of the columns (not published).
+    const QHash<QUuid, ColumnEnd>& columnEnds() const { return m_columnEnds; }
+    void setColumnEnd(const QUuid& zone, const ColumnEnd& end) { m_columnEnds.insert(zone, end); }
+    void removeColumnEnd(const QUuid& zone) { m_columnEnds.remove(zone); }
+    QRectF columnsViewport() const { return m_columnsViewport; }
+    void setColumnsViewport(const QRectF& viewport) { m_columnsViewport = viewport; }
+
+signals:
+    void draggingFolderIDChanged();
+    void draggingThemeIDChanged();
+    void draggingDiskURLChanged();
+    void columnDropTargetChanged();
+    void isReceivingFoldersChanged();
+
+private:
+    friend class AppModel;
+    // Tests stage states only the model writes through it (tests/support/ModelStaging.h).
+    friend struct ModelStaging;
+    void setIsReceivingFolders(bool receiving)
+    {
+        assign(m_isReceivingFolders, receiving, &DragState::isReceivingFoldersChanged);
+    }
+
+    std::optional<QUuid> m_draggingFolderID;
+    std::optional<QUuid> m_draggingThemeID;
+    std::optional<QUrl> m_draggingDiskURL;
+    std::optional<qint64> m_columnDropTarget;
+    bool m_isReceivingFolders = false;
+    QHash<QUuid, ColumnEnd> m_columnEnds;
+    QRectF m_columnsViewport;
+};

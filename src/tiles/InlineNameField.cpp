@@ -1,0 +1,87 @@
+#include "tiles/InlineNameField.h"
+
+#include "kit/Appearance.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+namespace {
+
+constexpr char kNameFieldProperty[] = "cubbyholdNameField";
+
+} // namespace
+
+InlineNameField::InlineNameField(const QString& placeholder, const QFont& font, const Look& look, QWidget* parent)
+    : QLineEdit(parent)
+    , m_look(look)
+{
+    markAsNameField(this);
+    setFrame(false);
+    setPlaceholderText(placeholder);
+    setFont(font);
+    setTextMargins(m_look.horizontalPadding, 0, m_look.horizontalPadding, 0);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+}
+
+void InlineNameField::begin(const QString& text)
+{
+    setText(text);
+    selectAll();
+    applyLook();
+}
+
+QColor InlineNameField::fill() const
+{
+    QColor fill = Appearance::instance()->color(SystemColor::WindowBackground);
+    fill.setAlphaF(float(m_look.fillOpacity));
+    return fill;
+}
+
+void InlineNameField::applyLook()
+{
+    // The alpha goes into the style sheet by itself: a colour's name() would drop it and
+    // leave an opaque box.
+    const QColor box = fill();
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, box);
+    colours.setColor(QPalette::Text, Appearance::instance()->color(SystemColor::Label));
+    setPalette(colours);
+    setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: %1px; padding: %2px 0px; "
+                                 "background: rgba(%3, %4, %5, %6); }")
+                      .arg(m_look.cornerRadius)
+                      .arg(m_look.verticalPadding)
+                      .arg(box.red())
+                      .arg(box.green())
+                      .arg(box.blue())
+                      .arg(box.alpha()));
+}
+
+void InlineNameField::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        emit cancelled();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void InlineNameField::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // The field's own context menu takes the focus for a moment.
+    if (event->reason() != Qt::PopupFocusReason)
+        emit focusLost();
+}
+
+void InlineNameField::markAsNameField(QWidget* field)
+{
+    field->setProperty(kNameFieldProperty, true);
+}
+
+bool InlineNameField::nameFieldHasKeyboard()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && focus->isVisible() && focus->property(kNameFieldProperty).toBool();
+}
