@@ -188,26 +188,37 @@ void BM_BoardFirstPaint(benchmark::State& state)
 }
 BENCHMARK(BM_BoardFirstPaint)->Iterations(6)->Unit(benchmark::kMillisecond);
 
-void BM_BoardRepaint(benchmark::State& state)
-{
-    Library library;
-    Clock motion;
-    Panel panel(library.model.get(), motion);
-    panel.endEntrances();
-    std::vector<double> samples;
+// Fifty synchronous repaints of the whole panel per iteration: wall and thread CPU times.
+struct RepaintTimes {
+    std::vector<double> wall;
     std::vector<double> cpu;
+};
+
+RepaintTimes timeRepaints(benchmark::State& state, Panel& panel)
+{
+    RepaintTimes times;
     QElapsedTimer clock;
     for (auto _ : state) {
         for (int i = 0; i < 50; ++i) {
             clock.start();
             const double start = threadMs();
             panel.paint();
-            samples.push_back(clock.nsecsElapsed() / 1e6);
-            cpu.push_back(threadMs() - start);
+            times.wall.push_back(clock.nsecsElapsed() / 1e6);
+            times.cpu.push_back(threadMs() - start);
         }
     }
-    reportPercentiles(state, samples, Rank::Floor);
-    reportPercentiles(state, cpu, Rank::Floor, "cpu_");
+    return times;
+}
+
+void BM_BoardRepaint(benchmark::State& state)
+{
+    Library library;
+    Clock motion;
+    Panel panel(library.model.get(), motion);
+    panel.endEntrances();
+    RepaintTimes times = timeRepaints(state, panel);
+    reportPercentiles(state, times.wall, Rank::Floor);
+    reportPercentiles(state, times.cpu, Rank::Floor, "cpu_");
 }
 BENCHMARK(BM_BoardRepaint)->Iterations(4)->Unit(benchmark::kMillisecond);
 
@@ -271,22 +282,11 @@ void BM_BoardRepaintHovered(benchmark::State& state)
         state.SkipWithError("the tile is not lifted");
         return;
     }
-    std::vector<double> samples;
-    std::vector<double> cpu;
-    QElapsedTimer clock;
-    for (auto _ : state) {
-        for (int i = 0; i < 50; ++i) {
-            clock.start();
-            const double start = threadMs();
-            panel.paint();
-            samples.push_back(clock.nsecsElapsed() / 1e6);
-            cpu.push_back(threadMs() - start);
-        }
-    }
+    RepaintTimes times = timeRepaints(state, panel);
     state.counters["papers"] = double(tile->glyphContents() ? tile->glyphContents()->papers.size() : 0);
     state.counters["scale"] = panel.window->devicePixelRatioF();
-    reportPercentiles(state, samples, Rank::Floor);
-    reportPercentiles(state, cpu, Rank::Floor, "cpu_");
+    reportPercentiles(state, times.wall, Rank::Floor);
+    reportPercentiles(state, times.cpu, Rank::Floor, "cpu_");
     MotionPreference::instance()->setOverride(true);
 }
 BENCHMARK(BM_BoardRepaintHovered)->Iterations(4)->Unit(benchmark::kMillisecond);
