@@ -3,6 +3,9 @@
 // at the bottom of the scroll view.
 #include "PanelViewFixture.h"
 #include "insights/SpreadContents.h"
+#include "panel/AliasSuggestionBanner.h"
+#include "panel/SortUndoBanner.h"
+#include "panel/SuggestionsRow.h"
 #include "support/ModelFixture.h"
 #include "kit/Appearance.h"
 #include "kit/PanelButton.h"
@@ -14,7 +17,6 @@
 #include "panel/PanelHeader.h"
 #include "panel/PanelRootView.h"
 #include "panel/PanelStyle.h"
-#include "panel/RowsAndBanners.h"
 #include "panel/SearchResultsView.h"
 #include "panel/ThemeColumnsView.h"
 #include "panel/ViewTransitions.h"
