@@ -129,17 +129,12 @@ void EmptyStateView::disarm()
 
 void EmptyStateView::findMyFolders()
 {
-    const FolderStore& store = m_model->store();
-    if (!m_find->isEnabled() || !store.folders().isEmpty() || !store.themes().isEmpty()) {
-        disarm();
-        return;
-    }
+    const bool armed = m_find->isEnabled();
     disarm();
-    {
-        AnimationContext animation(Springs::contentSettle);
-        m_model->store().resetLibrary();
-    }
-    m_model->discoverFolders();
+    if (!armed)
+        return;
+    AnimationContext animation(Springs::contentSettle);
+    m_model->findMyFolders();
 }
 
 void EmptyStateView::paintEvent(QPaintEvent*)

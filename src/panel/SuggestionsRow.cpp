@@ -171,9 +171,8 @@ void SuggestionsRow::add(const FolderDiscovery::Candidate& candidate)
 
 void SuggestionsRow::dismiss(const FolderDiscovery::Candidate& candidate)
 {
-    m_model->store().dismissSuggestion(candidate.url.toLocalFile());
     AnimationContext animation(Springs::contentSettle);
-    m_model->removeSuggestion(candidate);
+    m_model->dismissSuggestion(candidate);
 }
 
 bool SuggestionsRow::eventFilter(QObject* watched, QEvent* event)
