@@ -8,6 +8,7 @@
 #include "tiles/SpreadPlan.h"
 
 #include <QAccessible>
+#include <QEasingCurve>
 #include <QHash>
 #include <QPainterPath>
 #include <QPixmap>
@@ -161,6 +162,9 @@ private:
         QRectF lastBounds; // drawn last, in this widget's coordinates
     };
 
+    // 0 … 1 along `curve` at `t` seconds of `duration`.
+    static double easeProgress(const QEasingCurve& curve, double t, double duration);
+
     void sync();
     void reset();
     void rebuildItems();
@@ -228,6 +232,7 @@ private:
 
     // Interfaces handed out for the items, by URL; dropped when their item goes.
     mutable QHash<QUrl, QAccessible::Id> m_accessibleItems;
+    static void installAccessibleFactory();
     void dropAccessibleItems(bool all);
     void announceFocus();
 
