@@ -6,7 +6,7 @@
 
 class QLabel;
 
-// The hint's content: the title "Cubbyhold is up here" over a short body, 270 pixels
+// The tray icon's first-hide hint: the title "Cubbyhold is up here" over a short body, 270 pixels
 // wide, as a frameless tool-tip window (it takes no pointer grab, so the next click still
 // reaches what it was meant for).
 class MenuBarHintView : public QWidget {

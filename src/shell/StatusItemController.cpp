@@ -1,5 +1,6 @@
 #include "shell/StatusItemController.h"
 
+#include "kit/TypeScale.h"
 #include "model/AppModel.h"
 #include "model/AppUpdater.h"
 #include "platform/ClickMonitor.h"
@@ -123,10 +124,7 @@ QIcon badgeIcon()
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 59, 48));
     painter.drawEllipse(QRectF(2, 2, 28, 28));
-    QFont font = QApplication::font();
-    font.setPixelSize(19);
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(TypeScale::font(QApplication::font(), 19, QFont::Bold));
     painter.setPen(Qt::white);
     painter.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("1"));
     return QIcon(pixmap);

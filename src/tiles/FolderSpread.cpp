@@ -122,10 +122,8 @@ FolderSpread::FolderSpread(AppModel* model, QWidget* parent)
                 setOut(m_model->spreading().isSpreadOut(), MotionClock::now());
         });
         connect(&m_model->spreading(), &SpreadState::spreadFocusChanged, this, [this] {
-            const double now = MotionClock::now();
             for (Item& item : m_items)
-                updateHot(item, now);
-            scheduleFrames();
+                updateHot(item);
             announceFocus();
         });
     }
@@ -303,7 +301,9 @@ void FolderSpread::rebuildItems()
             item.flight.from = stagePose(item, Stage::inside, item.flight.reduced);
             item.flight.start = now;
             item.flight.first = Segment { Stage::inside, Curve::easeOut, 0, {} };
-            item.hot = Tween { 0, 0, now, Curve::spring, 0, isFolder ? Springs::spreadHotFolder : Springs::spreadHotFile };
+            item.hot = std::make_unique<AnimatedValue>(this, 0);
+            item.hot->setOnChange([this, hot = item.hot.get()] { hotMoved(hot); });
+            item.hotSpring = isFolder ? Springs::spreadHotFolder : Springs::spreadHotFile;
         }
         m_items.push_back(std::move(item));
         Item& placed = m_items.back();
@@ -326,7 +326,7 @@ void FolderSpread::rebuildItems()
         }
         if (isNew && m_out)
             advance(placed, true, now);
-        updateHot(placed, now);
+        updateHot(placed);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/AnimatedValue.h"
 #include "library/Theme.h"
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
@@ -16,6 +17,7 @@
 #include <QUuid>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -132,7 +134,7 @@ private:
         std::optional<Segment> then;
         bool reduced = false;
     };
-    // A value moving from one number to another (the plate, an item's hot state).
+    // The plate moving from one number to another: out on a spring, back in on an ease.
     struct Tween {
         double from = 0;
         double to = 0;
@@ -153,7 +155,9 @@ private:
         QRectF rect; // placed, in plate coordinates
         QPainterPath outline; // a drawer's, where the pointer hits it, in plate coordinates
         Flight flight;
-        Tween hot;
+        // 0 … 1: at rest … lifted under the pointer or the keyboard's focus.
+        std::unique_ptr<AnimatedValue> hot;
+        Spring hotSpring;
         double thumbnailArrived = -1; // when a thumbnail came in, for its fade
         // Caches at the widget's pixel ratio: at rest and hot (each with or without the ring).
         QPixmap rest;
@@ -181,7 +185,8 @@ private:
     double plateValue(double now) const;
     bool isHot(const Item& item) const;
     void setHovered(int index);
-    void updateHot(Item& item, double now);
+    void updateHot(Item& item);
+    void hotMoved(const AnimatedValue* hot);
     void frame(double now);
     void scheduleFrames();
     void invalidateCaches();

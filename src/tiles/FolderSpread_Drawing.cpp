@@ -6,6 +6,7 @@
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
 #include "kit/Springs.h"
+#include "kit/TypeScale.h"
 #include "model/DragSupport.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
@@ -30,7 +31,7 @@
 namespace {
 
 constexpr qreal kPlateRadius = 24;
-constexpr qreal kFooterTextSize = 11;
+constexpr qreal kFooterTextSize = TypeScale::captionMedium.pixels;
 
 ShadowStyle plateShadow(bool dark)
 {
@@ -152,9 +153,7 @@ void FolderSpread::ensureFooterCache()
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    QFont font = QApplication::font();
-    font.setPixelSize(int(kFooterTextSize));
-    font.setWeight(QFont::Medium);
+    const QFont font = TypeScale::font(QApplication::font(), TypeScale::captionMedium);
     const QColor ink = Appearance::systemColor(SystemColor::SecondaryLabel, dark);
     const QString text = SpreadTexts::more(SpreadPlan::moreCount(*m_contents, m_layout.plan()));
     const qreal textWidth = std::ceil(QFontMetricsF(font).horizontalAdvance(text));
@@ -172,9 +171,7 @@ QRectF FolderSpread::footerRect() const
 {
     if (!m_showing || !m_layout.hasMore || !m_contents)
         return {};
-    QFont font = QApplication::font();
-    font.setPixelSize(int(kFooterTextSize));
-    font.setWeight(QFont::Medium);
+    const QFont font = TypeScale::font(QApplication::font(), TypeScale::captionMedium);
     const QString text = SpreadTexts::more(SpreadPlan::moreCount(*m_contents, m_layout.plan()));
     const qreal width = std::ceil(QFontMetricsF(font).horizontalAdvance(text)) + 4 + Symbols::boxSize(kFooterTextSize);
     const QRectF row = SpreadPlan::footerRect(m_layout.size);
@@ -253,7 +250,7 @@ void FolderSpread::paintItem(QPainter& painter, Item& item, double now)
     const Pose p = pose(item, now);
     if (p.opacity <= 0.001 || isInside(item, p))
         return;
-    const QPixmap& pixmap = itemPixmap(item, item.hot.value(now), now);
+    const QPixmap& pixmap = itemPixmap(item, item.hot->valueAt(now), now);
     const QPointF topLeft = m_layout.origin + item.rect.topLeft() - QPointF(kSpreadItemBleed, kSpreadItemBleed);
     clipForMouth(painter, itemBounds(item, p));
     painter.setOpacity(p.opacity);

@@ -190,12 +190,20 @@ int FolderSpread::indexOf(const Item* item) const
     return m_items.empty() ? -1 : int(item - m_items.data());
 }
 
-void FolderSpread::updateHot(Item& item, double now)
+void FolderSpread::updateHot(Item& item)
 {
     const double target = isHot(item) ? 1 : 0;
-    if (item.hot.to == target)
-        return;
-    item.hot = Tween { item.hot.value(now), target, now, Curve::spring, 0, item.hot.spring };
+    if (item.hot->target() != target)
+        item.hot->animateTo(target, item.hotSpring);
+}
+
+void FolderSpread::hotMoved(const AnimatedValue* hot)
+{
+    // Lifting changes an item's picture, never its bounds.
+    for (const Item& item : m_items) {
+        if (item.hot.get() == hot && !item.lastBounds.isEmpty())
+            update(item.lastBounds.toAlignedRect().adjusted(-1, -1, 1, 1));
+    }
 }
 
 void FolderSpread::setHovered(int index)
@@ -203,10 +211,8 @@ void FolderSpread::setHovered(int index)
     if (index == m_hovered)
         return;
     m_hovered = index;
-    const double now = MotionClock::now();
     for (Item& item : m_items)
-        updateHot(item, now);
-    scheduleFrames();
+        updateHot(item);
 }
 
 bool FolderSpread::isAnimating() const
@@ -217,7 +223,7 @@ bool FolderSpread::isAnimating() const
     if (m_plate.end() > now)
         return true;
     for (const Item& item : m_items) {
-        if (flightEnd(item) > now || item.hot.end() > now)
+        if (flightEnd(item) > now || item.hot->isAnimating())
             return true;
         if (item.thumbnailArrived >= 0 && now - item.thumbnailArrived < kFade)
             return true;
@@ -260,7 +266,7 @@ void FolderSpread::frame(double now)
     for (Item& item : m_items) {
         const Pose p = pose(item, now);
         const QRectF bounds = p.opacity > 0 && !isInside(item, p) ? itemBounds(item, p) : QRectF();
-        const bool changing = flightEnd(item) > now - grace || item.hot.end() > now - grace
+        const bool changing = flightEnd(item) > now - grace
             || (item.thumbnailArrived >= 0 && now - item.thumbnailArrived < kFade + grace);
         touch(item.lastBounds, bounds, changing);
         moving = moving || changing;

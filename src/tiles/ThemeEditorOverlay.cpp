@@ -519,7 +519,8 @@ double ThemeEditorOverlay::presentation() const
     const double target = m_leaving ? 0 : 1;
     if (!m_moving)
         return target;
-    const double p = SpringMotion::progress(Springs::editing.response, Springs::editing.dampingFraction, MotionClock::now() - m_motionStart);
+    const double p = SpringMotion::progress(
+        Springs::editing.response, Springs::editing.dampingFraction, MotionClock::now() - m_motionStart);
     return m_motionFrom + (target - m_motionFrom) * p;
 }
 

@@ -215,10 +215,12 @@ private slots:
     {
         ModelFixture f;
         f.store->setColumnCount(3);
+        // Themes from a library written before columns existed.
+        QList<Theme> themes;
         for (int i = 0; i < 4; ++i)
-            f.store->addTheme(QStringLiteral("Theme %1").arg(i), QStringLiteral("folder"), ThemeTint::Blue, false);
-        for (const Theme& theme : f.store->themes())
-            QCOMPARE(theme.column, std::nullopt);
+            themes.append(Theme { QUuid::createUuid(), QStringLiteral("Theme %1").arg(i), QStringLiteral("folder"),
+                ThemeTint::Blue, i, false, std::nullopt });
+        f.store->setThemes(themes);
 
         f.model->setColumnCount(2);
         QCOMPARE(f.store->columnCount(), 2);

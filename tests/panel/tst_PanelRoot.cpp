@@ -12,6 +12,7 @@
 #include "panel/ColumnEndDropZone.h"
 #include "panel/DropHighlight.h"
 #include "panel/EmptyStateView.h"
+#include "panel/GettingStartedBanner.h"
 #include "panel/OnboardingView.h"
 #include "panel/PanelFooter.h"
 #include "panel/PanelHeader.h"
