@@ -37,6 +37,18 @@ void PanelButton::setLarge(bool large)
     update();
 }
 
+void PanelButton::setHeight(qreal height)
+{
+    m_height = height;
+    updateGeometry();
+}
+
+void PanelButton::setDestructive(bool destructive)
+{
+    m_destructive = destructive;
+    update();
+}
+
 void PanelButton::setLabelPadding(qreal padding)
 {
     m_labelPadding = padding;
@@ -63,7 +75,7 @@ QSize PanelButton::sizeHint() const
     if (!m_symbol.isEmpty())
         w += Symbols::boxSize(m_titlePixels) + 5;
     const qreal inset = (m_large ? 16 : 12) + m_labelPadding;
-    const qreal h = m_large ? 34 : 28;
+    const qreal h = m_height > 0 ? m_height : m_large ? 34 : 28;
     return QSize(int(std::ceil(w + 2 * inset)), int(h));
 }
 
@@ -105,6 +117,24 @@ void PanelButton::paintEvent(QPaintEvent*)
             painter.fillPath(shape, sheen);
         }
         ink = isEnabled() ? QColor(Qt::white) : Palette::tertiary();
+    } else if (m_look == Look::CardGlass) {
+        const QColor label = Palette::primary();
+        qreal a = dark ? 0.08 : 0.05;
+        if (isDown())
+            a += dark ? 0.08 : 0.07;
+        else if (m_hovered)
+            a += dark ? 0.04 : 0.035;
+        QColor fill = label;
+        fill.setAlphaF(float(a));
+        painter.fillPath(shape, fill);
+        QLinearGradient rim(r.topLeft(), r.bottomLeft());
+        rim.setColorAt(0, QColor::fromRgbF(1, 1, 1, dark ? 0.18f : 0.9f));
+        rim.setColorAt(1, dark ? QColor::fromRgbF(1, 1, 1, 0.05f) : QColor::fromRgbF(0, 0, 0, 0.1f));
+        painter.setPen(QPen(QBrush(rim), 1));
+        painter.drawPath(shape);
+        ink = !isEnabled() ? Palette::tertiary()
+            : m_destructive ? Appearance::instance()->color(SystemColor::Red)
+                            : label;
     } else {
         qreal a = dark ? 0.1 : 0.55;
         if (isDown())
@@ -114,7 +144,9 @@ void PanelButton::paintEvent(QPaintEvent*)
         painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, qMin(1.0, a)));
         painter.setPen(QPen(Palette::hairline(0.16), 1));
         painter.drawPath(shape);
-        ink = isEnabled() ? Palette::primary() : Palette::tertiary();
+        ink = !isEnabled() ? Palette::tertiary()
+            : m_destructive ? Appearance::instance()->color(SystemColor::Red)
+                            : Palette::primary();
     }
 
     const QFont f = titleFont();

@@ -5,17 +5,23 @@
 #include <QString>
 
 // A capsule button with an optional symbol before its title: "glass" (a translucent plate with a
-// hairline edge) or "prominent" (filled with the accent colour, white title), regular or large.
+// hairline edge), "card glass" (a touch of the text colour under a lit rim, for a near-opaque
+// card, where the plain glass would not show) or "prominent" (filled with the accent colour,
+// white title), regular or large.
 class PanelButton : public QAbstractButton {
     Q_OBJECT
 public:
-    enum class Look { Glass, Prominent };
+    enum class Look { Glass, CardGlass, Prominent };
 
     PanelButton(const QString& title, Look look, QWidget* parent = nullptr);
 
     void setSymbol(const QString& symbol);
     QString symbol() const { return m_symbol; }
     void setLarge(bool large);
+    // The capsule's height: 28 by default, 34 when large.
+    void setHeight(qreal height);
+    // A glass button whose action cannot be taken back: its title in red.
+    void setDestructive(bool destructive);
     // Extra room left and right of the label.
     void setLabelPadding(qreal padding);
     void setTitlePixels(qreal pixels, QFont::Weight weight);
@@ -35,6 +41,8 @@ private:
     Look m_look;
     QString m_symbol;
     bool m_large = false;
+    qreal m_height = 0; // 0: as regular or large say
+    bool m_destructive = false;
     qreal m_labelPadding = 0;
     qreal m_titlePixels = 13;
     QFont::Weight m_weight = QFont::Medium;

@@ -301,6 +301,10 @@ public:
     // Settings' "Start Over": the library is emptied and onboarding begins again, and the
     // last sort and the highlights of new folders go with it.
     void startOver();
+    // The empty library's "Find my folders": while the library has neither folders nor themes,
+    // it is reset (dismissed suggestions and the finished first run with it) and discovery
+    // starts again. False, changing nothing, once the library has anything in it.
+    bool findMyFolders();
 
     // ---- Themes, covers, names, suggestions, onboarding ----
     std::optional<QString> contentsSummary(const FolderItem& folder) const;
@@ -316,6 +320,8 @@ public:
     QFuture<void> suggestAlias(const QUuid& folderID);
     void acceptAliasSuggestion();
     void removeSuggestion(const FolderDiscovery::Candidate& candidate);
+    // "Not interested": the suggestion goes, and its folder is never suggested again.
+    void dismissSuggestion(const FolderDiscovery::Candidate& candidate);
     QFuture<void> finishOnboarding();
     void completeOnboarding();
 
@@ -347,6 +353,11 @@ public:
     void moveFolderBefore(const QUuid& folderID, const QUuid& targetID);
     void moveFolderToTheme(const QUuid& folderID, const std::optional<QUuid>& themeID);
     void moveThemeBefore(const QUuid& themeID, const QUuid& targetID);
+    // To the end of a column.
+    void moveThemeToColumn(const QUuid& themeID, qint64 column);
+    // The panel's width has room for `count` theme columns: the library keeps the count and
+    // gives every theme without a column one.
+    void setColumnCount(qint64 count);
     void setThemeLocked(const QUuid& themeID, bool locked);
     void setThemeTint(const QUuid& themeID, ThemeTint tint);
     void setThemeSymbol(const QUuid& themeID, const QString& symbol);

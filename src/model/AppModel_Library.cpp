@@ -351,6 +351,15 @@ void AppModel::startOver()
     m_sorting->setFreshFolderIDs({});
 }
 
+bool AppModel::findMyFolders()
+{
+    if (!m_store->folders().isEmpty() || !m_store->themes().isEmpty())
+        return false;
+    m_store->resetLibrary();
+    discoverFolders();
+    return true;
+}
+
 void AppModel::dismissSortReport()
 {
     m_sorting->setLastSort(std::nullopt);
@@ -538,6 +547,12 @@ void AppModel::removeSuggestion(const FolderDiscovery::Candidate& candidate)
     m_onboarding->setSuggestions(remaining);
 }
 
+void AppModel::dismissSuggestion(const FolderDiscovery::Candidate& candidate)
+{
+    m_store->dismissSuggestion(candidate.url.toLocalFile());
+    removeSuggestion(candidate);
+}
+
 QFuture<void> AppModel::finishOnboarding()
 {
     QList<QUrl> urls;
@@ -620,6 +635,17 @@ void AppModel::moveFolderToTheme(const QUuid& folderID, const std::optional<QUui
 void AppModel::moveThemeBefore(const QUuid& themeID, const QUuid& targetID)
 {
     m_store->moveTheme(themeID, targetID);
+}
+
+void AppModel::moveThemeToColumn(const QUuid& themeID, qint64 column)
+{
+    m_store->moveTheme(themeID, column);
+}
+
+void AppModel::setColumnCount(qint64 count)
+{
+    m_store->setColumnCount(count);
+    m_store->placeThemesInColumns();
 }
 
 void AppModel::setThemeLocked(const QUuid& themeID, bool locked)

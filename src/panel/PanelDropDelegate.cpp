@@ -119,7 +119,7 @@ bool PanelDropDelegate::dropped(const DropInfo& info)
                 return;
             {
                 AnimationContext animation(Springs::themeMove);
-                model->store().moveTheme(theme->id, toColumn);
+                model->moveThemeToColumn(theme->id, toColumn);
             }
             model->drag().setDraggingThemeID(std::nullopt);
             model->environment().feedback->haptic(Feedback::HapticPattern::generic);

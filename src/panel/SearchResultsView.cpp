@@ -8,7 +8,7 @@
 #include "kit/TypeScale.h"
 #include "model/AnimationContext.h"
 #include "panel/DiskFolderTile.h"
-#include "panel/RowsAndBanners.h"
+#include "panel/SectionLabel.h"
 #include "panel/ViewTransitions.h"
 #include "platform/Symbols.h"
 #include "tiles/FolderTileView.h"

@@ -223,9 +223,7 @@ void ThemeColumnsView::applyMeasuredWidth(qreal width)
     if (!m_model || !storesColumnCount(width) || m_appliedCount == count)
         return;
     m_appliedCount = count;
-    FolderStore& store = m_model->store();
-    store.setColumnCount(count);
-    store.placeThemesInColumns();
+    m_model->setColumnCount(count);
 }
 
 void ThemeColumnsView::relayout()

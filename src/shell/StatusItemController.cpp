@@ -1,24 +1,23 @@
 #include "shell/StatusItemController.h"
 
+#include "kit/TypeScale.h"
 #include "model/AppModel.h"
 #include "model/AppUpdater.h"
 #include "platform/ClickMonitor.h"
 #include "platform/Logging.h"
 #include "platform/Symbols.h"
 #include "platform/TrayAppearance.h"
+#include "shell/AboutDialog.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIconEngine>
-#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QVBoxLayout>
 #include <cmath>
 
 namespace {
@@ -125,10 +124,7 @@ QIcon badgeIcon()
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 59, 48));
     painter.drawEllipse(QRectF(2, 2, 28, 28));
-    QFont font = QApplication::font();
-    font.setPixelSize(19);
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(TypeScale::font(QApplication::font(), 19, QFont::Bold));
     painter.setPen(Qt::white);
     painter.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("1"));
     return QIcon(pixmap);
@@ -340,115 +336,4 @@ bool StatusItemController::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonPress && m_hint)
         QMetaObject::invokeMethod(this, &StatusItemController::closeHint, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
-}
-
-// ---- The hint's window ----
-
-MenuBarHintView::MenuBarHintView(const std::optional<QString>& shortcut, QWidget* parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint)
-{
-    setObjectName(QStringLiteral("menuBarHint"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setFixedWidth(StatusItemController::hintWidth);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 14, 14, 14);
-    layout->setSpacing(4);
-
-    m_title = new QLabel(StatusItemController::hintTitle(), this);
-    QFont titleFont = font();
-    titleFont.setPixelSize(13);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
-
-    m_body = new QLabel(StatusItemController::hintBody(shortcut), this);
-    m_body->setWordWrap(true);
-    QFont bodyFont = font();
-    bodyFont.setPixelSize(12);
-    m_body->setFont(bodyFont);
-    QPalette secondary = m_body->palette();
-    QColor text = secondary.color(QPalette::WindowText);
-    text.setAlphaF(0.62);
-    secondary.setColor(QPalette::WindowText, text);
-    m_body->setPalette(secondary);
-
-    layout->addWidget(m_title);
-    layout->addWidget(m_body);
-}
-
-QString MenuBarHintView::title() const
-{
-    return m_title->text();
-}
-
-QString MenuBarHintView::body() const
-{
-    return m_body->text();
-}
-
-void MenuBarHintView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(box, 10, 10);
-    painter.fillPath(path, palette().color(QPalette::Window));
-    QColor edge = palette().color(QPalette::WindowText);
-    edge.setAlphaF(0.15);
-    painter.setPen(QPen(edge, 1));
-    painter.drawPath(path);
-}
-
-// ---- About ----
-
-AboutDialog::AboutDialog(QWidget* parent)
-    : QDialog(parent)
-{
-    setObjectName(QStringLiteral("aboutDialog"));
-    setWindowTitle(tr("About Cubbyhold"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(32, 24, 32, 20);
-    layout->setSpacing(6);
-
-    auto* symbol = new QLabel(this);
-    symbol->setPixmap(Symbols::pixmap(QStringLiteral("folder.fill"), QColor(10, 132, 255), 56, devicePixelRatioF()));
-    symbol->setAlignment(Qt::AlignCenter);
-    auto* name = new QLabel(QStringLiteral("Cubbyhold"), this);
-    QFont nameFont = font();
-    nameFont.setPixelSize(17);
-    nameFont.setBold(true);
-    name->setFont(nameFont);
-    name->setAlignment(Qt::AlignCenter);
-    auto* version = new QLabel(tr("Version %1").arg(AppUpdater::versionString()), this);
-    version->setObjectName(QStringLiteral("version"));
-    version->setAlignment(Qt::AlignCenter);
-    auto* credits = new QLabel(AboutDialog::credits(), this);
-    credits->setObjectName(QStringLiteral("credits"));
-    QFont creditsFont = font();
-    creditsFont.setPixelSize(11);
-    credits->setFont(creditsFont);
-    QPalette secondary = credits->palette();
-    QColor text = secondary.color(QPalette::WindowText);
-    text.setAlphaF(0.62);
-    secondary.setColor(QPalette::WindowText, text);
-    credits->setPalette(secondary);
-    credits->setAlignment(Qt::AlignCenter);
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
-
-    layout->addWidget(symbol);
-    layout->addWidget(name);
-    layout->addWidget(version);
-    layout->addSpacing(6);
-    layout->addWidget(credits);
-    layout->addSpacing(10);
-    layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-}
-
-QString AboutDialog::credits()
-{
-    return tr("Your folders, at hand.");
 }

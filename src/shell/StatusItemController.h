@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "shell/MenuBarHintView.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QPixmap>
@@ -14,7 +15,6 @@
 
 class AppModel;
 class ClickMonitor;
-class MenuBarHintView;
 class QMenu;
 class TrayAppearance;
 
@@ -82,30 +82,4 @@ private:
     QTimer m_hintTimeout;
     ClickMonitor* m_clickMonitor = nullptr;
     TrayAppearance* m_appearance = nullptr;
-};
-
-// The hint's content: the title "Cubbyhold is up here" over a short body, 270 pixels
-// wide, as a frameless tool-tip window (it takes no pointer grab, so the next click still
-// reaches what it was meant for).
-class MenuBarHintView : public QWidget {
-    Q_OBJECT
-public:
-    explicit MenuBarHintView(const std::optional<QString>& shortcut, QWidget* parent = nullptr);
-    QString title() const;
-    QString body() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    class QLabel* m_title = nullptr;
-    class QLabel* m_body = nullptr;
-};
-
-// The About window: the program's symbol, its name, its version and the credits.
-class AboutDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit AboutDialog(QWidget* parent = nullptr);
-    static QString credits();
 };

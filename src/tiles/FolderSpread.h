@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/AnimatedValue.h"
 #include "library/Theme.h"
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
@@ -8,6 +9,7 @@
 #include "tiles/SpreadPlan.h"
 
 #include <QAccessible>
+#include <QEasingCurve>
 #include <QHash>
 #include <QPainterPath>
 #include <QPixmap>
@@ -15,6 +17,7 @@
 #include <QUuid>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -131,7 +134,7 @@ private:
         std::optional<Segment> then;
         bool reduced = false;
     };
-    // A value moving from one number to another (the plate, an item's hot state).
+    // The plate moving from one number to another: out on a spring, back in on an ease.
     struct Tween {
         double from = 0;
         double to = 0;
@@ -152,7 +155,9 @@ private:
         QRectF rect; // placed, in plate coordinates
         QPainterPath outline; // a drawer's, where the pointer hits it, in plate coordinates
         Flight flight;
-        Tween hot;
+        // 0 … 1: at rest … lifted under the pointer or the keyboard's focus.
+        std::unique_ptr<AnimatedValue> hot;
+        Spring hotSpring;
         double thumbnailArrived = -1; // when a thumbnail came in, for its fade
         // Caches at the widget's pixel ratio: at rest and hot (each with or without the ring).
         QPixmap rest;
@@ -160,6 +165,9 @@ private:
         bool cachedFocus = false;
         QRectF lastBounds; // drawn last, in this widget's coordinates
     };
+
+    // 0 … 1 along `curve` at `t` seconds of `duration`.
+    static double easeProgress(const QEasingCurve& curve, double t, double duration);
 
     void sync();
     void reset();
@@ -177,7 +185,8 @@ private:
     double plateValue(double now) const;
     bool isHot(const Item& item) const;
     void setHovered(int index);
-    void updateHot(Item& item, double now);
+    void updateHot(Item& item);
+    void hotMoved(const AnimatedValue* hot);
     void frame(double now);
     void scheduleFrames();
     void invalidateCaches();
@@ -228,6 +237,7 @@ private:
 
     // Interfaces handed out for the items, by URL; dropped when their item goes.
     mutable QHash<QUrl, QAccessible::Id> m_accessibleItems;
+    static void installAccessibleFactory();
     void dropAccessibleItems(bool all);
     void announceFocus();
 

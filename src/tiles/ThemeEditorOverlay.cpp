@@ -11,10 +11,15 @@
 #include "model/AppModel.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
+#include "kit/PanelButton.h"
+#include "tiles/CrossFade.h"
 #include "tiles/InlineNameField.h"
+#include "tiles/LockTitle.h"
 #include "tiles/OverlayCard.h"
 #include "tiles/SpringMotion.h"
+#include "tiles/SymbolCell.h"
 #include "tiles/ThemeBadge.h"
+#include "tiles/ThemeSwatch.h"
 #include "tiles/ToggleSwitch.h"
 
 #include <QAbstractButton>
@@ -27,7 +32,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
@@ -36,66 +40,17 @@ namespace {
 constexpr qreal kCardWidth = 502;
 constexpr int kCardPadding = 24;
 constexpr qreal kBadgeSize = 40;
-constexpr qreal kSwatchSize = 22;
-constexpr int kSwatchPadding = 4;
 constexpr int kSymbolColumns = 10;
-constexpr int kSymbolColumnWidth = 36;
-constexpr qreal kSymbolCellSize = 34;
-constexpr qreal kBackdropDim = 0.28;
-// The panel blurs its content by this radius behind the editor.
-constexpr qreal kBackdropBlurRadius = 6;
-// The snapshot is blurred at this fraction of its logical size: a quarter of the pixels at
-// ratio 1, a sixteenth at ratio 2, and no visible difference after the blur.
-constexpr qreal kBackdropScale = 0.5;
-constexpr int kCrossFadeMs = 220;
-
 
 QColor color(SystemColor which)
 {
     return Appearance::instance()->color(which);
 }
 
-QColor withAlpha(QColor c, qreal alpha)
-{
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
-
 bool reducedMotion()
 {
     return MotionPreference::instance()->reduceMotion();
 }
-
-// A short 0 → 1 cross-fade from an old look to a new one (the symbol being replaced).
-class CrossFade : public QObject {
-public:
-    CrossFade(QWidget* owner, std::function<void()> repaint)
-        : QObject(owner)
-    {
-        m_animation.setDuration(kCrossFadeMs);
-        m_animation.setStartValue(0.0);
-        m_animation.setEndValue(1.0);
-        m_animation.setEasingCurve(Easing::easeInOut());
-        connect(&m_animation, &QVariantAnimation::valueChanged, this, [repaint] { repaint(); });
-        connect(&m_animation, &QVariantAnimation::finished, this, [repaint] { repaint(); });
-    }
-    void start(QWidget* owner)
-    {
-        m_animation.stop();
-        if (!owner->isVisible()) {
-            return;
-        }
-        m_animation.start();
-    }
-    // How much of the old look still shows: 1 at the start, 0 when done.
-    qreal oldOpacity() const
-    {
-        return m_animation.state() == QAbstractAnimation::Running ? 1 - m_animation.currentValue().toDouble() : 0;
-    }
-
-private:
-    QVariantAnimation m_animation;
-};
 
 } // namespace
 
@@ -210,236 +165,6 @@ private:
     }
     QString m_title;
     QString m_symbol;
-};
-
-// A colour swatch: a disc in the badge's gradient, ringed while it is the theme's tint.
-class ThemeEditorOverlay::Swatch : public QAbstractButton {
-public:
-    Swatch(ThemeTint tint, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_tint(tint)
-    {
-        const int side = int(kSwatchSize) + 2 * kSwatchPadding;
-        setFixedSize(side, side);
-        setCheckable(true); // checked: the theme's tint, read out as selected
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(ThemeTints::title(tint));
-        setAccessibleName(ThemeTints::title(tint));
-    }
-    ThemeTint tint() const { return m_tint; }
-
-protected:
-    // The theme decides which swatch is checked, never the click.
-    void nextCheckState() override { }
-    bool hitButton(const QPoint& pos) const override
-    {
-        const QPointF d = QPointF(pos) - QRectF(rect()).center();
-        return std::hypot(d.x(), d.y()) <= width() / 2.0;
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPointF centre = QRectF(rect()).center();
-        const QRectF disc(centre.x() - kSwatchSize / 2, centre.y() - kSwatchSize / 2, kSwatchSize, kSwatchSize);
-        const QColor tint = Appearance::instance()->tint(m_tint);
-        QLinearGradient fill(disc.topLeft(), disc.bottomLeft());
-        fill.setColorAt(0, Drawing::oklabMix(tint, Qt::white, 0.45));
-        fill.setColorAt(1, tint);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawEllipse(disc);
-        if (isDown()) {
-            painter.setBrush(QColor(0, 0, 0, 40));
-            painter.drawEllipse(disc);
-        }
-        if (isChecked()) {
-            // A ring from 2 to 4 pt outside the disc.
-            const qreal width = 2;
-            const QRectF ring = disc.adjusted(-4 + width / 2, -4 + width / 2, 4 - width / 2, 4 - width / 2);
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(withAlpha(color(SystemColor::Label), 0.85), width));
-            painter.drawEllipse(ring);
-        }
-    }
-
-private:
-    ThemeTint m_tint;
-};
-
-// One symbol of the grid on a rounded plate, washed with the tint while it is the theme's.
-class ThemeEditorOverlay::SymbolCell : public QAbstractButton {
-public:
-    SymbolCell(const QString& symbol, ThemeEditorOverlay* overlay, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_symbol(symbol)
-        , m_overlay(overlay)
-    {
-        setFixedSize(kSymbolColumnWidth, int(kSymbolCellSize));
-        setCheckable(true);
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setAccessibleName(symbol);
-    }
-    QString symbol() const { return m_symbol; }
-
-protected:
-    void nextCheckState() override { }
-    QRectF plate() const
-    {
-        return QRectF((width() - kSymbolCellSize) / 2, (height() - kSymbolCellSize) / 2, kSymbolCellSize,
-            kSymbolCellSize);
-    }
-    bool hitButton(const QPoint& pos) const override
-    {
-        return Drawing::continuousRoundedRect(plate(), 10).contains(QPointF(pos));
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = Drawing::continuousRoundedRect(plate(), 10);
-        QColor fill = isChecked() ? withAlpha(Appearance::instance()->tint(m_overlay->theme().tint), 0.35)
-                                  : withAlpha(color(SystemColor::Label), 0.05);
-        if (isDown())
-            fill = withAlpha(color(SystemColor::Label), isChecked() ? 0.2 : 0.12);
-        else if (underMouse() && !isChecked())
-            fill = withAlpha(color(SystemColor::Label), 0.09);
-        painter.fillPath(shape, fill);
-        Symbols::draw(painter, plate(), m_symbol, color(SystemColor::Label), 15);
-    }
-
-private:
-    QString m_symbol;
-    ThemeEditorOverlay* m_overlay;
-};
-
-// "Lock this theme" after a lock, closed or open as the theme is.
-class ThemeEditorOverlay::LockTitle : public QWidget {
-public:
-    explicit LockTitle(QWidget* parent)
-        : QWidget(parent)
-        , m_fade(this, [this] { update(); })
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    void setLocked(bool locked)
-    {
-        if (m_locked == locked)
-            return;
-        m_locked = locked;
-        m_fade.start(this);
-        update();
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF metrics(titleFont());
-        return QSize(int(std::ceil(Symbols::boxSize(13) + 5 + metrics.horizontalAdvance(title()))),
-            int(std::ceil(std::max(metrics.height(), Symbols::boxSize(13)))));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal side = Symbols::boxSize(13);
-        const QRectF box(0, (height() - side) / 2, side, side);
-        const QColor ink = color(SystemColor::Label);
-        const qreal old = m_fade.oldOpacity();
-        painter.setOpacity(1 - old);
-        Symbols::draw(painter, box, symbol(m_locked), ink, 13);
-        if (old > 0) {
-            painter.setOpacity(old);
-            Symbols::draw(painter, box, symbol(!m_locked), ink, 13);
-        }
-        painter.setOpacity(1);
-        painter.setFont(titleFont());
-        painter.setPen(ink);
-        painter.drawText(QRectF(side + 5, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, title());
-    }
-
-private:
-    static QString symbol(bool locked) { return locked ? QStringLiteral("lock.fill") : QStringLiteral("lock.open"); }
-    static QString title() { return ThemeEditorOverlay::tr("Lock this theme"); }
-    QFont titleFont() const { return TypeScale::font(font(), TypeScale::headline); }
-
-    bool m_locked = false;
-    CrossFade m_fade;
-};
-
-// The card's buttons: a translucent capsule ("Delete Theme", its title in red) and the
-// accent-filled default button ("Done").
-class ThemeEditorOverlay::Button : public QAbstractButton {
-public:
-    enum class Look { Glass, GlassDestructive, Prominent };
-
-    Button(const QString& title, Look look, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_look(look)
-    {
-        setText(title);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        setAttribute(Qt::WA_Hover);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF metrics(titleFont());
-        return QSize(int(std::ceil(metrics.horizontalAdvance(text()) + 2 * 16)), 30);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    QFont titleFont() const { return TypeScale::font(font(), TypeScale::bodyMedium); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QPainterPath shape = Drawing::capsule(r);
-        const bool dark = Appearance::instance()->isDark();
-        const bool hovered = underMouse();
-        QColor ink;
-        if (m_look == Look::Prominent) {
-            QColor fill = color(SystemColor::Blue);
-            if (isDown())
-                fill = fill.darker(115);
-            else if (hovered)
-                fill = fill.lighter(108);
-            painter.fillPath(shape, fill);
-            QLinearGradient sheen(r.topLeft(), r.bottomLeft());
-            sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.22f));
-            sheen.setColorAt(0.55, QColor::fromRgbF(1, 1, 1, 0));
-            painter.fillPath(shape, sheen);
-            ink = Qt::white;
-        } else {
-            // Over the card's near-opaque face a glass plate needs a touch of the text colour
-            // to show at all.
-            qreal a = dark ? 0.08 : 0.05;
-            if (isDown())
-                a += dark ? 0.08 : 0.07;
-            else if (hovered)
-                a += dark ? 0.04 : 0.035;
-            painter.fillPath(shape, withAlpha(color(SystemColor::Label), a / color(SystemColor::Label).alphaF()));
-            QLinearGradient rim(r.topLeft(), r.bottomLeft());
-            rim.setColorAt(0, QColor::fromRgbF(1, 1, 1, dark ? 0.18f : 0.9f));
-            rim.setColorAt(1, dark ? QColor::fromRgbF(1, 1, 1, 0.05f) : QColor::fromRgbF(0, 0, 0, 0.1f));
-            painter.setPen(QPen(QBrush(rim), 1));
-            painter.drawPath(shape);
-            ink = m_look == Look::GlassDestructive ? color(SystemColor::Red) : color(SystemColor::Label);
-        }
-        painter.setFont(titleFont());
-        painter.setPen(ink);
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    Look m_look;
 };
 
 // The card's entrance and exit: its picture fades and grows about its centre. It lives only
@@ -593,7 +318,7 @@ void ThemeEditorOverlay::buildCard()
     auto* swatches = new QHBoxLayout;
     swatches->setSpacing(4);
     for (ThemeTint tint : ThemeTints::allCases()) {
-        auto* swatch = new Swatch(tint, m_card);
+        auto* swatch = new ThemeSwatch(tint, m_card);
         connect(swatch, &QAbstractButton::clicked, this, [this, tint] { chooseTint(tint); });
         swatches->addWidget(swatch);
         m_swatches.append(swatch);
@@ -611,7 +336,7 @@ void ThemeEditorOverlay::buildCard()
     grid->setVerticalSpacing(6);
     const QStringList& all = symbols();
     for (int i = 0; i < all.size(); ++i) {
-        auto* cell = new SymbolCell(all[i], this, m_card);
+        auto* cell = new SymbolCell(all[i], [this] { return m_theme.tint; }, m_card);
         const QString symbol = all[i];
         connect(cell, &QAbstractButton::clicked, this, [this, symbol] { chooseSymbol(symbol); });
         grid->addWidget(cell, i / kSymbolColumns, i % kSymbolColumns);
@@ -651,11 +376,16 @@ void ThemeEditorOverlay::buildCard()
 
     // Buttons.
     auto* buttons = new QHBoxLayout;
-    auto* remove = new Button(tr("Delete Theme"), Button::Look::GlassDestructive, m_card);
+    auto* remove = new PanelButton(tr("Delete Theme"), PanelButton::Look::CardGlass, m_card);
+    remove->setDestructive(true);
+    remove->setLabelPadding(4);
+    remove->setHeight(30);
     connect(remove, &QAbstractButton::clicked, this, &ThemeEditorOverlay::deleteTheme);
     buttons->addWidget(remove);
     buttons->addStretch(1);
-    auto* done = new Button(tr("Done"), Button::Look::Prominent, m_card);
+    auto* done = new PanelButton(tr("Done"), PanelButton::Look::Prominent, m_card);
+    done->setLabelPadding(4);
+    done->setHeight(30);
     connect(done, &QAbstractButton::clicked, this, &ThemeEditorOverlay::commit);
     buttons->addWidget(done);
     column->addLayout(buttons);
@@ -701,7 +431,7 @@ void ThemeEditorOverlay::themeChanged(const Theme&)
 {
     m_card->showBadge(ThemeBadge::displayedSymbol(m_theme.symbol), m_theme.tint);
     for (QAbstractButton* swatch : std::as_const(m_swatches))
-        swatch->setChecked(static_cast<Swatch*>(swatch)->tint() == m_theme.tint);
+        swatch->setChecked(static_cast<ThemeSwatch*>(swatch)->tint() == m_theme.tint);
     for (QAbstractButton* cell : std::as_const(m_cells)) {
         cell->setChecked(static_cast<SymbolCell*>(cell)->symbol() == m_theme.symbol);
         cell->update(); // the highlight takes the tint
@@ -782,96 +512,6 @@ void ThemeEditorOverlay::deleteTheme()
         model->deleteTheme(id);
 }
 
-// ---- Backdrop ----
-
-void ThemeEditorOverlay::setBackdrop(const QImage& snapshot)
-{
-    m_snapshot = snapshot;
-    rebuildBackdrop();
-}
-
-QPixmap ThemeEditorOverlay::backdrop() const
-{
-    ensureBackdrop();
-    return m_backdrop;
-}
-
-void ThemeEditorOverlay::rebuildBackdrop()
-{
-    m_backdropStale = true;
-    update();
-}
-
-void ThemeEditorOverlay::ensureBackdrop() const
-{
-    if (!m_backdropStale && (m_backdrop.isNull() || qFuzzyCompare(m_backdrop.devicePixelRatio(), devicePixelRatioF())))
-        return;
-    m_backdropStale = false;
-    m_backdrop = {};
-    if (m_snapshot.isNull() || width() <= 0 || height() <= 0)
-        return;
-    const qreal ratio = devicePixelRatioF();
-    const QSize target = (QSizeF(size()) * ratio).toSize();
-    QImage source = m_snapshot.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QSizeF logical = source.deviceIndependentSize();
-    source.setDevicePixelRatio(1); // worked on pixel for pixel from here on
-
-    // Blur a half-size copy: cheap, and the blur hides the lost detail.
-    const QSize small(std::max(1, int(std::lround(logical.width() * kBackdropScale))),
-        std::max(1, int(std::lround(logical.height() * kBackdropScale))));
-    const qreal sigma = Drawing::sigmaForRadius(kBackdropBlurRadius) * kBackdropScale;
-    const int pad = int(std::ceil(3 * sigma));
-    const QImage reduced = source.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // The edges are carried on outwards so the blur does not darken the panel's border.
-    QImage padded(small + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
-    padded.fill(Qt::transparent);
-    {
-        QPainter painter(&padded);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        const int w = small.width(), h = small.height();
-        painter.drawImage(QPoint(pad, pad), reduced);
-        painter.drawImage(QRect(0, pad, pad, h), reduced, QRect(0, 0, 1, h));
-        painter.drawImage(QRect(pad + w, pad, pad, h), reduced, QRect(w - 1, 0, 1, h));
-        painter.drawImage(QRect(pad, 0, w, pad), reduced, QRect(0, 0, w, 1));
-        painter.drawImage(QRect(pad, pad + h, w, pad), reduced, QRect(0, h - 1, w, 1));
-        painter.drawImage(QRect(0, 0, pad, pad), reduced, QRect(0, 0, 1, 1));
-        painter.drawImage(QRect(pad + w, 0, pad, pad), reduced, QRect(w - 1, 0, 1, 1));
-        painter.drawImage(QRect(0, pad + h, pad, pad), reduced, QRect(0, h - 1, 1, 1));
-        painter.drawImage(QRect(pad + w, pad + h, pad, pad), reduced, QRect(w - 1, h - 1, 1, 1));
-    }
-    Drawing::blur(padded, sigma);
-    QImage blurred = padded.copy(pad, pad, small.width(), small.height())
-                         .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    blurred.convertTo(QImage::Format_ARGB32_Premultiplied);
-
-    // Keep the panel's own outline (its rounded corners stay clear): no pixel may become more
-    // opaque than the snapshot was there.
-    const QImage outline = source.size() == target
-        ? source
-        : source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < target.height(); ++y) {
-        auto* out = reinterpret_cast<QRgb*>(blurred.scanLine(y));
-        const auto* in = reinterpret_cast<const QRgb*>(outline.constScanLine(y));
-        for (int x = 0; x < target.width(); ++x) {
-            const int limit = qAlpha(in[x]);
-            const int alpha = qAlpha(out[x]);
-            if (alpha > limit) {
-                const QRgb p = out[x];
-                out[x] = qRgba(qRed(p) * limit / alpha, qGreen(p) * limit / alpha, qBlue(p) * limit / alpha, limit);
-            }
-        }
-    }
-    {
-        // The dimming, only where the panel is.
-        QPainter painter(&blurred);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        painter.fillRect(blurred.rect(), QColor::fromRgbF(0, 0, 0, float(kBackdropDim)));
-    }
-    blurred.setDevicePixelRatio(ratio);
-    m_backdrop = QPixmap::fromImage(std::move(blurred));
-}
-
 // ---- Entrance and exit ----
 
 double ThemeEditorOverlay::presentation() const
@@ -879,7 +519,8 @@ double ThemeEditorOverlay::presentation() const
     const double target = m_leaving ? 0 : 1;
     if (!m_moving)
         return target;
-    const double p = SpringMotion::progress(kResponse, kDamping, MotionClock::now() - m_motionStart);
+    const double p = SpringMotion::progress(
+        Springs::editing.response, Springs::editing.dampingFraction, MotionClock::now() - m_motionStart);
     return m_motionFrom + (target - m_motionFrom) * p;
 }
 
@@ -930,7 +571,7 @@ void ThemeEditorOverlay::frame()
         return;
     }
     const double elapsed = MotionClock::now() - m_motionStart;
-    if (elapsed >= SpringMotion::settlingDuration(kResponse, kDamping)) {
+    if (elapsed >= SpringMotion::settlingDuration(Springs::editing.response, Springs::editing.dampingFraction)) {
         m_moving = false;
         m_driver->setWanted(false);
         if (m_leaving) {
@@ -949,23 +590,6 @@ void ThemeEditorOverlay::frame()
 }
 
 // ---- Events ----
-
-void ThemeEditorOverlay::paintEvent(QPaintEvent* event)
-{
-    const qreal opacity = std::clamp(presentation(), 0.0, 1.0);
-    if (opacity <= 0)
-        return;
-    ensureBackdrop();
-    QPainter painter(this);
-    painter.setOpacity(opacity);
-    if (!m_backdrop.isNull() && m_backdrop.deviceIndependentSize().toSize() == size()) {
-        painter.drawPixmap(event->rect(), m_backdrop,
-            QRectF(QRectF(event->rect()).topLeft() * m_backdrop.devicePixelRatio(),
-                QSizeF(event->rect().size()) * m_backdrop.devicePixelRatio()));
-    } else {
-        painter.fillRect(event->rect(), QColor::fromRgbF(0, 0, 0, float(kBackdropDim)));
-    }
-}
 
 void ThemeEditorOverlay::resizeEvent(QResizeEvent*)
 {

@@ -11,6 +11,7 @@
 class AppModel;
 class QAbstractButton;
 class FrameDriver;
+class LockTitle;
 class QLineEdit;
 class ToggleSwitch;
 
@@ -56,7 +57,7 @@ public:
     void deleteTheme();
 
     // The entrance and the exit: the dimmed backdrop fades, the card fades and grows from 0.92
-    // about its centre, on the spring the panel animates the editor with. With reduced motion
+    // about its centre, on the editing spring. With reduced motion
     // both only fade. During the exit the overlay takes no input; exitFinished() then tells the
     // host to delete it.
     void playEntrance();
@@ -64,8 +65,6 @@ public:
     bool isLeaving() const { return m_leaving; }
     // 0 away … 1 fully shown (the spring may pass 1 briefly).
     double presentation() const;
-    static constexpr double kResponse = 0.42;
-    static constexpr double kDamping = 0.85;
     static constexpr double kHiddenScale = 0.92;
 
     // Parts, for tests and the gallery.
@@ -95,10 +94,6 @@ protected:
 private:
     class Card;
     class Caption;
-    class Swatch;
-    class SymbolCell;
-    class LockTitle;
-    class Button;
     class CardMotion;
 
     void buildCard();

@@ -4,6 +4,7 @@
 #include "GalleryModel.h"
 
 #include "panel/EmptyStateView.h"
+#include "panel/GettingStartedBanner.h"
 #include "panel/OnboardingView.h"
 #include "support/ModelStaging.h"
 

@@ -5,8 +5,10 @@
 
 #include "insights/InsightDate.h"
 #include "insights/SpreadContents.h"
+#include "panel/AliasSuggestionBanner.h"
 #include "panel/PanelFooter.h"
-#include "panel/RowsAndBanners.h"
+#include "panel/SortUndoBanner.h"
+#include "panel/SuggestionsRow.h"
 #include "support/ModelStaging.h"
 #include "tiles/HomonymLabel.h"
 

@@ -211,6 +211,27 @@ private slots:
         QCOMPARE(f.store->themes().last().column, std::optional<qint64>(2));
     }
 
+    void aNarrowerPanelPlacesThemesInItsColumns()
+    {
+        ModelFixture f;
+        f.store->setColumnCount(3);
+        // Themes from a library written before columns existed.
+        QList<Theme> themes;
+        for (int i = 0; i < 4; ++i)
+            themes.append(Theme { QUuid::createUuid(), QStringLiteral("Theme %1").arg(i), QStringLiteral("folder"),
+                ThemeTint::Blue, i, false, std::nullopt });
+        f.store->setThemes(themes);
+
+        f.model->setColumnCount(2);
+        QCOMPARE(f.store->columnCount(), 2);
+        // Dealt across the two columns, left to right in turn.
+        QList<qint64> columns;
+        for (const Theme& theme : f.store->sortedThemes())
+            columns.append(theme.column.value_or(-1));
+        QCOMPARE(columns, (QList<qint64> { 0, 1, 0, 1 }));
+        QVERIFY(f.store->hasPendingSave());
+    }
+
     void foldersDroppedOnTheNewThemeZone()
     {
         ModelFixture f;
@@ -365,7 +386,64 @@ private slots:
         QCOMPARE(f.model->onboarding().suggestions(), (QList<Candidate> { b, aOther }));
     }
 
+    void dismissingASuggestionKeepsItAway()
+    {
+        ModelFixture f;
+        f.onboard();
+        const Candidate a = ModelFixture::candidate(QStringLiteral("/a"), 50);
+        const Candidate b = ModelFixture::candidate(QStringLiteral("/b"), 50);
+        ModelStaging::setSuggestions(*f.model, { a, b });
+        f.model->dismissSuggestion(a);
+        QCOMPARE(f.model->onboarding().suggestions(), (QList<Candidate> { b }));
+        QCOMPARE(f.store->dismissedSuggestionPaths(), (QSet<QString> { QStringLiteral("/a") }));
+        QVERIFY(f.store->hasPendingSave());
+
+        // The next round of suggestions leaves it out.
+        f.model->panelDidOpen();
+        QCOMPARE(f.finder->discoveries.size(), 1);
+        QVERIFY(f.finder->discoveries[0].excluding.contains(QStringLiteral("/a")));
+    }
+
     // ---- Onboarding ----
+
+    void findingMyFoldersAgain_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("theme");
+        QTest::newRow("empty library") << false << false;
+        QTest::newRow("a folder arrived") << true << false;
+        QTest::newRow("only a theme") << false << true;
+    }
+    void findingMyFoldersAgain()
+    {
+        QFETCH(bool, folder);
+        QFETCH(bool, theme);
+        ModelFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        f.store->dismissSuggestion(QStringLiteral("/dismissed"));
+        if (folder)
+            f.keep(QStringLiteral("Projects"));
+        if (theme)
+            f.model->createTheme(0, std::nullopt);
+        const QList<FolderItem> folders = f.store->folders();
+        const QList<Theme> themes = f.store->themes();
+
+        const bool empty = !folder && !theme;
+        QCOMPARE(f.model->findMyFolders(), empty);
+        QCOMPARE(f.store->hasCompletedOnboarding(), !empty);
+        QCOMPARE(f.store->dismissedSuggestionPaths().isEmpty(), empty);
+        QCOMPARE(f.store->folders(), folders);
+        QCOMPARE(f.store->themes(), themes);
+        QCOMPARE(f.model->onboarding().isDiscovering(), empty);
+        QCOMPARE(f.finder->discoveries.size(), empty ? 1 : 0);
+        if (!empty)
+            return;
+        QCOMPARE(f.finder->discoveries[0].limit, AppModel::onboardingDiscoveryLimit);
+        f.finder->discoveries[0].finish(f.candidates(3));
+        QTRY_COMPARE(f.model->onboarding().isDiscovering(), false);
+        QCOMPARE(f.model->onboarding().onboardingCandidates().size(), 3);
+    }
+
 
     void finishingOnboarding()
     {

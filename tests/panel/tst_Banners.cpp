@@ -1,7 +1,9 @@
 // The sort report, the rename proposal and the suggestions row on the real model.
 #include "PanelViewFixture.h"
 #include "kit/PanelButton.h"
-#include "panel/RowsAndBanners.h"
+#include "panel/AliasSuggestionBanner.h"
+#include "panel/SortUndoBanner.h"
+#include "panel/SuggestionsRow.h"
 #include "support/ModelStaging.h"
 #include "tiles/HomonymLabel.h"
 

@@ -4,6 +4,7 @@
 #include "kit/FrameTicker.h"
 #include "kit/PanelButton.h"
 #include "panel/EmptyStateView.h"
+#include "panel/GettingStartedBanner.h"
 #include "panel/OnboardingView.h"
 #include "support/ModelStaging.h"
 

@@ -2,6 +2,8 @@
 // come and go, banners and chips, the first-run screen's entrance, hover and check. Each runs
 // only where it can be seen: hidden, or with reduced motion, every change is instant.
 #include "PanelViewFixture.h"
+#include "panel/SortUndoBanner.h"
+#include "panel/SuggestionsRow.h"
 #include "support/HandClock.h"
 
 #include "kit/FrameTicker.h"
@@ -9,7 +11,6 @@
 #include "panel/DiskFolderTile.h"
 #include "panel/OnboardingView.h"
 #include "panel/PanelFooter.h"
-#include "panel/RowsAndBanners.h"
 #include "panel/SearchResultsView.h"
 #include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"

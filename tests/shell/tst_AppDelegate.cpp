@@ -19,6 +19,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/FloatingPanel.h"
 #include "shell/PanelController.h"
+#include "shell/AboutDialog.h"
 #include "shell/StatusItemController.h"
 #include "support/FakeModelServer.h"
 #include "support/LogCapture.h"

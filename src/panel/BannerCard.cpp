@@ -1,0 +1,77 @@
+#include "panel/BannerCard.h"
+
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/Palette.h"
+#include "kit/Springs.h"
+#include "kit/TypeScale.h"
+#include "model/AnimationContext.h"
+#include "panel/ViewTransitions.h"
+#include "tiles/IntelligenceGlow.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace {
+
+// Its own height higher up.
+const ViewTransitions::Pose aboveTheTop { 0, 1, {}, QPointF(0, -1) };
+
+} // namespace
+
+QLinearGradient BannerCard::intelligenceGradient(const QRectF& box)
+{
+    QLinearGradient gradient(box.topLeft(), box.topRight());
+    const QList<QColor>& colors = IntelligenceGlow::palette();
+    for (int i = 0; i < colors.size(); ++i)
+        gradient.setColorAt(colors.size() == 1 ? 0 : qreal(i) / (colors.size() - 1), colors[i]);
+    return gradient;
+}
+
+QLabel* BannerCard::plainLabel(qreal pixels, QFont::Weight weight, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(TypeScale::font(parent->font(), pixels, weight));
+    return label;
+}
+
+void BannerCard::tintLabel(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+void BannerCard::enterFromTop(QWidget* banner)
+{
+    ViewTransitions::enter(banner, aboveTheTop, AnimationContext::current().value_or(Springs::contentSettle));
+}
+
+void BannerCard::leaveToTop(QWidget* banner)
+{
+    ViewTransitions::leave(banner, aboveTheTop, AnimationContext::current().value_or(Springs::contentSettle));
+}
+
+BannerCard::BannerCard(qreal strokeOpacity, QWidget* parent)
+    : QWidget(parent)
+    , m_strokeOpacity(strokeOpacity)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+void BannerCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    painter.fillPath(Drawing::continuousRoundedRect(box, kRadius), Palette::plate(0.08));
+    painter.setOpacity(m_strokeOpacity);
+    painter.setPen(QPen(QBrush(intelligenceGradient(box)), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(Drawing::continuousRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5));
+}

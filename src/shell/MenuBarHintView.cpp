@@ -1,0 +1,60 @@
+#include "shell/MenuBarHintView.h"
+
+#include "kit/TypeScale.h"
+#include "shell/StatusItemController.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+MenuBarHintView::MenuBarHintView(const std::optional<QString>& shortcut, QWidget* parent)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("menuBarHint"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFixedWidth(StatusItemController::hintWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(4);
+
+    m_title = new QLabel(StatusItemController::hintTitle(), this);
+    m_title->setFont(TypeScale::font(font(), TypeScale::headline));
+
+    m_body = new QLabel(StatusItemController::hintBody(shortcut), this);
+    m_body->setWordWrap(true);
+    m_body->setFont(TypeScale::font(font(), TypeScale::callout));
+    QPalette secondary = m_body->palette();
+    QColor text = secondary.color(QPalette::WindowText);
+    text.setAlphaF(0.62);
+    secondary.setColor(QPalette::WindowText, text);
+    m_body->setPalette(secondary);
+
+    layout->addWidget(m_title);
+    layout->addWidget(m_body);
+}
+
+QString MenuBarHintView::title() const
+{
+    return m_title->text();
+}
+
+QString MenuBarHintView::body() const
+{
+    return m_body->text();
+}
+
+void MenuBarHintView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, 10, 10);
+    painter.fillPath(path, palette().color(QPalette::Window));
+    QColor edge = palette().color(QPalette::WindowText);
+    edge.setAlphaF(0.15);
+    painter.setPen(QPen(edge, 1));
+    painter.drawPath(path);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantAnimation>
+#include <functional>
+
+class QWidget;
+
+// A short 0 → 1 cross-fade from an old look to a new one (a symbol being replaced), over
+// 220 ms. A hidden owner shows the new look at once.
+class CrossFade : public QObject {
+    Q_OBJECT
+public:
+    CrossFade(QWidget* owner, std::function<void()> repaint);
+    void start(QWidget* owner);
+    // How much of the old look still shows: 1 at the start, 0 when done.
+    qreal oldOpacity() const;
+
+    static constexpr int kDurationMs = 220;
+
+private:
+    QVariantAnimation m_animation;
+};
