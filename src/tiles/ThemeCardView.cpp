@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -575,6 +576,55 @@ private:
     qreal m_amount = 0;
 };
 
+// ---- Drop scale ------------------------------------------------------------------------------
+
+// Draws the card, header and tiles with it, enlarged about its centre. A widget cannot scale its
+// children, so the card is drawn through this effect while folders are dragged over it, and
+// only then: the children stay where they are for the pointer, which the 1.5 % moves by at most
+// a few pixels at the card's edge.
+class ThemeCardView::ScaleEffect : public QGraphicsEffect {
+public:
+    explicit ScaleEffect(ThemeCardView* card)
+        : m_card(card)
+    {
+    }
+
+protected:
+    QRectF boundingRectFor(const QRectF& rect) const override
+    {
+        const qreal grow = kDropScale - 1;
+        const qreal dx = std::ceil(rect.width() * grow / 2) + 1;
+        const qreal dy = std::ceil(rect.height() * grow / 2) + 1;
+        return rect.adjusted(-dx, -dy, dx, dy);
+    }
+
+    void draw(QPainter* painter) override
+    {
+        const qreal scale = m_card->dropScale();
+        if (qFuzzyCompare(scale, 1.0)) {
+            drawSource(painter);
+            return;
+        }
+        // Only what the device shows of the card: a card of hundreds of folders is far taller.
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+        if (picture.isNull())
+            return;
+        painter->save();
+        const QPointF centre = painter->worldTransform().map(QRectF(m_card->rect()).center());
+        painter->setWorldTransform(QTransform());
+        painter->translate(centre);
+        painter->scale(scale, scale);
+        painter->translate(-centre);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+
+private:
+    ThemeCardView* m_card;
+};
+
 // ---- The card --------------------------------------------------------------------------------
 
 ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<FolderItem>& folders, int index,
@@ -796,13 +846,41 @@ void ThemeCardView::setHoveringHeader(bool hovering)
 
 // ---- Painting --------------------------------------------------------------------------------
 
+qreal ThemeCardView::dropScale() const
+{
+    return 1 + (kDropScale - 1) * std::max(0.0, m_foldersAmount->value());
+}
+
+bool ThemeCardView::isDrawnScaled() const
+{
+    return m_scaleEffect && graphicsEffect() == m_scaleEffect.data();
+}
+
 QRectF ThemeCardView::faceRect() const
 {
     const QRectF rest = QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed);
-    const qreal amount = std::max(0.0, m_foldersAmount->value());
-    const qreal scale = 1 + (kDropScale - 1) * amount;
+    if (isDrawnScaled())
+        return rest;
+    const qreal scale = dropScale();
     const QSizeF size(std::min(rest.width() * scale, qreal(width())), std::min(rest.height() * scale, qreal(height())));
     return QRectF(rest.center() - QPointF(size.width(), size.height()) / 2, size);
+}
+
+void ThemeCardView::applyDropScale()
+{
+    const bool scaled = m_foldersAmount->isAnimating() || std::abs(m_foldersAmount->value()) > 0.0005;
+    if (scaled && !m_scaleEffect && !graphicsEffect()) {
+        // The entrance draws the card through its own effect for its first moments; a drop then
+        // grows the face alone.
+        m_scaleEffect = new ScaleEffect(this);
+        setGraphicsEffect(m_scaleEffect);
+    } else if (scaled && !m_scaleEffect) {
+        QTimer::singleShot(16, this, [this] { applyDropScale(); });
+    } else if (!scaled && isDrawnScaled()) {
+        setGraphicsEffect(nullptr);
+    }
+    if (m_scaleEffect)
+        m_scaleEffect->update();
 }
 
 void ThemeCardView::invalidateFace()
@@ -936,6 +1014,7 @@ void ThemeCardView::setDropKind(const std::optional<CardDropKind>& kind)
 void ThemeCardView::followDropAmounts()
 {
     applyCardOffset();
+    applyDropScale();
     placeInsertionMark();
     update();
     if (!m_cardAmount->isAnimating() && !m_dropKind && m_mark)

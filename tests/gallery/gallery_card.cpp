@@ -168,9 +168,49 @@ GALLERY_STATE("card-renaming")
     });
 }
 
+namespace {
+
+// A card on screen, at rest; folders come over it at 3 s (and leave at 3 + `leaveAfter`), and
+// the picture is taken `seconds` after they came.
+std::unique_ptr<QWidget> foldersOver(double seconds, std::optional<double> leaveAfter = {})
+{
+    auto host = cardWith(5, 330, false);
+    host->setAttribute(Qt::WA_DontShowOnScreen);
+    host->show();
+    gallery::setTime(10);
+    gallery::settle(30);
+    auto* card = host->findChild<ThemeCardView*>();
+    gallery::setTime(3);
+    card->setDropKind(CardDropKind::folders);
+    if (leaveAfter) {
+        gallery::setTime(3 + *leaveAfter);
+        card->setDropKind(std::nullopt);
+    }
+    gallery::setTime(3 + seconds);
+    gallery::settle(40);
+    return host;
+}
+
+} // namespace
+
 GALLERY_STATE("card-drop-folders")
 {
-    return cardWith(5, 330, false, [](CardState& s) { s.card->setDropKind(CardDropKind::folders); });
+    return foldersOver(3);
+}
+
+GALLERY_STATE("card-drop-folders-t0.06")
+{
+    return foldersOver(0.06);
+}
+
+GALLERY_STATE("card-drop-folders-t0.15")
+{
+    return foldersOver(0.15);
+}
+
+GALLERY_STATE("card-drop-folders-leaving-t0.1")
+{
+    return foldersOver(3.1, 3);
 }
 
 GALLERY_STATE("card-drop-card")
