@@ -269,6 +269,9 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
         });
 
     m_levitate->setActive(m_model->sorting().isSorting());
+    // With motion reduced the rings and the line only fade.
+    for (AnimatedValue* fade : { m_ringAmount, m_originRingAmount, m_originLineAmount })
+        fade->setMovesWhenMotionReduced(true);
     m_originLineAmount->setOnFinish([this] {
         if (m_originLineAmount->target() <= 0 && !sortOrigin())
             m_shownOrigin.clear();
@@ -698,10 +701,13 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
             missingText(), Appearance::systemColor(SystemColor::SecondaryLabel, dark), small);
     } else if (const qreal line = std::clamp(m_originLineAmount->value(), 0.0, 1.0);
                line > 0.001 && !m_shownOrigin.isEmpty()) {
-        // It comes and goes fading, from and to 0.8 of its size.
+        // It comes and goes fading, from and to 0.8 of its size (only fading with motion
+        // reduced).
         painter.save();
         painter.setOpacity(painter.opacity() * line);
-        const qreal scale = kOriginLineStartScale + (1 - kOriginLineStartScale) * line;
+        const qreal scale = MotionPreference::instance()->reduceMotion()
+            ? 1
+            : kOriginLineStartScale + (1 - kOriginLineStartScale) * line;
         painter.translate(sub.center());
         painter.scale(scale, scale);
         painter.translate(-sub.center());
@@ -931,9 +937,9 @@ void FolderTileView::paintSelectionRing(QPainter& painter, const QRectF& plate, 
         m_ringGlow = QPixmap::fromImage(std::move(image));
         m_ringGlowKey = key;
     }
-    // It comes in from a little larger, as it fades in.
+    // It comes in from a little larger, as it fades in (only fading with motion reduced).
     painter.save();
-    const qreal scale = kRingStartScale + (1 - kRingStartScale) * amount;
+    const qreal scale = MotionPreference::instance()->reduceMotion() ? 1 : kRingStartScale + (1 - kRingStartScale) * amount;
     painter.translate(plate.center());
     painter.scale(scale, scale);
     painter.translate(-plate.center());

@@ -89,6 +89,10 @@ public:
     // Leaves renaming without saving.
     void endRename();
     bool hasClickMonitor() const { return m_clickMonitor; }
+    // How far the name has given way to its field as renaming starts (0 … 1), and back.
+    qreal renameAmount() const;
+    // How far the header's hover look is in: 0 … 1.
+    qreal headerHoverAmount() const;
     // Whether a press at this global position lands on the field being edited (or within 8 pt
     // beside it or 5 pt above or below).
     bool isInsideNameField(const QPointF& globalPosition) const;

@@ -189,10 +189,10 @@ private slots:
         leave(&tile);
     }
 
-    // The rings come and go on their springs where they can be seen, and are at their end at
-    // once with motion reduced: the selection ring (a selection, files over the tile), the
-    // dashed ring and "from …" line of a folder the last sort moved, which give way to the
-    // selection ring.
+    // The rings come and go on their springs where they can be seen (with motion reduced too:
+    // they then only fade): the selection ring (a selection, files over the tile), the dashed
+    // ring and "from …" line of a folder the last sort moved, which give way to the selection
+    // ring.
     void ringsComeAndGo_data()
     {
         QTest::addColumn<bool>("reduced");
@@ -219,12 +219,8 @@ private slots:
         // In: part way after a few frames unless reduced, there in the end.
         f.model->setSelection(folder.id);
         clock.advance(0.03);
-        if (reduced) {
-            QCOMPARE(tile->selectionRingAmount(), 1.0);
-        } else {
-            QVERIFY2(tile->selectionRingAmount() > 0.02 && tile->selectionRingAmount() < 0.95,
-                qPrintable(QString::number(tile->selectionRingAmount())));
-        }
+        QVERIFY2(tile->selectionRingAmount() > 0.02 && tile->selectionRingAmount() < 0.95,
+            qPrintable(QString::number(tile->selectionRingAmount())));
         clock.advance(3);
         QCOMPARE(tile->selectionRingAmount(), 1.0);
         QVERIFY(tile->drawsBeyondItself()); // its glow reaches past the tile
@@ -232,8 +228,7 @@ private slots:
         // Out, and nothing is left lifted.
         f.model->setSelection(std::nullopt);
         clock.advance(0.03);
-        if (!reduced)
-            QVERIFY(tile->selectionRingAmount() > 0.05);
+        QVERIFY(tile->selectionRingAmount() > 0.05);
         clock.advance(3);
         QCOMPARE(tile->selectionRingAmount(), 0.0);
         QVERIFY(!tile->drawsBeyondItself());
@@ -247,13 +242,8 @@ private slots:
             ModelStaging::setLastSort(*f.model, report);
         }
         clock.advance(0.03);
-        if (reduced) {
-            QCOMPARE(tile->sortOriginRingAmount(), 1.0);
-            QCOMPARE(tile->sortOriginLineAmount(), 1.0);
-        } else {
-            QVERIFY(tile->sortOriginRingAmount() > 0 && tile->sortOriginRingAmount() < 0.95);
-            QVERIFY(tile->sortOriginLineAmount() > 0 && tile->sortOriginLineAmount() < 0.95);
-        }
+        QVERIFY(tile->sortOriginRingAmount() > 0 && tile->sortOriginRingAmount() < 0.95);
+        QVERIFY(tile->sortOriginLineAmount() > 0 && tile->sortOriginLineAmount() < 0.95);
         clock.advance(3);
         QCOMPARE(tile->sortOriginRingAmount(), 1.0);
         QCOMPARE(tile->sortOriginLineAmount(), 1.0);

@@ -7,6 +7,7 @@
 #include "model/DragSupport.h"
 #include "support/HandClock.h"
 #include "support/ModelFixture.h"
+#include "platform/MotionPreference.h"
 #include "support/ModelStaging.h"
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
@@ -291,6 +292,52 @@ private slots:
         QVERIFY2(now.x() > was.x(), qPrintable(QStringLiteral("%1 → %2").arg(was.x()).arg(now.x())));
         QDragLeaveEvent leave;
         QCoreApplication::sendEvent(card, &leave);
+    }
+
+    // The name and its field cross-fade on the rename spring as renaming starts and ends, with
+    // motion reduced too (a fade); the header's hover look fades in 0.15 s.
+    void theNameAndItsFieldCrossFade_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("moving") << false;
+        QTest::newRow("motion reduced") << true;
+    }
+    void theNameAndItsFieldCrossFade()
+    {
+        QFETCH(bool, reduced);
+        MotionPreference::instance()->setOverride(reduced);
+        const auto restore = qScopeGuard([] { MotionPreference::instance()->setOverride(std::nullopt); });
+        CardFixture f;
+        ThemeCardView* card = f.card(f.work);
+        f.space.resize(360, 300);
+        f.space.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.space));
+        HandClock clock;
+        card->reveal()->setPresented(true);
+        clock.advance(3);
+
+        card->setHoveringHeader(true);
+        clock.advance(0.05);
+        QVERIFY(card->headerHoverAmount() > 0.1 && card->headerHoverAmount() < 0.99);
+        clock.advance(0.2);
+        QCOMPARE(card->headerHoverAmount(), 1.0);
+
+        card->startRename();
+        QVERIFY(card->isRenaming());
+        clock.advance(0.03);
+        QVERIFY2(card->renameAmount() > 0.02 && card->renameAmount() < 0.98, qPrintable(QString::number(card->renameAmount())));
+        // The field fades in through an effect, gone once it is fully shown.
+        QVERIFY(card->nameField()->graphicsEffect());
+        clock.advance(2);
+        QCOMPARE(card->renameAmount(), 1.0);
+        QVERIFY(!card->nameField()->graphicsEffect());
+
+        card->endRename();
+        clock.advance(0.03);
+        QVERIFY(card->renameAmount() > 0.02 && card->renameAmount() < 0.98);
+        clock.advance(2);
+        QCOMPARE(card->renameAmount(), 0.0);
+        QCOMPARE(FrameTicker::shared(60)->subscriberCount(), 0);
     }
 
     void droppedFoldersAreAddedOnlyTheirDirectories()
