@@ -7,6 +7,7 @@
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
 #include "kit/Springs.h"
+#include "kit/TypeScale.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
@@ -610,10 +611,7 @@ qreal FolderTileView::sortOriginLineAmount() const
 
 qreal FolderTileView::nameHeight() const
 {
-    QFont font = this->font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::DemiBold);
-    return QFontMetricsF(font).height() * nameLineLimit();
+    return QFontMetricsF(TypeScale::font(font(), TypeScale::calloutStrong)).height() * nameLineLimit();
 }
 
 qreal FolderTileView::ringClearance(qreal top, qreal bottom) const
@@ -635,9 +633,7 @@ qreal FolderTileView::ringClearance(qreal top, qreal bottom) const
 void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
 {
     const bool dark = Appearance::instance()->isDark();
-    QFont nameFont = font();
-    nameFont.setPixelSize(12);
-    nameFont.setWeight(QFont::DemiBold);
+    const QFont nameFont = TypeScale::font(font(), TypeScale::calloutStrong);
     HighlightedText::Style style;
     style.font = nameFont;
     style.color = Appearance::systemColor(SystemColor::Label, dark);
@@ -655,8 +651,7 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
             painter, QRectF(area.left(), area.top(), width, nameH), name, m_highlightedIndices, style);
     const qreal subTop = area.top() + (isRenaming() ? 22 : nameH) + kSpacing;
     const QRectF sub(area.left(), subTop, width, 14);
-    QFont small = font();
-    small.setPixelSize(10);
+    const QFont small = TypeScale::font(font(), TypeScale::footnote);
     // `margin`: room kept free on either side of the line. A wider desktop font ("from To sort"
     // in DejaVu Sans) first gets a little smaller, as the name does; where `symbolGivesWay`,
     // the symbol then goes (the words say it all) before the text gets smaller still; the text
@@ -676,7 +671,7 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
         bool withSymbol = true;
         for (const auto& [symbolShown, pixels] : std::as_const(tries)) {
             withSymbol = symbolShown;
-            f.setPixelSize(pixels);
+            f = TypeScale::font(f, pixels, f.weight());
             const qreal needed = QFontMetricsF(f).horizontalAdvance(text) + (withSymbol ? Symbols::boxSize(10) + gap : 0);
             if (needed <= line)
                 break;
@@ -711,8 +706,7 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
         painter.translate(sub.center());
         painter.scale(scale, scale);
         painter.translate(-sub.center());
-        QFont bold = small;
-        bold.setWeight(QFont::DemiBold);
+        const QFont bold = TypeScale::font(font(), TypeScale::footnoteStrong);
         // The line lies inside the dashed ring, low in the tile where the ring's corners turn
         // in: it keeps clear of the ring. The labels are drawn from (6, below the glyph).
         const qreal labelsTop = glyphFrame().bottom() + kSpacing;
@@ -1251,9 +1245,7 @@ void FolderTileView::refreshRenaming()
     m_wasRenaming = renaming;
     if (renaming) {
         if (!m_nameField) {
-            QFont f = font();
-            f.setPixelSize(12);
-            f.setWeight(QFont::DemiBold);
+            const QFont f = TypeScale::font(font(), TypeScale::calloutStrong);
             m_nameField = new InlineNameField(tr("Name"), f, InlineNameField::Look { 6, 0.6, 0, 6 }, this);
             m_nameField->setAlignment(Qt::AlignCenter);
             connect(m_nameField, &QLineEdit::returnPressed, this, &FolderTileView::commitRename);
