@@ -936,7 +936,8 @@ void ThemeCardView::applyDropScale()
         // grows the face alone.
         m_scaleEffect = new ScaleEffect(this);
         setGraphicsEffect(m_scaleEffect);
-    } else if (scaled && !m_scaleEffect) {
+    } else if (scaled && !m_scaleEffect && isVisible()) {
+        // Once the entrance is over.
         QTimer::singleShot(16, this, [this] { applyDropScale(); });
     } else if (!scaled && isDrawnScaled()) {
         setGraphicsEffect(nullptr);
