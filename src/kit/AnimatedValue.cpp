@@ -12,15 +12,33 @@ AnimatedValue::AnimatedValue(QWidget* owner, qreal initial, std::function<void()
     , m_owner(owner)
     , m_from(initial)
     , m_to(initial)
-    , m_driver(new FrameDriver(owner, 60, FrameDriver::ReduceMotion::Stops, [this](double now) { frame(now); }))
+    , m_driver(nullptr)
     , m_onChange(std::move(onChange))
 {
+    makeDriver();
+}
+
+void AnimatedValue::makeDriver()
+{
+    delete m_driver;
+    m_driver = new FrameDriver(m_owner, 60,
+        m_movesWhenReduced ? FrameDriver::ReduceMotion::Ignores : FrameDriver::ReduceMotion::Stops,
+        [this](double now) { frame(now); });
     m_driver->setParent(this);
     // Hidden half way, or motion reduced meanwhile: the value is where it was going.
     connect(m_driver, &FrameDriver::runningChanged, this, [this](bool running) {
         if (!running && m_running)
             jumpTo(m_to);
     });
+    m_driver->setWanted(m_running);
+}
+
+void AnimatedValue::setMovesWhenMotionReduced(bool moves)
+{
+    if (moves == m_movesWhenReduced)
+        return;
+    m_movesWhenReduced = moves;
+    makeDriver();
 }
 
 qreal AnimatedValue::value() const
@@ -28,20 +46,36 @@ qreal AnimatedValue::value() const
     return valueAt(MotionClock::now());
 }
 
+qreal AnimatedValue::progressAt(double elapsed) const
+{
+    if (m_timing) {
+        const double t = m_timing->duration > 0 ? std::clamp(elapsed / m_timing->duration, 0.0, 1.0) : 1.0;
+        return m_timing->curve.valueForProgress(t);
+    }
+    const double v0 = m_velocity / (m_to - m_from);
+    return m_spring.value(elapsed, v0);
+}
+
 qreal AnimatedValue::valueAt(double now) const
 {
     if (!m_running || qFuzzyCompare(m_from, m_to))
         return m_to;
-    const double v0 = m_velocity / (m_to - m_from);
-    return m_from + (m_to - m_from) * m_spring.value(std::max(0.0, now - m_start), v0);
+    return m_from + (m_to - m_from) * progressAt(std::max(0.0, now - m_start));
 }
 
 qreal AnimatedValue::speedAt(double now) const
 {
     if (!m_running || qFuzzyCompare(m_from, m_to))
         return 0;
+    const double elapsed = std::max(0.0, now - m_start);
+    if (m_timing) {
+        if (elapsed >= m_timing->duration)
+            return 0;
+        constexpr double h = 1.0 / 240;
+        return (m_to - m_from) * (progressAt(elapsed + h) - progressAt(elapsed)) / h;
+    }
     const double v0 = m_velocity / (m_to - m_from);
-    return (m_to - m_from) * m_spring.velocity(std::max(0.0, now - m_start), v0);
+    return (m_to - m_from) * m_spring.velocity(elapsed, v0);
 }
 
 qreal AnimatedValue::velocity() const
@@ -56,23 +90,51 @@ bool AnimatedValue::isTicking() const
 
 void AnimatedValue::animateTo(qreal target, const std::optional<Spring>& spring, double delay)
 {
-    const bool seen = m_owner && m_owner->isVisible() && !MotionPreference::instance()->reduceMotion();
+    const bool seen = m_owner && m_owner->isVisible()
+        && (m_movesWhenReduced || !MotionPreference::instance()->reduceMotion());
     if (!spring || !seen) {
         jumpTo(target);
         return;
     }
-    const double now = MotionClock::now();
-    if (m_running && qFuzzyCompare(target, m_to))
+    if (m_running && !m_timing && qFuzzyCompare(target, m_to))
         return;
+    const double now = MotionClock::now();
+    const qreal speed = speedAt(now);
     const qreal current = valueAt(now);
-    if (!m_running && qFuzzyCompare(target, current)) {
-        m_from = m_to = target;
-    } else {
-        m_velocity = speedAt(now);
+    m_timing.reset();
+    m_spring = *spring;
+    m_velocity = speed;
+    if (m_running || !qFuzzyCompare(target, current))
         m_from = current;
+    start(target, delay);
+}
+
+void AnimatedValue::animateTo(qreal target, const Timing& timing, double delay)
+{
+    const bool seen = m_owner && m_owner->isVisible()
+        && (m_movesWhenReduced || !MotionPreference::instance()->reduceMotion());
+    if (timing.duration <= 0 || !seen) {
+        jumpTo(target);
+        return;
+    }
+    if (m_running && m_timing && qFuzzyCompare(target, m_to))
+        return;
+    const double now = MotionClock::now();
+    m_from = valueAt(now);
+    m_timing = timing;
+    m_velocity = 0;
+    start(target, delay);
+}
+
+void AnimatedValue::start(qreal target, double delay)
+{
+    const double now = MotionClock::now();
+    if (!m_running && qFuzzyCompare(target, m_from)) {
+        m_from = m_to = target;
+        m_timing.reset();
+    } else {
         m_to = target;
         m_start = now;
-        m_spring = *spring;
         m_settlesAfter = -1;
         m_running = true;
         if (delay > 0) {
@@ -92,6 +154,7 @@ void AnimatedValue::jumpTo(qreal target)
     m_from = m_to = target;
     m_velocity = 0;
     m_running = false;
+    m_timing.reset();
     m_driver->setWanted(false);
     if (changed && m_onChange)
         m_onChange();
@@ -102,14 +165,19 @@ void AnimatedValue::jumpTo(qreal target)
 void AnimatedValue::frame(double now)
 {
     if (m_settlesAfter < 0) {
-        const double v0 = qFuzzyCompare(m_from, m_to) ? 0 : m_velocity / (m_to - m_from);
-        m_settlesAfter = m_spring.settlingDuration(v0);
+        if (m_timing) {
+            m_settlesAfter = m_timing->duration;
+        } else {
+            const double v0 = qFuzzyCompare(m_from, m_to) ? 0 : m_velocity / (m_to - m_from);
+            m_settlesAfter = m_spring.settlingDuration(v0);
+        }
     }
     const bool settled = now - m_start >= m_settlesAfter;
     if (settled) {
         m_running = false;
         m_from = m_to;
         m_velocity = 0;
+        m_timing.reset();
     }
     m_driver->setWanted(m_running);
     if (m_onChange)

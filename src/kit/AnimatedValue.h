@@ -2,6 +2,7 @@
 
 #include "model/Spring.h"
 
+#include <QEasingCurve>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -16,6 +17,10 @@ class QWidget;
 // while the value moves. The value jumps to its target when no spring is given, when motion is
 // reduced or while its view is hidden, and it lands there at once if either happens mid-flight:
 // nothing ticks unseen.
+//
+// Besides springs it runs a timed curve (an ease-out fade of 0.15 s) for the motions given that
+// way. A motion that must still be seen with motion reduced (a fade the person asked for, a
+// switch's knob) opts out of the jump with setMovesWhenMotionReduced().
 //
 // `onChange` runs on every frame and on every jump; `onFinish` runs once the value has come to
 // rest at a new target, after a motion or a jump.
@@ -39,11 +44,24 @@ public:
     // Moves to `target` on `spring`, setting off after `delay` seconds (from rest; the value
     // stays where it is meanwhile). The same target again leaves a running motion alone.
     void animateTo(qreal target, const std::optional<Spring>& spring, double delay = 0);
+    // The same along a timed curve: `duration` seconds, starting from rest.
+    struct Timing {
+        double duration = 0.25;
+        QEasingCurve curve;
+    };
+    void animateTo(qreal target, const Timing& timing, double delay = 0);
     void jumpTo(qreal target);
+
+    // Keeps moving with motion reduced (it still jumps while its view is hidden). Off at first.
+    void setMovesWhenMotionReduced(bool moves);
+    bool movesWhenMotionReduced() const { return m_movesWhenReduced; }
 
 private:
     qreal speedAt(double now) const;
+    qreal progressAt(double elapsed) const;
+    void start(qreal target, double delay);
     void frame(double now);
+    void makeDriver();
 
     QPointer<QWidget> m_owner;
     qreal m_from = 0;
@@ -51,6 +69,8 @@ private:
     double m_start = 0;
     qreal m_velocity = 0; // units per second at m_start
     Spring m_spring;
+    std::optional<Timing> m_timing; // set while a timed curve runs instead of the spring
+    bool m_movesWhenReduced = false;
     bool m_running = false;
     double m_settlesAfter = -1; // found once per run
     FrameDriver* m_driver;

@@ -16,6 +16,8 @@ inline constexpr Spring glyphPapers { 0.4, 0.75 };
 inline constexpr Spring tileHover { 0.28, 0.66 };
 inline constexpr Spring tilePress { 0.22, 0.6 };
 inline constexpr Spring tileDrop { 0.25, 0.7 };
+// The selection ring and the dashed ring of a sorted folder coming and going.
+inline constexpr Spring tileRing { 0.25, 0.7 };
 
 // The spread's item under the pointer.
 inline constexpr Spring spreadHotFolder { 0.25, 0.7 };
@@ -34,6 +36,7 @@ inline constexpr Spring removal { 0.5, 1.0 };
 
 // Theme cards and the theme editor.
 inline constexpr Spring cardLock { 0.5, 0.7 };
+inline constexpr Spring cardRename { 0.2, 0.85 };
 inline constexpr Spring cardDeletion { 0.5, 0.8 };
 inline constexpr Spring cardEditor { 0.5, 0.7 };
 inline constexpr Spring themeChange { 0.5, 0.7 };

@@ -1,5 +1,7 @@
 #include "tiles/FolderGlyph.h"
 
+#include "kit/TypeScale.h"
+
 #include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
@@ -248,14 +250,12 @@ void drawHanging(QPainter& p, const QRectF& f, const QStringList& all, const QCo
         p.setBrush(fill);
         p.drawPath(shape);
         if (pose.peek > 0.01) {
-            QFont font;
-            font.setWeight(QFont::DemiBold);
             qreal px = 0.27 * size.height();
-            font.setPixelSize(std::max(1, qRound(px)));
+            QFont font = TypeScale::font(QFont(), px, QFont::DemiBold);
             const QRectF box(r.left() + 0.05 * size.width(), r.top() + tab, size.width() * 0.9, std::max(1.0, label));
             QFontMetricsF metrics(font);
             if (metrics.horizontalAdvance(names[i]) > box.width()) {
-                font.setPixelSize(std::max(1, qRound(px * 0.68)));
+                font = TypeScale::font(font, px * 0.68, QFont::DemiBold);
                 metrics = QFontMetricsF(font);
             }
             p.save();
@@ -332,8 +332,7 @@ void drawFront(QPainter& p, const QRectF& f, const GlyphInputs& in, bool dark)
     p.setPen(QPen(QBrush(edge), 1));
     p.drawPath(GlyphShapes::front(f.adjusted(0.5, 0.5, -0.5, -0.5)));
     if (!in.emoji.isEmpty() && !hasCover) {
-        QFont font;
-        font.setPixelSize(std::max(1, qRound(0.32 * H)));
+        const QFont font = TypeScale::font(QFont(), 0.32 * H);
         p.setFont(font);
         p.setPen(Qt::black);
         const QPointF centre = f.center() + QPointF(0, 0.18 * H);
@@ -346,9 +345,7 @@ void drawFront(QPainter& p, const QRectF& f, const GlyphInputs& in, bool dark)
 void drawBadge(QPainter& p, const QRectF& f, qint64 count, qreal amount, bool dark)
 {
     const qreal H = f.height();
-    QFont font;
-    font.setWeight(QFont::Bold);
-    font.setPixelSize(std::max(1, qRound(std::max(0.22 * H, 8.0))));
+    const QFont font = TypeScale::font(QFont(), std::max(0.22 * H, 8.0), QFont::Bold);
     const QString text = GlyphRenderer::badgeText(count);
     const QFontMetricsF metrics(font);
     const qreal height = std::max(0.34 * H, metrics.height());

@@ -7,6 +7,8 @@
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
 #include "kit/Springs.h"
+#include "kit/TypeScale.h"
+#include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "model/DragSupport.h"
@@ -49,8 +51,15 @@ constexpr QPointF kHoverShadowOffset { 0, 6 };
 constexpr QSizeF kMarkSize { 3, 82 };
 constexpr qreal kMarkLeft = -4;
 constexpr qreal kMarkGlowRadius = 4;
-// How far the selection ring's glow reaches beyond the plate.
-constexpr qreal kRingGlow = 4;
+// The selection ring: a 2 pt border inside the plate with a glow of radius 6 in the tint; it
+// comes in from 1.06 of its size. Its glow reaches kRingGlow beyond the plate (three standard
+// deviations of the blur, and the 3 % the ring is larger at the start).
+constexpr qreal kRingWidth = 2;
+constexpr qreal kRingGlowRadius = 6;
+constexpr qreal kRingStartScale = 1.06;
+constexpr qreal kRingGlow = 12;
+// The "from …" line grows in from 0.8 of its size.
+constexpr qreal kOriginLineStartScale = 0.8;
 
 // A decoded picture of the glyphs and the bytes it was decoded from.
 struct DecodedPicture {
@@ -190,6 +199,12 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     , m_pressAmount(new AnimatedValue(this, 0, [this] { update(); }))
     , m_filesAmount(new AnimatedValue(this, 0, [this] { update(); }))
     , m_reorderAmount(new AnimatedValue(this, 0, [this] { update(); }))
+    , m_ringAmount(new AnimatedValue(this, 0, [this] { update(); }))
+    , m_originRingAmount(new AnimatedValue(this, 0, [this] { update(); }))
+    , m_originLineAmount(new AnimatedValue(this, 0, [this] {
+        m_labelsValid = false;
+        update();
+    }))
     , m_drop(model, folder, [this](const std::optional<TileDropKind>& kind) { setDropKind(kind); })
     , m_dropTarget(model, &m_drop)
 {
@@ -255,6 +270,14 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
         });
 
     m_levitate->setActive(m_model->sorting().isSorting());
+    // With motion reduced the rings and the line only fade.
+    for (AnimatedValue* fade : { m_ringAmount, m_originRingAmount, m_originLineAmount })
+        fade->setMovesWhenMotionReduced(true);
+    m_originLineAmount->setOnFinish([this] {
+        if (m_originLineAmount->target() <= 0 && !sortOrigin())
+            m_shownOrigin.clear();
+    });
+    refreshMarks();
     // The line under the name (location or homonym) from the start, not only after a change.
     invalidateLabels();
     refreshGlyphContents();
@@ -451,6 +474,7 @@ void FolderTileView::refreshGlyphContents()
 
 void FolderTileView::refreshDerived()
 {
+    refreshMarks();
     invalidateLabels();
     refreshGlyph();
     if (isMissing() && m_isHovering) {
@@ -549,17 +573,45 @@ void FolderTileView::setDropKind(const std::optional<TileDropKind>& kind)
     m_dropKind = kind;
     animate(m_filesAmount, kind == TileDropKind::files ? 1 : 0, Springs::tileDrop);
     animate(m_reorderAmount, kind == TileDropKind::reorder ? 1 : 0, Springs::tileDrop);
+    refreshMarks();
     refreshGlyph();
 }
 
+void FolderTileView::refreshMarks()
+{
+    const bool selected = isSelected();
+    const bool files = m_dropKind == TileDropKind::files;
+    const std::optional<QString> origin = sortOrigin();
+    if (origin)
+        m_shownOrigin = *origin;
+    // A sort and its undo change the library inside their own spring; the rings follow it.
+    const Spring spring = AnimationContext::current().value_or(Springs::tileRing);
+    m_ringAmount->animateTo(selected || files ? 1 : 0, spring);
+    m_originRingAmount->animateTo(origin && !selected && !files ? 1 : 0, spring);
+    m_originLineAmount->animateTo(origin ? 1 : 0, spring);
+}
+
+qreal FolderTileView::selectionRingAmount() const
+{
+    return m_ringAmount->value();
+}
+
+qreal FolderTileView::sortOriginRingAmount() const
+{
+    return m_originRingAmount->value();
+}
+
+qreal FolderTileView::sortOriginLineAmount() const
+{
+    return m_originLineAmount->value();
+}
+
+// ---- Painting ----
 // ---- Painting ----
 
 qreal FolderTileView::nameHeight() const
 {
-    QFont font = this->font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::DemiBold);
-    return QFontMetricsF(font).height() * nameLineLimit();
+    return QFontMetricsF(TypeScale::font(font(), TypeScale::calloutStrong)).height() * nameLineLimit();
 }
 
 qreal FolderTileView::ringClearance(qreal top, qreal bottom) const
@@ -581,9 +633,7 @@ qreal FolderTileView::ringClearance(qreal top, qreal bottom) const
 void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
 {
     const bool dark = Appearance::instance()->isDark();
-    QFont nameFont = font();
-    nameFont.setPixelSize(12);
-    nameFont.setWeight(QFont::DemiBold);
+    const QFont nameFont = TypeScale::font(font(), TypeScale::calloutStrong);
     HighlightedText::Style style;
     style.font = nameFont;
     style.color = Appearance::systemColor(SystemColor::Label, dark);
@@ -601,8 +651,7 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
             painter, QRectF(area.left(), area.top(), width, nameH), name, m_highlightedIndices, style);
     const qreal subTop = area.top() + (isRenaming() ? 22 : nameH) + kSpacing;
     const QRectF sub(area.left(), subTop, width, 14);
-    QFont small = font();
-    small.setPixelSize(10);
+    const QFont small = TypeScale::font(font(), TypeScale::footnote);
     // `margin`: room kept free on either side of the line. A wider desktop font ("from To sort"
     // in DejaVu Sans) first gets a little smaller, as the name does; where `symbolGivesWay`,
     // the symbol then goes (the words say it all) before the text gets smaller still; the text
@@ -622,7 +671,7 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
         bool withSymbol = true;
         for (const auto& [symbolShown, pixels] : std::as_const(tries)) {
             withSymbol = symbolShown;
-            f.setPixelSize(pixels);
+            f = TypeScale::font(f, pixels, f.weight());
             const qreal needed = QFontMetricsF(f).horizontalAdvance(text) + (withSymbol ? Symbols::boxSize(10) + gap : 0);
             if (needed <= line)
                 break;
@@ -645,16 +694,28 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
         symbolLine(
             m_folder.volumePath() ? QStringLiteral("externaldrive.badge.xmark") : QStringLiteral("questionmark.folder"),
             missingText(), Appearance::systemColor(SystemColor::SecondaryLabel, dark), small);
-    } else if (const std::optional<QString> origin = sortOrigin()) {
-        QFont bold = small;
-        bold.setWeight(QFont::DemiBold);
+    } else if (const qreal line = std::clamp(m_originLineAmount->value(), 0.0, 1.0);
+               line > 0.001 && !m_shownOrigin.isEmpty()) {
+        // It comes and goes fading, from and to 0.8 of its size (only fading with motion
+        // reduced).
+        painter.save();
+        painter.setOpacity(painter.opacity() * line);
+        const qreal scale = MotionPreference::instance()->reduceMotion()
+            ? 1
+            : kOriginLineStartScale + (1 - kOriginLineStartScale) * line;
+        painter.translate(sub.center());
+        painter.scale(scale, scale);
+        painter.translate(-sub.center());
+        const QFont bold = TypeScale::font(font(), TypeScale::footnoteStrong);
         // The line lies inside the dashed ring, low in the tile where the ring's corners turn
         // in: it keeps clear of the ring. The labels are drawn from (6, below the glyph).
         const qreal labelsTop = glyphFrame().bottom() + kSpacing;
         const qreal ink = QFontMetricsF(bold).capHeight() / 2 + 1;
         const qreal middle = labelsTop + sub.center().y();
         const qreal margin = std::max(0.0, ringClearance(middle - ink, middle + ink) - 6);
-        symbolLine(QStringLiteral("arrow.turn.down.right"), tr("from ") + *origin, tintColor(), bold, margin, true);
+        symbolLine(
+            QStringLiteral("arrow.turn.down.right"), tr("from ") + m_shownOrigin, tintColor(), bold, margin, true);
+        painter.restore();
     } else if (homonym() && m_homonymLabel) {
         const QSize hint = m_homonymLabel->sizeHint();
         int w = std::min(int(width), hint.width());
@@ -798,20 +859,11 @@ void FolderTileView::paintContents(QPainter& painter)
     painter.drawPixmap(labelArea.topLeft(), m_labels);
     painter.restore();
 
-    if (selected || files > 0.001) {
-        const qreal ring = std::max(selected ? 1.0 : 0.0, files);
-        painter.setBrush(Qt::NoBrush);
-        QColor glow = tint;
-        glow.setAlphaF(float(0.25 * ring));
-        painter.setPen(QPen(glow, 5));
-        painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(1, 1, -1, -1), kCornerRadius - 1));
+    // The dashed ring of a folder the last sort moved fades as the selection ring comes.
+    const qreal originRing = std::clamp(m_originRingAmount->valueAt(now), 0.0, 1.0);
+    if (originRing > 0.001) {
         QColor edge = tint;
-        edge.setAlphaF(float(0.9 * ring));
-        painter.setPen(QPen(edge, 2));
-        painter.drawPath(Drawing::continuousRoundedRect(plate.adjusted(1, 1, -1, -1), kCornerRadius - 1));
-    } else if (sortOrigin()) {
-        QColor edge = tint;
-        edge.setAlphaF(0.55f);
+        edge.setAlphaF(float(0.55 * originRing));
         QPen pen(edge, 1.5);
         pen.setDashPattern({ 4 / 1.5, 3 / 1.5 });
         painter.setBrush(Qt::NoBrush);
@@ -819,6 +871,9 @@ void FolderTileView::paintContents(QPainter& painter)
         painter.drawPath(Drawing::continuousRoundedRect(
             plate.adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius - 0.75));
     }
+    const qreal ring = std::clamp(m_ringAmount->valueAt(now), 0.0, 1.0);
+    if (ring > 0.001)
+        paintSelectionRing(painter, plate, ring);
 
     // The insertion mark moves with the contents as they make room for it; it fades in growing
     // from 0.4 of its size.
@@ -842,6 +897,56 @@ void FolderTileView::paintContents(QPainter& painter)
     painter.restore();
 }
 
+void FolderTileView::paintSelectionRing(QPainter& painter, const QRectF& plate, qreal amount)
+{
+    const QColor tint = tintColor();
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+    const qreal inset = kRingWidth / 2;
+    const QPainterPath ring
+        = Drawing::continuousRoundedRect(plate.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset);
+    // The glow is the ring's own shadow, blurred on both sides of it.
+    const qreal margin = std::ceil(3 * Drawing::sigmaForRadius(kRingGlowRadius));
+    const QString key = QStringLiteral("%1x%2@%3/%4")
+                            .arg(plate.width())
+                            .arg(plate.height())
+                            .arg(dpr)
+                            .arg(tint.rgba());
+    if (m_ringGlowKey != key) {
+        const QSizeF logical = plate.size() + QSizeF(2 * margin, 2 * margin);
+        QImage image((logical * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(dpr, dpr);
+            p.translate(margin - plate.left(), margin - plate.top());
+            QColor glow = tint;
+            glow.setAlphaF(0.6f);
+            p.setPen(QPen(glow, kRingWidth));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(ring);
+        }
+        Drawing::blur(image, Drawing::sigmaForRadius(kRingGlowRadius) * dpr);
+        image.setDevicePixelRatio(dpr);
+        m_ringGlow = QPixmap::fromImage(std::move(image));
+        m_ringGlowKey = key;
+    }
+    // It comes in from a little larger, as it fades in (only fading with motion reduced).
+    painter.save();
+    const qreal scale = MotionPreference::instance()->reduceMotion() ? 1 : kRingStartScale + (1 - kRingStartScale) * amount;
+    painter.translate(plate.center());
+    painter.scale(scale, scale);
+    painter.translate(-plate.center());
+    painter.setOpacity(painter.opacity() * amount);
+    painter.drawPixmap(plate.topLeft() - QPointF(margin, margin), m_ringGlow);
+    QColor edge = tint;
+    edge.setAlphaF(0.9f);
+    painter.setPen(QPen(edge, kRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(ring);
+    painter.restore();
+}
+
 QRectF FolderTileView::markRect() const
 {
     return QRectF(kMarkLeft, (height() - kMarkSize.height()) / 2, kMarkSize.width(), kMarkSize.height());
@@ -858,7 +963,7 @@ bool FolderTileView::drawsBeyondItself() const
 {
     const double now = MotionClock::now();
     const auto on = [now](const AnimatedValue* value) { return value->isAnimating() || std::abs(value->valueAt(now)) > 0.001; };
-    return on(m_hoverAmount) || on(m_pressAmount) || on(m_filesAmount) || on(m_reorderAmount) || isSelected()
+    return on(m_hoverAmount) || on(m_pressAmount) || on(m_filesAmount) || on(m_reorderAmount) || on(m_ringAmount)
         || m_glyph->isAnimating() || m_glyph->pose().peek > 0.001 || m_model->swallowingFolderID() == m_folder.id;
 }
 
@@ -1140,9 +1245,7 @@ void FolderTileView::refreshRenaming()
     m_wasRenaming = renaming;
     if (renaming) {
         if (!m_nameField) {
-            QFont f = font();
-            f.setPixelSize(12);
-            f.setWeight(QFont::DemiBold);
+            const QFont f = TypeScale::font(font(), TypeScale::calloutStrong);
             m_nameField = new InlineNameField(tr("Name"), f, InlineNameField::Look { 6, 0.6, 0, 6 }, this);
             m_nameField->setAlignment(Qt::AlignCenter);
             connect(m_nameField, &QLineEdit::returnPressed, this, &FolderTileView::commitRename);

@@ -143,6 +143,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // How far the marks around the plate are in, 0 … 1 (a spring may pass 1 briefly): the
+    // selection ring (also shown for a files drop), the dashed ring of a folder the last sort
+    // moved and the "from …" line under its name.
+    qreal selectionRingAmount() const;
+    qreal sortOriginRingAmount() const;
+    qreal sortOriginLineAmount() const;
+
     // Commits or cancels the name field as Return and Escape do.
     void commitRename();
     void cancelRename();
@@ -204,6 +211,9 @@ private:
     void refreshGlyphContents();
     void refreshRenaming();
     void refreshSpreadSource();
+    // Brings the rings and the "from …" line to the tile's state.
+    void refreshMarks();
+    void paintSelectionRing(QPainter& painter, const QRectF& plate, qreal amount);
     void invalidateLabels();
     void animate(AnimatedValue* value, qreal target, const Spring& spring);
     qreal contentScale() const;
@@ -251,6 +261,14 @@ private:
     AnimatedValue* m_pressAmount;
     AnimatedValue* m_filesAmount;
     AnimatedValue* m_reorderAmount;
+    AnimatedValue* m_ringAmount;
+    AnimatedValue* m_originRingAmount;
+    AnimatedValue* m_originLineAmount;
+    // The theme a sort took the folder from, kept while its line fades out after the undo.
+    QString m_shownOrigin;
+    // The selection ring's glow, blurred once per size, tint and pixel ratio.
+    QPixmap m_ringGlow;
+    QString m_ringGlowKey;
 
     QPixmap m_labels;
     bool m_labelsValid = false;

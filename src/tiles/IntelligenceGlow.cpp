@@ -1,5 +1,7 @@
 #include "tiles/IntelligenceGlow.h"
 
+#include "kit/AnimatedValue.h"
+
 #include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
@@ -71,21 +73,20 @@ const std::array<quint32, kSteps>& lookup()
     return table;
 }
 
+constexpr double kFadeSeconds = 0.5;
+
 } // namespace
 
 IntelligenceGlow::IntelligenceGlow(QWidget* parent)
     : QWidget(parent)
+    , m_fade(new AnimatedValue(this, 0, [this] { update(bandRegion()); }))
     , m_driver(new FrameDriver(this, 60, FrameDriver::ReduceMotion::Stops, [this](double) { frameTick(); }))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    m_fade.setDuration(500);
-    m_fade.setEasingCurve(Easing::easeInOut());
-    connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_opacity = value.toReal();
-        update(bandRegion());
-    });
+    // Turning it on or off fades, with motion reduced too: only the turning stands still.
+    m_fade->setMovesWhenMotionReduced(true);
 }
 
 IntelligenceGlow::~IntelligenceGlow() = default;
@@ -116,22 +117,23 @@ void IntelligenceGlow::setActive(bool active)
         return;
     m_active = active;
     m_driver->setWanted(active);
-    m_fade.stop();
-    m_fade.setStartValue(m_opacity);
-    m_fade.setEndValue(active ? 1.0 : 0.0);
-    m_fade.start();
+    m_fade->animateTo(active ? 1.0 : 0.0, AnimatedValue::Timing { kFadeSeconds, Easing::easeInOut() });
+}
+
+qreal IntelligenceGlow::glowOpacity() const
+{
+    return std::clamp(m_fade->value(), 0.0, 1.0);
 }
 
 void IntelligenceGlow::finishFade()
 {
-    m_fade.stop();
-    m_opacity = m_active ? 1.0 : 0.0;
+    m_fade->jumpTo(m_active ? 1.0 : 0.0);
     update();
 }
 
 bool IntelligenceGlow::isAnimating() const
 {
-    return m_driver->isRunning() || m_fade.state() == QAbstractAnimation::Running;
+    return m_driver->isRunning() || m_fade->isAnimating();
 }
 
 void IntelligenceGlow::setCornerRadius(qreal radius)
@@ -268,7 +270,8 @@ void IntelligenceGlow::renderFrame(double t)
 
 void IntelligenceGlow::paintEvent(QPaintEvent* event)
 {
-    if (m_opacity <= 0.0 || width() <= 0 || height() <= 0)
+    const qreal opacity = glowOpacity();
+    if (opacity <= 0.0 || width() <= 0 || height() <= 0)
         return;
     QPainter painter(this);
     const qreal dpr = painter.device()->devicePixelRatioF();
@@ -276,7 +279,7 @@ void IntelligenceGlow::paintEvent(QPaintEvent* event)
     if (m_field.frame.isNull())
         return;
     renderFrame(MotionClock::now());
-    painter.setOpacity(m_opacity);
+    painter.setOpacity(opacity);
     // Only the edge band holds glow: blit it in strips, never the empty middle.
     const int band = m_field.band;
     const int w = m_field.pixels.width(), h = m_field.pixels.height();

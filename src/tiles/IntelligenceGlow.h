@@ -3,10 +3,10 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
-#include <QVariantAnimation>
 #include <QWidget>
 #include <vector>
 
+class AnimatedValue;
 class FrameDriver;
 
 // A glowing rainbow outline that slowly turns (110° a second) around the edge of its rectangle:
@@ -32,7 +32,7 @@ public:
     void setCornerRadius(qreal radius);
 
     // The glow's current opacity (0 when off, 1 when on, between while fading).
-    qreal glowOpacity() const { return m_opacity; }
+    qreal glowOpacity() const;
     // Skips the fade: for screenshots and tests.
     void finishFade();
     bool isAnimating() const;
@@ -64,8 +64,7 @@ private:
 
     bool m_active = false;
     qreal m_cornerRadius = 0;
-    qreal m_opacity = 0;
-    QVariantAnimation m_fade;
+    AnimatedValue* m_fade;
     FrameDriver* m_driver;
     Field m_field;
 };

@@ -1,27 +1,27 @@
 #include "tiles/SparkleBurst.h"
 
+#include "kit/AnimatedValue.h"
 #include "kit/Motion.h"
 #include "platform/Symbols.h"
 
 #include <QPainter>
 #include <cmath>
 
+namespace {
+constexpr double kSeconds = 0.9;
+} // namespace
+
 SparkleBurst::SparkleBurst(const QColor& tint, QWidget* parent)
     : QWidget(parent)
     , m_tint(tint.isValid() ? tint : QColor(255, 204, 0))
+    , m_progress(new AnimatedValue(this, 0, [this] { update(); }))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     resize(kSide, kSide);
-    m_animation.setDuration(900);
-    m_animation.setEasingCurve(Easing::easeOut());
-    m_animation.setStartValue(0.0);
-    m_animation.setEndValue(1.0);
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_progress = value.toReal();
-        update();
-    });
+    // The burst does not look at reduced motion.
+    m_progress->setMovesWhenMotionReduced(true);
 }
 
 void SparkleBurst::setTint(const QColor& tint)
@@ -32,10 +32,19 @@ void SparkleBurst::setTint(const QColor& tint)
 
 void SparkleBurst::setProgress(qreal progress)
 {
-    m_animation.stop();
     m_burst = true;
-    m_progress = std::clamp<qreal>(progress, 0, 1);
+    m_progress->jumpTo(std::clamp<qreal>(progress, 0, 1));
     update();
+}
+
+qreal SparkleBurst::progress() const
+{
+    return std::clamp<qreal>(m_progress->value(), 0, 1);
+}
+
+bool SparkleBurst::isAnimating() const
+{
+    return m_progress->isAnimating();
 }
 
 SparkleBurst::Sparkle SparkleBurst::sparkle(int n)
@@ -52,17 +61,17 @@ void SparkleBurst::showEvent(QShowEvent* event)
     if (m_burst)
         return;
     m_burst = true;
-    m_animation.start();
+    m_progress->animateTo(1, AnimatedValue::Timing { kSeconds, Easing::easeOut() });
 }
 
 void SparkleBurst::paintEvent(QPaintEvent*)
 {
-    if (m_progress >= 1)
+    const qreal p = progress();
+    if (p >= 1)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = rect().center() + QPointF(0.5, 0.5);
-    const qreal p = m_progress;
     painter.setOpacity(1 - p);
     for (int n = 0; n < kCount; ++n) {
         const Sparkle s = sparkle(n);

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QColor>
-#include <QVariantAnimation>
 #include <QWidget>
+
+class AnimatedValue;
 
 // A one-shot burst of ten little sparkles flying out from the centre and fading, over 0.9 s,
 // when the view first comes on screen. Each new instance bursts once; it never resets. Place it
@@ -17,10 +18,10 @@ public:
 
     bool hasBurst() const { return m_burst; }
     // 0 before the burst, 1 when over; eased.
-    qreal progress() const { return m_progress; }
+    qreal progress() const;
     // Pins the burst's progress without animating: for screenshots and tests.
     void setProgress(qreal progress);
-    bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
+    bool isAnimating() const;
 
     struct Sparkle {
         QPointF offset; // from the centre, at full progress
@@ -41,6 +42,5 @@ protected:
 private:
     QColor m_tint;
     bool m_burst = false;
-    qreal m_progress = 0;
-    QVariantAnimation m_animation;
+    AnimatedValue* m_progress;
 };

@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QGraphicsEffect>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -34,7 +36,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QScopedValueRollback>
-#include <QVariantAnimation>
 #include <cmath>
 
 namespace {
@@ -47,7 +48,7 @@ constexpr qreal kNameSize = 15;
 constexpr qreal kCountSize = 12;
 constexpr qreal kLockSize = 9;
 constexpr qreal kNewSize = 10;
-constexpr int kHoverMilliseconds = 150;
+constexpr double kHoverSeconds = 0.15;
 // How far around the name field a press still counts as inside it.
 constexpr qreal kFieldSlackX = 8;
 constexpr qreal kFieldSlackY = 5;
@@ -116,8 +117,6 @@ public:
         setMouseTracking(true);
         setFocusPolicy(Qt::NoFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        m_hover.setDuration(kHoverMilliseconds);
-        m_hover.setEasingCurve(Easing::easeOut());
         m_editMark = new UnseenButton(this);
         m_editMark->setAccessibleName(ThemeCardView::tr("Edit Theme…"));
         // As a click on the drawn button does.
@@ -125,10 +124,9 @@ public:
         m_lockMark = new QLabel(this);
         m_lockMark->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_lockMark->setAccessibleName(ThemeCardView::tr("Locked"));
-        connect(&m_hover, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            m_hoverAmount = value.toReal();
-            invalidate();
-        });
+        // A fade, also with motion reduced.
+        m_hoverAmount = new AnimatedValue(this, 0, [this] { invalidate(); });
+        m_hoverAmount->setMovesWhenMotionReduced(true);
         // While follow() moves the marks, the card refreshes the header itself afterwards.
         const auto changed = [this] {
             if (!m_following)
@@ -138,6 +136,54 @@ public:
         m_newAmount = new AnimatedValue(this, 0, changed);
         m_countChange = new AnimatedValue(this, 0, changed);
         m_countChange->setOnFinish([this] { m_leavingCount.clear(); });
+        // The name and the name field cross-fade as renaming starts and ends.
+        m_renameAmount = new AnimatedValue(this, 0, [this] {
+            followFieldOpacity();
+            invalidate();
+        });
+        m_renameAmount->setMovesWhenMotionReduced(true); // a fade
+        m_renameAmount->setOnFinish([this] {
+            if (m_renameAmount->target() <= 0)
+                m_leavingField = QPixmap();
+        });
+    }
+
+    // Brings the cross-fade of the name and its field to the card's state. `leavingField` is
+    // the picture of the field that just closed, fading out where it stood.
+    void followRenaming(const QPixmap& leavingField = {}, const QRectF& fieldRect = {})
+    {
+        const bool renaming = m_card->isRenaming();
+        if (!renaming && !leavingField.isNull()) {
+            m_leavingField = leavingField;
+            m_leavingFieldRect = fieldRect;
+        }
+        m_renameAmount->animateTo(renaming ? 1 : 0, Springs::cardRename);
+        followFieldOpacity();
+        invalidate();
+    }
+
+    // How far renaming is in: 0 the name, 1 the field.
+    qreal renameAmount() const { return m_renameAmount->value(); }
+    qreal hoverAmount() const { return m_hoverAmount->value(); }
+
+    void followFieldOpacity()
+    {
+        InlineNameField* field = m_card->nameField();
+        if (!field)
+            return;
+        const qreal amount = std::clamp(m_renameAmount->value(), 0.0, 1.0);
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(field->graphicsEffect());
+        if (amount >= 1 || !m_card->isRenaming()) {
+            // Shown, the field draws itself with nothing in between.
+            if (effect)
+                field->setGraphicsEffect(nullptr);
+            return;
+        }
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(field);
+            field->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(amount);
     }
 
     // Brings the lock mark, the "New" badge and the count to the card's state. Inside a change's
@@ -186,15 +232,10 @@ public:
 
     void setHovering(bool hovering, bool animated)
     {
-        m_hover.stop();
-        if (!animated) {
-            m_hoverAmount = hovering ? 1 : 0;
-            invalidate();
-            return;
-        }
-        m_hover.setStartValue(m_hoverAmount);
-        m_hover.setEndValue(hovering ? 1.0 : 0.0);
-        m_hover.start();
+        if (animated)
+            m_hoverAmount->animateTo(hovering ? 1 : 0, AnimatedValue::Timing { kHoverSeconds, Easing::easeOut() });
+        else
+            m_hoverAmount->jumpTo(hovering ? 1 : 0);
     }
 
     QSize sizeHint() const override { return QSize(200, int(kBadgeSize)); }
@@ -382,12 +423,21 @@ private:
         const Parts parts = this->parts();
         // The badge is the card's to draw: its shadow reaches below the header.
 
-        if (!m_card->isRenaming()) {
+        const qreal hover = std::clamp(m_hoverAmount->value(), 0.0, 1.0);
+        const qreal renaming = std::clamp(m_renameAmount->value(), 0.0, 1.0);
+        if (!m_leavingField.isNull() && renaming > 0.001) {
+            p.setOpacity(renaming);
+            p.drawPixmap(m_leavingFieldRect.topLeft(), m_leavingField);
+            p.setOpacity(1);
+        }
+        if (renaming < 0.999) {
+            p.save();
+            p.setOpacity(1 - renaming);
             const QColor label = Appearance::systemColor(SystemColor::Label, dark);
-            if (!m_card->isInbox() && m_hoverAmount > 0) {
+            if (!m_card->isInbox() && hover > 0) {
                 // The highlight stands out 4 pt beside the text so the text itself stays put.
                 p.setPen(Qt::NoPen);
-                p.setBrush(withAlpha(label, 0.07 * m_hoverAmount));
+                p.setBrush(withAlpha(label, 0.07 * hover));
                 p.drawPath(Drawing::continuousRoundedRect(parts.name.adjusted(-4, -1, 4, 1), 6));
             }
             p.setFont(nameFont());
@@ -411,10 +461,11 @@ private:
                 p.setPen(Qt::white);
                 p.drawText(parts.badgeNew, Qt::AlignCenter, ThemeCardView::tr("New"));
             }
+            p.restore();
         }
 
-        if (!parts.edit.isEmpty() && m_hoverAmount > 0) {
-            p.setOpacity(m_hoverAmount);
+        if (!parts.edit.isEmpty() && hover > 0) {
+            p.setOpacity(hover);
             Symbols::draw(p, parts.edit, QStringLiteral("ellipsis"),
                 Appearance::systemColor(SystemColor::SecondaryLabel, dark), kCountSize);
             p.setOpacity(1);
@@ -425,13 +476,15 @@ private:
     QPixmap m_picture;
     bool m_valid = false;
     bool m_dark = false;
-    qreal m_hoverAmount = 0;
-    QVariantAnimation m_hover;
+    AnimatedValue* m_hoverAmount;
     bool m_pressed = false;
     QPointF m_pressPoint;
     AnimatedValue* m_lockAmount;
     AnimatedValue* m_newAmount;
     AnimatedValue* m_countChange;
+    AnimatedValue* m_renameAmount;
+    QPixmap m_leavingField;
+    QRectF m_leavingFieldRect;
     bool m_following = false;
     QString m_count;
     QString m_leavingCount;
@@ -573,6 +626,55 @@ protected:
 
 private:
     qreal m_amount = 0;
+};
+
+// ---- Drop scale ------------------------------------------------------------------------------
+
+// Draws the card, header and tiles with it, enlarged about its centre. A widget cannot scale its
+// children, so the card is drawn through this effect while folders are dragged over it, and
+// only then: the children stay where they are for the pointer, which the 1.5 % moves by at most
+// a few pixels at the card's edge.
+class ThemeCardView::ScaleEffect : public QGraphicsEffect {
+public:
+    explicit ScaleEffect(ThemeCardView* card)
+        : m_card(card)
+    {
+    }
+
+protected:
+    QRectF boundingRectFor(const QRectF& rect) const override
+    {
+        const qreal grow = kDropScale - 1;
+        const qreal dx = std::ceil(rect.width() * grow / 2) + 1;
+        const qreal dy = std::ceil(rect.height() * grow / 2) + 1;
+        return rect.adjusted(-dx, -dy, dx, dy);
+    }
+
+    void draw(QPainter* painter) override
+    {
+        const qreal scale = m_card->dropScale();
+        if (qFuzzyCompare(scale, 1.0)) {
+            drawSource(painter);
+            return;
+        }
+        // Only what the device shows of the card: a card of hundreds of folders is far taller.
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+        if (picture.isNull())
+            return;
+        painter->save();
+        const QPointF centre = painter->worldTransform().map(QRectF(m_card->rect()).center());
+        painter->setWorldTransform(QTransform());
+        painter->translate(centre);
+        painter->scale(scale, scale);
+        painter->translate(-centre);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+
+private:
+    ThemeCardView* m_card;
 };
 
 // ---- The card --------------------------------------------------------------------------------
@@ -786,6 +888,16 @@ void ThemeCardView::refreshHeader()
         m_nameField->setGeometry(m_header->parts().field.adjusted(-6, 0, 0, 0).toAlignedRect());
 }
 
+qreal ThemeCardView::renameAmount() const
+{
+    return m_header->renameAmount();
+}
+
+qreal ThemeCardView::headerHoverAmount() const
+{
+    return m_header->hoverAmount();
+}
+
 void ThemeCardView::setHoveringHeader(bool hovering)
 {
     if (hovering == m_isHoveringHeader)
@@ -796,13 +908,42 @@ void ThemeCardView::setHoveringHeader(bool hovering)
 
 // ---- Painting --------------------------------------------------------------------------------
 
+qreal ThemeCardView::dropScale() const
+{
+    return 1 + (kDropScale - 1) * std::max(0.0, m_foldersAmount->value());
+}
+
+bool ThemeCardView::isDrawnScaled() const
+{
+    return m_scaleEffect && graphicsEffect() == m_scaleEffect.data();
+}
+
 QRectF ThemeCardView::faceRect() const
 {
     const QRectF rest = QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed);
-    const qreal amount = std::max(0.0, m_foldersAmount->value());
-    const qreal scale = 1 + (kDropScale - 1) * amount;
+    if (isDrawnScaled())
+        return rest;
+    const qreal scale = dropScale();
     const QSizeF size(std::min(rest.width() * scale, qreal(width())), std::min(rest.height() * scale, qreal(height())));
     return QRectF(rest.center() - QPointF(size.width(), size.height()) / 2, size);
+}
+
+void ThemeCardView::applyDropScale()
+{
+    const bool scaled = m_foldersAmount->isAnimating() || std::abs(m_foldersAmount->value()) > 0.0005;
+    if (scaled && !m_scaleEffect && !graphicsEffect()) {
+        // The entrance draws the card through its own effect for its first moments; a drop then
+        // grows the face alone.
+        m_scaleEffect = new ScaleEffect(this);
+        setGraphicsEffect(m_scaleEffect);
+    } else if (scaled && !m_scaleEffect && isVisible()) {
+        // Once the entrance is over.
+        QTimer::singleShot(16, this, [this] { applyDropScale(); });
+    } else if (!scaled && isDrawnScaled()) {
+        setGraphicsEffect(nullptr);
+    }
+    if (m_scaleEffect)
+        m_scaleEffect->update();
 }
 
 void ThemeCardView::invalidateFace()
@@ -936,6 +1077,7 @@ void ThemeCardView::setDropKind(const std::optional<CardDropKind>& kind)
 void ThemeCardView::followDropAmounts()
 {
     applyCardOffset();
+    applyDropScale();
     placeInsertionMark();
     update();
     if (!m_cardAmount->isAnimating() && !m_dropKind && m_mark)
@@ -1043,6 +1185,7 @@ void ThemeCardView::startRename()
     m_nameField->begin(m_theme.name);
     m_isRenaming = true;
     refreshHeader();
+    m_header->followRenaming();
     m_nameField->show();
     // Focus one turn later, once the field is laid out and shown.
     QTimer::singleShot(0, m_nameField, [field = QPointer<InlineNameField>(m_nameField), this] {
@@ -1074,8 +1217,15 @@ void ThemeCardView::endRename()
         InlineNameField* field = m_nameField;
         m_nameField = nullptr;
         field->disconnect(this);
+        // It fades out where it stood, as a picture.
+        field->setGraphicsEffect(nullptr);
+        const QPixmap picture = isVisible() ? field->grab() : QPixmap();
+        const QRectF where = field->geometry();
         field->hide();
         field->deleteLater();
+        m_header->followRenaming(picture, where);
+    } else {
+        m_header->followRenaming();
     }
     refreshHeader();
     m_model->requestSearchFocus();

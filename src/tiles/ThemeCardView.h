@@ -89,6 +89,10 @@ public:
     // Leaves renaming without saving.
     void endRename();
     bool hasClickMonitor() const { return m_clickMonitor; }
+    // How far the name has given way to its field as renaming starts (0 … 1), and back.
+    qreal renameAmount() const;
+    // How far the header's hover look is in: 0 … 1.
+    qreal headerHoverAmount() const;
     // Whether a press at this global position lands on the field being edited (or within 8 pt
     // beside it or 5 pt above or below).
     bool isInsideNameField(const QPointF& globalPosition) const;
@@ -112,8 +116,14 @@ public:
     QRectF nameRect() const; // in the card's coordinates
     QRectF editButtonRect() const; // empty on the inbox card
     RevealOnPresent* reveal() const { return m_reveal; }
-    // The face, with its drop scale and stroke, for the current state.
+    // The face and its stroke for the current state: the card's rectangle less its bleed (grown
+    // by the drop scale only where the card cannot be drawn scaled as a whole).
     QRectF faceRect() const;
+    // How much the whole card, header and tiles with it, is drawn enlarged about its centre
+    // while folders are dragged over it: 1 … kDropScale.
+    qreal dropScale() const;
+    // Whether the card is drawn through its scaling now (only while the drop scale is off 1).
+    bool isDrawnScaled() const;
     bool holdsFacePicture() const { return !m_face.isNull(); }
 
 protected:
@@ -133,6 +143,7 @@ private:
     class Header;
     class EmptyState;
     class InsertionMark;
+    class ScaleEffect;
 
     void rebuildTiles(const QList<FolderItem>& old);
     void refreshHeader();
@@ -145,6 +156,7 @@ private:
     // Moves the card, its insertion mark and its drop look to the drop amounts of this moment.
     void followDropAmounts();
     void applyCardOffset();
+    void applyDropScale();
     void placeInsertionMark();
 
     AppModel* m_model;
@@ -171,6 +183,7 @@ private:
     AnimatedValue* m_foldersAmount;
     AnimatedValue* m_cardAmount;
     QPointer<InsertionMark> m_mark;
+    QPointer<ScaleEffect> m_scaleEffect;
     // Where the parent's layout put the card; the card-drop offset moves it from there.
     QPoint m_home;
     int m_appliedOffset = 0;

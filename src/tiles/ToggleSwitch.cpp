@@ -1,5 +1,7 @@
 #include "tiles/ToggleSwitch.h"
 
+#include "kit/AnimatedValue.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -7,22 +9,19 @@ namespace {
 constexpr int kTrackWidth = 36;
 constexpr int kTrackHeight = 20;
 constexpr int kKnobInset = 2;
-constexpr int kAnimationMs = 140;
+constexpr double kSlideSeconds = 0.14;
 } // namespace
 
 ToggleSwitch::ToggleSwitch(QWidget* parent)
     : QAbstractButton(parent)
+    , m_knob(new AnimatedValue(this, 0, [this] { update(); }))
 {
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    m_knob.setDuration(kAnimationMs);
-    m_knob.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&m_knob, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_position = value.toDouble();
-        update();
-    });
+    // A switch's knob slides with motion reduced too, as the desktop's own do.
+    m_knob->setMovesWhenMotionReduced(true);
 }
 
 QSize ToggleSwitch::sizeHint() const
@@ -39,17 +38,16 @@ bool ToggleSwitch::hitButton(const QPoint& pos) const
 void ToggleSwitch::checkStateSet()
 {
     // Set from code: the knob jumps.
-    m_knob.stop();
-    m_position = isChecked() ? 1 : 0;
+    m_knob->jumpTo(isChecked() ? 1 : 0);
     update();
 }
 
 void ToggleSwitch::nextCheckState()
 {
     // A click slides the knob from where it stands.
-    const double from = m_position;
+    const double from = m_knob->value();
     QAbstractButton::nextCheckState();
-    m_position = from;
+    m_knob->jumpTo(from);
     animateTo(isChecked());
 }
 
@@ -57,23 +55,16 @@ void ToggleSwitch::setCheckedAnimated(bool checked)
 {
     if (checked == isChecked())
         return;
-    const double from = m_position;
+    const double from = m_knob->value();
     setChecked(checked);
-    m_position = from;
+    m_knob->jumpTo(from);
     animateTo(checked);
 }
 
 void ToggleSwitch::animateTo(bool checked)
 {
-    if (!isVisible()) {
-        m_position = checked ? 1 : 0;
-        update();
-        return;
-    }
-    m_knob.stop();
-    m_knob.setStartValue(m_position);
-    m_knob.setEndValue(checked ? 1.0 : 0.0);
-    m_knob.start();
+    m_knob->animateTo(checked ? 1.0 : 0.0, AnimatedValue::Timing { kSlideSeconds, QEasingCurve(QEasingCurve::OutCubic) });
+    update();
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent*)
@@ -83,6 +74,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
 
     const QRectF track((width() - kTrackWidth) / 2.0, (height() - kTrackHeight) / 2.0, kTrackWidth, kTrackHeight);
     const double radius = kTrackHeight / 2.0;
+    const double position = std::clamp(m_knob->value(), 0.0, 1.0);
     const QPalette& pal = palette();
     const bool dark = pal.color(QPalette::Window).lightness() < 128;
 
@@ -90,9 +82,9 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     off.setAlphaF(dark ? 0.22 : 0.14);
     QColor on = pal.color(QPalette::Highlight);
     QColor fill;
-    fill.setRgbF(off.redF() + (on.redF() - off.redF()) * m_position,
-        off.greenF() + (on.greenF() - off.greenF()) * m_position, off.blueF() + (on.blueF() - off.blueF()) * m_position,
-        off.alphaF() + (on.alphaF() - off.alphaF()) * m_position);
+    fill.setRgbF(off.redF() + (on.redF() - off.redF()) * position,
+        off.greenF() + (on.greenF() - off.greenF()) * position, off.blueF() + (on.blueF() - off.blueF()) * position,
+        off.alphaF() + (on.alphaF() - off.alphaF()) * position);
     if (!isEnabled())
         fill.setAlphaF(fill.alphaF() * 0.45);
 
@@ -102,7 +94,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
 
     const double knobSize = kTrackHeight - 2 * kKnobInset;
     const double travel = kTrackWidth - 2 * kKnobInset - knobSize;
-    const QRectF knob(track.left() + kKnobInset + travel * m_position, track.top() + kKnobInset, knobSize, knobSize);
+    const QRectF knob(track.left() + kKnobInset + travel * position, track.top() + kKnobInset, knobSize, knobSize);
     // A soft edge under the knob, so it reads as lifted on a pale track.
     QColor shade(0, 0, 0, dark ? 70 : 40);
     painter.setBrush(shade);

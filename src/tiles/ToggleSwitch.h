@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QVariantAnimation>
+
+class AnimatedValue;
 
 // An on/off switch, drawn as a track with a sliding knob. It is a checkable button: a
 // click or Space toggles it and emits clicked(bool); setChecked() only moves the knob,
@@ -27,6 +28,5 @@ protected:
 private:
     void animateTo(bool checked);
 
-    QVariantAnimation m_knob; // 0 off … 1 on
-    double m_position = 0;
+    AnimatedValue* m_knob; // 0 off … 1 on
 };

@@ -168,9 +168,101 @@ GALLERY_STATE("card-renaming")
     });
 }
 
+namespace {
+
+// A card on screen, at rest; folders come over it at 3 s (and leave at 3 + `leaveAfter`), and
+// the picture is taken `seconds` after they came.
+std::unique_ptr<QWidget> foldersOver(double seconds, std::optional<double> leaveAfter = {})
+{
+    auto host = cardWith(5, 330, false);
+    host->setAttribute(Qt::WA_DontShowOnScreen);
+    host->show();
+    gallery::setTime(10);
+    gallery::settle(30);
+    auto* card = host->findChild<ThemeCardView*>();
+    gallery::setTime(3);
+    card->setDropKind(CardDropKind::folders);
+    if (leaveAfter) {
+        gallery::setTime(3 + *leaveAfter);
+        card->setDropKind(std::nullopt);
+    }
+    gallery::setTime(3 + seconds);
+    gallery::settle(40);
+    return host;
+}
+
+} // namespace
+
+namespace {
+
+// A card on screen at rest; `change` runs at 3 s and the picture is taken `seconds` later.
+std::unique_ptr<QWidget> cardMotion(double seconds, const std::function<void(ThemeCardView*)>& change)
+{
+    auto host = cardWith(3, 330, false);
+    host->setAttribute(Qt::WA_DontShowOnScreen);
+    host->show();
+    gallery::setTime(10);
+    gallery::settle(30);
+    auto* card = host->findChild<ThemeCardView*>();
+    gallery::setTime(3);
+    change(card);
+    gallery::setTime(3 + seconds);
+    gallery::settle(40);
+    return host;
+}
+
+void startRenaming(ThemeCardView* card)
+{
+    card->startRename();
+    card->nameField()->setText(QStringLiteral("Paperwork and bills"));
+    card->nameField()->deselect();
+}
+
+} // namespace
+
+GALLERY_STATE("card-renaming-t0.03")
+{
+    return cardMotion(0.03, startRenaming);
+}
+
+GALLERY_STATE("card-renaming-t0.08")
+{
+    return cardMotion(0.08, startRenaming);
+}
+
+GALLERY_STATE("card-renaming-ends-t0.05")
+{
+    return cardMotion(2.05, [](ThemeCardView* card) {
+        startRenaming(card);
+        gallery::setTime(5);
+        gallery::settle(20);
+        card->endRename();
+    });
+}
+
+GALLERY_STATE("card-hover-header-t0.05")
+{
+    return cardMotion(0.05, [](ThemeCardView* card) { card->setHoveringHeader(true); });
+}
+
 GALLERY_STATE("card-drop-folders")
 {
-    return cardWith(5, 330, false, [](CardState& s) { s.card->setDropKind(CardDropKind::folders); });
+    return foldersOver(3);
+}
+
+GALLERY_STATE("card-drop-folders-t0.06")
+{
+    return foldersOver(0.06);
+}
+
+GALLERY_STATE("card-drop-folders-t0.15")
+{
+    return foldersOver(0.15);
+}
+
+GALLERY_STATE("card-drop-folders-leaving-t0.1")
+{
+    return foldersOver(3.1, 3);
 }
 
 GALLERY_STATE("card-drop-card")

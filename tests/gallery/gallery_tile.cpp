@@ -5,7 +5,9 @@
 #include "GalleryModel.h"
 #include "intelligence/FolderIntelligence.h"
 #include "kit/Appearance.h"
+#include "model/AnimationContext.h"
 #include "model/DragSupport.h"
+#include "platform/MotionPreference.h"
 #include "support/ModelStaging.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/FolderMenu.h"
@@ -446,4 +448,103 @@ GALLERY_STATE("tile-menu-theme")
 GALLERY_STATE("tile-menu-emoji")
 {
     return folderMenu(QStringLiteral("Emoji"));
+}
+
+// ---- The rings' motion: frames at fixed moments of the clock ----
+
+namespace {
+
+// Three tiles shown, the clock at 0; `change` runs then, and the picture is taken `seconds` in.
+std::unique_ptr<TileBoard> ringMotion(double seconds, const std::function<void(TileBoard&)>& change)
+{
+    auto board = std::make_unique<TileBoard>();
+    board->add(QStringLiteral("Projects"), ThemeTint::Blue);
+    board->add(QStringLiteral("Recipes"), ThemeTint::Red);
+    board->add(QStringLiteral("Photos"), ThemeTint::Orange);
+    board->setAttribute(Qt::WA_DontShowOnScreen);
+    board->show();
+    gallery::setTime(0);
+    QCoreApplication::processEvents();
+    change(*board);
+    gallery::setTime(seconds);
+    return board;
+}
+
+void selectMiddle(TileBoard& board)
+{
+    board.fixture->model->setSelection(board.tiles.at(1)->folder().id);
+}
+
+// "Recipes" and "Photos" moved by a sort from other themes, inside the sort's spring.
+void sortMoved(TileBoard& board)
+{
+    SortReport report;
+    report.version = board.fixture->store->arrangementVersion();
+    report.movedFrom.insert(board.tiles.at(1)->folder().id, QStringLiteral("Kitchen"));
+    report.movedFrom.insert(board.tiles.at(2)->folder().id, QStringLiteral("Travel"));
+    AnimationContext animation(Spring { 0.5, 0.82 });
+    ModelStaging::setLastSort(*board.fixture->model, report);
+}
+
+} // namespace
+
+GALLERY_STATE("tile-ring-in-t0.04")
+{
+    return ringMotion(0.04, selectMiddle);
+}
+
+GALLERY_STATE("tile-ring-in-t0.1")
+{
+    return ringMotion(0.1, selectMiddle);
+}
+
+GALLERY_STATE("tile-ring-in-t0.2")
+{
+    return ringMotion(0.2, selectMiddle);
+}
+
+GALLERY_STATE("tile-ring-placed")
+{
+    return ringMotion(3, selectMiddle);
+}
+
+GALLERY_STATE("tile-ring-out-t0.08")
+{
+    return ringMotion(3.08, [](TileBoard& board) {
+        selectMiddle(board);
+        gallery::setTime(3);
+        board.fixture->model->setSelection(std::nullopt);
+    });
+}
+
+GALLERY_STATE("tile-sort-origin-in-t0.08")
+{
+    return ringMotion(0.08, sortMoved);
+}
+
+GALLERY_STATE("tile-sort-origin-in-t0.2")
+{
+    return ringMotion(0.2, sortMoved);
+}
+
+GALLERY_STATE("tile-sort-origin-placed")
+{
+    return ringMotion(3, sortMoved);
+}
+
+// The selection comes to a moved folder: its dashed ring fades as the selection ring comes.
+GALLERY_STATE("tile-sort-origin-selected-t0.1")
+{
+    return ringMotion(3.1, [](TileBoard& board) {
+        sortMoved(board);
+        gallery::setTime(3);
+        selectMiddle(board);
+    });
+}
+
+// With motion reduced the ring is there at once.
+GALLERY_STATE("tile-ring-reduced-t0.04")
+{
+    MotionPreference::instance()->setOverride(true);
+    return ringMotion(0.04, selectMiddle);
 }

@@ -169,6 +169,50 @@ private slots:
         QVERIFY(!framesRunning());
     }
 
+    // A timed curve: the value follows the curve and is at its target after the duration; a
+    // fade that keeps moving with motion reduced still lands at once when its view hides.
+    void timedCurve_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion not reduced") << false;
+        QTest::newRow("motion reduced, a fade") << true;
+    }
+    void timedCurve()
+    {
+        QFETCH(bool, reduced);
+        MotionPreference::instance()->setOverride(reduced);
+        HandClock clock;
+        QWidget owner;
+        owner.resize(40, 40);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        int finishes = 0;
+        AnimatedValue number(&owner, 0);
+        number.setMovesWhenMotionReduced(true);
+        number.setOnFinish([&] { ++finishes; });
+        const QEasingCurve curve(QEasingCurve::OutCubic);
+        number.animateTo(2, AnimatedValue::Timing { 0.5, curve });
+        QVERIFY(number.isAnimating());
+        clock.advance(0.25);
+        QVERIFY(qAbs(number.value() - 2 * curve.valueForProgress(0.5)) < 1e-6);
+        QVERIFY(number.velocity() > 0);
+        QCOMPARE(finishes, 0);
+        clock.advance(0.3);
+        QTRY_VERIFY(!number.isAnimating());
+        QCOMPARE(number.value(), 2.0);
+        QCOMPARE(finishes, 1);
+        QVERIFY(!number.isTicking());
+
+        // Back, and hidden half way: at its target at once.
+        number.animateTo(0, AnimatedValue::Timing { 0.5, curve });
+        clock.advance(0.1);
+        QVERIFY(number.value() > 0 && number.value() < 2);
+        owner.hide();
+        QVERIFY(!number.isAnimating());
+        QCOMPARE(number.value(), 0.0);
+        QVERIFY(!framesRunning());
+    }
+
     // The owner goes mid-flight, and the value with it: the ticker forgets it.
     void ownerDestroyedMidFlight()
     {

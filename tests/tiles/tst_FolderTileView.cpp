@@ -3,6 +3,10 @@
 
 #include "PinnedFont.h"
 #include "support/ModelFixture.h"
+#include "support/ModelStaging.h"
+#include "support/HandClock.h"
+#include "model/AnimationContext.h"
+#include "platform/MotionPreference.h"
 #include "kit/Appearance.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/FolderTileView.h"
@@ -183,6 +187,107 @@ private slots:
         const int expected = qRound(200 * 0.55 + 255 * 0.45);
         QVERIFY2(qAbs(plate.red() - expected) <= 3 && qAbs(plate.blue() - expected) <= 3, qPrintable(plate.name()));
         leave(&tile);
+    }
+
+    // The rings come and go on their springs where they can be seen (with motion reduced too:
+    // they then only fade): the selection ring (a selection, files over the tile), the dashed
+    // ring and "from …" line of a folder the last sort moved, which give way to the selection
+    // ring.
+    void ringsComeAndGo_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("moving") << false;
+        QTest::newRow("motion reduced") << true;
+    }
+    void ringsComeAndGo()
+    {
+        QFETCH(bool, reduced);
+        MotionPreference::instance()->setOverride(reduced);
+        const auto restore = qScopeGuard([] { MotionPreference::instance()->setOverride(std::nullopt); });
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Recipes"));
+        QWidget host;
+        auto* tile = new FolderTileView(f.model.get(), folder, ThemeTint::Red, {}, 0, false, &host);
+        tile->resize(tile->sizeHint());
+        tile->move(20, 20);
+        host.resize(140, 160);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        HandClock clock;
+        QCOMPARE(tile->selectionRingAmount(), 0.0);
+
+        // In: part way after a few frames unless reduced, there in the end.
+        f.model->setSelection(folder.id);
+        clock.advance(0.03);
+        QVERIFY2(tile->selectionRingAmount() > 0.02 && tile->selectionRingAmount() < 0.95,
+            qPrintable(QString::number(tile->selectionRingAmount())));
+        clock.advance(3);
+        QCOMPARE(tile->selectionRingAmount(), 1.0);
+        QVERIFY(tile->drawsBeyondItself()); // its glow reaches past the tile
+
+        // Out, and nothing is left lifted.
+        f.model->setSelection(std::nullopt);
+        clock.advance(0.03);
+        QVERIFY(tile->selectionRingAmount() > 0.05);
+        clock.advance(3);
+        QCOMPARE(tile->selectionRingAmount(), 0.0);
+        QVERIFY(!tile->drawsBeyondItself());
+
+        // A sort moved it: the dashed ring and the line come in the sort's spring.
+        SortReport report;
+        report.version = f.store->arrangementVersion();
+        report.movedFrom.insert(folder.id, QStringLiteral("Kitchen"));
+        {
+            AnimationContext animation(Spring { 0.5, 0.82 });
+            ModelStaging::setLastSort(*f.model, report);
+        }
+        clock.advance(0.03);
+        QVERIFY(tile->sortOriginRingAmount() > 0 && tile->sortOriginRingAmount() < 0.95);
+        QVERIFY(tile->sortOriginLineAmount() > 0 && tile->sortOriginLineAmount() < 0.95);
+        clock.advance(3);
+        QCOMPARE(tile->sortOriginRingAmount(), 1.0);
+        QCOMPARE(tile->sortOriginLineAmount(), 1.0);
+        // Selected, the dashed ring gives way; the line stays.
+        f.model->setSelection(folder.id);
+        clock.advance(3);
+        QCOMPARE(tile->sortOriginRingAmount(), 0.0);
+        QCOMPARE(tile->sortOriginLineAmount(), 1.0);
+        QCOMPARE(tile->selectionRingAmount(), 1.0);
+        f.model->setSelection(std::nullopt);
+        clock.advance(3);
+        QCOMPARE(tile->sortOriginRingAmount(), 1.0);
+        // The sort undone: both go.
+        f.model->undoSort();
+        clock.advance(3);
+        QCOMPARE(tile->sortOriginRingAmount(), 0.0);
+        QCOMPARE(tile->sortOriginLineAmount(), 0.0);
+        QCOMPARE(FrameTicker::shared(60)->subscriberCount(), 0);
+    }
+
+    // The selection ring glows in the tint beyond the plate (a shadow of radius 6), in the
+    // gap between the tiles, where a plain pen would leave the backdrop.
+    void theSelectionRingGlows()
+    {
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Recipes"));
+        QWidget host;
+        host.resize(140, 160);
+        auto* tile = new FolderTileView(f.model.get(), folder, ThemeTint::Red, {}, 0, false, &host);
+        tile->resize(tile->sizeHint());
+        tile->move(20, 20);
+        f.model->setSelection(folder.id);
+        const QColor backdrop(255, 255, 255);
+        QImage image(QSize(140, 160), QImage::Format_ARGB32_Premultiplied);
+        image.fill(backdrop);
+        QPainter painter(&image);
+        painter.translate(tile->pos());
+        tile->paintTile(painter);
+        painter.end();
+        // 4 px outside the plate's edge, half way down: tinted by the glow (red over white).
+        const QColor outside = image.pixelColor(20 - 4, 20 + tile->height() / 2);
+        QVERIFY2(outside.green() < 245 && outside.red() > outside.green(), qPrintable(outside.name()));
+        // 14 px out the glow is gone.
+        QCOMPARE(image.pixelColor(20 - 14, 20 + tile->height() / 2), backdrop);
     }
 
     void hoverSetsAndClearsTheHoveredFolder()

@@ -5,7 +5,9 @@
 #include "kit/FrameTicker.h"
 #include "model/AnimationContext.h"
 #include "model/DragSupport.h"
+#include "support/HandClock.h"
 #include "support/ModelFixture.h"
+#include "platform/MotionPreference.h"
 #include "support/ModelStaging.h"
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
@@ -174,6 +176,168 @@ private slots:
         QDragLeaveEvent leave;
         QCoreApplication::sendEvent(card, &leave);
         QCOMPARE(card->dropKind(), std::nullopt);
+    }
+
+    // Folders over the card grow all of it, header and tiles with it, to 1.015 and back when
+    // the drag leaves or drops; the tiles stay where the pointer finds them.
+    void theDropScaleComesAndGoes_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("the drag leaves") << false;
+        QTest::newRow("the folders are dropped") << true;
+    }
+    void theDropScaleComesAndGoes()
+    {
+        QFETCH(bool, dropped);
+        CardFixture f;
+        f.keep(QStringLiteral("Invoices"), f.work.id);
+        f.keep(QStringLiteral("Letters"), f.work.id);
+        ThemeCardView* card = f.card(f.work);
+        card->move(10, 10);
+        f.space.resize(360, 400);
+        f.space.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.space));
+        HandClock clock;
+        card->reveal()->setPresented(true);
+        clock.advance(3); // past the entrance
+        QTRY_VERIFY(!card->graphicsEffect());
+        QCOMPARE(card->dropScale(), 1.0);
+
+        const std::unique_ptr<QMimeData> data(urls({ f.makeFolder("Incoming") }));
+        QVERIFY(enterDrag(card, data.get()).accepted);
+        clock.advance(0.05);
+        QVERIFY(card->isDrawnScaled());
+        QVERIFY(card->dropScale() > 1 && card->dropScale() < ThemeCardView::kDropScale);
+        clock.advance(3);
+        QCOMPARE(card->dropScale(), ThemeCardView::kDropScale);
+        QVERIFY(card->isDrawnScaled());
+        // Scaled, the face is the card's own rectangle, drawn larger with everything on it.
+        QCOMPARE(card->faceRect(), QRectF(card->rect()).adjusted(2, 2, -2, -2));
+
+        // The pointer where a tile is drawn finds that tile, at its centre and near its edges.
+        const QPointF centre = QRectF(card->rect()).center();
+        for (FolderTileView* tile : card->tiles()) {
+            const QRectF inCard(tile->mapTo(card, QPoint(0, 0)), QSizeF(tile->size()));
+            for (const QPointF& at : { inCard.center(), inCard.topLeft() + QPointF(8, 8),
+                     inCard.bottomRight() - QPointF(8, 8) }) {
+                const QPointF drawn = centre + (at - centre) * card->dropScale();
+                QWidget* hit = card->childAt(drawn.toPoint());
+                QVERIFY(hit);
+                QVERIFY2(hit == tile || tile->isAncestorOf(hit), qPrintable(tile->folder().displayName()));
+            }
+        }
+
+        if (dropped) {
+            QDropEvent event(QPointF(card->width() / 2.0, card->height() / 2.0), Qt::CopyAction | Qt::MoveAction,
+                data.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(card, &event);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        } else {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(card, &leave);
+        }
+        QCOMPARE(card->dropKind(), std::nullopt);
+        clock.advance(0.05);
+        QVERIFY(card->dropScale() > 1);
+        clock.advance(3);
+        QCOMPARE(card->dropScale(), 1.0);
+        // At rest the card is drawn plainly again.
+        QVERIFY(!card->isDrawnScaled());
+        QVERIFY(!card->graphicsEffect());
+    }
+
+    // Drawn scaled, the card's children are drawn scaled too: a tile's glyph moves outwards.
+    void theWholeCardIsDrawnScaled()
+    {
+        CardFixture f;
+        for (const char* name : { "A", "B", "C", "D", "E", "F" })
+            f.keep(QString::fromLatin1(name), f.work.id);
+        ThemeCardView* card = f.card(f.work);
+        card->move(20, 20);
+        f.space.resize(380, 400);
+        f.space.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.space));
+        HandClock clock;
+        card->reveal()->setPresented(true);
+        clock.advance(3);
+        QTRY_VERIFY(!card->graphicsEffect());
+        const auto picture = [&] {
+            QImage image(f.space.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            f.space.render(&image);
+            return image;
+        };
+        const QImage before = picture();
+        const std::unique_ptr<QMimeData> data(urls({ f.makeFolder("Incoming") }));
+        QVERIFY(enterDrag(card, data.get()).accepted);
+        clock.advance(3);
+        QVERIFY(card->isDrawnScaled());
+        const QImage after = picture();
+        // The last tile of the first row, right of the card's centre: its glyph is drawn
+        // further right.
+        FolderTileView* tile = card->tiles().at(2);
+        const QRect glyph = tile->glyphFrame().toRect().translated(tile->mapTo(&f.space, QPoint(0, 0)));
+        const auto firstInk = [&](const QImage& image) {
+            const int y = glyph.center().y();
+            for (int x = glyph.left() - 8; x < glyph.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.blue() - c.red() > 60)
+                    return QPoint(x, y);
+            }
+            return QPoint(-1, -1);
+        };
+        const QPoint was = firstInk(before);
+        const QPoint now = firstInk(after);
+        QVERIFY(was.x() >= 0 && now.x() >= 0);
+        QVERIFY2(now.x() > was.x(), qPrintable(QStringLiteral("%1 → %2").arg(was.x()).arg(now.x())));
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(card, &leave);
+    }
+
+    // The name and its field cross-fade on the rename spring as renaming starts and ends, with
+    // motion reduced too (a fade); the header's hover look fades in 0.15 s.
+    void theNameAndItsFieldCrossFade_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("moving") << false;
+        QTest::newRow("motion reduced") << true;
+    }
+    void theNameAndItsFieldCrossFade()
+    {
+        QFETCH(bool, reduced);
+        MotionPreference::instance()->setOverride(reduced);
+        const auto restore = qScopeGuard([] { MotionPreference::instance()->setOverride(std::nullopt); });
+        CardFixture f;
+        ThemeCardView* card = f.card(f.work);
+        f.space.resize(360, 300);
+        f.space.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.space));
+        HandClock clock;
+        card->reveal()->setPresented(true);
+        clock.advance(3);
+
+        card->setHoveringHeader(true);
+        clock.advance(0.05);
+        QVERIFY(card->headerHoverAmount() > 0.1 && card->headerHoverAmount() < 0.99);
+        clock.advance(0.2);
+        QCOMPARE(card->headerHoverAmount(), 1.0);
+
+        card->startRename();
+        QVERIFY(card->isRenaming());
+        clock.advance(0.03);
+        QVERIFY2(card->renameAmount() > 0.02 && card->renameAmount() < 0.98, qPrintable(QString::number(card->renameAmount())));
+        // The field fades in through an effect, gone once it is fully shown.
+        QVERIFY(card->nameField()->graphicsEffect());
+        clock.advance(2);
+        QCOMPARE(card->renameAmount(), 1.0);
+        QVERIFY(!card->nameField()->graphicsEffect());
+
+        card->endRename();
+        clock.advance(0.03);
+        QVERIFY(card->renameAmount() > 0.02 && card->renameAmount() < 0.98);
+        clock.advance(2);
+        QCOMPARE(card->renameAmount(), 0.0);
+        QCOMPARE(FrameTicker::shared(60)->subscriberCount(), 0);
     }
 
     void droppedFoldersAreAddedOnlyTheirDirectories()
