@@ -7,12 +7,16 @@
 #include <QWidget>
 #include <algorithm>
 
-AnimatedValue::AnimatedValue(QWidget* owner, qreal initial, std::function<void()> onChange)
+AnimatedValue::AnimatedValue(
+    QWidget* owner, qreal initial, std::function<void()> onChange, WhenMotionReduced whenReduced)
     : QObject(owner)
     , m_owner(owner)
     , m_from(initial)
     , m_to(initial)
-    , m_driver(new FrameDriver(owner, 60, FrameDriver::ReduceMotion::Stops, [this](double now) { frame(now); }))
+    , m_whenReduced(whenReduced)
+    , m_driver(new FrameDriver(owner, 60,
+          whenReduced == WhenMotionReduced::Moves ? FrameDriver::ReduceMotion::Ignores : FrameDriver::ReduceMotion::Stops,
+          [this](double now) { frame(now); }))
     , m_onChange(std::move(onChange))
 {
     m_driver->setParent(this);
@@ -56,7 +60,8 @@ bool AnimatedValue::isTicking() const
 
 void AnimatedValue::animateTo(qreal target, const std::optional<Spring>& spring, double delay)
 {
-    const bool seen = m_owner && m_owner->isVisible() && !MotionPreference::instance()->reduceMotion();
+    const bool reduced = m_whenReduced == WhenMotionReduced::Jumps && MotionPreference::instance()->reduceMotion();
+    const bool seen = m_owner && m_owner->isVisible() && !reduced;
     if (!spring || !seen) {
         jumpTo(target);
         return;

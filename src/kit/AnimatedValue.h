@@ -19,10 +19,16 @@ class QWidget;
 //
 // `onChange` runs on every frame and on every jump; `onFinish` runs once the value has come to
 // rest at a new target, after a motion or a jump.
+//
+// A fade that stands in for a motion when motion is reduced keeps moving then: such a value
+// is made with `WhenMotionReduced::Moves`.
 class AnimatedValue : public QObject {
     Q_OBJECT
 public:
-    AnimatedValue(QWidget* owner, qreal initial, std::function<void()> onChange = {});
+    enum class WhenMotionReduced { Jumps, Moves };
+
+    AnimatedValue(QWidget* owner, qreal initial, std::function<void()> onChange = {},
+        WhenMotionReduced whenReduced = WhenMotionReduced::Jumps);
 
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
     void setOnFinish(std::function<void()> onFinish) { m_onFinish = std::move(onFinish); }
@@ -53,6 +59,7 @@ private:
     Spring m_spring;
     bool m_running = false;
     double m_settlesAfter = -1; // found once per run
+    WhenMotionReduced m_whenReduced;
     FrameDriver* m_driver;
     std::function<void()> m_onChange;
     std::function<void()> m_onFinish;
