@@ -247,7 +247,10 @@ void TileNamespace::frame(double now)
     for (auto it = m_flights.begin(); it != m_flights.end(); ++it) {
         Flight& flight = it.value();
         const double elapsed = std::max(0.0, now - flight.start);
-        if (elapsed >= flight.spring.settlingDuration() || !flight.ghost) {
+        // Where it was going is out of sight now (the view it flew to was hidden): it is there.
+        const bool goneFromSight
+            = flight.tile && flight.tile->parentWidget() && !flight.tile->parentWidget()->isVisible();
+        if (elapsed >= flight.spring.settlingDuration() || !flight.ghost || goneFromSight) {
             landed.append(it.key());
             continue;
         }
@@ -272,13 +275,59 @@ void TileNamespace::advance()
 void TileNamespace::land(const QString& key)
 {
     const Flight flight = m_flights.take(key);
-    if (flight.tile)
+    // Shown again where it stands, unless its view let it go meanwhile (put aside for later).
+    QWidget* holder = flight.tile ? flight.tile->parentWidget() : nullptr;
+    if (flight.tile && holder && (!holder->layout() || holder->layout()->indexOf(flight.tile) >= 0))
         flight.tile->setVisible(true);
     // Later, not now: the space may be deleting its children, the ghost among them.
     if (flight.ghost) {
         flight.ghost->hide();
         flight.ghost->deleteLater();
     }
+}
+
+QHash<QString, QRectF> TileNamespace::places(const QList<std::pair<QString, QWidget*>>& tiles) const
+{
+    QHash<QString, QRectF> found;
+    if (!m_space)
+        return found;
+    const double now = MotionClock::now();
+    for (const auto& [path, tile] : tiles) {
+        if (const auto flight = m_flights.constFind(path); flight != m_flights.cend() && flight->ghost) {
+            found.insert(path, currentRect(*flight, now));
+            continue;
+        }
+        if (!tile || !tile->isVisible() || tile->size().isEmpty())
+            continue;
+        found.insert(path, QRectF(QPointF(tile->mapTo(m_space, QPoint(0, 0))), QSizeF(tile->size())));
+    }
+    return found;
+}
+
+void TileNamespace::glideFrom(
+    const QHash<QString, QRectF>& from, const QList<std::pair<QString, FolderTileView*>>& tiles, const Spring& spring)
+{
+    if (!m_space || !m_space->isVisible())
+        return;
+    const bool wasAnimating = isAnimating();
+    m_spring = spring;
+    for (const auto& [path, tile] : tiles) {
+        const auto old = from.constFind(path);
+        if (old == from.cend() || !tile || !tile->isVisibleTo(m_space) || tile->size().isEmpty())
+            continue;
+        const Place now = placeOf(tile);
+        if (near(*old, now.rect))
+            continue;
+        // Hidden while its picture flies, it keeps its place in the flow.
+        QSizePolicy policy = tile->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        tile->setSizePolicy(policy);
+        startFlight(path, Kind::Glide, *old, now.rect, snapshot(tile), tile);
+    }
+    m_spring.reset();
+    m_driver->setWanted(isAnimating());
+    if (wasAnimating != isAnimating())
+        emit animatingChanged(isAnimating());
 }
 
 std::optional<QRectF> TileNamespace::rect(const QString& path) const
