@@ -3,6 +3,7 @@
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
 #include "model/AnimationContext.h"
+#include "platform/MotionPreference.h"
 #include "tiles/FolderTileView.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,7 @@ public:
         : QWidget(space)
         , m_picture(picture)
     {
+        setObjectName(QStringLiteral("TileGhost"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -192,8 +194,11 @@ void TileNamespace::settle()
         const Place now = placeOf(tile);
         const auto old = before.constFind(it.key());
         if (old == before.cend()) {
-            startFlight(it.key(), Kind::Insert, scaledAboutCentre(now.rect, kInsertionScale), now.rect, snapshot(tile),
-                tile);
+            // With motion reduced it only fades in.
+            const QRectF start = MotionPreference::instance()->reduceMotion()
+                ? now.rect
+                : scaledAboutCentre(now.rect, kInsertionScale);
+            startFlight(it.key(), Kind::Insert, start, now.rect, snapshot(tile), tile);
             continue;
         }
         const bool moved = old->container != now.container || old->order != now.order;
@@ -313,7 +318,12 @@ void TileNamespace::glideFrom(
     m_spring = spring;
     for (const auto& [path, tile] : tiles) {
         const auto old = from.constFind(path);
-        if (old == from.cend() || !tile || !tile->isVisibleTo(m_space) || tile->size().isEmpty())
+        if (old == from.cend() || !tile || tile->size().isEmpty())
+            continue;
+        // Hidden only by its own entrance is still in sight: this glide takes that one's place.
+        const auto flight = m_flights.constFind(path);
+        const bool entering = flight != m_flights.cend() && flight->tile == tile;
+        if (!(entering ? tile->parentWidget()->isVisibleTo(m_space) : tile->isVisibleTo(m_space)))
             continue;
         const Place now = placeOf(tile);
         if (near(*old, now.rect))
