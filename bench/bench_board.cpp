@@ -311,7 +311,7 @@ void BM_SearchGlideFrames(benchmark::State& state)
     QElapsedTimer clock;
     for (auto _ : state) {
         clock.start();
-        library.model->setQuery(QStringLiteral("s"));
+        library.model->setQuery(qEnvironmentVariable("GLIDE_QUERY", QStringLiteral("s")));
         panel.settle();
         starts.push_back(clock.nsecsElapsed() / 1e6);
         gliding = int(panel.root->findChildren<QWidget*>(QStringLiteral("TileGhost")).size());

@@ -127,13 +127,17 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
-        // The view and its children only: no window background behind them.
+        // The view and its children only: no window background behind them. Only the part
+        // on screen: a long board in a scroll view is seen through its viewport.
+        QRect shown = widget->visibleRegion().boundingRect();
+        if (shown.isEmpty())
+            shown = widget->rect();
         const qreal ratio = widget->devicePixelRatioF();
-        m_picture = QPixmap(widget->size() * ratio);
+        m_picture = QPixmap(shown.size() * ratio);
         m_picture.setDevicePixelRatio(ratio);
         m_picture.fill(Qt::transparent);
-        widget->render(&m_picture, QPoint(), QRegion(), QWidget::DrawChildren);
-        const QRect at = widget->geometry();
+        widget->render(&m_picture, QPoint(), QRegion(shown), QWidget::DrawChildren);
+        const QRect at = shown.translated(widget->pos());
         const qreal grow = std::max<qreal>(0, m_to.scale - 1);
         QRectF bounds = QRectF(at).adjusted(
             -at.width() * grow / 2, -at.height() * grow / 2, at.width() * grow / 2, at.height() * grow / 2);
