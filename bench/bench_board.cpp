@@ -8,9 +8,9 @@
 // - BM_BoardRepaintHovered: the same with the pointer resting on a tile: its plate and shadow
 //   grown, the papers of its newest files peeking out above it, drawn on the lift layer. Run
 //   with QT_SCALE_FACTOR=2 for the figures at scale 2.
-// - BM_SearchGlideFrames: a search starts ("s", 40 result tiles): the board fades out, the
-//   results fade in and the tiles of the folders both show glide from their cards to their
-//   places among the results. Each frame of the motion (60 per second, the motion clock moved
+// - BM_SearchGlideFrames: a search starts ("in", or GLIDE_QUERY; 40 result tiles, 12 of them
+//   seen on the board): the board fades out, the results fade in and the tiles of the folders
+//   both show glide from their cards to their places among the results. Each frame of the motion (60 per second, the motion clock moved
 //   by hand) is the glides moved on and the whole panel painted; the first, which starts it all
 //   (pictures taken, layouts made), is reported on its own as start_ms.
 // - BM_BoardResize: the panel narrowed from 960 to 560 in steps of 10, each step laid out and
@@ -311,7 +311,7 @@ void BM_SearchGlideFrames(benchmark::State& state)
     QElapsedTimer clock;
     for (auto _ : state) {
         clock.start();
-        library.model->setQuery(qEnvironmentVariable("GLIDE_QUERY", QStringLiteral("s")));
+        library.model->setQuery(qEnvironmentVariable("GLIDE_QUERY", QStringLiteral("in")));
         panel.settle();
         starts.push_back(clock.nsecsElapsed() / 1e6);
         gliding = int(panel.root->findChildren<QWidget*>(QStringLiteral("TileGhost")).size());
