@@ -630,7 +630,8 @@ void PanelRootView::switchSearch(bool searching)
         return;
     m_content->layout()->activate();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    ViewTransitions::enter(coming, faded, Springs::contentStack, ViewTransitions::WhenReduced::Fades);
+    // The view that comes is there at once, under the picture of the one that goes as it fades:
+    // an entrance of its own would first take a picture of all of it (a board of 200 folders).
     // Only tiles seen at both ends: one from far down the board would fly across the header.
     QList<std::pair<QString, QWidget*>> arriving;
     for (const auto& [path, tile] : std::as_const(targets))

@@ -123,7 +123,7 @@ private:
     void updateMainArea();
     void updateChrome();
     void updateSections();
-    // The board gives way to the results (or back): the one fades out, the other in, and the
+    // The board gives way to the results (or back): the one fades out over the other, and the
     // tiles of the folders both show glide from one place to the other.
     void switchSearch(bool searching);
     // The tiles of the first run glide into the cards that now hold their folders.

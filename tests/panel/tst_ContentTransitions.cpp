@@ -1,5 +1,5 @@
 // The panel's content changing under a person's eyes, on a hand-moved motion clock: a search
-// starting and ending (the board and the results fade into each other while the tiles of the
+// starting and ending (the view that goes fades out over the one that comes while the tiles of the
 // folders both show glide between their places), a second change mid-flight, the end of the
 // first run (its tiles glide into the card that now holds their folders, the header slides in
 // and the footer fades in), and all of it as plain fades with motion reduced. Each ends with
@@ -110,8 +110,8 @@ private slots:
     void initTestCase() { QVERIFY(panelviews::pinFont()); }
     void cleanup() { MotionPreference::instance()->setOverride(std::nullopt); }
 
-    // A search starts and ends: each way, the view that goes fades out as a picture and the one
-    // that comes fades in; with motion, the tiles of the folders both show glide from where they
+    // A search starts and ends: each way, the view that goes fades out as a picture over the one
+    // that comes; with motion, the tiles of the folders both show glide from where they
     // stood to their new places. The end: the right view shown, every tile visible where its
     // layout puts it, and nothing else drawn.
     void aSearchStartsAndEnds_data()
@@ -139,7 +139,6 @@ private slots:
         QVERIFY(!shows(root.board()));
         const QList<FolderTileView*> results = root.results()->localTiles();
         QCOMPARE(results.size(), 6);
-        QVERIFY(ViewTransitions::isEntering(root.results()));
         QCOMPARE(s.leaving(), 1);
         for (FolderTileView* result : results) {
             const QString path = result->folder().path;
@@ -164,7 +163,6 @@ private slots:
         QVERIFY(!root.tileSpace()->isAnimating());
         QCOMPARE(s.ghosts(), 0);
         QCOMPARE(s.leaving(), 0);
-        QVERIFY(!ViewTransitions::isEntering(root.results()));
         for (FolderTileView* result : results)
             QVERIFY(shows(result));
 
