@@ -38,7 +38,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <algorithm>
 
 
@@ -83,57 +82,30 @@ public:
     BottomFade(AuroraBackground* aurora, QWidget* parent)
         : QWidget(parent)
         , m_aurora(aurora)
+        // Moved while the scroll view is seen: the strip itself is hidden while it is clear.
+        , m_amount(new AnimatedValue(parent, 0))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
-        m_animation.setDuration(200);
-        m_animation.setEasingCurve(Easing::easeOut());
-        connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            m_amount = value.toReal();
-            setVisible(m_amount > 0.001);
+        m_amount->setParent(this);
+        m_amount->setOnChange([this] {
+            setVisible(m_amount->value() > 0.001);
             update();
         });
         hide();
     }
 
-    qreal amount() const { return m_amount; }
-    void setOn(bool on)
-    {
-        const qreal target = on ? 1 : 0;
-        if (m_target == target)
-            return;
-        m_target = target;
-        m_animation.stop();
-        if (MotionPreference::instance()->reduceMotion()) {
-            m_amount = target;
-            setVisible(on);
-            update();
-            return;
-        }
-        if (!isVisibleTo(parentWidget()) && !on) {
-            m_amount = 0;
-            hide();
-            return;
-        }
-        m_animation.setStartValue(m_amount);
-        m_animation.setEndValue(target);
-        if (target > 0)
-            show();
-        m_animation.start();
-    }
+    qreal amount() const { return m_amount->value(); }
+    void setOn(bool on) { m_amount->animateTo(on ? 1 : 0, Springs::bottomFade); }
     // Jumps to the end of a running change (pictures, tests).
-    void finish()
-    {
-        m_animation.stop();
-        m_amount = m_target;
-        setVisible(m_amount > 0.001);
-    }
+    void finish() { m_amount->jumpTo(m_amount->target()); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (m_amount <= 0)
+        const qreal amount = m_amount->value();
+        if (amount <= 0)
             return;
         const qreal ratio = devicePixelRatioF();
         const QSize pixels = (QSizeF(size()) * ratio).toSize();
@@ -156,7 +128,7 @@ protected:
             strip.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             QLinearGradient mask(0, 0, 0, height());
             mask.setColorAt(0, QColor(0, 0, 0, 0));
-            mask.setColorAt(1, QColor::fromRgbF(0, 0, 0, m_amount));
+            mask.setColorAt(1, QColor::fromRgbF(0, 0, 0, amount));
             strip.fillRect(rect(), mask);
         }
         QPainter painter(this);
@@ -165,9 +137,7 @@ protected:
 
 private:
     QPointer<AuroraBackground> m_aurora;
-    QVariantAnimation m_animation;
-    qreal m_amount = 0;
-    qreal m_target = 0;
+    AnimatedValue* m_amount;
     QImage m_strip;
 };
 
