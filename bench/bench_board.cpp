@@ -8,6 +8,11 @@
 // - BM_BoardRepaintHovered: the same with the pointer resting on a tile: its plate and shadow
 //   grown, the papers of its newest files peeking out above it, drawn on the lift layer. Run
 //   with QT_SCALE_FACTOR=2 for the figures at scale 2.
+// - BM_SearchGlideFrames: a search starts ("in", or GLIDE_QUERY; 40 result tiles, 12 of them
+//   seen on the board): the board fades out, the results fade in and the tiles of the folders
+//   both show glide from their cards to their places among the results. Each frame of the motion (60 per second, the motion clock moved
+//   by hand) is the glides moved on and the whole panel painted; the first, which starts it all
+//   (pictures taken, layouts made), is reported on its own as start_ms.
 // - BM_BoardResize: the panel narrowed from 960 to 560 in steps of 10, each step laid out and
 //   painted (the column count changes on the way).
 
@@ -16,6 +21,7 @@
 #include "panel/PanelRootView.h"
 #include "platform/MotionPreference.h"
 #include "tiles/FolderTileView.h"
+#include "tiles/TileNamespace.h"
 #include "tiles/TileLiftLayer.h"
 
 #include <QApplication>
@@ -290,6 +296,51 @@ void BM_BoardRepaintHovered(benchmark::State& state)
     MotionPreference::instance()->setOverride(true);
 }
 BENCHMARK(BM_BoardRepaintHovered)->Iterations(4)->Unit(benchmark::kMillisecond);
+
+void BM_SearchGlideFrames(benchmark::State& state)
+{
+    Library library;
+    Clock motion;
+    Panel panel(library.model.get(), motion);
+    panel.endEntrances();
+    MotionPreference::instance()->setOverride(false);
+    std::vector<double> frames;
+    std::vector<double> cpu;
+    std::vector<double> starts;
+    int gliding = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        library.model->setQuery(qEnvironmentVariable("GLIDE_QUERY", QStringLiteral("in")));
+        panel.settle();
+        starts.push_back(clock.nsecsElapsed() / 1e6);
+        gliding = int(panel.root->findChildren<QWidget*>(QStringLiteral("TileGhost")).size());
+        // The spring's own length (0.45 s response): 48 frames.
+        for (int i = 0; i < 48; ++i) {
+            motion.now += 1.0 / 60;
+            motion.pin();
+            clock.start();
+            const double start = threadMs();
+            panel.root->tileSpace()->advance();
+            panel.paint();
+            frames.push_back(clock.nsecsElapsed() / 1e6);
+            cpu.push_back(threadMs() - start);
+        }
+        // Back to the board, all motion played out, for the next round.
+        library.model->setQuery(QString());
+        panel.settle();
+        motion.skipEntrance();
+        panel.root->tileSpace()->advance();
+        panel.endEntrances();
+    }
+    state.counters["gliding"] = gliding;
+    state.counters["scale"] = panel.window->devicePixelRatioF();
+    reportPercentiles(state, frames, Rank::Floor);
+    reportPercentiles(state, cpu, Rank::Floor, "cpu_");
+    reportPercentiles(state, starts, Rank::Floor, "start_");
+    MotionPreference::instance()->setOverride(true);
+}
+BENCHMARK(BM_SearchGlideFrames)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 void BM_BoardResize(benchmark::State& state)
 {

@@ -225,6 +225,11 @@ struct RootPanel : BenchServices {
     {
         now += 5;
         MotionClock::pin(now);
+        // The next frame of the shared ticker ends whatever moved, and drops its pictures.
+        QElapsedTimer frames;
+        frames.start();
+        while (frames.elapsed() < 40)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         settle();
     }
     void type(QChar c) { QTest::keyClick(root->header()->searchField(), c.toLatin1()); }

@@ -44,6 +44,10 @@ inline constexpr Spring themeDeletion { 0.5, 0.8 };
 
 // The panel's content.
 inline constexpr Spring fade { 0.25, 1.0 };
+// The board giving way to the search results and back, the tiles gliding between them.
+inline constexpr Spring contentStack { 0.45, 0.82 };
+// The fade at the foot of the scroll view while more lies below (an ease-out of 0.2 s, as a spring).
+inline constexpr Spring bottomFade { 0.2, 1.0 };
 inline constexpr Spring contentSettle { 0.5, 1.0 };
 inline constexpr Spring editing { 0.42, 0.85 };
 inline constexpr Spring newThemeScale { 0.3, 0.7 };

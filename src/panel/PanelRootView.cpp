@@ -6,6 +6,7 @@
 #include "kit/Motion.h"
 #include "kit/Springs.h"
 #include "library/FolderStore.h"
+#include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
 #include "model/HotKeyCenter.h"
@@ -21,6 +22,7 @@
 #include "panel/SortUndoBanner.h"
 #include "panel/SuggestionsRow.h"
 #include "panel/ThemeColumnsView.h"
+#include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "tiles/AuroraBackground.h"
 #include "tiles/FolderSpread.h"
@@ -32,6 +34,7 @@
 #include "tiles/TileNamespace.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QMimeData>
@@ -39,7 +42,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <algorithm>
 
 
@@ -84,57 +86,30 @@ public:
     BottomFade(AuroraBackground* aurora, QWidget* parent)
         : QWidget(parent)
         , m_aurora(aurora)
+        // Moved while the scroll view is seen: the strip itself is hidden while it is clear.
+        , m_amount(new AnimatedValue(parent, 0))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
-        m_animation.setDuration(200);
-        m_animation.setEasingCurve(Easing::easeOut());
-        connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            m_amount = value.toReal();
-            setVisible(m_amount > 0.001);
+        m_amount->setParent(this);
+        m_amount->setOnChange([this] {
+            setVisible(m_amount->value() > 0.001);
             update();
         });
         hide();
     }
 
-    qreal amount() const { return m_amount; }
-    void setOn(bool on)
-    {
-        const qreal target = on ? 1 : 0;
-        if (m_target == target)
-            return;
-        m_target = target;
-        m_animation.stop();
-        if (MotionPreference::instance()->reduceMotion()) {
-            m_amount = target;
-            setVisible(on);
-            update();
-            return;
-        }
-        if (!isVisibleTo(parentWidget()) && !on) {
-            m_amount = 0;
-            hide();
-            return;
-        }
-        m_animation.setStartValue(m_amount);
-        m_animation.setEndValue(target);
-        if (target > 0)
-            show();
-        m_animation.start();
-    }
+    qreal amount() const { return m_amount->value(); }
+    void setOn(bool on) { m_amount->animateTo(on ? 1 : 0, Springs::bottomFade); }
     // Jumps to the end of a running change (pictures, tests).
-    void finish()
-    {
-        m_animation.stop();
-        m_amount = m_target;
-        setVisible(m_amount > 0.001);
-    }
+    void finish() { m_amount->jumpTo(m_amount->target()); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (m_amount <= 0)
+        const qreal amount = m_amount->value();
+        if (amount <= 0)
             return;
         const qreal ratio = devicePixelRatioF();
         const QSize pixels = (QSizeF(size()) * ratio).toSize();
@@ -157,7 +132,7 @@ protected:
             strip.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             QLinearGradient mask(0, 0, 0, height());
             mask.setColorAt(0, QColor(0, 0, 0, 0));
-            mask.setColorAt(1, QColor::fromRgbF(0, 0, 0, m_amount));
+            mask.setColorAt(1, QColor::fromRgbF(0, 0, 0, amount));
             strip.fillRect(rect(), mask);
         }
         QPainter painter(this);
@@ -166,9 +141,7 @@ protected:
 
 private:
     QPointer<AuroraBackground> m_aurora;
-    QVariantAnimation m_animation;
-    qreal m_amount = 0;
-    qreal m_target = 0;
+    AnimatedValue* m_amount;
     QImage m_strip;
 };
 
@@ -399,6 +372,8 @@ void PanelRootView::buildScrollContent()
     // The alias banner, when there is one, goes in at index 2.
     m_results = new SearchResultsView(m_model, m_content);
     stack->addWidget(m_results);
+    // Shown while a search is active (updateSections).
+    m_results->hide();
 
     m_boardGroup = new QWidget(m_content);
     // The tiles made below take the homonyms' map as they are made: it is worked out from
@@ -434,6 +409,19 @@ void PanelRootView::buildScrollContent()
 
 // ---- What shows ----
 
+namespace {
+
+// The header slides down from the panel's top edge as it fades in; the footer only fades.
+const ViewTransitions::Pose headerAway { 0, 1, {}, { 0, -1 } };
+const ViewTransitions::Pose faded { 0, 1, {}, {} };
+
+QString pathKey(const QString& path)
+{
+    return QDir::cleanPath(path);
+}
+
+} // namespace
+
 void PanelRootView::updateMainArea()
 {
     if (!m_model)
@@ -442,6 +430,8 @@ void PanelRootView::updateMainArea()
     const MainArea area
         = mainArea(store.hasCompletedOnboarding(), !store.folders().isEmpty(), !store.themes().isEmpty());
     auto* layout = static_cast<QVBoxLayout*>(m_main->layout());
+    const Spring spring = AnimationContext::current().value_or(Springs::contentSettle);
+    const bool seen = isVisible();
 
     if (m_empty && area != MainArea::emptyState) {
         // A click already on its way must not empty a library that just got folders.
@@ -451,6 +441,22 @@ void PanelRootView::updateMainArea()
         m_empty = nullptr;
     }
     if (m_onboarding && area != MainArea::onboarding) {
+        if (seen && m_onboarding->isVisible()) {
+            // The folders picked glide from their tiles into the cards that now hold them (once
+            // the cards are made); the rest of the first-run screen fades out.
+            QList<std::pair<QString, QWidget*>> picked;
+            for (CandidateTile* tile : m_onboarding->tiles()) {
+                if (tile->isSelected() && !MotionPreference::instance()->reduceMotion())
+                    picked.append({ pathKey(tile->candidate().url.toLocalFile()), tile });
+            }
+            m_onboardingPlaces = m_tileSpace->places(picked);
+            m_onboardingSpring = spring;
+            for (const auto& [path, tile] : std::as_const(picked))
+                tile->setVisible(!m_onboardingPlaces.contains(path));
+            ViewTransitions::leave(m_onboarding, faded, spring, ViewTransitions::WhenReduced::Fades);
+            if (!m_onboardingPlaces.isEmpty())
+                QMetaObject::invokeMethod(this, &PanelRootView::glideFromOnboarding, Qt::QueuedConnection);
+        }
         m_onboarding->hide();
         m_onboarding->deleteLater();
         m_onboarding = nullptr;
@@ -469,8 +475,19 @@ void PanelRootView::updateMainArea()
     m_mainArea = area;
     m_scroll->setVisible(area == MainArea::board);
     const bool chrome = showsHeaderAndFooter(store.hasCompletedOnboarding(), !store.folders().isEmpty());
+    const bool hadChrome = !m_headerBox->isHidden();
+    if (hadChrome && !chrome && seen) {
+        ViewTransitions::leave(m_headerBox, headerAway, spring, ViewTransitions::WhenReduced::Fades);
+        ViewTransitions::leave(m_footerBox, faded, spring, ViewTransitions::WhenReduced::Fades);
+    }
     m_headerBox->setVisible(chrome);
     m_footerBox->setVisible(chrome);
+    if (!hadChrome && chrome && seen) {
+        // Laid out first, so that each comes in to where it will stay.
+        m_column->layout()->activate();
+        ViewTransitions::enter(m_headerBox, headerAway, spring, ViewTransitions::WhenReduced::Fades);
+        ViewTransitions::enter(m_footerBox, faded, spring, ViewTransitions::WhenReduced::Fades);
+    }
     if (area == MainArea::onboarding && m_onboarding)
         m_onboarding->setFocus();
     else if (!wasBoard && area != MainArea::onboarding && isVisible())
@@ -478,12 +495,41 @@ void PanelRootView::updateMainArea()
     scheduleMeasure();
 }
 
+void PanelRootView::glideFromOnboarding()
+{
+    const QHash<QString, QRectF> places = std::exchange(m_onboardingPlaces, {});
+    const Spring spring = std::exchange(m_onboardingSpring, std::nullopt).value_or(Springs::contentSettle);
+    if (places.isEmpty() || m_mainArea != MainArea::board)
+        return;
+    // The cards of the new library first, laid out; then their own entrance, which ours replaces
+    // for the folders that come from the first run.
+    QCoreApplication::sendPostedEvents(m_board, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    m_tileSpace->settle();
+    QList<std::pair<QString, FolderTileView*>> arriving;
+    for (auto it = places.cbegin(); it != places.cend(); ++it) {
+        if (FolderTileView* tile = m_tileSpace->tile(it.key()))
+            arriving.append({ it.key(), tile });
+    }
+    m_tileSpace->glideFrom(places, arriving, spring);
+}
+
+QHash<QString, QRectF> PanelRootView::inSight(const QHash<QString, QRectF>& places) const
+{
+    const QRectF visible(QPointF(m_scroll->viewport()->mapTo(this, QPoint(0, 0))), QSizeF(m_scroll->viewport()->size()));
+    QHash<QString, QRectF> seen;
+    for (auto it = places.cbegin(); it != places.cend(); ++it) {
+        if (visible.intersects(it.value()))
+            seen.insert(it.key(), it.value());
+    }
+    return seen;
+}
+
 void PanelRootView::updateSections()
 {
     if (!m_model)
         return;
     const bool searching = m_model->isSearching();
-    m_searching = searching;
     m_sortBanner->setVisible(m_model->undoableSort().has_value() && !searching);
     // The sort report comes and goes by itself; the tour banner slides in and out here.
     const bool showsTour = m_model->isTourActive() && !searching;
@@ -494,11 +540,83 @@ void PanelRootView::updateSections()
         if (showsTour && isVisible())
             BannerCard::enterFromTop(m_tourBanner);
     }
-    m_results->setVisible(searching);
-    m_boardGroup->setVisible(!searching);
+    if (searching != m_searching) {
+        if (searching && isVisible()) {
+            // The model finds the results right after it says a search started: the board gives
+            // way once they are there, so that their tiles have places to glide to.
+            if (!m_switchPending) {
+                m_switchPending = true;
+                QMetaObject::invokeMethod(
+                    this, [this] {
+                        m_switchPending = false;
+                        if (m_model && m_model->isSearching() != m_searching)
+                            switchSearch(m_model->isSearching());
+                    },
+                    Qt::QueuedConnection);
+            }
+        } else {
+            switchSearch(searching);
+        }
+    }
     m_suggestions->setVisible(!m_model->onboarding().suggestions().isEmpty());
     installHomonyms();
     scheduleMeasure();
+}
+
+void PanelRootView::switchSearch(bool searching)
+{
+    m_searching = searching;
+    QWidget* leaving = searching ? m_boardGroup : m_results;
+    QWidget* coming = searching ? m_results : m_boardGroup;
+    const bool seen = isVisible() && leaving->isVisible();
+    const bool glides = seen && !MotionPreference::instance()->reduceMotion();
+
+    // The folders both show, by path: the tile that goes and the tile that comes.
+    QList<std::pair<QString, QWidget*>> sources;
+    QList<std::pair<QString, FolderTileView*>> targets;
+    if (glides) {
+        for (FolderTileView* result : m_results->localTiles()) {
+            FolderTileView* card = result ? m_tileSpace->tile(result->folder().path) : nullptr;
+            if (!card)
+                continue;
+            const QString path = result->folder().path;
+            sources.append({ path, searching ? card : result });
+            targets.append({ path, searching ? result : card });
+        }
+    }
+    const QHash<QString, QRectF> from = inSight(m_tileSpace->places(sources));
+    if (seen) {
+        // What goes leaves as a picture, without the tiles that glide out of it.
+        QList<QWidget*> lifted;
+        for (const auto& [path, tile] : std::as_const(sources)) {
+            if (from.contains(path) && !tile->isHidden()) {
+                tile->hide();
+                lifted.append(tile);
+            }
+        }
+        ViewTransitions::leave(leaving, faded, Springs::contentStack, ViewTransitions::WhenReduced::Fades);
+        for (QWidget* tile : std::as_const(lifted))
+            tile->show();
+    }
+    leaving->setVisible(false);
+    coming->setVisible(true);
+    if (!seen)
+        return;
+    m_content->layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The view that comes is there at once, under the picture of the one that goes as it fades:
+    // an entrance of its own would first take a picture of all of it (a board of 200 folders).
+    // Only tiles seen at both ends: one from far down the board would fly across the header.
+    QList<std::pair<QString, QWidget*>> arriving;
+    for (const auto& [path, tile] : std::as_const(targets))
+        arriving.append({ path, tile });
+    const QHash<QString, QRectF> toSeen = inSight(m_tileSpace->places(arriving));
+    QList<std::pair<QString, FolderTileView*>> seenTargets;
+    for (const auto& [path, tile] : std::as_const(targets)) {
+        if (from.contains(path) && toSeen.contains(path))
+            seenTargets.append({ path, tile });
+    }
+    m_tileSpace->glideFrom(from, seenTargets, Springs::contentStack);
 }
 
 void PanelRootView::updateAlias()

@@ -2,9 +2,11 @@
 
 #include "library/Theme.h"
 #include "model/DropTarget.h"
+#include "model/Spring.h"
 #include "panel/PanelDropDelegate.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -121,6 +123,13 @@ private:
     void updateMainArea();
     void updateChrome();
     void updateSections();
+    // The board gives way to the results (or back): the one fades out over the other, and the
+    // tiles of the folders both show glide from one place to the other.
+    void switchSearch(bool searching);
+    // The tiles of the first run glide into the cards that now hold their folders.
+    void glideFromOnboarding();
+    // Places in this view's coordinates that lie in the scroll view's visible part.
+    QHash<QString, QRectF> inSight(const QHash<QString, QRectF>& places) const;
     void updateAlias();
     void updateAurora();
     void updateGlow();
@@ -140,7 +149,11 @@ private:
     bool m_isDropTarget = false;
     bool m_hasMoreBelow = false;
     MainArea m_mainArea = MainArea::board;
+    // Whether the results are shown (they follow the model a turn later when a search starts).
     bool m_searching = false;
+    bool m_switchPending = false;
+    QHash<QString, QRectF> m_onboardingPlaces;
+    std::optional<Spring> m_onboardingSpring;
     std::optional<double> m_overflow;
     bool m_measurePending = false;
 

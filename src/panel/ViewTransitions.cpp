@@ -1,9 +1,8 @@
 #include "panel/ViewTransitions.h"
 
-#include "kit/FrameTicker.h"
-#include "kit/Motion.h"
+#include "kit/AnimatedValue.h"
+#include "kit/Springs.h"
 #include "platform/MotionPreference.h"
-#include "tiles/SpringMotion.h"
 
 #include <QGraphicsEffect>
 #include <QPainter>
@@ -44,26 +43,20 @@ void drawPosed(QPainter* painter, const QPixmap& picture, const QPointF& topLeft
 
 class EntranceEffect : public QGraphicsEffect {
 public:
-    EntranceEffect(QWidget* widget, const ViewTransitions::Pose& from, const Spring& spring)
+    EntranceEffect(QWidget* widget, const ViewTransitions::Pose& from, const Spring& spring, bool movesWhenReduced)
         : m_widget(widget)
         , m_from(from)
-        , m_spring(spring)
-        , m_start(MotionClock::now())
-        , m_driver(new FrameDriver(widget, 60, FrameDriver::ReduceMotion::Stops, [this](double now) { frame(now); }))
+        , m_progress(new AnimatedValue(widget, 0))
     {
-        m_driver->setParent(this);
-        // Stopped before the end (hidden, motion reduced): the view is simply there.
-        connect(m_driver, &FrameDriver::runningChanged, this, [this](bool running) {
-            if (!running && !m_done)
-                finish();
-        });
-        m_driver->setWanted(true);
+        m_progress->setParent(this);
+        m_progress->setMovesWhenMotionReduced(movesWhenReduced);
+        m_progress->setOnChange([this] { update(); });
+        // In place, or stopped before (hidden, motion reduced): the view is simply there.
+        m_progress->setOnFinish([this] { finish(); });
+        m_progress->animateTo(1, spring);
     }
 
-    double progress() const
-    {
-        return SpringMotion::progress(m_spring.response, m_spring.dampingFraction, MotionClock::now() - m_start);
-    }
+    double progress() const { return m_progress->value(); }
 
 protected:
     QRectF boundingRectFor(const QRectF& rect) const override
@@ -96,18 +89,11 @@ protected:
     }
 
 private:
-    void frame(double now)
-    {
-        if (now - m_start >= m_spring.settlingDuration()) {
-            finish();
-            return;
-        }
-        update();
-    }
     void finish()
     {
+        if (m_done)
+            return;
         m_done = true;
-        m_driver->setWanted(false);
         // Not from inside the frame that is running: the effect owns that frame's driver.
         QTimer::singleShot(0, m_widget, [widget = m_widget, self = QPointer<QGraphicsEffect>(this)] {
             if (widget && self && widget->graphicsEffect() == self)
@@ -117,9 +103,7 @@ private:
 
     QPointer<QWidget> m_widget;
     ViewTransitions::Pose m_from;
-    Spring m_spring;
-    double m_start;
-    FrameDriver* m_driver;
+    AnimatedValue* m_progress;
     QPixmap m_picture;
     QPoint m_offset;
     bool m_done = false;
@@ -134,23 +118,26 @@ ViewTransitions::Pose withSize(ViewTransitions::Pose pose, const QSize& size)
 
 class LeavingPicture : public QWidget {
 public:
-    LeavingPicture(QWidget* widget, const ViewTransitions::Pose& to, const Spring& spring)
+    LeavingPicture(QWidget* widget, const ViewTransitions::Pose& to, bool movesWhenReduced)
         : QWidget(widget->parentWidget())
         , m_to(withSize(to, widget->size()))
-        , m_spring(spring)
-        , m_start(MotionClock::now())
+        , m_movesWhenReduced(movesWhenReduced)
     {
         setObjectName(QStringLiteral("LeavingPicture"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
-        // The view and its children only: no window background behind them.
+        // The view and its children only: no window background behind them. Only the part
+        // on screen: a long board in a scroll view is seen through its viewport.
+        QRect shown = widget->visibleRegion().boundingRect();
+        if (shown.isEmpty())
+            shown = widget->rect();
         const qreal ratio = widget->devicePixelRatioF();
-        m_picture = QPixmap(widget->size() * ratio);
+        m_picture = QPixmap(shown.size() * ratio);
         m_picture.setDevicePixelRatio(ratio);
         m_picture.fill(Qt::transparent);
-        widget->render(&m_picture, QPoint(), QRegion(), QWidget::DrawChildren);
-        const QRect at = widget->geometry();
+        widget->render(&m_picture, QPoint(), QRegion(shown), QWidget::DrawChildren);
+        const QRect at = shown.translated(widget->pos());
         const qreal grow = std::max<qreal>(0, m_to.scale - 1);
         QRectF bounds = QRectF(at).adjusted(
             -at.width() * grow / 2, -at.height() * grow / 2, at.width() * grow / 2, at.height() * grow / 2);
@@ -158,47 +145,47 @@ public:
         const QRect frame = bounds.toAlignedRect();
         m_origin = QPointF(at.topLeft() - frame.topLeft());
         setGeometry(frame);
-        m_driver = new FrameDriver(this, 60, FrameDriver::ReduceMotion::Stops, [this](double now) {
-            if (now - m_start >= m_spring.settlingDuration()) {
-                m_driver->setWanted(false);
-                return;
-            }
-            update();
-        });
-        // Stopped (done, hidden, motion reduced): the picture goes.
-        connect(m_driver, &FrameDriver::runningChanged, this, [this](bool running) {
-            if (!running && m_shown)
-                deleteLater();
-        });
     }
 
-    void start()
+    void start(const Spring& spring)
     {
-        m_shown = true;
         show();
-        m_driver->setWanted(true);
-        if (!m_driver->isRunning())
-            deleteLater();
+        m_progress = new AnimatedValue(this, 0, [this] { update(); });
+        m_progress->setMovesWhenMotionReduced(m_movesWhenReduced);
+        // Gone (hidden, motion reduced) or done: the picture goes.
+        m_progress->setOnFinish([this] { deleteLater(); });
+        m_progress->animateTo(1, spring);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (!m_progress)
+            return;
         QPainter painter(this);
-        const double p = SpringMotion::progress(m_spring.response, m_spring.dampingFraction, MotionClock::now() - m_start);
+        const double p = m_progress->value();
         drawPosed(&painter, m_picture, m_origin + m_to.offset * p, lerp(1.0, m_to.opacity, std::clamp(p, 0.0, 1.0)),
             lerp(1.0, m_to.scale, p));
     }
 
 private:
     ViewTransitions::Pose m_to;
-    Spring m_spring;
-    double m_start;
+    bool m_movesWhenReduced;
     QPixmap m_picture;
     QPointF m_origin;
-    FrameDriver* m_driver = nullptr;
-    bool m_shown = false;
+    AnimatedValue* m_progress = nullptr;
 };
+
+// With motion reduced, a pose keeps only its opacity, and moves on the plain fade.
+bool fadesInstead(ViewTransitions::WhenReduced reduced)
+{
+    return reduced == ViewTransitions::WhenReduced::Fades && MotionPreference::instance()->reduceMotion();
+}
+
+ViewTransitions::Pose fadeOnly(const ViewTransitions::Pose& pose)
+{
+    return ViewTransitions::Pose { pose.opacity, 1, {}, {} };
+}
 
 } // namespace
 
@@ -209,11 +196,15 @@ bool canAnimate(const QWidget* widget)
     return widget && widget->isVisible() && !MotionPreference::instance()->reduceMotion();
 }
 
-void enter(QWidget* widget, const Pose& from, const Spring& spring)
+void enter(QWidget* widget, const Pose& from, const Spring& spring, WhenReduced reduced)
 {
-    if (!widget || !canAnimate(widget->parentWidget()) || widget->graphicsEffect())
+    const bool fades = fadesInstead(reduced);
+    QWidget* parent = widget ? widget->parentWidget() : nullptr;
+    const bool seen = fades ? parent && parent->isVisible() : canAnimate(parent);
+    if (!widget || !seen || widget->graphicsEffect())
         return;
-    widget->setGraphicsEffect(new EntranceEffect(widget, from, spring));
+    widget->setGraphicsEffect(
+        fades ? new EntranceEffect(widget, fadeOnly(from), Springs::fade, true) : new EntranceEffect(widget, from, spring, false));
 }
 
 bool isEntering(const QWidget* widget)
@@ -221,12 +212,15 @@ bool isEntering(const QWidget* widget)
     return widget && dynamic_cast<EntranceEffect*>(widget->graphicsEffect());
 }
 
-void leave(QWidget* widget, const Pose& to, const Spring& spring)
+void leave(QWidget* widget, const Pose& to, const Spring& spring, WhenReduced reduced)
 {
-    if (!widget || widget->isHidden() || !canAnimate(widget->parentWidget()) || widget->size().isEmpty())
+    const bool fades = fadesInstead(reduced);
+    QWidget* parent = widget ? widget->parentWidget() : nullptr;
+    const bool seen = fades ? parent && parent->isVisible() : canAnimate(parent);
+    if (!widget || widget->isHidden() || !seen || widget->size().isEmpty())
         return;
-    auto* picture = new LeavingPicture(widget, to, spring);
-    picture->start();
+    auto* picture = new LeavingPicture(widget, fades ? fadeOnly(to) : to, fades);
+    picture->start(fades ? Springs::fade : spring);
 }
 
 int leavingCount(const QWidget* parent)
@@ -246,11 +240,16 @@ int leavingCount(const QWidget* parent)
 LayoutGlide::LayoutGlide(QWidget* container)
     : QObject(container)
     , m_container(container)
-    , m_driver(new FrameDriver(container, 60, FrameDriver::ReduceMotion::Stops, [this](double now) { frame(now); }))
+    , m_progress(new AnimatedValue(container, 1))
 {
-    m_driver->setParent(this);
-    connect(m_driver, &FrameDriver::runningChanged, this, [this](bool running) {
-        if (!running && !m_items.isEmpty())
+    m_progress->setParent(this);
+    m_progress->setOnChange([this] {
+        if (!m_restarting && m_progress->isAnimating())
+            frame(m_progress->value());
+    });
+    // Arrived, or stopped before (hidden, motion reduced): every child is in its place.
+    m_progress->setOnFinish([this] {
+        if (!m_restarting)
             stop();
     });
 }
@@ -298,11 +297,16 @@ void LayoutGlide::glide(std::optional<Spring> spring)
     }
     m_captured.clear();
     m_items = items;
-    m_spring = *spring;
-    m_start = MotionClock::now();
-    m_driver->setWanted(!m_items.isEmpty());
+    // Off again from where they stand now: the new run starts from rest at 0.
+    m_restarting = true;
+    m_progress->jumpTo(0);
+    m_restarting = false;
     if (!area.isEmpty())
         emit moved(area);
+    if (m_items.isEmpty())
+        m_progress->jumpTo(1);
+    else
+        m_progress->animateTo(1, *spring);
 }
 
 bool LayoutGlide::isGliding() const
@@ -310,14 +314,8 @@ bool LayoutGlide::isGliding() const
     return !m_items.isEmpty();
 }
 
-void LayoutGlide::frame(double now)
+void LayoutGlide::frame(qreal p)
 {
-    const double elapsed = now - m_start;
-    if (elapsed >= m_spring.settlingDuration()) {
-        stop();
-        return;
-    }
-    const double p = SpringMotion::progress(m_spring.response, m_spring.dampingFraction, elapsed);
     QRegion area;
     for (Item& item : m_items) {
         if (!item.widget)
@@ -347,7 +345,11 @@ void LayoutGlide::stop()
             item.widget->move(item.target);
         area += item.widget->geometry();
     }
-    m_driver->setWanted(false);
+    if (m_progress->isAnimating()) {
+        m_restarting = true;
+        m_progress->jumpTo(1);
+        m_restarting = false;
+    }
     if (!area.isEmpty())
         emit moved(area);
 }

@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-class FrameDriver;
+class AnimatedValue;
 
 namespace ViewTransitions {
 
@@ -24,20 +24,24 @@ struct Pose {
     QPointF sizeOffset; // in the view's own widths and heights, added to the offset
 };
 
+// What an entrance or exit becomes when motion is reduced: nothing (the view is simply there or
+// gone), or a fade in place (the pose's opacity only, on the plain fade spring).
+enum class WhenReduced { Instant, Fades };
+
 // Whether a change to `widget` would be seen moving: it is on screen and motion is not reduced.
 bool canAnimate(const QWidget* widget);
 
 // Brings `widget` in from `from` to itself on `spring`, drawn meanwhile from one picture through
 // a short-lived effect that goes once it is in place. Does nothing (the widget is simply there)
 // when the change cannot be seen, or while the widget already carries an effect.
-void enter(QWidget* widget, const Pose& from, const Spring& spring);
+void enter(QWidget* widget, const Pose& from, const Spring& spring, WhenReduced reduced = WhenReduced::Instant);
 // Whether `widget` is still coming in.
 bool isEntering(const QWidget* widget);
 
 // Leaves a picture of `widget` where it stands and takes it to `to` on `spring`, then drops it.
 // The caller hides or deletes the widget itself right after: what leaves no longer takes clicks.
 // The picture is transparent for the mouse and goes at once if its parent is hidden.
-void leave(QWidget* widget, const Pose& to, const Spring& spring);
+void leave(QWidget* widget, const Pose& to, const Spring& spring, WhenReduced reduced = WhenReduced::Instant);
 // The pictures of views leaving inside `parent` (for tests).
 int leavingCount(const QWidget* parent);
 
@@ -73,13 +77,13 @@ private:
         QPointF from;
         QPoint placed;
     };
-    void frame(double now);
+    void frame(qreal progress);
     void stop();
 
     QWidget* m_container;
     QHash<QWidget*, QPoint> m_captured;
     QList<Item> m_items;
-    Spring m_spring;
-    double m_start = 0;
-    FrameDriver* m_driver;
+    // 0 … 1 from where the children stood to their places.
+    AnimatedValue* m_progress;
+    bool m_restarting = false;
 };

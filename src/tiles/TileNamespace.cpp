@@ -3,6 +3,7 @@
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
 #include "model/AnimationContext.h"
+#include "platform/MotionPreference.h"
 #include "tiles/FolderTileView.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,7 @@ public:
         : QWidget(space)
         , m_picture(picture)
     {
+        setObjectName(QStringLiteral("TileGhost"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -192,8 +194,11 @@ void TileNamespace::settle()
         const Place now = placeOf(tile);
         const auto old = before.constFind(it.key());
         if (old == before.cend()) {
-            startFlight(it.key(), Kind::Insert, scaledAboutCentre(now.rect, kInsertionScale), now.rect, snapshot(tile),
-                tile);
+            // With motion reduced it only fades in.
+            const QRectF start = MotionPreference::instance()->reduceMotion()
+                ? now.rect
+                : scaledAboutCentre(now.rect, kInsertionScale);
+            startFlight(it.key(), Kind::Insert, start, now.rect, snapshot(tile), tile);
             continue;
         }
         const bool moved = old->container != now.container || old->order != now.order;
@@ -247,7 +252,10 @@ void TileNamespace::frame(double now)
     for (auto it = m_flights.begin(); it != m_flights.end(); ++it) {
         Flight& flight = it.value();
         const double elapsed = std::max(0.0, now - flight.start);
-        if (elapsed >= flight.spring.settlingDuration() || !flight.ghost) {
+        // Where it was going is out of sight now (the view it flew to was hidden): it is there.
+        const bool goneFromSight
+            = flight.tile && flight.tile->parentWidget() && !flight.tile->parentWidget()->isVisible();
+        if (elapsed >= flight.spring.settlingDuration() || !flight.ghost || goneFromSight) {
             landed.append(it.key());
             continue;
         }
@@ -272,13 +280,64 @@ void TileNamespace::advance()
 void TileNamespace::land(const QString& key)
 {
     const Flight flight = m_flights.take(key);
-    if (flight.tile)
+    // Shown again where it stands, unless its view let it go meanwhile (put aside for later).
+    QWidget* holder = flight.tile ? flight.tile->parentWidget() : nullptr;
+    if (flight.tile && holder && (!holder->layout() || holder->layout()->indexOf(flight.tile) >= 0))
         flight.tile->setVisible(true);
     // Later, not now: the space may be deleting its children, the ghost among them.
     if (flight.ghost) {
         flight.ghost->hide();
         flight.ghost->deleteLater();
     }
+}
+
+QHash<QString, QRectF> TileNamespace::places(const QList<std::pair<QString, QWidget*>>& tiles) const
+{
+    QHash<QString, QRectF> found;
+    if (!m_space)
+        return found;
+    const double now = MotionClock::now();
+    for (const auto& [path, tile] : tiles) {
+        if (const auto flight = m_flights.constFind(path); flight != m_flights.cend() && flight->ghost) {
+            found.insert(path, currentRect(*flight, now));
+            continue;
+        }
+        if (!tile || !tile->isVisible() || tile->size().isEmpty())
+            continue;
+        found.insert(path, QRectF(QPointF(tile->mapTo(m_space, QPoint(0, 0))), QSizeF(tile->size())));
+    }
+    return found;
+}
+
+void TileNamespace::glideFrom(
+    const QHash<QString, QRectF>& from, const QList<std::pair<QString, FolderTileView*>>& tiles, const Spring& spring)
+{
+    if (!m_space || !m_space->isVisible())
+        return;
+    const bool wasAnimating = isAnimating();
+    m_spring = spring;
+    for (const auto& [path, tile] : tiles) {
+        const auto old = from.constFind(path);
+        if (old == from.cend() || !tile || tile->size().isEmpty())
+            continue;
+        // Hidden only by its own entrance is still in sight: this glide takes that one's place.
+        const auto flight = m_flights.constFind(path);
+        const bool entering = flight != m_flights.cend() && flight->tile == tile;
+        if (!(entering ? tile->parentWidget()->isVisibleTo(m_space) : tile->isVisibleTo(m_space)))
+            continue;
+        const Place now = placeOf(tile);
+        if (near(*old, now.rect))
+            continue;
+        // Hidden while its picture flies, it keeps its place in the flow.
+        QSizePolicy policy = tile->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        tile->setSizePolicy(policy);
+        startFlight(path, Kind::Glide, *old, now.rect, snapshot(tile), tile);
+    }
+    m_spring.reset();
+    m_driver->setWanted(isAnimating());
+    if (wasAnimating != isAnimating())
+        emit animatingChanged(isAnimating());
 }
 
 std::optional<QRectF> TileNamespace::rect(const QString& path) const

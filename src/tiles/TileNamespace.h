@@ -51,6 +51,16 @@ public:
     // Moves every running glide to MotionClock's current time (the frame driver does this too).
     void advance();
 
+    // Where each of `tiles` (keyed by path) stands now in the space: where its glide is drawn
+    // while it glides. Tiles out of sight are left out.
+    QHash<QString, QRectF> places(const QList<std::pair<QString, QWidget*>>& tiles) const;
+    // The same folder shown by another view (a card's tile and its search result, a first-run
+    // tile and its card's tile): each of `tiles` that had a place in `from` glides from there to
+    // where it stands now, on `spring`. A glide already running for that path starts over from
+    // where it is drawn. Tiles without a place, out of sight or not moved are left alone.
+    void glideFrom(const QHash<QString, QRectF>& from, const QList<std::pair<QString, FolderTileView*>>& tiles,
+        const Spring& spring);
+
     // A tile's rectangle in the space, from its current geometry.
     std::optional<QRectF> rect(const QString& path) const;
     // Where the glide of a path is drawn right now, none when it does not glide.

@@ -10,6 +10,7 @@
 #include "panel/ThemeColumnsView.h"
 #include "platform/MotionPreference.h"
 #include "support/ModelStaging.h"
+#include "tiles/TileNamespace.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -278,4 +279,66 @@ GALLERY_STATE("board-tour-830")
 GALLERY_STATE("board-tour-860")
 {
     return finished(std::make_unique<BoardScene>(QSize(860, 640), true));
+}
+
+// ---- A search starting and ending over the board ----
+
+namespace {
+
+// The board shown, then "re" typed: the board fades out under the results while the tiles of
+// the folders both show glide from their cards to their places among the results. `back`:
+// the search ends once that is over, and the tiles glide home. `at`: seconds after the change.
+std::unique_ptr<QWidget> searchSwitch(double at, bool back = false, bool reduced = false)
+{
+    auto scene = std::make_unique<BoardScene>(QSize(960, 640));
+    scene->setAttribute(Qt::WA_DontShowOnScreen);
+    scene->show();
+    entered(*scene);
+    MotionPreference::instance()->setOverride(reduced);
+    scene->model()->setQuery(QStringLiteral("re"));
+    scene->settle();
+    if (back) {
+        gallery::setTime(6);
+        gallery::settle(50);
+        scene->settle();
+        scene->model()->setQuery(QString());
+        scene->settle();
+        gallery::setTime(6 + at);
+    } else {
+        gallery::setTime(3 + at);
+    }
+    scene->root->tileSpace()->advance();
+    return scene;
+}
+
+} // namespace
+
+GALLERY_STATE("search-switch-t0.05")
+{
+    return searchSwitch(0.05);
+}
+
+GALLERY_STATE("search-switch-t0.15")
+{
+    return searchSwitch(0.15);
+}
+
+GALLERY_STATE("search-switch-t0.3")
+{
+    return searchSwitch(0.3);
+}
+
+GALLERY_STATE("search-switch-done")
+{
+    return searchSwitch(2);
+}
+
+GALLERY_STATE("search-switch-back-t0.15")
+{
+    return searchSwitch(0.15, true);
+}
+
+GALLERY_STATE("search-switch-reduced-t0.1")
+{
+    return searchSwitch(0.1, false, true);
 }

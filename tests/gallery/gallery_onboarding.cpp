@@ -6,6 +6,8 @@
 #include "panel/EmptyStateView.h"
 #include "panel/GettingStartedBanner.h"
 #include "panel/OnboardingView.h"
+#include "panel/PanelRootView.h"
+#include "tiles/TileNamespace.h"
 #include "support/ModelStaging.h"
 
 #include <QCoreApplication>
@@ -147,4 +149,65 @@ GALLERY_STATE("tour-ticking")
 GALLERY_STATE("tour-narrow")
 {
     return tour(2, 520);
+}
+
+// ---- The first run ending ----
+
+namespace {
+
+// The whole panel on the first run, twelve folders picked, then "Add These Folders": the picked
+// tiles glide into the card that now holds their folders, the rest of the first-run screen
+// fades out, the header slides down from the top edge and the footer fades in. `at`: seconds
+// after the click.
+std::unique_ptr<QWidget> onboardingEnds(double at)
+{
+    auto host = std::make_unique<gallery::ModelHost>();
+    ModelFixture& f = *host->fixture;
+    host->layout->setContentsMargins(0, 0, 0, 0);
+    QList<FolderDiscovery::Candidate> found;
+    for (const char* path : kFound)
+        found.append(ModelFixture::candidate(host->homeFolder(QString::fromUtf8(path))));
+    ModelStaging::setOnboardingCandidates(*f.model, found);
+    QSet<QString> selected;
+    for (int i = 0; i < 14; ++i) {
+        if (i != 3 && i != 8)
+            selected.insert(found[i].url.toLocalFile());
+    }
+    f.model->onboarding().setOnboardingSelection(selected);
+    OnboardingView::setRegisteredHotKeyProvider([&f] { return f.settings->hotKey(); });
+    gallery::setTime(0);
+    auto* root = new PanelRootView(host->model(), host.get());
+    host->layout->addWidget(root);
+    f.model->panelDidOpen();
+    host->setFixedSize(960, 640);
+    host->setAttribute(Qt::WA_DontShowOnScreen);
+    host->show();
+    QCoreApplication::processEvents();
+    gallery::setTime(3);
+    gallery::settle(60);
+    (void)f.model->finishOnboarding();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    gallery::setTime(3 + at);
+    root->tileSpace()->advance();
+    return host;
+}
+
+} // namespace
+
+GALLERY_STATE("onboarding-end-t0.08")
+{
+    return onboardingEnds(0.08);
+}
+
+GALLERY_STATE("onboarding-end-t0.2")
+{
+    return onboardingEnds(0.2);
+}
+
+GALLERY_STATE("onboarding-end-done")
+{
+    return onboardingEnds(3);
 }

@@ -36,15 +36,19 @@ private slots:
     {
         QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("reduced");
+        QTest::addColumn<bool>("fade");
         QTest::addColumn<bool>("moves");
-        QTest::newRow("on screen") << true << false << true;
-        QTest::newRow("hidden") << false << false << false;
-        QTest::newRow("motion reduced") << true << true << false;
+        QTest::newRow("on screen") << true << false << false << true;
+        QTest::newRow("hidden") << false << false << false << false;
+        QTest::newRow("motion reduced") << true << true << false << false;
+        QTest::newRow("a fade, motion reduced") << true << true << true << true;
+        QTest::newRow("a fade, hidden") << false << true << true << false;
     }
     void reachesTarget()
     {
         QFETCH(bool, shown);
         QFETCH(bool, reduced);
+        QFETCH(bool, fade);
         QFETCH(bool, moves);
         MotionPreference::instance()->setOverride(reduced);
         HandClock clock;
@@ -57,6 +61,7 @@ private slots:
         int changes = 0;
         int finishes = 0;
         AnimatedValue number(&owner, 0, [&] { ++changes; });
+        number.setMovesWhenMotionReduced(fade);
         number.setOnFinish([&] { ++finishes; });
         number.animateTo(1, Spring { 0.4, 1.0 });
         QCOMPARE(number.isAnimating(), moves);

@@ -215,7 +215,8 @@ private slots:
             f.model->setQuery(QStringLiteral("proj"));
             f.settle();
             QVERIFY(!RootFixture::shows(root.tourBanner()));
-            QCOMPARE(ViewTransitions::leavingCount(banners), reduced ? 0 : 2);
+            // The two banners slide out; the board fades out under the results, motion reduced or not.
+            QCOMPARE(ViewTransitions::leavingCount(banners), reduced ? 1 : 3);
 
             f.model->setQuery(QString());
             f.settle();

@@ -1,0 +1,298 @@
+// The panel's content changing under a person's eyes, on a hand-moved motion clock: a search
+// starting and ending (the view that goes fades out over the one that comes while the tiles of the
+// folders both show glide between their places), a second change mid-flight, the end of the
+// first run (its tiles glide into the card that now holds their folders, the header slides in
+// and the footer fades in), and all of it as plain fades with motion reduced. Each ends with
+// the right views shown, every tile in its place and visible, and nothing else drawn.
+#include "PanelViewFixture.h"
+#include "support/HandClock.h"
+#include "support/ModelFixture.h"
+#include "support/ModelStaging.h"
+
+#include "kit/FrameTicker.h"
+#include "panel/OnboardingView.h"
+#include "panel/PanelFooter.h"
+#include "panel/PanelHeader.h"
+#include "panel/PanelRootView.h"
+#include "panel/SearchResultsView.h"
+#include "panel/ThemeColumnsView.h"
+#include "panel/ViewTransitions.h"
+#include "platform/MotionPreference.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/TileNamespace.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QScrollArea>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+struct Scene : ModelFixture {
+    std::unique_ptr<PanelRootView> root;
+    HandClock clock;
+
+    explicit Scene(bool reduced) { MotionPreference::instance()->setOverride(reduced); }
+    ~Scene()
+    {
+        root.reset();
+        MotionPreference::instance()->setOverride(std::nullopt);
+    }
+
+    PanelRootView& make()
+    {
+        root = std::make_unique<PanelRootView>(model.get());
+        root->resize(960, 640);
+        root->show();
+        settle();
+        return *root;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+    }
+    // Well past every spring, then the pictures that went are deleted.
+    void finish()
+    {
+        clock.advance(3);
+        root->tileSpace()->advance();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void library(int folders)
+    {
+        store->setHasCompletedOnboarding(true);
+        settings->setTourDismissed(true);
+        const Theme work = store->addTheme(QStringLiteral("Work"), QStringLiteral("folder.fill"), ThemeTint::Blue, false, 0);
+        for (int i = 0; i < folders; ++i)
+            keep(QStringLiteral("Work %1").arg(i), work.id);
+    }
+
+    FolderTileView* cardTile(const FolderTileView* result) const
+    {
+        return root->tileSpace()->tile(result->folder().path);
+    }
+    QRectF inRoot(const QWidget* widget) const
+    {
+        return QRectF(QPointF(widget->mapTo(root.get(), QPoint(0, 0))), QSizeF(widget->size()));
+    }
+    int ghosts() const
+    {
+        int shown = 0;
+        for (QWidget* ghost : root->findChildren<QWidget*>(QStringLiteral("TileGhost")))
+            shown += ghost->isVisible() ? 1 : 0;
+        return shown;
+    }
+    int leaving() const { return int(root->findChildren<QWidget*>(QStringLiteral("LeavingPicture")).size()); }
+};
+
+bool near(const QRectF& a, const QRectF& b, qreal within = 1.5)
+{
+    return std::abs(a.x() - b.x()) <= within && std::abs(a.y() - b.y()) <= within
+        && std::abs(a.width() - b.width()) <= within && std::abs(a.height() - b.height()) <= within;
+}
+
+bool shows(const QWidget* widget)
+{
+    return widget && widget->isVisible();
+}
+
+} // namespace
+
+class tst_ContentTransitions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(panelviews::pinFont()); }
+    void cleanup() { MotionPreference::instance()->setOverride(std::nullopt); }
+
+    // A search starts and ends: each way, the view that goes fades out as a picture over the one
+    // that comes; with motion, the tiles of the folders both show glide from where they
+    // stood to their new places. The end: the right view shown, every tile visible where its
+    // layout puts it, and nothing else drawn.
+    void aSearchStartsAndEnds_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion") << false;
+        QTest::newRow("motion reduced: fades") << true;
+    }
+    void aSearchStartsAndEnds()
+    {
+        QFETCH(bool, reduced);
+        Scene s(reduced);
+        s.library(6);
+        PanelRootView& root = s.make();
+        QHash<QString, QRectF> onTheBoard;
+        for (int i = 0; i < 6; ++i) {
+            FolderTileView* tile = root.tileSpace()->tile(s.foldersRoot() + QStringLiteral("/Work %1").arg(i));
+            QVERIFY(shows(tile));
+            onTheBoard.insert(tile->folder().path, s.inRoot(tile));
+        }
+
+        s.model->setQuery(QStringLiteral("Work"));
+        s.settle();
+        QVERIFY(shows(root.results()));
+        QVERIFY(!shows(root.board()));
+        const QList<FolderTileView*> results = root.results()->localTiles();
+        QCOMPARE(results.size(), 6);
+        QCOMPARE(s.leaving(), 1);
+        for (FolderTileView* result : results) {
+            const QString path = result->folder().path;
+            QCOMPARE(root.tileSpace()->isGliding(path), !reduced);
+            if (reduced)
+                continue;
+            // It sets off from its card, its own tile hidden under the picture that flies.
+            QVERIFY(result->isHidden());
+            QVERIFY2(near(*root.tileSpace()->glideRect(path), onTheBoard.value(path)), qPrintable(path));
+        }
+        QCOMPARE(s.ghosts(), reduced ? 0 : 6);
+        s.clock.advance(0.12);
+        root.tileSpace()->advance();
+        if (!reduced) {
+            const QString path = results.first()->folder().path;
+            const QRectF drawn = *root.tileSpace()->glideRect(path);
+            QVERIFY(!near(drawn, onTheBoard.value(path)));
+            QVERIFY(!near(drawn, s.inRoot(results.first())));
+        }
+
+        s.finish();
+        QVERIFY(!root.tileSpace()->isAnimating());
+        QCOMPARE(s.ghosts(), 0);
+        QCOMPARE(s.leaving(), 0);
+        for (FolderTileView* result : results)
+            QVERIFY(shows(result));
+
+        // And back: the results' tiles glide home into their card.
+        QHash<QString, QRectF> inTheResults;
+        for (FolderTileView* result : results)
+            inTheResults.insert(result->folder().path, s.inRoot(result));
+        s.model->setQuery(QString());
+        s.settle();
+        QVERIFY(!shows(root.results()));
+        QVERIFY(shows(root.board()));
+        QCOMPARE(s.leaving(), 1);
+        for (auto it = inTheResults.cbegin(); it != inTheResults.cend(); ++it) {
+            QCOMPARE(root.tileSpace()->isGliding(it.key()), !reduced);
+            if (!reduced)
+                QVERIFY(near(*root.tileSpace()->glideRect(it.key()), it.value()));
+        }
+        s.finish();
+        QVERIFY(!root.tileSpace()->isAnimating());
+        QCOMPARE(s.ghosts(), 0);
+        QCOMPARE(s.leaving(), 0);
+        for (auto it = onTheBoard.cbegin(); it != onTheBoard.cend(); ++it) {
+            FolderTileView* tile = root.tileSpace()->tile(it.key());
+            QVERIFY(shows(tile));
+            QVERIFY(near(s.inRoot(tile), it.value()));
+        }
+        // The results' tiles were put aside hidden, and stay so.
+        for (FolderTileView* result : root.results()->findChildren<FolderTileView*>())
+            QVERIFY(!result->isVisible());
+    }
+
+    // The search ends while its tiles are still flying: each turns round from where it is drawn,
+    // one picture per folder, and lands in its card; none is left behind.
+    void aSecondChangeMidFlightTurnsTheTilesRound()
+    {
+        Scene s(false);
+        s.library(6);
+        PanelRootView& root = s.make();
+        s.model->setQuery(QStringLiteral("Work"));
+        s.settle();
+        const QList<FolderTileView*> results = root.results()->localTiles();
+        QCOMPARE(results.size(), 6);
+        s.clock.advance(0.1);
+        root.tileSpace()->advance();
+        QHash<QString, QRectF> midway;
+        for (FolderTileView* result : results)
+            midway.insert(result->folder().path, *root.tileSpace()->glideRect(result->folder().path));
+
+        s.model->setQuery(QString());
+        s.settle();
+        QVERIFY(shows(root.board()));
+        QCOMPARE(s.ghosts(), 6);
+        for (auto it = midway.cbegin(); it != midway.cend(); ++it) {
+            QVERIFY(root.tileSpace()->isGliding(it.key()));
+            QVERIFY2(near(*root.tileSpace()->glideRect(it.key()), it.value(), 3), qPrintable(it.key()));
+            QVERIFY(root.tileSpace()->tile(it.key())->isHidden());
+        }
+
+        // And again, before it lands: typed once more.
+        s.clock.advance(0.05);
+        s.model->setQuery(QStringLiteral("Work"));
+        s.settle();
+        QCOMPARE(s.ghosts(), 6);
+        s.finish();
+        QCOMPARE(s.ghosts(), 0);
+        QCOMPARE(s.leaving(), 0);
+        QVERIFY(shows(root.results()));
+        for (FolderTileView* result : root.results()->localTiles())
+            QVERIFY(shows(result));
+        // The board's tiles, out of sight now, are not left hidden for when it comes back.
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(!root.tileSpace()->tile(s.foldersRoot() + QStringLiteral("/Work %1").arg(i))->isHidden());
+    }
+
+    // The first run ends with three folders picked: their tiles glide into the card that now
+    // holds them, the rest of the first-run screen fades out, the header slides in from the top
+    // and the footer fades in. With motion reduced, only the fades.
+    void theFirstRunEnds_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion") << false;
+        QTest::newRow("motion reduced: fades") << true;
+    }
+    void theFirstRunEnds()
+    {
+        QFETCH(bool, reduced);
+        Scene s(reduced);
+        const QList<FolderDiscovery::Candidate> found = s.candidates(5);
+        ModelStaging::setOnboardingCandidates(*s.model, found);
+        s.model->onboarding().setOnboardingSelection(
+            { found[0].url.toLocalFile(), found[2].url.toLocalFile(), found[3].url.toLocalFile() });
+        PanelRootView& root = s.make();
+        QVERIFY(shows(root.onboarding()));
+        QVERIFY(!shows(root.header()));
+        QHash<QString, QRectF> picked;
+        for (CandidateTile* tile : root.onboarding()->tiles()) {
+            if (tile->isSelected())
+                picked.insert(QDir::cleanPath(tile->candidate().url.toLocalFile()), s.inRoot(tile));
+        }
+        QCOMPARE(picked.size(), 3);
+
+        (void)s.model->finishOnboarding();
+        s.settle();
+        QVERIFY(!root.onboarding());
+        QVERIFY(shows(root.board()));
+        QVERIFY(shows(root.header()));
+        QVERIFY(shows(root.footer()));
+        QVERIFY(ViewTransitions::isEntering(root.header()->parentWidget()));
+        QVERIFY(ViewTransitions::isEntering(root.footer()->parentWidget()));
+        QVERIFY(s.leaving() >= 1);
+        for (auto it = picked.cbegin(); it != picked.cend(); ++it) {
+            FolderTileView* tile = root.tileSpace()->tile(it.key());
+            QVERIFY2(tile, qPrintable(it.key()));
+            if (reduced)
+                continue;
+            QVERIFY(root.tileSpace()->isGliding(it.key()));
+            QVERIFY(tile->isHidden());
+            const QRectF r = *root.tileSpace()->glideRect(it.key());
+            QVERIFY2(near(r, it.value()), qPrintable(QStringLiteral("%1 %2,%3 %4x%5 vs %6,%7 %8x%9").arg(it.key()).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(it.value().x()).arg(it.value().y()).arg(it.value().width()).arg(it.value().height())));
+        }
+
+        s.finish();
+        QVERIFY(!root.tileSpace()->isAnimating());
+        QCOMPARE(s.ghosts(), 0);
+        QCOMPARE(s.leaving(), 0);
+        QVERIFY(!ViewTransitions::isEntering(root.header()->parentWidget()));
+        for (auto it = picked.cbegin(); it != picked.cend(); ++it)
+            QVERIFY(shows(root.tileSpace()->tile(it.key())));
+    }
+};
+
+QTEST_MAIN(tst_ContentTransitions)
+#include "tst_ContentTransitions.moc"
