@@ -5,6 +5,7 @@
 #include "kit/Appearance.h"
 #include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
+#include "platform/WorkerPools.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QLayout>
 #include <QRegularExpression>
 #include <QStyleFactory>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -97,7 +99,49 @@ void applyAppearance(bool dark)
     Appearance::instance()->setOverride(dark);
 }
 
-QImage photograph(QWidget* widget, qreal scale)
+// Counts what background work hands back to the GUI thread: queued calls (a worker's result,
+// a future's continuation, a queued signal) and a future watcher's news.
+class HandBacks : public QObject {
+public:
+    quint64 count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall || event->type() == QEvent::FutureCallOut)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+HandBacks* handBacks = nullptr;
+
+// Waits until the background work the state set going is done and its results are shown:
+// the pools are idle, and handing back what they posted set nothing new going. A folder's
+// contents, its pictures and a spread's listing are then in every picture, however fast the
+// machine. Work that never settles is said, and the picture is taken as it is.
+void awaitBackgroundWork(const QString& name)
+{
+    QElapsedTimer timer;
+    timer.start();
+    constexpr qint64 limit = 30000;
+    for (;;) {
+        while (!WorkerPools::idle() && timer.elapsed() < limit)
+            QThread::msleep(1);
+        const quint64 before = handBacks->count;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (handBacks->count == before && WorkerPools::idle())
+            return;
+        if (timer.elapsed() >= limit) {
+            std::fprintf(stderr, "gallery: the background work of %s did not settle in %lld ms\n", qPrintable(name),
+                limit);
+            return;
+        }
+    }
+}
+
+QImage photograph(QWidget* widget, qreal scale, const QString& name)
 {
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     if (!widget->testAttribute(Qt::WA_Resized)) {
@@ -113,6 +157,7 @@ QImage photograph(QWidget* widget, qreal scale)
     widget->show();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
+    awaitBackgroundWork(name);
     const QList<QLayout*> layouts = widget->findChildren<QLayout*>();
     for (QLayout* layout : layouts)
         layout->activate();
@@ -139,6 +184,9 @@ int renderAll(const Options& options, int scale, int argc, char** argv)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     MotionPreference::instance()->setOverride(false);
     gallery::installApplications();
+    HandBacks counter;
+    handBacks = &counter;
+    app.installEventFilter(&counter);
 
     QDir out(options.out);
     if (!out.mkpath(QStringLiteral("."))) {
@@ -178,7 +226,7 @@ int renderAll(const Options& options, int scale, int argc, char** argv)
                 ++failed;
                 continue;
             }
-            const QImage image = photograph(widget.get(), scale);
+            const QImage image = photograph(widget.get(), scale, name);
             if (image.isNull() || !image.save(out.filePath(file))) {
                 std::fprintf(stderr, "gallery: could not write %s\n", qPrintable(out.filePath(file)));
                 ++failed;
@@ -188,6 +236,7 @@ int renderAll(const Options& options, int scale, int argc, char** argv)
         }
     }
     MotionClock::pin(std::nullopt);
+    handBacks = nullptr;
     std::printf("gallery: %d pictures at scale %d in %s\n", written, scale, qPrintable(out.absolutePath()));
     return failed == 0 ? 0 : 1;
 }
