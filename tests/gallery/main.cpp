@@ -116,28 +116,29 @@ protected:
 
 HandBacks* handBacks = nullptr;
 
-// Waits until the background work the state set going is done and its results are shown:
-// the pools are idle, and handing back what they posted set nothing new going. A folder's
-// contents, its pictures and a spread's listing are then in every picture, however fast the
-// machine. Work that never settles is said, and the picture is taken as it is.
-void awaitBackgroundWork(const QString& name)
+// Lets every running frame ticker tick at least once at the pinned time, so that what a view
+// settles only on a frame (an entrance that drops its effect once over, a spring that comes
+// to rest) is settled in every picture, not only when the machine happened to be slow. The
+// pinned clock makes further ticks draw the same. A ticker slower than 10 frames a second
+// only repaints what the pinned time already says.
+void awaitFrames(const QString& name)
 {
-    QElapsedTimer timer;
-    timer.start();
-    constexpr qint64 limit = 30000;
-    for (;;) {
-        while (!WorkerPools::idle() && timer.elapsed() < limit)
-            QThread::msleep(1);
-        const quint64 before = handBacks->count;
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        if (handBacks->count == before && WorkerPools::idle())
-            return;
-        if (timer.elapsed() >= limit) {
-            std::fprintf(stderr, "gallery: the background work of %s did not settle in %lld ms\n", qPrintable(name),
-                limit);
-            return;
+    for (int round = 0; round < 3; ++round) {
+        int longest = 0;
+        const QList<FrameTicker*> tickers = qApp->findChildren<FrameTicker*>(Qt::FindDirectChildrenOnly);
+        for (const FrameTicker* ticker : tickers) {
+            if (ticker->isRunning() && ticker->framesPerSecond() >= 10)
+                longest = std::max(longest, 1000 / ticker->framesPerSecond());
         }
+        if (longest == 0)
+            return;
+        // Two frames and a margin: a timer due by then is delivered by the last pass.
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() <= 2 * longest + 5)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        gallery::awaitBackgroundWork(name);
     }
 }
 
@@ -157,7 +158,8 @@ QImage photograph(QWidget* widget, qreal scale, const QString& name)
     widget->show();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
-    awaitBackgroundWork(name);
+    gallery::awaitBackgroundWork(name);
+    awaitFrames(name);
     const QList<QLayout*> layouts = widget->findChildren<QLayout*>();
     for (QLayout* layout : layouts)
         layout->activate();
@@ -261,6 +263,35 @@ void settle(int milliseconds)
     timer.start();
     while (timer.elapsed() < milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    awaitBackgroundWork();
+    awaitFrames({});
+}
+
+// Waits until the background work the state set going is done and its results are shown:
+// the pools are idle, and handing back what they posted set nothing new going. A folder's
+// contents, its pictures and a spread's listing are then in every picture, however fast the
+// machine. Work that never settles is said, and the picture is taken as it is.
+void awaitBackgroundWork(const QString& name)
+{
+    if (!handBacks)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    constexpr qint64 limit = 30000;
+    for (;;) {
+        while (!WorkerPools::idle() && timer.elapsed() < limit)
+            QThread::msleep(1);
+        const quint64 before = handBacks->count;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (handBacks->count == before && WorkerPools::idle())
+            return;
+        if (timer.elapsed() >= limit) {
+            std::fprintf(stderr, "gallery: the background work of %s did not settle in %lld ms\n", 
+                qPrintable(name.isEmpty() ? QStringLiteral("a state") : name), limit);
+            return;
+        }
+    }
 }
 
 std::unique_ptr<QWidget> framed(QWidget* content, int margin, QColor backdrop)
