@@ -66,7 +66,8 @@ bool idle()
 {
     // A pool counts a task as active from the moment it is handed to a thread, and holds
     // queued tasks only while all its threads are active.
-    if (QThreadPool::globalInstance()->activeThreadCount() != 0)
+    // Qt's own pool is gone once the application object closes down.
+    if (const QThreadPool* global = QThreadPool::globalInstance(); global && global->activeThreadCount() != 0)
         return false;
     const QList<QThreadPool*> pools = registeredPools();
     return std::all_of(pools.begin(), pools.end(), [](QThreadPool* pool) { return pool->activeThreadCount() == 0; });

@@ -287,7 +287,7 @@ void awaitBackgroundWork(const QString& name)
         if (handBacks->count == before && WorkerPools::idle())
             return;
         if (timer.elapsed() >= limit) {
-            std::fprintf(stderr, "gallery: the background work of %s did not settle in %lld ms\n", 
+            std::fprintf(stderr, "gallery: the background work of %s did not settle in %lld ms\n",
                 qPrintable(name.isEmpty() ? QStringLiteral("a state") : name), limit);
             return;
         }
