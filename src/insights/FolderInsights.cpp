@@ -6,6 +6,7 @@
 #include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 #include "platform/StandardLocations.h"
+#include "platform/WorkerPools.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,7 @@ FolderInsights::FolderInsights(const std::optional<QString>& fileURL, const std:
     , m_pool(new QThreadPool)
 {
     m_pool->setMaxThreadCount(4);
+    WorkerPools::add(m_pool);
     if (!m_fileURL)
         return;
     const auto bytes = RegularFile::read(*m_fileURL, maxFileBytes);
@@ -73,6 +75,7 @@ FolderInsights::~FolderInsights()
     // Work not yet begun is dropped; work that does not end soon is stuck in the file
     // system (a dead network disk), and quitting must not wait for it: its threads are
     // left to end whenever the call returns.
+    WorkerPools::remove(m_pool);
     m_pool->clear();
     if (m_pool->waitForDone(int(std::chrono::milliseconds(quitWait).count()))) {
         delete m_pool;

@@ -1,5 +1,7 @@
 #include "insights/SpreadContentsLoader.h"
 
+#include "platform/WorkerPools.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
@@ -9,11 +11,13 @@ namespace {
 QThreadPool* sharedPool()
 {
     // Two threads: a hover and a key press may overlap, and a slow disk must not hold up
-    // the other pools of the program. Never destroyed, like the loads it may still run at exit.
+    // the other pools of the program. Never destroyed, like the loads it may still run at exit;
+    // its threads end with the application object.
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(2);
         p->setExpiryTimeout(30000);
+        WorkerPools::add(p);
         return p;
     }();
     return pool;

@@ -3,6 +3,7 @@
 #include "platform/Bookmarks.h"
 #include "platform/Files.h"
 #include "platform/Volumes.h"
+#include "platform/WorkerPools.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -16,12 +17,13 @@ namespace {
 
 // Checks get threads of their own: a stat that hangs on a dead network disk must not
 // hold up the rest of the program's background work. The pool is never destroyed, so
-// such a thread cannot hold up quitting either.
+// such a thread cannot hold up quitting either; its idle threads end with the application object.
 QThreadPool* diskCheckPool()
 {
     static QThreadPool* const pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(4);
+        WorkerPools::add(p);
         return p;
     }();
     return pool;

@@ -1,8 +1,10 @@
 #include "model/UpdateController.h"
 
 #include "platform/Logging.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSettings>
@@ -28,11 +30,14 @@ UpdateController::UpdateController(Configuration configuration, UpdateUserDriver
             = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     }
 
-    QSettings settings(m_configuration.settingsFile, QSettings::IniFormat);
-    m_automaticallyChecks = settings.value(automaticChecksKey, false).toBool();
-    const QDateTime last = QDateTime::fromString(settings.value(lastCheckKey).toString(), Qt::ISODate);
-    if (last.isValid())
-        m_lastCheck = last;
+    m_keepsSettings = settingsFileOpens();
+    if (m_keepsSettings) {
+        QSettings settings(m_configuration.settingsFile, QSettings::IniFormat);
+        m_automaticallyChecks = settings.value(automaticChecksKey, false).toBool();
+        const QDateTime last = QDateTime::fromString(settings.value(lastCheckKey).toString(), Qt::ISODate);
+        if (last.isValid())
+            m_lastCheck = last;
+    }
 
     m_scheduleTimer.setSingleShot(true);
     m_scheduleTimer.setTimerType(Qt::PreciseTimer);
@@ -215,8 +220,30 @@ void UpdateController::refreshCanCheck()
     emit canCheckForUpdatesChanged(canCheck);
 }
 
+// QSettings opens its file with a plain blocking open and read: a named pipe there would hold
+// up start-up for good. Anything but a regular file (or no file yet) is left alone.
+bool UpdateController::settingsFileOpens() const
+{
+    const QString& fileName = m_configuration.settingsFile;
+    if (!QFileInfo::exists(fileName))
+        return true;
+    QFile file;
+    QString error;
+    if (RegularFile::openForReading(file, fileName, &error))
+        return true;
+    qCWarning(lcApp).noquote() << "Could not open the update settings file" << fileName << "(" + error + ");"
+                               << "the defaults apply and changes made now are not saved";
+    return false;
+}
+
 void UpdateController::writeSettings()
 {
+    if (!m_keepsSettings)
+        return;
+    // Something else may have come to stand at the file's place since start-up.
+    m_keepsSettings = settingsFileOpens();
+    if (!m_keepsSettings)
+        return;
     QDir().mkpath(QFileInfo(m_configuration.settingsFile).absolutePath());
     QSettings settings(m_configuration.settingsFile, QSettings::IniFormat);
     settings.setValue(automaticChecksKey, m_automaticallyChecks);

@@ -113,6 +113,7 @@ private:
     void windowClosed();
     void refreshCanCheck();
     void writeSettings();
+    bool settingsFileOpens() const;
 
     Configuration m_configuration;
     UpdateUserDriverDelegate* m_delegate;
@@ -125,4 +126,7 @@ private:
     // Whether closing the window shown now ends an update session.
     bool m_windowEndsSession = false;
     bool m_canCheckForUpdates = false;
+    // False once the settings file was found to be something that cannot be opened (a pipe,
+    // a folder, no permission): it is then neither read nor written for the rest of the run.
+    bool m_keepsSettings = true;
 };

@@ -1,6 +1,7 @@
 #include "tiles/SpreadThumbnails.h"
 
 #include "platform/Thumbnails.h"
+#include "platform/WorkerPools.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -16,10 +17,12 @@ SpreadThumbnails::SpreadThumbnails(Decoder decoder, QObject* parent)
     // A thumbnailer may take seconds: two at a time, apart from every other pool.
     m_pool.setMaxThreadCount(2);
     m_pool.setExpiryTimeout(30000);
+    WorkerPools::add(&m_pool);
 }
 
 SpreadThumbnails::~SpreadThumbnails()
 {
+    WorkerPools::remove(&m_pool);
     m_pool.clear();
     m_pool.waitForDone();
 }

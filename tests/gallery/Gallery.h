@@ -56,8 +56,13 @@ struct Registrar {
 void setTime(double secondsAfterKTime);
 
 // Lets the widget's own animations and timers run for the given time (events processed), for
-// states that show the end of an entrance.
+// states that show the end of an entrance; then awaits the background work, as below, and a
+// frame of every running animation at the pinned time.
 void settle(int milliseconds);
+
+// Waits until the background work set going so far (the thread pools) is done and what it
+// handed back to the GUI thread is handled. Every picture is taken after it.
+void awaitBackgroundWork(const QString& state = {});
 
 // The applications the pictures know, and only those: a few desktop entries of the gallery's
 // own (Terminal, kitty, Visual Studio Code, gitg, Files) in a data folder of its own, with the

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <cmath>
 
 namespace {
 
@@ -234,10 +235,13 @@ OutsideDrag dragFoldersOverAColumnEnd()
     QDragEnterEvent enter(from, Qt::CopyAction | Qt::LinkAction, drag.data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(scene.root, &enter);
     scene.settle();
+    // Of ends that show as much, the leftmost: the model lists them in no fixed order.
     QRectF end;
     for (const AppModel::ColumnEnd& zone : scene.model()->drag().columnEnds()) {
         const QRectF seen = zone.frame.intersected(viewport);
-        if (seen.width() * seen.height() > end.width() * end.height())
+        const double area = seen.width() * seen.height();
+        const double best = end.width() * end.height();
+        if (area > best + 0.5 || (area > 0.5 && std::abs(area - best) <= 0.5 && seen.x() < end.x()))
             end = seen;
     }
     drag.at = end.isEmpty() ? viewport.center() : end.center();

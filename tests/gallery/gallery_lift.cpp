@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -94,6 +95,9 @@ public:
         if (subfolders) {
             const QStringList names = { "Archive", "Letters", "Contracts", "Invoices", "Scans" };
             for (int i = 0; i < names.size(); ++i) {
+                // A folder counts as new from when it came (its change time), which the file
+                // system keeps only to a tick of its clock: apart by more, the order is fixed.
+                QThread::msleep(20);
                 QDir().mkpath(path + QLatin1Char('/') + names[i]);
                 touch(path + QLatin1Char('/') + names[i], base.addSecs(i * 60));
             }

@@ -4,6 +4,7 @@
 
 #include "Gallery.h"
 #include "GalleryModel.h"
+#include "support/ModelFakes.h"
 #include "support/TestFiles.h"
 
 #include "insights/FolderInsights.h"
@@ -280,7 +281,11 @@ std::unique_ptr<QWidget> spreadState(const Options& options)
     serviceOptions.storedInsights = false;
     services.startServices(serviceOptions);
     const QList<FolderItem> kept = services.store->addFolders({ projects().path });
-    services.model = services.newModel();
+    // The model's own delays (clearing the spread once it is back) wait on a clock that stands
+    // still: on the desktop's, a slow run would picture the spread already gone.
+    ModelEnvironment environment;
+    environment.scheduler = std::make_shared<FakeScheduler>();
+    services.model = services.newModel(environment);
     AppModel* model = services.model.get();
 
     SpreadContents contents = projects().contents;

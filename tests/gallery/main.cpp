@@ -5,6 +5,7 @@
 #include "kit/Appearance.h"
 #include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
+#include "platform/WorkerPools.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QLayout>
 #include <QRegularExpression>
 #include <QStyleFactory>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -97,7 +99,50 @@ void applyAppearance(bool dark)
     Appearance::instance()->setOverride(dark);
 }
 
-QImage photograph(QWidget* widget, qreal scale)
+// Counts what background work hands back to the GUI thread: queued calls (a worker's result,
+// a future's continuation, a queued signal) and a future watcher's news.
+class HandBacks : public QObject {
+public:
+    quint64 count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall || event->type() == QEvent::FutureCallOut)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+HandBacks* handBacks = nullptr;
+
+// Lets every running frame ticker tick at least once at the pinned time, so that what a view
+// settles only on a frame (an entrance that drops its effect once over, a spring that comes
+// to rest) is settled in every picture, not only when the machine happened to be slow. The
+// pinned clock makes further ticks draw the same. A ticker slower than 10 frames a second
+// only repaints what the pinned time already says.
+void awaitFrames(const QString& name)
+{
+    for (int round = 0; round < 3; ++round) {
+        int longest = 0;
+        const QList<FrameTicker*> tickers = qApp->findChildren<FrameTicker*>(Qt::FindDirectChildrenOnly);
+        for (const FrameTicker* ticker : tickers) {
+            if (ticker->isRunning() && ticker->framesPerSecond() >= 10)
+                longest = std::max(longest, 1000 / ticker->framesPerSecond());
+        }
+        if (longest == 0)
+            return;
+        // Two frames and a margin: a timer due by then is delivered by the last pass.
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() <= 2 * longest + 5)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        gallery::awaitBackgroundWork(name);
+    }
+}
+
+QImage photograph(QWidget* widget, qreal scale, const QString& name)
 {
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     if (!widget->testAttribute(Qt::WA_Resized)) {
@@ -113,6 +158,8 @@ QImage photograph(QWidget* widget, qreal scale)
     widget->show();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
+    gallery::awaitBackgroundWork(name);
+    awaitFrames(name);
     const QList<QLayout*> layouts = widget->findChildren<QLayout*>();
     for (QLayout* layout : layouts)
         layout->activate();
@@ -139,6 +186,9 @@ int renderAll(const Options& options, int scale, int argc, char** argv)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     MotionPreference::instance()->setOverride(false);
     gallery::installApplications();
+    HandBacks counter;
+    handBacks = &counter;
+    app.installEventFilter(&counter);
 
     QDir out(options.out);
     if (!out.mkpath(QStringLiteral("."))) {
@@ -178,7 +228,7 @@ int renderAll(const Options& options, int scale, int argc, char** argv)
                 ++failed;
                 continue;
             }
-            const QImage image = photograph(widget.get(), scale);
+            const QImage image = photograph(widget.get(), scale, name);
             if (image.isNull() || !image.save(out.filePath(file))) {
                 std::fprintf(stderr, "gallery: could not write %s\n", qPrintable(out.filePath(file)));
                 ++failed;
@@ -188,6 +238,7 @@ int renderAll(const Options& options, int scale, int argc, char** argv)
         }
     }
     MotionClock::pin(std::nullopt);
+    handBacks = nullptr;
     std::printf("gallery: %d pictures at scale %d in %s\n", written, scale, qPrintable(out.absolutePath()));
     return failed == 0 ? 0 : 1;
 }
@@ -212,6 +263,35 @@ void settle(int milliseconds)
     timer.start();
     while (timer.elapsed() < milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    awaitBackgroundWork();
+    awaitFrames({});
+}
+
+// Waits until the background work the state set going is done and its results are shown:
+// the pools are idle, and handing back what they posted set nothing new going. A folder's
+// contents, its pictures and a spread's listing are then in every picture, however fast the
+// machine. Work that never settles is said, and the picture is taken as it is.
+void awaitBackgroundWork(const QString& name)
+{
+    if (!handBacks)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    constexpr qint64 limit = 30000;
+    for (;;) {
+        while (!WorkerPools::idle() && timer.elapsed() < limit)
+            QThread::msleep(1);
+        const quint64 before = handBacks->count;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (handBacks->count == before && WorkerPools::idle())
+            return;
+        if (timer.elapsed() >= limit) {
+            std::fprintf(stderr, "gallery: the background work of %s did not settle in %lld ms\n",
+                qPrintable(name.isEmpty() ? QStringLiteral("a state") : name), limit);
+            return;
+        }
+    }
 }
 
 std::unique_ptr<QWidget> framed(QWidget* content, int margin, QColor backdrop)

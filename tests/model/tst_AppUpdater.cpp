@@ -14,6 +14,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QScopeGuard>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -429,6 +435,50 @@ private slots:
         QVERIFY(!updater.controller()->automaticallyDownloadsUpdates());
         QTest::qWait(300);
         QVERIFY(m_server->requests().isEmpty());
+    }
+
+    // A named pipe where the settings file goes would never answer a read: the settings are
+    // the defaults, changes live for the run only, the pipe stays as it is, and the log says
+    // so once.
+    void aPipeAtTheSettingsFileDoesNotBlock()
+    {
+        const QByteArray path = QFile::encodeName(settingsFile());
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        // A read waiting in the pipe goes on when a writer comes and goes: the test then ends
+        // and fails, rather than hanging.
+        std::atomic<bool> done { false };
+        std::thread watchdog([&done, path] {
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (!done) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                    if (writer >= 0)
+                        ::close(writer);
+                }
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+        const auto stopWatchdog = qScopeGuard([&] {
+            done = true;
+            watchdog.join();
+        });
+
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        {
+            AppUpdater updater(true, configuration());
+            QVERIFY(!updater.checksAutomatically());
+            updater.setChecksAutomatically(true);
+            QVERIFY(updater.checksAutomatically());
+            QVERIFY(updater.controller()->automaticallyChecksForUpdates());
+        }
+        QVERIFY2(clock.elapsed() < 8000, "the update settings waited on the pipe");
+        struct stat status { };
+        QCOMPARE(::lstat(path.constData(), &status), 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
+        const QStringList said = log.messages(appCategory).filter(settingsFile());
+        QCOMPARE(said.size(), 1);
     }
 
 private:
