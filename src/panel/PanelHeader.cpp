@@ -1,6 +1,7 @@
 #include "panel/PanelHeader.h"
 
 #include "intelligence/FolderIntelligence.h"
+#include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
@@ -25,8 +26,8 @@
 namespace {
 
 constexpr double pulsePeriod = 1.2; // seconds for one fade out and back
-constexpr int bounceMs = 360;
-constexpr int replaceMs = 220;
+constexpr double bounceSeconds = 0.36;
+constexpr double replaceSeconds = 0.22;
 
 bool isDarkWidget(const QWidget* widget)
 {
@@ -44,14 +45,19 @@ double pulseOpacity(double now)
     return 0.675 + 0.325 * std::cos(2 * M_PI * std::fmod(now, pulsePeriod) / pulsePeriod);
 }
 
-// A spring run on a QVariantAnimation: the animation's value is time, mapped through the spring.
-void startSpring(QVariantAnimation& animation, const Spring& spring)
+// Runs a 0 → 1 progress afresh along a timed curve. Symbols that change and bounce are what the
+// person asked to see, so they play with motion reduced too.
+AnimatedValue* newProgress(QWidget* owner)
 {
-    animation.stop();
-    animation.setStartValue(0.0);
-    animation.setEndValue(spring.settlingDuration());
-    animation.setDuration(int(std::ceil(spring.settlingDuration() * 1000)));
-    animation.start();
+    auto* progress = new AnimatedValue(owner, 1, [owner] { owner->update(); });
+    progress->setMovesWhenMotionReduced(true);
+    return progress;
+}
+
+void restart(AnimatedValue* progress, double seconds, const QEasingCurve& curve = QEasingCurve::Linear)
+{
+    progress->jumpTo(0);
+    progress->animateTo(1, AnimatedValue::Timing { seconds, curve });
 }
 
 // The text of a key sequence as this desktop writes it ("Ctrl+,").
@@ -67,6 +73,8 @@ QString shortcutText(const QKeySequence& sequence)
 HeaderButton::HeaderButton(const QString& symbol, const QString& help, QWidget* parent)
     : QAbstractButton(parent)
     , m_symbol(symbol)
+    , m_bounce(newProgress(this))
+    , m_replace(newProgress(this))
     , m_pulse(new FrameDriver(this, 30, FrameDriver::ReduceMotion::Stops, [this](double now) {
         m_pulsePhase = now;
         update();
@@ -76,15 +84,6 @@ HeaderButton::HeaderButton(const QString& symbol, const QString& help, QWidget* 
     setCursor(Qt::PointingHandCursor);
     setFixedSize(kSize, kSize);
     setHelp(help);
-    m_bounce.setDuration(bounceMs);
-    m_bounce.setStartValue(0.0);
-    m_bounce.setEndValue(1.0);
-    connect(&m_bounce, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    m_replace.setDuration(replaceMs);
-    m_replace.setStartValue(0.0);
-    m_replace.setEndValue(1.0);
-    m_replace.setEasingCurve(Easing::easeInOut());
-    connect(&m_replace, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
 void HeaderButton::setSymbol(const QString& symbol)
@@ -94,7 +93,7 @@ void HeaderButton::setSymbol(const QString& symbol)
     m_previousSymbol = m_symbol;
     m_symbol = symbol;
     if (isVisible())
-        m_replace.start();
+        restart(m_replace, replaceSeconds, Easing::easeInOut());
     update();
 }
 
@@ -111,10 +110,8 @@ void HeaderButton::setBusy(bool busy)
         return;
     m_busy = busy;
     // A bounce each time the busy state changes, a pulse all along while busy.
-    if (isVisible()) {
-        m_bounce.stop();
-        m_bounce.start();
-    }
+    if (isVisible())
+        restart(m_bounce, bounceSeconds);
     m_pulse->setWanted(busy);
     update();
 }
@@ -178,16 +175,16 @@ void HeaderButton::paintEvent(QPaintEvent*)
     if (m_pulse->isRunning())
         opacity = pulseOpacity(m_pulsePhase);
     double scale = 1;
-    if (m_bounce.state() == QAbstractAnimation::Running) {
-        const double p = m_bounce.currentValue().toDouble();
+    if (m_bounce->isAnimating()) {
+        const double p = m_bounce->value();
         scale = 1 + 0.22 * std::sin(M_PI * p) * (1 - 0.5 * p);
     }
     painter.translate(box.center());
     painter.scale(scale, scale);
     painter.translate(-box.center());
     const QRectF symbolBox = box;
-    if (m_replace.state() == QAbstractAnimation::Running && !m_previousSymbol.isEmpty()) {
-        const double p = m_replace.currentValue().toDouble();
+    if (m_replace->isAnimating() && !m_previousSymbol.isEmpty()) {
+        const double p = m_replace->value();
         painter.setOpacity(opacity * (1 - p));
         Symbols::draw(painter, symbolBox, m_previousSymbol, ink, kSymbolSize * (1 - 0.3 * p));
         painter.setOpacity(opacity * p);
@@ -228,21 +225,19 @@ void HeaderMenu::popUp()
 
 ClearButton::ClearButton(QWidget* parent)
     : QAbstractButton(parent)
+    , m_presence(new AnimatedValue(this, 0, [this] { update(); }))
 {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
     setFixedSize(sizeHint());
     setAccessibleName(tr("Clear search"));
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        const double progress = Springs::clearButton.value(value.toDouble());
-        m_presence = m_shown ? progress : 1 - progress;
-        update();
-    });
-    connect(&m_animation, &QVariantAnimation::finished, this, [this] {
-        m_presence = m_shown ? 1 : 0;
-        setVisible(m_shown);
-    });
+    m_presence->setOnFinish([this] { setVisible(m_shown); });
     hide();
+}
+
+qreal ClearButton::presence() const
+{
+    return m_presence->value();
 }
 
 void ClearButton::setShown(bool shown, bool animated)
@@ -251,27 +246,27 @@ void ClearButton::setShown(bool shown, bool animated)
         return;
     m_shown = shown;
     if (!animated) {
-        m_animation.stop();
-        m_presence = shown ? 1 : 0;
+        m_presence->jumpTo(shown ? 1 : 0);
         setVisible(shown);
         return;
     }
     setVisible(true);
-    startSpring(m_animation, Springs::clearButton);
+    m_presence->animateTo(shown ? 1 : 0, Springs::clearButton);
 }
 
 void ClearButton::paintEvent(QPaintEvent*)
 {
-    if (m_presence <= 0.001)
+    const qreal presence = m_presence->value();
+    if (presence <= 0.001)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
-    const double scale = std::max(0.001, m_presence);
+    const double scale = std::max(0.001, presence);
     painter.translate(box.center());
     painter.scale(scale, scale);
     painter.translate(-box.center());
-    painter.setOpacity(std::clamp(m_presence, 0.0, 1.0));
+    painter.setOpacity(std::clamp(presence, 0.0, 1.0));
     QColor ink = palette().color(QPalette::WindowText);
     ink.setAlphaF(isDown() ? 0.55 : 0.32);
     Symbols::draw(painter, box, QStringLiteral("xmark.circle.fill"), ink, 16);
@@ -287,14 +282,10 @@ public:
             m_phase = now;
             update();
         }))
+        , m_replace(newProgress(this))
     {
         setFixedWidth(20);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_replace.setDuration(replaceMs);
-        m_replace.setStartValue(0.0);
-        m_replace.setEndValue(1.0);
-        m_replace.setEasingCurve(Easing::easeInOut());
-        connect(&m_replace, &QVariantAnimation::valueChanged, this, [this] { update(); });
     }
 
     QString symbol() const { return m_symbol; }
@@ -305,7 +296,7 @@ public:
         m_previous = m_symbol;
         m_symbol = symbol;
         if (isVisible() && !m_previous.isEmpty())
-            m_replace.start();
+            restart(m_replace, replaceSeconds, Easing::easeInOut());
         update();
     }
     void setPulsing(bool pulsing) { m_pulse->setWanted(pulsing); }
@@ -319,8 +310,8 @@ protected:
         ink.setAlphaF(isDarkWidget(this) ? 0.6 : 0.55);
         const double opacity = m_pulse->isRunning() ? pulseOpacity(m_phase) : 1.0;
         const QRectF box = QRectF(rect());
-        if (m_replace.state() == QAbstractAnimation::Running) {
-            const double p = m_replace.currentValue().toDouble();
+        if (m_replace->isAnimating()) {
+            const double p = m_replace->value();
             painter.setOpacity(opacity * (1 - p));
             Symbols::draw(painter, box, m_previous, ink, 16 * (1 - 0.3 * p));
             painter.setOpacity(opacity * p);
@@ -336,7 +327,7 @@ private:
     QString m_previous;
     FrameDriver* m_pulse;
     double m_phase = 0;
-    QVariantAnimation m_replace;
+    AnimatedValue* m_replace;
 };
 
 // ---- PanelHeader ----

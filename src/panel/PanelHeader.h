@@ -5,10 +5,10 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
 
+class AnimatedValue;
 class FrameDriver;
 class PanelKeyboard;
 class QMenu;
@@ -54,8 +54,8 @@ private:
     bool m_busy = false;
     bool m_on = false;
     bool m_hovered = false;
-    QVariantAnimation m_bounce;
-    QVariantAnimation m_replace;
+    AnimatedValue* m_bounce;
+    AnimatedValue* m_replace;
     FrameDriver* m_pulse;
     double m_pulsePhase = 0;
 };
@@ -84,7 +84,7 @@ public:
     // Shows or hides with the spring; without animation when `animated` is false.
     void setShown(bool shown, bool animated);
     bool isShown() const { return m_shown; }
-    qreal presence() const { return m_presence; }
+    qreal presence() const;
     QSize sizeHint() const override { return { 20, 20 }; }
 
 protected:
@@ -92,8 +92,7 @@ protected:
 
 private:
     bool m_shown = false;
-    qreal m_presence = 0;
-    QVariantAnimation m_animation;
+    AnimatedValue* m_presence;
 };
 
 // The bar at the top of the panel: the search capsule (icon, field, clear button), the sort,

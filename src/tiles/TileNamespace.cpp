@@ -11,7 +11,9 @@
 #include <QLayout>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -212,6 +214,7 @@ void TileNamespace::settle()
             nullptr);
     }
     m_spring.reset();
+    restack();
     m_driver->setWanted(isAnimating());
     if (wasAnimating != isAnimating())
         emit animatingChanged(isAnimating());
@@ -237,6 +240,22 @@ void TileNamespace::startFlight(
     flight.ghost->place(rect, kind == Kind::Glide ? 1.0 : kind == Kind::Insert ? 0.0 : 1.0);
     flight.ghost->raise();
     flight.ghost->show();
+}
+
+void TileNamespace::restack()
+{
+    // Pictures that cross draw in the reading order of where they land, later over earlier, so
+    // the same change always looks the same (the flights themselves are kept in hash order).
+    QList<const Flight*> flights;
+    for (const Flight& flight : std::as_const(m_flights)) {
+        if (flight.ghost)
+            flights.append(&flight);
+    }
+    std::sort(flights.begin(), flights.end(), [](const Flight* a, const Flight* b) {
+        return std::tuple(a->to.top(), a->to.left(), a->kind) < std::tuple(b->to.top(), b->to.left(), b->kind);
+    });
+    for (const Flight* flight : std::as_const(flights))
+        flight->ghost->raise();
 }
 
 QRectF TileNamespace::currentRect(const Flight& flight, double now) const
@@ -335,6 +354,7 @@ void TileNamespace::glideFrom(
         startFlight(path, Kind::Glide, *old, now.rect, snapshot(tile), tile);
     }
     m_spring.reset();
+    restack();
     m_driver->setWanted(isAnimating());
     if (wasAnimating != isAnimating())
         emit animatingChanged(isAnimating());

@@ -93,6 +93,7 @@ private:
     void startFlight(const QString& key, Kind kind, const QRectF& from, const QRectF& to, const QPixmap& picture,
         FolderTileView* tile);
     void land(const QString& key);
+    void restack();
     void frame(double now);
     QRectF currentRect(const Flight& flight, double now) const;
 

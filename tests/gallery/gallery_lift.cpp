@@ -134,7 +134,8 @@ public:
     {
         FolderStore& store = *fixture->store;
         fixture->insights->refresh(store.folders(), {}, true);
-        QTest::qWaitFor([&] { return !fixture->insights->isRefreshing(); }, 10000);
+        if (!QTest::qWaitFor([&] { return !fixture->insights->isRefreshing(); }, 10000))
+            qWarning("lift: the folders were not scanned in time");
         gallery::setTime(0);
         card = new ThemeCardView(fixture->model.get(), *store.theme(*m_theme), store.folders(*m_theme), 0,
             new TileNamespace(this), this);

@@ -3,6 +3,7 @@
 #include "Gallery.h"
 #include "GalleryModel.h"
 
+#include "intelligence/FolderIntelligence.h"
 #include "panel/EmptyStateView.h"
 #include "panel/GettingStartedBanner.h"
 #include "panel/OnboardingView.h"
@@ -11,6 +12,9 @@
 #include "support/ModelStaging.h"
 
 #include <QCoreApplication>
+#include <QFuture>
+#include <QLabel>
+#include <QTest>
 #include <QEnterEvent>
 
 namespace {
@@ -185,14 +189,31 @@ std::unique_ptr<QWidget> onboardingEnds(double at)
     QCoreApplication::processEvents();
     gallery::setTime(3);
     gallery::settle(60);
-    (void)f.model->finishOnboarding();
+    const QFuture<void> sorted = f.model->finishOnboarding();
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
     }
+    // The rules sort lands 0.7 s after the click on the desktop's clock, which the pinned motion
+    // clock does not hold back: a frame before that is pictured at once, before the event loop
+    // can deliver the sort; a later one once the sort has landed, as a person would see it.
+    if (at >= FolderIntelligence::kRulesDelay.count() / 1000.0) {
+        if (!QTest::qWaitFor([&sorted] { return sorted.isFinished(); }, 10000))
+            qWarning("onboarding-end: the sort did not end");
+        gallery::setTime(3 + at);
+        root->tileSpace()->advance();
+        // The sort's own moves start on the pinned clock; they end on the frames after it moves on.
+        QTest::qWait(400);
+        gallery::setTime(3 + at + 2);
+        QTest::qWait(400);
+        return host;
+    }
     gallery::setTime(3 + at);
     root->tileSpace()->advance();
-    return host;
+    auto* frame = new QLabel;
+    frame->setPixmap(host->grab());
+    frame->setFixedSize(host->size());
+    return std::unique_ptr<QWidget>(frame);
 }
 
 } // namespace
