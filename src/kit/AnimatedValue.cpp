@@ -25,9 +25,11 @@ void AnimatedValue::makeDriver()
         m_movesWhenReduced ? FrameDriver::ReduceMotion::Ignores : FrameDriver::ReduceMotion::Stops,
         [this](double now) { frame(now); });
     m_driver->setParent(this);
-    // Hidden half way, or motion reduced meanwhile: the value is where it was going.
+    // Hidden half way, or motion reduced meanwhile: the value is where it was going (unless it
+    // keeps its course while hidden).
     connect(m_driver, &FrameDriver::runningChanged, this, [this](bool running) {
-        if (!running && m_running)
+        const bool hiddenOnCourse = m_runsWhileHidden && m_owner && !m_owner->isVisible();
+        if (!running && m_running && !hiddenOnCourse)
             jumpTo(m_to);
     });
     m_driver->setWanted(m_running);
@@ -56,9 +58,31 @@ qreal AnimatedValue::progressAt(double elapsed) const
     return m_spring.value(elapsed, v0);
 }
 
+bool AnimatedValue::isSeen() const
+{
+    return m_owner && (m_runsWhileHidden || m_owner->isVisible())
+        && (m_movesWhenReduced || !MotionPreference::instance()->reduceMotion());
+}
+
+double AnimatedValue::settlingTime() const
+{
+    if (m_settlesAfter < 0) {
+        if (m_timing) {
+            m_settlesAfter = m_timing->duration;
+        } else {
+            const double v0 = qFuzzyCompare(m_from, m_to) ? 0 : m_velocity / (m_to - m_from);
+            m_settlesAfter = m_spring.settlingDuration(v0);
+        }
+    }
+    return m_settlesAfter;
+}
+
 qreal AnimatedValue::valueAt(double now) const
 {
     if (!m_running || qFuzzyCompare(m_from, m_to))
+        return m_to;
+    // Unseen frames may not have come to end the motion.
+    if (m_runsWhileHidden && now - m_start >= settlingTime())
         return m_to;
     return m_from + (m_to - m_from) * progressAt(std::max(0.0, now - m_start));
 }
@@ -90,8 +114,7 @@ bool AnimatedValue::isTicking() const
 
 void AnimatedValue::animateTo(qreal target, const std::optional<Spring>& spring, double delay)
 {
-    const bool seen = m_owner && m_owner->isVisible()
-        && (m_movesWhenReduced || !MotionPreference::instance()->reduceMotion());
+    const bool seen = isSeen();
     if (!spring || !seen) {
         jumpTo(target);
         return;
@@ -111,8 +134,7 @@ void AnimatedValue::animateTo(qreal target, const std::optional<Spring>& spring,
 
 void AnimatedValue::animateTo(qreal target, const Timing& timing, double delay)
 {
-    const bool seen = m_owner && m_owner->isVisible()
-        && (m_movesWhenReduced || !MotionPreference::instance()->reduceMotion());
+    const bool seen = isSeen();
     if (timing.duration <= 0 || !seen) {
         jumpTo(target);
         return;
@@ -164,15 +186,7 @@ void AnimatedValue::jumpTo(qreal target)
 
 void AnimatedValue::frame(double now)
 {
-    if (m_settlesAfter < 0) {
-        if (m_timing) {
-            m_settlesAfter = m_timing->duration;
-        } else {
-            const double v0 = qFuzzyCompare(m_from, m_to) ? 0 : m_velocity / (m_to - m_from);
-            m_settlesAfter = m_spring.settlingDuration(v0);
-        }
-    }
-    const bool settled = now - m_start >= m_settlesAfter;
+    const bool settled = now - m_start >= settlingTime();
     if (settled) {
         m_running = false;
         m_from = m_to;

@@ -56,12 +56,20 @@ public:
     void setMovesWhenMotionReduced(bool moves);
     bool movesWhenMotionReduced() const { return m_movesWhenReduced; }
 
+    // Keeps its course on the motion clock while its view is hidden instead of jumping: for an
+    // entrance set off before its view is shown. Frames come once the view shows; a value read
+    // after the motion would have settled is its target. Off at first.
+    void setRunsWhileHidden(bool runs) { m_runsWhileHidden = runs; }
+    bool runsWhileHidden() const { return m_runsWhileHidden; }
+
 private:
     qreal speedAt(double now) const;
     qreal progressAt(double elapsed) const;
     void start(qreal target, double delay);
     void frame(double now);
     void makeDriver();
+    bool isSeen() const;
+    double settlingTime() const;
 
     QPointer<QWidget> m_owner;
     qreal m_from = 0;
@@ -71,8 +79,9 @@ private:
     Spring m_spring;
     std::optional<Timing> m_timing; // set while a timed curve runs instead of the spring
     bool m_movesWhenReduced = false;
+    bool m_runsWhileHidden = false;
     bool m_running = false;
-    double m_settlesAfter = -1; // found once per run
+    mutable double m_settlesAfter = -1; // found once per run
     FrameDriver* m_driver;
     std::function<void()> m_onChange;
     std::function<void()> m_onFinish;

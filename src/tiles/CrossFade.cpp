@@ -1,29 +1,27 @@
 #include "tiles/CrossFade.h"
 
+#include "kit/AnimatedValue.h"
 #include "kit/Motion.h"
 
 #include <QWidget>
 
 CrossFade::CrossFade(QWidget* owner, std::function<void()> repaint)
     : QObject(owner)
+    , m_amount(new AnimatedValue(owner, 1, std::move(repaint)))
 {
-    m_animation.setDuration(kDurationMs);
-    m_animation.setStartValue(0.0);
-    m_animation.setEndValue(1.0);
-    m_animation.setEasingCurve(Easing::easeInOut());
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, [repaint] { repaint(); });
-    connect(&m_animation, &QVariantAnimation::finished, this, [repaint] { repaint(); });
+    // Ours, not the owner's: the fade goes with the object that reads it.
+    m_amount->setParent(this);
+    m_amount->setMovesWhenMotionReduced(true);
 }
 
 void CrossFade::start(QWidget* owner)
 {
-    m_animation.stop();
-    if (!owner->isVisible())
-        return;
-    m_animation.start();
+    Q_UNUSED(owner); // the owner given at construction: the one the fade watches
+    m_amount->jumpTo(0);
+    m_amount->animateTo(1, AnimatedValue::Timing { kDurationMs / 1000.0, Easing::easeInOut() });
 }
 
 qreal CrossFade::oldOpacity() const
 {
-    return m_animation.state() == QAbstractAnimation::Running ? 1 - m_animation.currentValue().toDouble() : 0;
+    return 1 - m_amount->value();
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QObject>
-#include <QVariantAnimation>
 #include <functional>
 
+class AnimatedValue;
 class QWidget;
 
 // A short 0 → 1 cross-fade from an old look to a new one (a symbol being replaced), over
-// 220 ms. A hidden owner shows the new look at once.
+// 220 ms, ease-in-out; a fade, so it runs with motion reduced too. A hidden owner shows the new
+// look at once.
 class CrossFade : public QObject {
     Q_OBJECT
 public:
@@ -19,5 +20,5 @@ public:
     static constexpr int kDurationMs = 220;
 
 private:
-    QVariantAnimation m_animation;
+    AnimatedValue* m_amount;
 };

@@ -9,6 +9,7 @@
 #include "tiles/FolderGlyph.h"
 #include "model/DropTarget.h"
 #include "tiles/InlineNameField.h"
+#include "tiles/SpreadSources.h"
 #include "tiles/TileDropDelegate.h"
 
 #include <QFuture>
@@ -29,34 +30,6 @@ class LocationLabel;
 class QDrag;
 class QMenu;
 class TileLiftLayer;
-
-class FolderTileView;
-
-// Where the spread of a folder belongs: the tile that owns the spread and its tint. Tiles
-// register here while they own the spread; the panel's spread host reads current() and maps
-// the tile's rect (and mouth) into its own coordinates. The first registered tile wins.
-class SpreadSources : public QObject {
-    Q_OBJECT
-public:
-    static SpreadSources* instance();
-
-    struct Source {
-        QPointer<FolderTileView> tile;
-        ThemeTint tint = ThemeTint::Blue;
-    };
-    // The first registered source whose tile still exists; none otherwise.
-    std::optional<Source> current() const;
-
-    void publish(FolderTileView* tile, ThemeTint tint);
-    void withdraw(FolderTileView* tile);
-
-signals:
-    void changed();
-
-private:
-    SpreadSources() = default;
-    QList<Source> m_sources;
-};
 
 // One kept folder as a tile: its glyph, its name and one optional line under it, on a plate
 // that lights up under the pointer. A click selects and opens the folder; resting the pointer

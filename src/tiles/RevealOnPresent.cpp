@@ -1,10 +1,10 @@
 #include "tiles/RevealOnPresent.h"
 
+#include "kit/AnimatedValue.h"
 #include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
 #include "platform/MotionPreference.h"
-#include "tiles/SpringMotion.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -182,8 +182,13 @@ RevealOnPresent::RevealOnPresent(QWidget* target, int index, double stagger, boo
     , m_index(index)
     , m_stagger(stagger)
     , m_blur(blur)
-    , m_driver(new FrameDriver(target, 60, FrameDriver::ReduceMotion::Ignores, [this](double) { frame(); }))
+    , m_amount(new AnimatedValue(target, 0, [this] { frame(); }))
 {
+    // Set off as the panel opens, before the view is shown; with reduced motion it still fades.
+    m_amount->setParent(this);
+    m_amount->setMovesWhenMotionReduced(true);
+    m_amount->setRunsWhileHidden(true);
+    m_amount->setOnFinish([this] { finished(); });
     install();
 }
 
@@ -204,7 +209,7 @@ double RevealOnPresent::progress() const
 {
     if (!m_presented)
         return 0;
-    return SpringMotion::progress(kResponse, kDamping, MotionClock::now() - m_presentedAt - delay());
+    return m_amount->value();
 }
 
 bool RevealOnPresent::isShown() const
@@ -214,7 +219,7 @@ bool RevealOnPresent::isShown() const
 
 bool RevealOnPresent::isAnimating() const
 {
-    return m_driver->isRunning();
+    return m_amount->isTicking();
 }
 
 void RevealOnPresent::install()
@@ -235,13 +240,14 @@ void RevealOnPresent::setPresented(bool presented)
         m_effect->dropSnapshot();
     if (presented) {
         m_presentedAt = MotionClock::now();
-        m_driver->setWanted(true);
+        m_amount->jumpTo(0);
+        m_amount->animateTo(1, Spring { kResponse, kDamping }, delay());
         // The snapshot is taken as soon as the panel's opening is under way (after what is
         // already queued, such as its open picture), so the first frame finds it ready.
         QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
     } else {
         // Hidden at once, without animation, so the next opening plays the entrance again.
-        m_driver->setWanted(false);
+        m_amount->jumpTo(0);
     }
     if (m_target)
         m_target->update();
@@ -257,16 +263,17 @@ void RevealOnPresent::customEvent(QEvent* event)
 
 void RevealOnPresent::frame()
 {
-    if (!m_target)
-        return;
+    // Nothing to draw anew while the entrance waits out its delay.
     const double elapsed = MotionClock::now() - m_presentedAt - delay();
-    if (elapsed >= SpringMotion::settlingDuration(kResponse, kDamping)) {
-        // Fully shown: paint the view itself again, with no effect in between.
-        m_driver->setWanted(false);
-        m_target->setGraphicsEffect(nullptr);
-        m_target->update();
-        return;
-    }
-    if (elapsed > -0.02 && m_effect)
+    if (m_target && m_presented && elapsed > -0.02 && m_effect)
         m_effect->update();
+}
+
+void RevealOnPresent::finished()
+{
+    if (!m_target || !m_presented || m_amount->target() < 1)
+        return;
+    // Fully shown: paint the view itself again, with no effect in between.
+    m_target->setGraphicsEffect(nullptr);
+    m_target->update();
 }

@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QPointer>
 
-class FrameDriver;
+class AnimatedValue;
 class QWidget;
 
 // The staggered entrance of a view when the panel opens: from transparent, 16 pt lower, 95 %
@@ -45,6 +45,7 @@ private:
     class Effect;
     void install();
     void frame();
+    void finished();
 
     QPointer<QWidget> m_target;
     int m_index;
@@ -53,5 +54,5 @@ private:
     bool m_presented = false;
     double m_presentedAt = 0;
     QPointer<Effect> m_effect;
-    FrameDriver* m_driver;
+    AnimatedValue* m_amount;
 };

@@ -1,5 +1,7 @@
 #include "tiles/ThemeEditorOverlay.h"
 
+#include "kit/AnimatedValue.h"
+
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
@@ -16,7 +18,6 @@
 #include "tiles/InlineNameField.h"
 #include "tiles/LockTitle.h"
 #include "tiles/OverlayCard.h"
-#include "tiles/SpringMotion.h"
 #include "tiles/SymbolCell.h"
 #include "tiles/ThemeBadge.h"
 #include "tiles/ThemeSwatch.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -260,7 +262,15 @@ ThemeEditorOverlay::ThemeEditorOverlay(AppModel* model, const Theme& theme, QWid
     m_nameField->setText(theme.name);
     themeChanged(theme);
 
-    m_driver = new FrameDriver(this, 60, FrameDriver::ReduceMotion::Ignores, [this](double) { frame(); });
+    // A fade with motion reduced too; the host may set it off before the overlay shows.
+    m_presentation = new AnimatedValue(this, 1, [this] {
+        if (m_motion)
+            m_motion->update();
+        update();
+    });
+    m_presentation->setMovesWhenMotionReduced(true);
+    m_presentation->setRunsWhileHidden(true);
+    m_presentation->setOnFinish([this] { motionFinished(); });
 
     if (model) {
         connect(&model->store(), &FolderStore::themesChanged, this, &ThemeEditorOverlay::refreshFromStore);
@@ -516,43 +526,36 @@ void ThemeEditorOverlay::deleteTheme()
 
 double ThemeEditorOverlay::presentation() const
 {
-    const double target = m_leaving ? 0 : 1;
-    if (!m_moving)
-        return target;
-    const double p = SpringMotion::progress(
-        Springs::editing.response, Springs::editing.dampingFraction, MotionClock::now() - m_motionStart);
-    return m_motionFrom + (target - m_motionFrom) * p;
+    return m_presentation->value();
 }
 
 void ThemeEditorOverlay::playEntrance()
 {
-    m_motionFrom = m_moving || m_leaving ? std::clamp(presentation(), 0.0, 1.0) : 0.0;
+    if (!m_presentation->isAnimating() && !m_leaving)
+        m_presentation->jumpTo(0);
     m_leaving = false;
-    m_moving = true;
-    m_motionStart = MotionClock::now();
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     if (!m_motion) {
         m_motion = new CardMotion(this);
         m_card->setGraphicsEffect(m_motion); // the card owns it
     }
-    m_driver->setWanted(true);
-    update();
+    m_presentation->animateTo(1, Springs::editing);
 }
 
 void ThemeEditorOverlay::playExit()
 {
     if (m_leaving)
         return;
-    m_motionFrom = std::clamp(presentation(), 0.0, 1.0);
     m_leaving = true;
-    m_moving = true;
-    m_motionStart = MotionClock::now();
     // Nothing may be typed into or clicked in an editor on its way out.
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     m_nameField->setReadOnly(true);
     if (!isVisible()) {
         // A hidden overlay takes no frames: it is gone at once.
-        m_moving = false;
+        {
+            const QScopedValueRollback unseen(m_leavingUnseen, true);
+            m_presentation->jumpTo(0);
+        }
         emit exitFinished();
         return;
     }
@@ -560,33 +563,23 @@ void ThemeEditorOverlay::playExit()
         m_motion = new CardMotion(this);
         m_card->setGraphicsEffect(m_motion);
     }
-    m_driver->setWanted(true);
-    update();
+    m_presentation->animateTo(0, Springs::editing);
 }
 
-void ThemeEditorOverlay::frame()
+void ThemeEditorOverlay::motionFinished()
 {
-    if (!m_moving) {
-        m_driver->setWanted(false);
+    if (m_leavingUnseen)
+        return;
+    if (m_leaving) {
+        update();
+        emit exitFinished();
         return;
     }
-    const double elapsed = MotionClock::now() - m_motionStart;
-    if (elapsed >= SpringMotion::settlingDuration(Springs::editing.response, Springs::editing.dampingFraction)) {
-        m_moving = false;
-        m_driver->setWanted(false);
-        if (m_leaving) {
-            update();
-            emit exitFinished();
-            return;
-        }
+    if (m_presentation->target() >= 1) {
         // At rest the card paints itself again.
         m_card->setGraphicsEffect(nullptr);
         update();
-        return;
     }
-    if (m_motion)
-        m_motion->update();
-    update();
 }
 
 // ---- Events ----

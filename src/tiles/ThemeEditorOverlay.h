@@ -10,7 +10,7 @@
 
 class AppModel;
 class QAbstractButton;
-class FrameDriver;
+class AnimatedValue;
 class LockTitle;
 class QLineEdit;
 class ToggleSwitch;
@@ -100,7 +100,7 @@ private:
     void themeChanged(const Theme& previous);
     void refreshFromStore();
     void placeCard();
-    void frame();
+    void motionFinished();
     void rebuildBackdrop();
     void ensureBackdrop() const;
 
@@ -124,10 +124,8 @@ private:
     bool m_closed = false; // the editor was closed: nothing reaches the library any more
 
     // Entrance and exit.
-    FrameDriver* m_driver = nullptr;
+    AnimatedValue* m_presentation = nullptr;
     QPointer<CardMotion> m_motion;
     bool m_leaving = false;
-    bool m_moving = false;
-    double m_motionStart = 0;
-    double m_motionFrom = 1; // presentation at the start of the current motion
+    bool m_leavingUnseen = false; // a hidden overlay's exit, announced by playExit itself
 };

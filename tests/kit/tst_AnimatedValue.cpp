@@ -153,6 +153,43 @@ private slots:
         QVERIFY(!framesRunning());
     }
 
+    // An entrance set off before its view shows keeps its course on the motion clock: read at
+    // any moment it is where the spring would be, at its target once the spring has settled,
+    // and it takes frames only once shown. Hidden half way it carries on instead of jumping.
+    void runsWhileHidden()
+    {
+        HandClock clock;
+        QWidget owner;
+        owner.resize(40, 40);
+        int finishes = 0;
+        AnimatedValue number(&owner, 0);
+        number.setRunsWhileHidden(true);
+        number.setOnFinish([&] { ++finishes; });
+        const Spring spring { 0.4, 0.8 };
+        number.animateTo(1, spring, 0.05);
+        QVERIFY(number.isAnimating());
+        QVERIFY(!number.isTicking());
+        clock.advance(0.04);
+        QCOMPARE(number.value(), 0.0);
+        clock.advance(0.11);
+        QVERIFY(qAbs(number.value() - spring.value(0.1)) < 1e-9);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QVERIFY(number.isTicking());
+        owner.hide();
+        QVERIFY(number.isAnimating());
+        QVERIFY(!number.isTicking());
+        QCOMPARE(finishes, 0);
+        clock.advance(spring.settlingDuration());
+        QCOMPARE(number.value(), 1.0);
+        // Shown again after it would have settled, it finishes on its first frame.
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QTRY_VERIFY(!number.isAnimating());
+        QCOMPARE(finishes, 1);
+        QTRY_VERIFY(!framesRunning());
+    }
+
     // Motion reduced while a value moves: it lands on its target at once and stops ticking.
     void reducedMidFlight()
     {

@@ -1,7 +1,9 @@
 #include "kit/Appearance.h"
 #include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
+#include "support/HandClock.h"
 #include "tiles/AuroraBackground.h"
+#include "tiles/CrossFade.h"
 #include "tiles/IntelligenceGlow.h"
 #include "tiles/IntelligenceText.h"
 #include "tiles/Levitate.h"
@@ -516,6 +518,50 @@ private slots:
         QVERIFY(near(seen(50), bands[25]->colour));
         QVERIFY(near(seen(150), bands[26]->colour));
         QCOMPARE(bands[5]->paints, 0);
+    }
+
+    // The cross-fade runs its 220 ms ease-in-out on the motion clock, with motion reduced too
+    // (it is a fade); on a hidden owner the new look shows at once.
+    void crossFade_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("on screen") << true << false;
+        QTest::newRow("motion reduced") << true << true;
+        QTest::newRow("hidden") << false << false;
+    }
+    void crossFade()
+    {
+        QFETCH(bool, shown);
+        QFETCH(bool, reduced);
+        MotionPreference::instance()->setOverride(reduced);
+        HandClock clock;
+        QWidget owner;
+        owner.resize(40, 40);
+        if (shown) {
+            owner.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        }
+        int repaints = 0;
+        CrossFade fade(&owner, [&] { ++repaints; });
+        QCOMPARE(fade.oldOpacity(), 0.0);
+        fade.start(&owner);
+        if (!shown) {
+            QCOMPARE(fade.oldOpacity(), 0.0);
+            return;
+        }
+        QCOMPARE(fade.oldOpacity(), 1.0);
+        clock.advance(CrossFade::kDurationMs / 2000.0);
+        QVERIFY2(qAbs(fade.oldOpacity() - 0.5) < 0.01, qPrintable(QString::number(fade.oldOpacity())));
+        const int before = repaints;
+        clock.advance(CrossFade::kDurationMs / 1000.0);
+        QCOMPARE(fade.oldOpacity(), 0.0);
+        QTRY_VERIFY(repaints > before);
+        // Started again mid-way, it begins from the old look in full.
+        fade.start(&owner);
+        clock.advance(0.05);
+        fade.start(&owner);
+        QCOMPARE(fade.oldOpacity(), 1.0);
     }
 
     // Each new burst view bursts once when it comes on screen; showing it again does not repeat.
