@@ -10,6 +10,7 @@
 AnimatedValue::AnimatedValue(QWidget* owner, qreal initial, std::function<void()> onChange)
     : QObject(owner)
     , m_owner(owner)
+    , m_ownerType(owner ? owner->metaObject() : nullptr)
     , m_from(initial)
     , m_to(initial)
     , m_driver(nullptr)
@@ -178,10 +179,21 @@ void AnimatedValue::jumpTo(qreal target)
     m_running = false;
     m_timing.reset();
     m_driver->setWanted(false);
-    if (changed && m_onChange)
+    if (!changed || !ownerIsWhole())
+        return;
+    if (m_onChange)
         m_onChange();
-    if (changed && m_onFinish)
+    if (m_onFinish)
         m_onFinish();
+}
+
+bool AnimatedValue::ownerIsWhole() const
+{
+    // A window closes in ~QWidget, after its own class's destructor has run, and closing stops
+    // the frames, which lands the value: the callbacks, written against that class, must not run
+    // then. By that time the owner's dynamic type has fallen back to a base of the one it had
+    // when it made this value.
+    return !m_owner || !m_ownerType || m_owner->metaObject()->inherits(m_ownerType);
 }
 
 void AnimatedValue::frame(double now)

@@ -68,10 +68,12 @@ private:
     void start(qreal target, double delay);
     void frame(double now);
     void makeDriver();
+    bool ownerIsWhole() const;
     bool isSeen() const;
     double settlingTime() const;
 
     QPointer<QWidget> m_owner;
+    const QMetaObject* m_ownerType; // the owner's class when it made this value
     qreal m_from = 0;
     qreal m_to = 0;
     double m_start = 0;

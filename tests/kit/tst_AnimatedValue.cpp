@@ -17,6 +17,30 @@ bool framesRunning()
     return FrameTicker::shared(60)->isRunning();
 }
 
+// A window whose value, on every change, reads what only its own class holds.
+class Gauge : public QWidget {
+    Q_OBJECT
+public:
+    explicit Gauge(int* readsAfterDestruction)
+        : m_readsAfterDestruction(readsAfterDestruction)
+        , m_level(new AnimatedValue(this, 0, [this] { read(); }))
+    {
+        resize(40, 40);
+    }
+    ~Gauge() override { m_gone = true; }
+    AnimatedValue* level() const { return m_level; }
+
+private:
+    void read()
+    {
+        if (m_gone)
+            ++*m_readsAfterDestruction;
+    }
+    int* m_readsAfterDestruction;
+    bool m_gone = false;
+    AnimatedValue* m_level;
+};
+
 } // namespace
 
 class tst_AnimatedValue : public QObject {
@@ -271,6 +295,22 @@ private slots:
         QCOMPARE(FrameTicker::shared(60)->subscriberCount(), 0);
         clock.advance(0.1);
         QVERIFY(!framesRunning());
+    }
+
+    // ~QWidget closes a window after the window's own destructor has run; the value, stopped by
+    // the close, must not call back into what is no longer there.
+    void windowDestroyedMidFlight()
+    {
+        HandClock clock;
+        int readsAfterDestruction = 0;
+        auto* gauge = new Gauge(&readsAfterDestruction);
+        gauge->show();
+        QVERIFY(QTest::qWaitForWindowExposed(gauge));
+        gauge->level()->animateTo(1, Springs::fade);
+        clock.advance(0.05);
+        QVERIFY(gauge->level()->isAnimating());
+        delete gauge;
+        QCOMPARE(readsAfterDestruction, 0);
     }
 };
 
