@@ -24,6 +24,22 @@ const char* kFound[] = { "Documents/Invoices", "Documents/Taxes 2024", "Projects
     "Projects/Thesis", "Documents/Contracts", "Videos/Edits", "Documents/Clients/Work", "Projects/Work",
     "Documents/Scans", "Documents/Manuals", "Pictures/Wallpapers", "Documents/Letters", "Projects/Game jam" };
 
+// The folders discovery found, the first fourteen picked but two.
+void stageFound(gallery::ModelHost& host)
+{
+    ModelFixture& f = *host.fixture;
+    QList<FolderDiscovery::Candidate> found;
+    for (const char* path : kFound)
+        found.append(ModelFixture::candidate(host.homeFolder(QString::fromUtf8(path))));
+    ModelStaging::setOnboardingCandidates(*f.model, found);
+    QSet<QString> selected;
+    for (int i = 0; i < 14; ++i) {
+        if (i != 3 && i != 8)
+            selected.insert(found[i].url.toLocalFile());
+    }
+    f.model->onboarding().setOnboardingSelection(selected);
+}
+
 std::unique_ptr<QWidget> onboarding(bool discovering)
 {
     auto host = std::make_unique<gallery::ModelHost>();
@@ -32,16 +48,7 @@ std::unique_ptr<QWidget> onboarding(bool discovering)
     if (discovering) {
         f.model->discoverFolders();
     } else {
-        QList<FolderDiscovery::Candidate> found;
-        for (const char* path : kFound)
-            found.append(ModelFixture::candidate(host->homeFolder(QString::fromUtf8(path))));
-        ModelStaging::setOnboardingCandidates(*f.model, found);
-        QSet<QString> selected;
-        for (int i = 0; i < 14; ++i) {
-            if (i != 3 && i != 8)
-                selected.insert(found[i].url.toLocalFile());
-        }
-        f.model->onboarding().setOnboardingSelection(selected);
+        stageFound(*host);
     }
     OnboardingView::setRegisteredHotKeyProvider([&f] { return f.settings->hotKey(); });
     auto* view = new OnboardingView(host->model(), host.get());
@@ -168,16 +175,7 @@ std::unique_ptr<QWidget> onboardingEnds(double at)
     auto host = std::make_unique<gallery::ModelHost>();
     ModelFixture& f = *host->fixture;
     host->layout->setContentsMargins(0, 0, 0, 0);
-    QList<FolderDiscovery::Candidate> found;
-    for (const char* path : kFound)
-        found.append(ModelFixture::candidate(host->homeFolder(QString::fromUtf8(path))));
-    ModelStaging::setOnboardingCandidates(*f.model, found);
-    QSet<QString> selected;
-    for (int i = 0; i < 14; ++i) {
-        if (i != 3 && i != 8)
-            selected.insert(found[i].url.toLocalFile());
-    }
-    f.model->onboarding().setOnboardingSelection(selected);
+    stageFound(*host);
     OnboardingView::setRegisteredHotKeyProvider([&f] { return f.settings->hotKey(); });
     gallery::setTime(0);
     auto* root = new PanelRootView(host->model(), host.get());
