@@ -82,8 +82,8 @@ qreal AnimatedValue::valueAt(double now) const
 {
     if (!m_running || qFuzzyCompare(m_from, m_to))
         return m_to;
-    // Unseen frames may not have come to end the motion.
-    if (m_runsWhileHidden && now - m_start >= settlingTime())
+    // The frame that ends the motion may not have come yet (unseen, or the clock is pinned).
+    if (now - m_start >= settlingTime())
         return m_to;
     return m_from + (m_to - m_from) * progressAt(std::max(0.0, now - m_start));
 }
@@ -93,9 +93,9 @@ qreal AnimatedValue::speedAt(double now) const
     if (!m_running || qFuzzyCompare(m_from, m_to))
         return 0;
     const double elapsed = std::max(0.0, now - m_start);
+    if (elapsed >= settlingTime())
+        return 0;
     if (m_timing) {
-        if (elapsed >= m_timing->duration)
-            return 0;
         constexpr double h = 1.0 / 240;
         return (m_to - m_from) * (progressAt(elapsed + h) - progressAt(elapsed)) / h;
     }
@@ -147,6 +147,43 @@ void AnimatedValue::animateTo(qreal target, const Timing& timing, double delay)
     m_timing = timing;
     m_velocity = 0;
     start(target, delay);
+}
+
+void AnimatedValue::launch(qreal from, qreal target, const Spring& spring, qreal velocity)
+{
+    if (!isSeen()) {
+        jumpTo(target);
+        return;
+    }
+    m_from = from;
+    m_timing.reset();
+    m_spring = spring;
+    m_velocity = velocity;
+    m_running = false;
+    start(target, 0);
+}
+
+void AnimatedValue::launch(qreal from, qreal target, const Timing& timing)
+{
+    if (timing.duration <= 0 || !isSeen()) {
+        jumpTo(target);
+        return;
+    }
+    m_from = from;
+    m_timing = timing;
+    m_velocity = 0;
+    m_running = false;
+    start(target, 0);
+}
+
+void AnimatedValue::stop()
+{
+    const double now = MotionClock::now();
+    m_from = m_to = valueAt(now);
+    m_velocity = 0;
+    m_running = false;
+    m_timing.reset();
+    m_driver->setWanted(false);
 }
 
 void AnimatedValue::start(qreal target, double delay)

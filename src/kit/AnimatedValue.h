@@ -23,7 +23,8 @@ class QWidget;
 // switch's knob) opts out of the jump with setMovesWhenMotionReduced().
 //
 // `onChange` runs on every frame and on every jump; `onFinish` runs once the value has come to
-// rest at a new target, after a motion or a jump.
+// rest at a new target, after a motion or a jump. A value read after its motion would have
+// settled is its target, whether or not the frame that ends the motion has come yet.
 class AnimatedValue : public QObject {
     Q_OBJECT
 public:
@@ -50,15 +51,21 @@ public:
         QEasingCurve curve;
     };
     void animateTo(qreal target, const Timing& timing, double delay = 0);
+    // Sets off afresh from `from`, whatever it was doing: for a motion that starts in the same
+    // place every time (a window's entrance), on a spring with a push of `velocity` units per
+    // second, or along a timed curve.
+    void launch(qreal from, qreal target, const Spring& spring, qreal velocity = 0);
+    void launch(qreal from, qreal target, const Timing& timing);
     void jumpTo(qreal target);
+    // Halts where it is now, without calling back: what comes next sets it off or jumps.
+    void stop();
 
     // Keeps moving with motion reduced (it still jumps while its view is hidden). Off at first.
     void setMovesWhenMotionReduced(bool moves);
     bool movesWhenMotionReduced() const { return m_movesWhenReduced; }
 
     // Keeps its course on the motion clock while its view is hidden instead of jumping: for an
-    // entrance set off before its view is shown. Frames come once the view shows; a value read
-    // after the motion would have settled is its target. Off at first.
+    // entrance set off before its view is shown. Frames come once the view shows. Off at first.
     void setRunsWhileHidden(bool runs) { m_runsWhileHidden = runs; }
     bool runsWhileHidden() const { return m_runsWhileHidden; }
 

@@ -42,6 +42,11 @@ inline constexpr Spring cardEditor { 0.5, 0.7 };
 inline constexpr Spring themeChange { 0.5, 0.7 };
 inline constexpr Spring themeDeletion { 0.5, 0.8 };
 
+// The panel window opening: it blooms out from the anchor and lifts into place (each a mass
+// of 1 on a stiffness of 320, damped by 24 and by 26).
+inline constexpr Spring panelBloom { 0.3512407365520363, 0.6708203932499369 };
+inline constexpr Spring panelLift { 0.3512407365520363, 0.7267220926874316 };
+
 // The panel's content.
 inline constexpr Spring fade { 0.25, 1.0 };
 // The board giving way to the search results and back, the tiles gliding between them.

@@ -1,6 +1,9 @@
 #include "shell/PanelController.h"
 
+#include "kit/AnimatedValue.h"
 #include "kit/FrameTicker.h"
+#include "kit/Motion.h"
+#include "kit/Springs.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "panel/PanelFooter.h"
@@ -20,7 +23,6 @@
 #include <QImage>
 #include <QLayout>
 #include <QScreen>
-#include <QVariantAnimation>
 #include <QWindow>
 #include <utility>
 
@@ -72,50 +74,45 @@ PanelController::PanelController(AppModel& model, QWidget* content, QObject* par
     m_clickMonitor = new ClickMonitor(this);
     connect(m_clickMonitor, &ClickMonitor::pressedElsewhere, this, [this] { hide(true); });
 
-    m_openAnimation = new QVariantAnimation(this);
-    m_openAnimation->setStartValue(0.0);
-    m_openAnimation->setEndValue(1.0);
-    connect(m_openAnimation, &QVariantAnimation::valueChanged, this, [this] {
-        const double seconds = m_openAnimation->currentTime() / 1000.0;
-        const bool reduced = m_openAnimation->property("reduced").toBool();
-        m_panel->setAnimationFrame(
-            PanelMotion::openFrame(seconds, reduced, PanelGeometry::liftStart(m_hang)), m_animationAnchor);
-    });
-    connect(m_openAnimation, &QVariantAnimation::finished, m_panel, &FloatingPanel::endAnimation);
+    // The open animation: a fade that plays with motion reduced too, and the bloom and lift,
+    // which are not there at all then. The window shows the live panel once all three rest.
+    m_openFade = new AnimatedValue(m_panel, 1);
+    m_openFade->setMovesWhenMotionReduced(true);
+    m_bloom = new AnimatedValue(m_panel, 1);
+    m_lift = new AnimatedValue(m_panel, 1);
+    for (AnimatedValue* part : { m_openFade, m_bloom, m_lift }) {
+        part->setOnChange([this] { showOpenFrame(); });
+        part->setOnFinish([this] {
+            if (!isOpenAnimationRunning())
+                m_panel->endAnimation();
+        });
+    }
     // Typing or clicking while the panel blooms in: the live panel takes over at once.
     connect(m_panel, &FloatingPanel::inputDuringAnimation, this, [this] {
         if (!isOpenAnimationRunning())
             return;
-        m_openAnimation->stop();
+        stopOpenAnimation();
         m_panel->endAnimation();
     });
 
-    m_closeAnimation = new QVariantAnimation(this);
-    m_closeAnimation->setStartValue(0.0);
-    m_closeAnimation->setEndValue(1.0);
-    m_closeAnimation->setDuration(int(PanelMotion::closeSeconds * 1000));
-    connect(m_closeAnimation, &QVariantAnimation::valueChanged, this, [this] {
-        m_panel->setAnimationFrame(
-            PanelMotion::closeFrame(m_closeAnimation->currentTime() / 1000.0), m_animationAnchor);
+    m_close = new AnimatedValue(m_panel, 0, [this] {
+        m_panel->setAnimationFrame(PanelMotion::closeFrame(m_close->value()), m_animationAnchor);
     });
-    connect(m_closeAnimation, &QVariantAnimation::finished, this, &PanelController::finishHide);
+    m_close->setOnFinish([this] { finishHide(); });
 
-    m_refitAnimation = new QVariantAnimation(this);
-    connect(m_refitAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        const QRectF from = m_refitAnimation->property("from").toRectF();
-        const QRectF to = m_refitAnimation->property("to").toRectF();
-        const double p = PanelMotion::easeInEaseOut(value.toDouble());
+    m_refit = new AnimatedValue(m_panel, 0, [this] {
+        const double p = m_refit->value();
         // The window keeps its size: only its top (when the bottom of the screen pushes
         // it up) and the panel's visible edge move.
-        const int y = qRound(from.y() + (to.y() - from.y()) * p);
+        const int y = qRound(m_refitFrom.y() + (m_refitTo.y() - m_refitFrom.y()) * p);
         if (m_panel->y() != y)
             m_panel->move(m_panel->x(), y);
-        m_panel->setVisibleHeight(qRound(from.height() + (to.height() - from.height()) * p));
+        m_panel->setVisibleHeight(qRound(m_refitFrom.height() + (m_refitTo.height() - m_refitFrom.height()) * p));
     });
-    connect(m_refitAnimation, &QVariantAnimation::finished, this, [this] {
+    m_refit->setOnFinish([this] {
         // A shrink ends with the window's one resize, to the panel's new height.
         m_panel->endRefit();
-        m_panel->setGeometry(m_refitAnimation->property("to").toRectF().toRect());
+        m_panel->setGeometry(m_refitTo.toRect());
         m_fittingHeight.reset();
     });
 
@@ -202,12 +199,27 @@ bool PanelController::isClickMonitorRunning() const
 
 bool PanelController::isOpenAnimationRunning() const
 {
-    return m_openAnimation->state() == QAbstractAnimation::Running;
+    return m_openFade->isAnimating() || m_bloom->isAnimating() || m_lift->isAnimating();
 }
 
 bool PanelController::isCloseAnimationRunning() const
 {
-    return m_closeAnimation->state() == QAbstractAnimation::Running;
+    return m_close->isAnimating();
+}
+
+void PanelController::stopOpenAnimation()
+{
+    for (AnimatedValue* part : { m_openFade, m_bloom, m_lift })
+        part->stop();
+}
+
+void PanelController::showOpenFrame()
+{
+    if (!m_panel->isAnimating())
+        return;
+    const PanelMotion::OpenProgress progress { m_openFade->value(), m_bloom->value(), m_lift->value() };
+    m_panel->setAnimationFrame(
+        PanelMotion::openFrame(progress, PanelGeometry::liftStart(m_hang)), m_animationAnchor);
 }
 
 bool PanelController::isHeld() const
@@ -225,12 +237,12 @@ void PanelController::show()
     // before this show has nothing left to decide.
     m_isHiding = false;
     m_focusCheck.cancel();
-    m_closeAnimation->stop();
-    m_openAnimation->stop();
+    m_close->stop();
+    stopOpenAnimation();
     m_panel->endAnimation();
     // A refit still running would overwrite the new frame with an old one. The frame is
     // placed anew below: the refit's window is left as it is until then.
-    m_refitAnimation->stop();
+    m_refit->stop();
     m_fittingHeight.reset();
     m_panel->endRefit();
 
@@ -296,12 +308,13 @@ void PanelController::takeOpenPicture()
 
 void PanelController::animateOpen()
 {
+    // With motion reduced the bloom and the lift are at rest from the start, and the fade is
+    // a little slower.
     const bool reduced = MotionPreference::instance()->reduceMotion();
-    m_openAnimation->setProperty("reduced", reduced);
-    m_openAnimation->setDuration(int(std::ceil(PanelMotion::openSeconds(reduced) * 1000)));
-    m_panel->setAnimationFrame(
-        PanelMotion::openFrame(0, reduced, PanelGeometry::liftStart(m_hang)), m_animationAnchor);
-    m_openAnimation->start();
+    const double fade = reduced ? PanelMotion::reducedFadeInSeconds : PanelMotion::fadeInSeconds;
+    m_openFade->launch(0, 1, AnimatedValue::Timing { fade, Easing::easeOut() });
+    m_bloom->launch(0, 1, Springs::panelBloom, PanelMotion::bloomPush);
+    m_lift->launch(0, 1, Springs::panelLift);
 }
 
 void PanelController::hide(bool isAutomatic)
@@ -320,7 +333,7 @@ void PanelController::hide(bool isAutomatic)
     m_lastHideStart = m_model ? m_model->environment().scheduler->now() : std::chrono::steady_clock::now();
     removeClickMonitor();
 
-    m_openAnimation->stop();
+    stopOpenAnimation();
     if (!m_panel->isComposited() || MotionPreference::instance()->reduceMotion()) {
         finishHide();
         return;
@@ -329,8 +342,7 @@ void PanelController::hide(bool isAutomatic)
     takeOpenPicture();
     if (!m_panel->isAnimating())
         m_panel->beginAnimation();
-    m_panel->setAnimationFrame(PanelMotion::closeFrame(0), m_animationAnchor);
-    m_closeAnimation->start();
+    m_close->launch(0, 1, AnimatedValue::Timing { PanelMotion::closeSeconds, Easing::easeIn() });
 }
 
 void PanelController::finishHide()
@@ -450,10 +462,10 @@ void PanelController::refitHeight()
 
     // The live panel is shown from now on: a picture of the old size would not fit.
     if (isOpenAnimationRunning()) {
-        m_openAnimation->stop();
+        stopOpenAnimation();
         m_panel->endAnimation();
     }
-    m_refitAnimation->stop();
+    m_refit->stop();
     m_fittingHeight = target->height();
     if (MotionPreference::instance()->reduceMotion()) {
         m_panel->endRefit();
@@ -470,12 +482,9 @@ void PanelController::refitHeight()
     if (m_panel->geometry() != window)
         m_panel->setGeometry(window);
     m_panel->beginRefit(refitBand(), qRound(current.height()));
-    m_refitAnimation->setProperty("from", current);
-    m_refitAnimation->setProperty("to", *target);
-    m_refitAnimation->setStartValue(0.0);
-    m_refitAnimation->setEndValue(1.0);
-    m_refitAnimation->setDuration(int(PanelMotion::refitSeconds * 1000));
-    m_refitAnimation->start();
+    m_refitFrom = current;
+    m_refitTo = *target;
+    m_refit->launch(0, 1, AnimatedValue::Timing { PanelMotion::refitSeconds, Easing::easeInOut() });
 }
 
 void PanelController::stopRefit()
@@ -486,7 +495,7 @@ void PanelController::stopRefit()
         m_panel->endRefit();
         m_panel->setGeometry(seen);
     }
-    m_refitAnimation->stop();
+    m_refit->stop();
     m_fittingHeight.reset();
 }
 

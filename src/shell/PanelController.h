@@ -12,7 +12,7 @@
 class AppModel;
 class ClickMonitor;
 class FloatingPanel;
-class QVariantAnimation;
+class AnimatedValue;
 class QWidget;
 
 // Places, shows, animates, holds and hides the floating panel, and sizes it to its
@@ -95,6 +95,9 @@ private:
     void endSystemAlertWait();
     void removeClickMonitor();
     void stopRefit();
+    void stopOpenAnimation();
+    // Shows the open animation's parts where they are now.
+    void showOpenFrame();
     // How much of the panel's bottom rides on the moving edge of a refit: the footer with
     // its padding, or just the glass's rounded bottom.
     int refitBand() const;
@@ -107,9 +110,14 @@ private:
     QPointer<AppModel> m_model;
     FloatingPanel* m_panel = nullptr;
     ClickMonitor* m_clickMonitor = nullptr;
-    QVariantAnimation* m_openAnimation = nullptr;
-    QVariantAnimation* m_closeAnimation = nullptr;
-    QVariantAnimation* m_refitAnimation = nullptr;
+    // The open animation's parts, the close's progress and the refit's progress (0 … 1).
+    AnimatedValue* m_openFade = nullptr;
+    AnimatedValue* m_bloom = nullptr;
+    AnimatedValue* m_lift = nullptr;
+    AnimatedValue* m_close = nullptr;
+    AnimatedValue* m_refit = nullptr;
+    QRectF m_refitFrom;
+    QRectF m_refitTo;
     bool m_isHiding = false;
     std::optional<Scheduler::TimePoint> m_lastHideStart;
     bool m_isWaitingForSystemAlert = false;

@@ -1,32 +1,14 @@
 #pragma once
 
-#include "model/Spring.h"
-
-// The panel's own motion: the open animation (a fade, a bloom from 82 % and a lift of 18
-// pixels, the last two as springs about the anchor), the 0.14 s close (fade and shrink to
-// 94 %) and the 0.22 s refit. Pure functions of the elapsed time, so that tests and the
-// window paint the same frames.
+// The panel window's own motion: the open animation (a fade, a bloom from 82 % and a lift of
+// 18 pixels, the last two on springs about the anchor), the 0.14 s close (fade and shrink to
+// 94 %) and the 0.22 s refit. The controller moves each part with an AnimatedValue; this says
+// what the window looks like for where the parts are.
 namespace PanelMotion {
 
-// A spring given as a mass on a spring with a damper (the way the panel's springs are
-// tuned), moving a value from 0 to 1 with the shared spring's motion. The initial
-// velocity is in whole distances per second.
-struct PhysicalSpring {
-    double mass = 1;
-    double stiffness = 100;
-    double damping = 10;
-    double initialVelocity = 0;
-
-    // The same spring told by its response and damping fraction.
-    Spring spring() const;
-    double value(double seconds) const;
-    // When the motion has died down (Spring::settlingDuration).
-    double settlingDuration() const;
-};
-
-inline constexpr PhysicalSpring bloomSpring { 1, 320, 24, 2 };
-inline constexpr PhysicalSpring liftSpring { 1, 320, 26, 0 };
 inline constexpr double bloomFrom = 0.82;
+// The bloom's push at the start, in progress per second.
+inline constexpr double bloomPush = 2;
 inline constexpr double liftDistance = 18;
 inline constexpr double fadeInSeconds = 0.16;
 inline constexpr double reducedFadeInSeconds = 0.18;
@@ -42,17 +24,20 @@ struct Frame {
     double translationY = 0;
 };
 
+// How far the open animation's parts are, each from 0 at the start to 1 at rest (the bloom
+// passes 1 on its way).
+struct OpenProgress {
+    double fade = 1;
+    double bloom = 1;
+    double lift = 1;
+};
+
 // The open animation's length: until the slower spring settles, or the fade alone when
 // motion is reduced.
 double openSeconds(bool reduceMotion);
 // `liftFrom` is where the lift starts (PanelGeometry::liftStart).
-Frame openFrame(double seconds, bool reduceMotion, double liftFrom);
-Frame closeFrame(double seconds);
-
-// The easing curves of the timing functions the animations use (ease-out for the fade
-// in, ease-in for the close, ease-in-ease-out for the refit) at progress 0…1.
-double easeOut(double progress);
-double easeIn(double progress);
-double easeInEaseOut(double progress);
+Frame openFrame(const OpenProgress& progress, double liftFrom);
+// `progress` runs from 0 to 1 along the close's ease-in.
+Frame closeFrame(double progress);
 
 } // namespace PanelMotion

@@ -2,6 +2,7 @@
 // mid-flight without a jump, and moves only where it can be seen; at rest it takes no frames.
 #include "kit/AnimatedValue.h"
 #include "kit/FrameTicker.h"
+#include "kit/Motion.h"
 #include "kit/Springs.h"
 #include "platform/MotionPreference.h"
 #include "support/HandClock.h"
@@ -152,6 +153,55 @@ private slots:
         clock.advance(4);
         QTRY_VERIFY(!number.isAnimating());
         QCOMPARE(number.value(), -5.0);
+    }
+
+    // A launch sets off from where it is told, whatever the value was doing, with its push; read
+    // once the motion would have settled, before the frame that ends it, the value is its target
+    // exactly. A stop halts the value where it stands without calling back.
+    void launchAndStop()
+    {
+        HandClock clock;
+        QWidget owner;
+        owner.resize(40, 40);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        int changes = 0;
+        int finishes = 0;
+        AnimatedValue number(&owner, 0.5, [&] { ++changes; });
+        number.setOnFinish([&] { ++finishes; });
+        number.animateTo(1, Springs::tileHover);
+        clock.advance(0.05);
+
+        const Spring spring { 0.35, 0.6 };
+        number.launch(0, 1, spring, 2);
+        QCOMPARE(number.value(), 0.0);
+        QVERIFY(qAbs(number.velocity() - 2) < 1e-9);
+        clock.advance(0.1);
+        QVERIFY(qAbs(number.value() - spring.value(0.1, 2)) < 1e-9);
+        MotionClock::pin(clock.now + spring.settlingDuration(2) + 1e-3);
+        QVERIFY(number.value() == 1.0);
+        QVERIFY(number.velocity() == 0.0);
+        MotionClock::pin(clock.now);
+
+        const qreal where = number.value();
+        const int changesBefore = changes;
+        number.stop();
+        QVERIFY(!number.isAnimating());
+        QVERIFY(!number.isTicking());
+        clock.advance(0.1);
+        QCOMPARE(number.value(), where);
+        QCOMPARE(changes, changesBefore);
+        QCOMPARE(finishes, 0);
+
+        // Along a timed curve, from where it is told.
+        number.launch(2, 0, AnimatedValue::Timing { 0.2, Easing::easeIn() });
+        QCOMPARE(number.value(), 2.0);
+        clock.advance(0.1);
+        QVERIFY(number.value() > 1 && number.value() < 2);
+        clock.advance(0.11);
+        QTRY_VERIFY(!number.isAnimating());
+        QCOMPARE(number.value(), 0.0);
+        QCOMPARE(finishes, 1);
     }
 
     // A delayed start holds the value; hiding its owner half way puts it at its target.

@@ -7,6 +7,7 @@
 #include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
 #include "shell/PanelMotion.h"
+#include "support/HandClock.h"
 #include "support/ModelStaging.h"
 
 #include <QApplication>
@@ -196,6 +197,70 @@ private slots:
         QCOMPARE(f->content->search->text(), QStringLiteral("a"));
     }
 
+    // The open and the close as the window shows them, read at set instants of the motion
+    // clock. The open fades over 0.16 s along an ease-out (0.18 s with motion reduced), blooms
+    // from 82 % with a little overshoot and drops 18 pixels into place; the close fades and
+    // shrinks to 94 % along an ease-in of 0.14 s. With motion reduced the panel only fades in
+    // and goes at once.
+    void openAndCloseFollowTheClock_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("full motion") << false;
+        QTest::newRow("reduced motion: fades only") << true;
+    }
+
+    void openAndCloseFollowTheClock()
+    {
+        QFETCH(bool, reduced);
+        MotionPreference::instance()->setOverride(reduced);
+        HandClock clock;
+        const double start = clock.now;
+        FloatingPanel& panel = f->panel();
+        auto frameAt = [&](double seconds) {
+            clock.advance(start + seconds - clock.now);
+            return panel.animationFrame();
+        };
+        f->controller->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+        const PanelMotion::Frame first = frameAt(0);
+        QCOMPARE(first.opacity, 0.0);
+        QCOMPARE(first.scale, reduced ? 1.0 : PanelMotion::bloomFrom);
+        QCOMPARE(first.translationY, reduced ? 0.0 : -18.0);
+        // Half-way through the full fade: the ease-out is well past half.
+        const PanelMotion::Frame early = frameAt(0.08);
+        QVERIFY2(qAbs(early.opacity - (reduced ? 0.623 : 0.685)) < 0.01, qPrintable(QString::number(early.opacity)));
+        if (!reduced) {
+            double highest = 0;
+            for (double t = 0.1; t < 0.4; t += 0.02)
+                highest = std::max(highest, frameAt(t).scale);
+            QVERIFY2(highest > 1.001 && highest < 1.018, qPrintable(QString::number(highest)));
+        }
+        const double openSeconds = PanelMotion::openSeconds(reduced);
+        QVERIFY(reduced ? openSeconds == 0.18 : openSeconds > 0.4 && openSeconds < 0.9);
+        QVERIFY(f->controller->isOpenAnimationRunning());
+        frameAt(openSeconds + 1e-3);
+        QVERIFY(!f->controller->isOpenAnimationRunning());
+        QVERIFY(!panel.isAnimating());
+
+        QSignalSpy hidden(f->controller.get(), &PanelController::panelHidden);
+        const double closing = openSeconds + 1;
+        clock.advance(start + closing - clock.now);
+        f->controller->hide(false);
+        if (reduced) {
+            QCOMPARE(hidden.size(), 1);
+            return;
+        }
+        const PanelMotion::Frame midway = frameAt(closing + PanelMotion::closeSeconds / 2);
+        QVERIFY2(qAbs(midway.opacity - 0.685) < 0.01, qPrintable(QString::number(midway.opacity)));
+        QVERIFY(qAbs(midway.scale - (1 - 0.06 * 0.315)) < 0.001);
+        QVERIFY(panel.isVisible());
+        frameAt(closing + PanelMotion::closeSeconds + 1e-3);
+        QCOMPARE(hidden.size(), 1);
+        QVERIFY(!panel.isVisible());
+        QVERIFY(!panel.isAnimating());
+    }
+
     void pinnedPanelShowsFloating()
     {
         f->model->setIsPinnedOpen(true);
@@ -234,7 +299,7 @@ private slots:
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         panel.beginAnimation();
-        panel.setAnimationFrame(PanelMotion::closeFrame(PanelMotion::closeSeconds), {});
+        panel.setAnimationFrame(PanelMotion::closeFrame(1), {});
         QVERIFY(panel.isAnimating());
         panel.hide();
         panel.endAnimation();

@@ -6,6 +6,7 @@
 // and without a compositing manager (xcompmgr) are written for people to look at.
 #include "PanelFixture.h"
 
+#include "kit/FrameTicker.h"
 #include "model/HotKeyCenter.h"
 #include "platform/HotKeyBackend.h"
 #include "platform/MotionPreference.h"
@@ -22,7 +23,6 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
-#include <QVariantAnimation>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -459,18 +459,15 @@ private slots:
         QCOMPARE(f->panel().isComposited(), composited);
         const int before = f->panel().height();
         // As tall as the screen lets it be (85 % of it).
+        const double refitStart = MotionClock::now();
+        MotionClock::pin(refitStart);
+        auto unpin = qScopeGuard([] { MotionClock::pin(std::nullopt); });
         f->model->cardsOverflowChanged(200);
         QVERIFY(f->panel().isRefitting());
         const int tall = f->panel().height();
         QVERIFY(tall > before + 20);
         // Held half-way while the picture is taken.
-        QVariantAnimation* refit = nullptr;
-        for (QVariantAnimation* animation : f->controller->findChildren<QVariantAnimation*>())
-            if (animation->state() == QAbstractAnimation::Running)
-                refit = animation;
-        QVERIFY(refit);
-        refit->pause();
-        refit->setCurrentTime(refit->duration() / 2);
+        MotionClock::pin(refitStart + PanelMotion::refitSeconds / 2);
         QTest::qWait(250);
         const QRect frame = f->panel().geometry();
         const int edge = frame.top() + f->panel().visibleHeight();
@@ -484,7 +481,7 @@ private slots:
         QCOMPARE(screen.pixelColor(frame.left() + 2, edge - 2), desktop);
         QVERIFY(screen.pixelColor(frame.center().x(), edge - 60) != desktop);
         QVERIFY(screen.pixelColor(frame.center().x(), edge - 4) != desktop);
-        refit->resume();
+        MotionClock::pin(std::nullopt);
         QTRY_VERIFY(!f->controller->fittingHeight());
         QCOMPARE(f->panel().visibleHeight(), tall);
     }
