@@ -111,7 +111,7 @@ struct Services : BenchServices {
     explicit Services(const QString& folderPath)
     {
         folder = store->addFolders({ folderPath }).value(0);
-        startModel({}, { .storedInsights = false });
+        startModel({}, { .storedInsights = false, .scanner = {} });
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <limits>
 
 AnimatedValue::AnimatedValue(QWidget* owner, qreal initial, std::function<void()> onChange)
     : QObject(owner)
@@ -76,6 +77,11 @@ double AnimatedValue::settlingTime() const
         }
     }
     return m_settlesAfter;
+}
+
+double AnimatedValue::settlesAt() const
+{
+    return m_running ? m_start + settlingTime() : -std::numeric_limits<double>::infinity();
 }
 
 qreal AnimatedValue::valueAt(double now) const

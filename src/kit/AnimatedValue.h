@@ -39,6 +39,9 @@ public:
     qreal velocity() const;
     qreal target() const { return m_to; }
     bool isAnimating() const { return m_running; }
+    // The instant on the motion clock at which the running motion comes to rest (its last frame
+    // may come later); at rest, minus infinity.
+    double settlesAt() const;
     // Whether it takes frames from the ticker right now.
     bool isTicking() const;
 

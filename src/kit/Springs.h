@@ -19,6 +19,9 @@ inline constexpr Spring tileDrop { 0.25, 0.7 };
 // The selection ring and the dashed ring of a sorted folder coming and going.
 inline constexpr Spring tileRing { 0.25, 0.7 };
 
+// The spread: its plate coming out of the folder, and each item springing into its place.
+inline constexpr Spring spreadPlate { 0.38, 0.8 };
+inline constexpr Spring spreadPlace { 0.44, 0.72 };
 // The spread's item under the pointer.
 inline constexpr Spring spreadHotFolder { 0.25, 0.7 };
 inline constexpr Spring spreadHotFile { 0.25, 0.65 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -81,22 +82,41 @@ double Spring::velocity(double t, double initialVelocity) const
 
 double Spring::settlingDuration(double initialVelocity) const
 {
-    if (dampingFraction <= 0)
+    // Finding the end walks the whole motion in small steps, and views ask for it in every
+    // frame of every motion; the springs they use are few.
+    struct Known {
+        Spring spring;
+        double initialVelocity;
+        double duration;
+    };
+    thread_local std::vector<Known> known;
+    for (const Known& k : known)
+        if (k.spring == *this && k.initialVelocity == initialVelocity)
+            return k.duration;
+    const double duration = findSettling(*this, initialVelocity);
+    if (known.size() < 64)
+        known.push_back({ *this, initialVelocity, duration });
+    return duration;
+}
+
+double Spring::findSettling(const Spring& spring, double initialVelocity)
+{
+    if (spring.dampingFraction <= 0)
         return longestDuration;
     constexpr double step = 1.0 / 1000.0;
-    const double omega = angularFrequency();
+    const double omega = spring.angularFrequency();
     // First find when the bounds promise that nothing leaves the threshold any more, then
     // the last moment before that when the motion itself was still outside it.
     double boundEnd = 0;
     while (boundEnd < longestDuration) {
-        const Motion m = motion(*this, boundEnd, initialVelocity);
+        const Motion m = motion(spring, boundEnd, initialVelocity);
         if (boundEnd > 1.0 / omega && m.offsetBound < settleThreshold && m.rateBound < settleThreshold)
             break;
         boundEnd += step;
     }
     double settled = 0;
     for (double t = 0; t < boundEnd; t += step) {
-        const Motion m = motion(*this, t, initialVelocity);
+        const Motion m = motion(spring, t, initialVelocity);
         if (std::abs(m.offset) >= settleThreshold || std::abs(m.rate) >= settleThreshold)
             settled = t + step;
     }

@@ -28,4 +28,7 @@ struct Spring {
     double settlingDuration(double initialVelocity = 0) const;
 
     double angularFrequency() const;
+
+private:
+    static double findSettling(const Spring& spring, double initialVelocity);
 };

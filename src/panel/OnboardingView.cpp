@@ -22,7 +22,6 @@
 #include "tiles/IntelligenceText.h"
 #include "tiles/LocationLabel.h"
 #include "tiles/RevealOnPresent.h"
-#include "tiles/SpringMotion.h"
 #include "tiles/TileFlowLayout.h"
 
 #include <QApplication>

@@ -17,7 +17,6 @@
 #include "platform/Symbols.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/LocationLabel.h"
-#include "tiles/SpringMotion.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

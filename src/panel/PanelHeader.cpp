@@ -7,6 +7,7 @@
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
 #include "kit/Springs.h"
+#include "kit/TypeScale.h"
 #include "model/AppUpdater.h"
 #include "model/Spring.h"
 #include "panel/PanelKeyboard.h"
@@ -349,9 +350,7 @@ PanelHeader::PanelHeader(AppModel* model, QWidget* parent)
     m_field->setFrame(false);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setAccessibleName(tr("Search folders"));
-    QFont font = m_field->font();
-    font.setPixelSize(17);
-    m_field->setFont(font);
+    m_field->setFont(TypeScale::font(m_field->font(), 17));
     QPalette fieldPalette = m_field->palette();
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     m_field->setPalette(fieldPalette);

@@ -10,7 +10,6 @@
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
 #include "tiles/Shadows.h"
-#include "tiles/SpringMotion.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -111,6 +110,10 @@ FolderSpread::FolderSpread(AppModel* model, QWidget* parent)
         setAttribute(Qt::WA_TransparentForMouseEvents);
     m_input = new Input(this, parent ? parent : this);
     m_driver = new FrameDriver(this, 60, FrameDriver::ReduceMotion::Ignores, [this](double now) { frame(now); });
+    // The spread's frames draw the plate: it takes none of its own.
+    m_plate = new AnimatedValue(this, 0);
+    m_plate->setRunsWhileHidden(true);
+    m_plate->setMovesWhenMotionReduced(true);
     hide();
 
     if (m_model) {
@@ -202,7 +205,7 @@ void FolderSpread::sync()
 void FolderSpread::reset()
 {
     m_items.clear();
-    m_plate = Tween {};
+    m_plate->jumpTo(0);
     m_out = false;
     m_hovered = -1;
     m_pressed = -1;

@@ -86,13 +86,10 @@ public:
     QString folderName() const;
     QAccessibleInterface* accessibleItem(int index) const;
 
-    // Timings (seconds).
-    static constexpr double kPlateOutResponse = 0.38;
-    static constexpr double kPlateOutDamping = 0.8;
+    // Timings (seconds); the plate springs out and the items into place on Springs::spreadPlate
+    // and Springs::spreadPlace.
     static constexpr double kPlateIn = 0.24;
     static constexpr double kPop = 0.14;
-    static constexpr double kPlaceResponse = 0.44;
-    static constexpr double kPlaceDamping = 0.72;
     static constexpr double kRise = 0.15;
     static constexpr double kDrop = 0.1;
     static constexpr double kFade = 0.2;
@@ -133,18 +130,6 @@ private:
         Segment first;
         std::optional<Segment> then;
         bool reduced = false;
-    };
-    // The plate moving from one number to another: out on a spring, back in on an ease.
-    struct Tween {
-        double from = 0;
-        double to = 0;
-        double start = 0;
-        Curve curve = Curve::spring;
-        double duration = 0;
-        Spring spring;
-
-        double value(double now) const;
-        double end() const;
     };
     struct Item {
         QUrl url;
@@ -226,7 +211,10 @@ private:
     SpreadPlan::Layout m_layout;
     QList<SpreadTarget> m_targets;
     std::vector<Item> m_items; // drawers by index, then cards by index
-    Tween m_plate; // 0 in the mouth … 1 out
+    // 0 in the mouth … 1 out: out on a spring, back in on an ease-in. It keeps to the motion
+    // clock whether or not it is seen, so that a picture taken at any instant shows the plate
+    // where it is then; with motion reduced it still moves (only its scale stands still).
+    AnimatedValue* m_plate = nullptr;
     bool m_out = false;
     bool m_reduced = false;
     int m_hovered = -1;

@@ -10,7 +10,6 @@
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
 #include "tiles/Shadows.h"
-#include "tiles/SpringMotion.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>

@@ -10,7 +10,6 @@
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
 #include "tiles/Shadows.h"
-#include "tiles/SpringMotion.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -29,11 +28,6 @@
 
 namespace {
 
-double settling(const Spring& spring)
-{
-    return SpringMotion::settlingDuration(spring.response, spring.dampingFraction);
-}
-
 qreal lerp(qreal a, qreal b, qreal t)
 {
     return a + (b - a) * t;
@@ -41,7 +35,7 @@ qreal lerp(qreal a, qreal b, qreal t)
 
 double segmentDuration(const Spring& spring, bool isSpring, double duration)
 {
-    return isSpring ? settling(spring) : duration;
+    return isSpring ? spring.settlingDuration() : duration;
 }
 
 } // namespace
@@ -53,32 +47,13 @@ double FolderSpread::easeProgress(const QEasingCurve& curve, double t, double du
     return curve.valueForProgress(std::clamp(t / duration, 0.0, 1.0));
 }
 
-double FolderSpread::Tween::value(double now) const
-{
-    const double t = now - start;
-    double p;
-    if (t <= 0)
-        p = 0;
-    else if (curve == Curve::spring)
-        p = t >= settling(spring) ? 1 : spring.value(t);
-    else
-        p = easeProgress(curve == Curve::easeIn ? Easing::easeIn() : Easing::easeOut(), t, duration);
-    return from + (to - from) * p;
-}
-
-double FolderSpread::Tween::end() const
-{
-    return start + (curve == Curve::spring ? settling(spring) : duration);
-}
-
 void FolderSpread::setOut(bool out, double now)
 {
     m_out = out;
-    const double current = plateValue(now);
     if (out)
-        m_plate = Tween { current, 1, now, Curve::spring, 0, Spring { kPlateOutResponse, kPlateOutDamping } };
+        m_plate->animateTo(1, Springs::spreadPlate);
     else
-        m_plate = Tween { current, 0, now, Curve::easeIn, kPlateIn, {} };
+        m_plate->animateTo(0, AnimatedValue::Timing { kPlateIn, Easing::easeIn() });
     for (Item& item : m_items)
         advance(item, out, now);
     scheduleFrames();
@@ -100,7 +75,7 @@ void FolderSpread::advance(Item& item, bool out, double now)
         const int drawers = std::min<int>(m_layout.drawers, m_contents ? m_contents->subfolders.size() : 0);
         flight.delay = delay(item.isFolder ? item.index : drawers + item.index);
         flight.first = Segment { Stage::popped, Curve::easeOut, kPop, {} };
-        flight.then = Segment { Stage::placed, Curve::spring, 0, Spring { kPlaceResponse, kPlaceDamping } };
+        flight.then = Segment { Stage::placed, Curve::spring, 0, Springs::spreadPlace };
     } else {
         flight.first = Segment { Stage::popped, Curve::easeIn, kRise, {} };
         flight.then = Segment { Stage::inside, Curve::easeIn, kDrop, {} };
@@ -139,7 +114,7 @@ FolderSpread::Pose FolderSpread::pose(const Item& item, double now) const
         if (t <= 0)
             return 0.0;
         if (segment.curve == Curve::spring)
-            return t >= settling(segment.spring) ? 1.0 : segment.spring.value(t);
+            return t >= segment.spring.settlingDuration() ? 1.0 : segment.spring.value(t);
         return easeProgress(
             segment.curve == Curve::easeIn ? Easing::easeIn() : Easing::easeOut(), t, segment.duration);
     };
@@ -176,7 +151,7 @@ std::optional<FolderSpread::Stage> FolderSpread::stageAt(const Item& item, doubl
 
 double FolderSpread::plateValue(double now) const
 {
-    return m_plate.value(now);
+    return m_plate->valueAt(now);
 }
 
 bool FolderSpread::isHot(const Item& item) const
@@ -220,7 +195,7 @@ bool FolderSpread::isAnimating() const
     if (!m_showing)
         return false;
     const double now = MotionClock::now();
-    if (m_plate.end() > now)
+    if (m_plate->settlesAt() > now)
         return true;
     for (const Item& item : m_items) {
         if (flightEnd(item) > now || item.hot->isAnimating())
@@ -259,7 +234,7 @@ void FolderSpread::frame(double now)
             dirty |= both.toAlignedRect().adjusted(-1, -1, 1, 1);
         last = current;
     };
-    const bool plateMoving = m_plate.end() > now - grace;
+    const bool plateMoving = m_plate->settlesAt() > now - grace;
     bool moving = plateMoving;
     touch(m_lastPlateBounds, plateBounds(now), plateMoving);
     touch(m_lastFooterBounds, footerBounds(now), plateMoving);

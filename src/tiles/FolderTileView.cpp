@@ -136,15 +136,15 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     , m_tileID(QUuid::createUuid())
     , m_glyph(new GlyphRenderer(this))
     , m_levitate(new Levitate(this, index))
-    , m_hoverAmount(new AnimatedValue(this, 0, [this] { update(); }))
-    , m_pressAmount(new AnimatedValue(this, 0, [this] { update(); }))
-    , m_filesAmount(new AnimatedValue(this, 0, [this] { update(); }))
-    , m_reorderAmount(new AnimatedValue(this, 0, [this] { update(); }))
-    , m_ringAmount(new AnimatedValue(this, 0, [this] { update(); }))
-    , m_originRingAmount(new AnimatedValue(this, 0, [this] { update(); }))
+    , m_hoverAmount(new AnimatedValue(this, 0, [this] { redraw(); }))
+    , m_pressAmount(new AnimatedValue(this, 0, [this] { redraw(); }))
+    , m_filesAmount(new AnimatedValue(this, 0, [this] { redraw(); }))
+    , m_reorderAmount(new AnimatedValue(this, 0, [this] { redraw(); }))
+    , m_ringAmount(new AnimatedValue(this, 0, [this] { redraw(); }))
+    , m_originRingAmount(new AnimatedValue(this, 0, [this] { redraw(); }))
     , m_originLineAmount(new AnimatedValue(this, 0, [this] {
         m_labelsValid = false;
-        update();
+        redraw();
     }))
     , m_drop(model, folder, [this](const std::optional<TileDropKind>& kind) { setDropKind(kind); })
     , m_dropTarget(model, &m_drop)
@@ -161,8 +161,8 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     setAcceptDrops(true);
 
     connect(m_glyph, &GlyphRenderer::changed, this,
-        [this] { update(GlyphRenderer::bounds(glyphFrame()).toAlignedRect()); });
-    connect(m_levitate, &Levitate::poseChanged, this, [this] { update(); });
+        [this] { redraw(GlyphRenderer::bounds(glyphFrame()).toAlignedRect()); });
+    connect(m_levitate, &Levitate::poseChanged, this, [this] { redraw(); });
     connect(Appearance::instance(), &Appearance::changed, this, [this] {
         invalidateLabels();
         refreshGlyph(false);
@@ -400,7 +400,7 @@ GlyphInputs FolderTileView::glyphInputs() const
 void FolderTileView::refreshGlyph(bool animated)
 {
     m_glyph->setInputs(glyphInputs(), animated);
-    update();
+    redraw();
 }
 
 void FolderTileView::refreshGlyphContents()
@@ -454,7 +454,7 @@ void FolderTileView::invalidateLabels()
         m_locationLabel->setLocation(FolderLocation::cached(m_folder.path));
     }
     updateGeometry();
-    update();
+    redraw();
 }
 
 QSize FolderTileView::sizeHint() const
@@ -504,7 +504,7 @@ QPointF FolderTileView::contentOffset() const
 void FolderTileView::animate(AnimatedValue* value, qreal target, const Spring& spring)
 {
     value->animateTo(target, spring);
-    update();
+    redraw();
 }
 
 void FolderTileView::setDropKind(const std::optional<TileDropKind>& kind)

@@ -146,8 +146,8 @@ public:
     // Paints the whole tile in its own coordinates (the painter may clip it).
     void paintTile(QPainter& painter);
     // Repaints the tile and, while it draws beyond itself, its part on the lift layer.
-    void update();
-    void update(const QRect& rect);
+    void redraw();
+    void redraw(const QRect& rect);
 
 signals:
     // The folder's menu is about to be shown.

@@ -40,7 +40,7 @@ void FolderTileView::hover(const QPointF& point)
         animate(m_hoverAmount, 1, Springs::tileHover);
         refreshGlyph();
     } else {
-        update();
+        redraw();
     }
     restAt(point);
 }

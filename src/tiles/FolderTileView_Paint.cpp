@@ -420,14 +420,14 @@ QRectF FolderTileView::liftBounds() const
     return contentTransform().mapRect(area).adjusted(-1, -1, 1, 1);
 }
 
-void FolderTileView::update()
+void FolderTileView::redraw()
 {
     m_liftPictureValid = false;
     QWidget::update();
     syncLift();
 }
 
-void FolderTileView::update(const QRect& rect)
+void FolderTileView::redraw(const QRect& rect)
 {
     m_liftPictureValid = false;
     QWidget::update(rect);

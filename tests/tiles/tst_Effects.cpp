@@ -1,5 +1,6 @@
 #include "kit/Appearance.h"
 #include "kit/FrameTicker.h"
+#include "model/Spring.h"
 #include "platform/MotionPreference.h"
 #include "support/HandClock.h"
 #include "tiles/AuroraBackground.h"
@@ -9,7 +10,6 @@
 #include "tiles/Levitate.h"
 #include "tiles/RevealOnPresent.h"
 #include "tiles/SparkleBurst.h"
-#include "tiles/SpringMotion.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -443,7 +443,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(view->paints, 1); // the snapshot
 
-        const double settled = SpringMotion::settlingDuration(RevealOnPresent::kResponse, RevealOnPresent::kDamping);
+        const double settled = Spring { RevealOnPresent::kResponse, RevealOnPresent::kDamping }.settlingDuration();
         MotionClock::pin(10 + reveal.delay() + settled - 0.02);
         QVERIFY(view->graphicsEffect());
         const QColor seen = window.grab().toImage().pixelColor(80, 70);
@@ -497,7 +497,7 @@ private slots:
 
         reveal.setPresented(true);
         // Just before it settles: still drawn from the picture, all but in place.
-        const double settled = SpringMotion::settlingDuration(RevealOnPresent::kResponse, RevealOnPresent::kDamping);
+        const double settled = Spring { RevealOnPresent::kResponse, RevealOnPresent::kDamping }.settlingDuration();
         MotionClock::pin(10 + settled - 0.02);
         QVERIFY(tall->graphicsEffect());
         const auto seen = [&area](int y) { return area.viewport()->grab().toImage().pixelColor(150, y); };
