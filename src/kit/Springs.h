@@ -52,6 +52,10 @@ inline constexpr Spring panelLift { 0.3512407365520363, 0.7267220926874316 };
 
 // The panel's content.
 inline constexpr Spring fade { 0.25, 1.0 };
+// A staggered entrance as the panel opens.
+inline constexpr Spring reveal { 0.48, 0.8 };
+// The footer's row fading over to new content.
+inline constexpr Spring footerRow { 0.18, 0.85 };
 // The board giving way to the search results and back, the tiles gliding between them.
 inline constexpr Spring contentStack { 0.45, 0.82 };
 // The fade at the foot of the scroll view while more lies below (an ease-out of 0.2 s, as a spring).

@@ -112,6 +112,7 @@ void FolderStore::save()
 
     // Keys in sorted order, as the file has always had them.
     JsonWriter w(JsonWriter::Indented);
+    w.reserve(m_lastSaveSize + m_lastSaveSize / 8);
     w.beginObject();
     w.key(QLatin1String("dismissedSuggestionPaths"));
     w.beginArray();
@@ -135,7 +136,9 @@ void FolderStore::save()
     w.endObject();
 
     QString error;
-    if (!SafeFile::writeAtomically(m_fileURL, w.finish(), &error)) {
+    const QByteArrayView document = w.finishInPlace();
+    m_lastSaveSize = std::size_t(document.size());
+    if (!SafeFile::writeAtomically(m_fileURL, document, &error)) {
         qCCritical(lcStore, "Could not save library: %s", qUtf8Printable(error));
         return;
     }

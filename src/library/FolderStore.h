@@ -217,6 +217,7 @@ private:
     // Set when the file exists but could not be read or set aside: it must not be
     // replaced during this run.
     bool m_saveBlocked = false;
+    std::size_t m_lastSaveSize = 0; // in bytes, to make room for the next save at once
     QString m_saveBlockedReason;
 
     // Checks are numbered as they start; results older than those applied last are dropped.

@@ -30,9 +30,6 @@ constexpr qreal kCapPixels = 10;
 constexpr qreal kCapPaddingX = 5;
 constexpr qreal kCapPaddingY = 1;
 constexpr qreal kKeyHintSpacing = 4;
-// The update badge, when the change that brings or takes it names no spring of its own.
-constexpr double kRowResponse = 0.18;
-constexpr double kRowDamping = 0.85;
 
 using Run = PanelFooter::Run;
 using Item = PanelFooter::Item;
@@ -482,7 +479,7 @@ void PanelFooter::refresh(bool animated)
         m_previous = m_row;
         m_previousVariant = m_variant;
         m_fade->jumpTo(0);
-        m_fade->animateTo(1, Spring { kRowResponse, kRowDamping });
+        m_fade->animateTo(1, Springs::footerRow);
     }
     m_row = std::move(next);
     m_variant = chooseVariant(m_row, font(), hintRoom());

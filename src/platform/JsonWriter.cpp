@@ -195,11 +195,21 @@ void JsonWriter::escaped(const QString& text)
     m_out.push_back('"');
 }
 
-QByteArray JsonWriter::finish()
+void JsonWriter::reserve(std::size_t bytes)
+{
+    m_out.reserve(bytes);
+}
+
+QByteArrayView JsonWriter::finishInPlace()
 {
     if (m_format == Indented)
         m_out.push_back('\n');
-    QByteArray result(m_out.data(), qsizetype(m_out.size()));
+    return QByteArrayView(m_out.data(), qsizetype(m_out.size()));
+}
+
+QByteArray JsonWriter::finish()
+{
+    const QByteArray result = finishInPlace().toByteArray();
     m_out.clear();
     return result;
 }

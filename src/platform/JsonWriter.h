@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -16,6 +17,10 @@ public:
     enum Format { Indented, Compact };
     explicit JsonWriter(Format format = Indented);
 
+    // Room for a document of about this many bytes (the size of the last one written), so that
+    // a large document is not moved while it grows.
+    void reserve(std::size_t bytes);
+
     void beginObject();
     void endObject();
     void beginArray();
@@ -29,7 +34,10 @@ public:
     void null();
     void value(const QJsonValue& value); // any JSON value, objects with their keys sorted
 
-    QByteArray finish(); // the document, with a final newline when indented
+    // Ends the document (with a final newline when indented) and answers it, left in the
+    // writer: the view lasts as long as the writer and nothing more is written.
+    QByteArrayView finishInPlace();
+    QByteArray finish(); // the same, as a copy
 
 private:
     void beforeValue();

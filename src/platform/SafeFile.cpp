@@ -48,7 +48,7 @@ QString temporaryFor(const QString& target)
     return info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + name + suffix;
 }
 
-bool writeAll(int fd, const QByteArray& bytes, int* err)
+bool writeAll(int fd, QByteArrayView bytes, int* err)
 {
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
@@ -66,7 +66,7 @@ bool writeAll(int fd, const QByteArray& bytes, int* err)
     return true;
 }
 
-bool writeThroughTemporary(const QString& path, const QByteArray& bytes, bool journalled, bool durable, QString* error)
+bool writeThroughTemporary(const QString& path, QByteArrayView bytes, bool journalled, bool durable, QString* error)
 {
     const auto fail = [error](const QString& why) {
         if (error)
@@ -125,12 +125,12 @@ bool writeThroughTemporary(const QString& path, const QByteArray& bytes, bool jo
 
 } // namespace
 
-bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error)
+bool writeAtomically(const QString& path, QByteArrayView bytes, QString* error)
 {
     return writeThroughTemporary(path, bytes, true, true, error);
 }
 
-bool writeAtomicallyUnjournalled(const QString& path, const QByteArray& bytes, QString* error)
+bool writeAtomicallyUnjournalled(const QString& path, QByteArrayView bytes, QString* error)
 {
     return writeThroughTemporary(path, bytes, false, false, error);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
@@ -12,10 +13,10 @@ namespace SafeFile {
 // its permissions. Every byte is written and on the disk before the rename. On any failure
 // (a full disk included) the old file is untouched, the temporary removed, and `error`
 // says why. The temporary is noted in the leftover journal while it exists.
-bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool writeAtomically(const QString& path, QByteArrayView bytes, QString* error = nullptr);
 
 // The same without the leftover journal and without waiting for the disk: for the journal itself.
-bool writeAtomicallyUnjournalled(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool writeAtomicallyUnjournalled(const QString& path, QByteArrayView bytes, QString* error = nullptr);
 
 // Whether a file name is one of the temporaries writeAtomically() writes under:
 // ".<name>.cubbyhold-save-<16 hex digits>".

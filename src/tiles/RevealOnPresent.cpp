@@ -4,6 +4,7 @@
 #include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
+#include "kit/Springs.h"
 #include "platform/MotionPreference.h"
 
 #include <QCoreApplication>
@@ -241,7 +242,7 @@ void RevealOnPresent::setPresented(bool presented)
     if (presented) {
         m_presentedAt = MotionClock::now();
         m_amount->jumpTo(0);
-        m_amount->animateTo(1, Spring { kResponse, kDamping }, delay());
+        m_amount->animateTo(1, Springs::reveal, delay());
         // The snapshot is taken as soon as the panel's opening is under way (after what is
         // already queued, such as its open picture), so the first frame finds it ready.
         QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);

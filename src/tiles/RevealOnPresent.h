@@ -35,8 +35,6 @@ public:
     double delay() const;
 
     static double delayFor(int index, double stagger);
-    static constexpr double kResponse = 0.48;
-    static constexpr double kDamping = 0.8;
 
 protected:
     void customEvent(QEvent* event) override;

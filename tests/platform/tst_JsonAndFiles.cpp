@@ -120,6 +120,11 @@ private slots:
             const QByteArray ours = format == QJsonDocument::Indented ? Json::writeIndented(object)
                                                                       : Json::writeCompact(object);
             QCOMPARE(QString::fromUtf8(ours), QString::fromUtf8(qt));
+            // Left in a writer that had too little room, the same.
+            JsonWriter w(format == QJsonDocument::Indented ? JsonWriter::Indented : JsonWriter::Compact);
+            w.reserve(4);
+            w.value(object);
+            QCOMPARE(QString::fromUtf8(w.finishInPlace().toByteArray()), QString::fromUtf8(qt));
         }
     }
 

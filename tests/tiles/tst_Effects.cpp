@@ -1,6 +1,6 @@
 #include "kit/Appearance.h"
 #include "kit/FrameTicker.h"
-#include "model/Spring.h"
+#include "kit/Springs.h"
 #include "platform/MotionPreference.h"
 #include "support/HandClock.h"
 #include "tiles/AuroraBackground.h"
@@ -443,7 +443,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(view->paints, 1); // the snapshot
 
-        const double settled = Spring { RevealOnPresent::kResponse, RevealOnPresent::kDamping }.settlingDuration();
+        const double settled = Springs::reveal.settlingDuration();
         MotionClock::pin(10 + reveal.delay() + settled - 0.02);
         QVERIFY(view->graphicsEffect());
         const QColor seen = window.grab().toImage().pixelColor(80, 70);
@@ -497,7 +497,7 @@ private slots:
 
         reveal.setPresented(true);
         // Just before it settles: still drawn from the picture, all but in place.
-        const double settled = Spring { RevealOnPresent::kResponse, RevealOnPresent::kDamping }.settlingDuration();
+        const double settled = Springs::reveal.settlingDuration();
         MotionClock::pin(10 + settled - 0.02);
         QVERIFY(tall->graphicsEffect());
         const auto seen = [&area](int y) { return area.viewport()->grab().toImage().pixelColor(150, y); };
