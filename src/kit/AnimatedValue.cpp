@@ -14,18 +14,9 @@ AnimatedValue::AnimatedValue(QWidget* owner, qreal initial, std::function<void()
     , m_ownerType(owner ? owner->metaObject() : nullptr)
     , m_from(initial)
     , m_to(initial)
-    , m_driver(nullptr)
+    , m_driver(new FrameDriver(owner, 60, FrameDriver::ReduceMotion::Stops, [this](double now) { frame(now); }))
     , m_onChange(std::move(onChange))
 {
-    makeDriver();
-}
-
-void AnimatedValue::makeDriver()
-{
-    delete m_driver;
-    m_driver = new FrameDriver(m_owner, 60,
-        m_movesWhenReduced ? FrameDriver::ReduceMotion::Ignores : FrameDriver::ReduceMotion::Stops,
-        [this](double now) { frame(now); });
     m_driver->setParent(this);
     // Hidden half way, or motion reduced meanwhile: the value is where it was going (unless it
     // keeps its course while hidden).
@@ -34,15 +25,12 @@ void AnimatedValue::makeDriver()
         if (!running && m_running && !hiddenOnCourse)
             jumpTo(m_to);
     });
-    m_driver->setWanted(m_running);
 }
 
 void AnimatedValue::setMovesWhenMotionReduced(bool moves)
 {
-    if (moves == m_movesWhenReduced)
-        return;
     m_movesWhenReduced = moves;
-    makeDriver();
+    m_driver->setReduceMotion(moves ? FrameDriver::ReduceMotion::Ignores : FrameDriver::ReduceMotion::Stops);
 }
 
 qreal AnimatedValue::value() const
@@ -121,81 +109,49 @@ bool AnimatedValue::isTicking() const
 
 void AnimatedValue::animateTo(qreal target, const std::optional<Spring>& spring, double delay)
 {
-    const bool seen = isSeen();
-    if (!spring || !seen) {
+    if (!spring) {
         jumpTo(target);
         return;
     }
+    // The same target again leaves a running motion alone.
     if (m_running && !m_timing && qFuzzyCompare(target, m_to))
         return;
     const double now = MotionClock::now();
-    const qreal speed = speedAt(now);
-    const qreal current = valueAt(now);
-    m_timing.reset();
-    m_spring = *spring;
-    m_velocity = speed;
-    if (m_running || !qFuzzyCompare(target, current))
-        m_from = current;
-    start(target, delay);
+    setOff(valueAt(now), target, std::nullopt, *spring, speedAt(now), delay, false);
 }
 
 void AnimatedValue::animateTo(qreal target, const Timing& timing, double delay)
 {
-    const bool seen = isSeen();
-    if (timing.duration <= 0 || !seen) {
-        jumpTo(target);
-        return;
-    }
     if (m_running && m_timing && qFuzzyCompare(target, m_to))
         return;
-    const double now = MotionClock::now();
-    m_from = valueAt(now);
-    m_timing = timing;
-    m_velocity = 0;
-    start(target, delay);
+    setOff(valueAt(MotionClock::now()), target, timing, {}, 0, delay, false);
 }
 
 void AnimatedValue::launch(qreal from, qreal target, const Spring& spring, qreal velocity)
 {
-    if (!isSeen()) {
-        jumpTo(target);
-        return;
-    }
-    m_from = from;
-    m_timing.reset();
-    m_spring = spring;
-    m_velocity = velocity;
-    m_running = false;
-    start(target, 0);
+    setOff(from, target, std::nullopt, spring, velocity, 0, true);
 }
 
 void AnimatedValue::launch(qreal from, qreal target, const Timing& timing)
 {
-    if (timing.duration <= 0 || !isSeen()) {
+    setOff(from, target, timing, {}, 0, 0, true);
+}
+
+void AnimatedValue::setOff(qreal from, qreal target, const std::optional<Timing>& timing, const Spring& spring,
+    qreal velocity, double delay, bool afresh)
+{
+    if (!isSeen() || (timing && timing->duration <= 0)) {
         jumpTo(target);
         return;
     }
     m_from = from;
     m_timing = timing;
-    m_velocity = 0;
-    m_running = false;
-    start(target, 0);
-}
-
-void AnimatedValue::stop()
-{
+    m_spring = spring;
+    m_velocity = velocity;
     const double now = MotionClock::now();
-    m_from = m_to = valueAt(now);
-    m_velocity = 0;
-    m_running = false;
-    m_timing.reset();
-    m_driver->setWanted(false);
-}
-
-void AnimatedValue::start(qreal target, double delay)
-{
-    const double now = MotionClock::now();
-    if (!m_running && qFuzzyCompare(target, m_from)) {
+    // Already there, at rest (or told to start there): nothing moves.
+    if ((afresh || !m_running) && qFuzzyCompare(target, m_from)) {
+        m_running = false;
         m_from = m_to = target;
         m_timing.reset();
     } else {
@@ -212,6 +168,16 @@ void AnimatedValue::start(qreal target, double delay)
     m_driver->setWanted(m_running);
     if (m_onChange)
         m_onChange();
+}
+
+void AnimatedValue::stop()
+{
+    const double now = MotionClock::now();
+    m_from = m_to = valueAt(now);
+    m_velocity = 0;
+    m_running = false;
+    m_timing.reset();
+    m_driver->setWanted(false);
 }
 
 void AnimatedValue::jumpTo(qreal target)

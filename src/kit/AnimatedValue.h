@@ -18,8 +18,8 @@ class QWidget;
 // reduced or while its view is hidden, and it lands there at once if either happens mid-flight:
 // nothing ticks unseen.
 //
-// Besides springs it runs a timed curve (an ease-out fade of 0.15 s) for the motions given that
-// way. A motion that must still be seen with motion reduced (a fade the person asked for, a
+// Besides springs it runs a timed curve (a duration and an easing curve) for the motions given
+// that way. A motion that must still be seen with motion reduced (a fade the person asked for, a
 // switch's knob) opts out of the jump with setMovesWhenMotionReduced().
 //
 // `onChange` runs on every frame and on every jump; `onFinish` runs once the value has come to
@@ -50,7 +50,7 @@ public:
     void animateTo(qreal target, const std::optional<Spring>& spring, double delay = 0);
     // The same along a timed curve: `duration` seconds, starting from rest.
     struct Timing {
-        double duration = 0.25;
+        double duration = 0;
         QEasingCurve curve;
     };
     void animateTo(qreal target, const Timing& timing, double delay = 0);
@@ -65,19 +65,19 @@ public:
 
     // Keeps moving with motion reduced (it still jumps while its view is hidden). Off at first.
     void setMovesWhenMotionReduced(bool moves);
-    bool movesWhenMotionReduced() const { return m_movesWhenReduced; }
 
     // Keeps its course on the motion clock while its view is hidden instead of jumping: for an
     // entrance set off before its view is shown. Frames come once the view shows. Off at first.
     void setRunsWhileHidden(bool runs) { m_runsWhileHidden = runs; }
-    bool runsWhileHidden() const { return m_runsWhileHidden; }
 
 private:
     qreal speedAt(double now) const;
     qreal progressAt(double elapsed) const;
-    void start(qreal target, double delay);
+    // Sets off from `from`: along `timing` when there is one, else on `spring` with `velocity`.
+    // `afresh`: whatever it was doing; else a value already at `target` and at rest stays.
+    void setOff(qreal from, qreal target, const std::optional<Timing>& timing, const Spring& spring, qreal velocity,
+        double delay, bool afresh);
     void frame(double now);
-    void makeDriver();
     bool ownerIsWhole() const;
     bool isSeen() const;
     double settlingTime() const;

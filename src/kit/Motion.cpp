@@ -44,8 +44,13 @@ FrameDriver::FrameDriver(
     , m_onFrame(std::move(onFrame))
 {
     owner->installEventFilter(this);
-    if (m_reduceMotion == ReduceMotion::Stops)
-        connect(MotionPreference::instance(), &MotionPreference::reduceMotionChanged, this, [this] { reconsider(); });
+    connect(MotionPreference::instance(), &MotionPreference::reduceMotionChanged, this, [this] { reconsider(); });
+}
+
+void FrameDriver::setReduceMotion(ReduceMotion reduceMotion)
+{
+    m_reduceMotion = reduceMotion;
+    reconsider();
 }
 
 FrameDriver::~FrameDriver()

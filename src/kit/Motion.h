@@ -26,6 +26,7 @@ public:
     ~FrameDriver() override;
 
     void setWanted(bool wanted);
+    void setReduceMotion(ReduceMotion reduceMotion);
     bool isWanted() const { return m_wanted; }
     bool isRunning() const;
 

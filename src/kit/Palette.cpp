@@ -2,6 +2,10 @@
 
 #include "kit/Appearance.h"
 
+#include <QPalette>
+#include <QWidget>
+#include <algorithm>
+
 namespace Palette {
 
 static bool dark()
@@ -41,6 +45,19 @@ QColor hairline(qreal darkOpacity)
     if (dark())
         return QColor::fromRgbF(1, 1, 1, darkOpacity);
     return QColor::fromRgbF(0, 0, 0, darkOpacity * 0.8);
+}
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0) * color.alphaF()));
+    return color;
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
 }
 
 } // namespace Palette

@@ -132,9 +132,6 @@ void PanelButton::paintEvent(QPaintEvent*)
         rim.setColorAt(1, dark ? QColor::fromRgbF(1, 1, 1, 0.05f) : QColor::fromRgbF(0, 0, 0, 0.1f));
         painter.setPen(QPen(QBrush(rim), 1));
         painter.drawPath(shape);
-        ink = !isEnabled() ? Palette::tertiary()
-            : m_destructive ? Appearance::instance()->color(SystemColor::Red)
-                            : label;
     } else {
         qreal a = dark ? 0.1 : 0.55;
         if (isDown())
@@ -144,6 +141,8 @@ void PanelButton::paintEvent(QPaintEvent*)
         painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, qMin(1.0, a)));
         painter.setPen(QPen(Palette::hairline(0.16), 1));
         painter.drawPath(shape);
+    }
+    if (m_look != Look::Prominent) {
         ink = !isEnabled() ? Palette::tertiary()
             : m_destructive ? Appearance::instance()->color(SystemColor::Red)
                             : Palette::primary();

@@ -217,8 +217,8 @@ private:
     // Set when the file exists but could not be read or set aside: it must not be
     // replaced during this run.
     bool m_saveBlocked = false;
-    std::size_t m_lastSaveSize = 0; // in bytes, to make room for the next save at once
     QString m_saveBlockedReason;
+    std::size_t m_lastSaveSize = 0; // in bytes, to make room for the next save at once
 
     // Checks are numbered as they start; results older than those applied last are dropped.
     quint64 m_lastStartedDiskCheck = 0;

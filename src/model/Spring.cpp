@@ -59,6 +59,30 @@ Motion motion(const Spring& spring, double t, double initialVelocity)
     return m;
 }
 
+double findSettling(const Spring& spring, double initialVelocity)
+{
+    if (spring.dampingFraction <= 0)
+        return Spring::longestDuration;
+    constexpr double step = 1.0 / 1000.0;
+    const double omega = spring.angularFrequency();
+    // First find when the bounds promise that nothing leaves the threshold any more, then
+    // the last moment before that when the motion itself was still outside it.
+    double boundEnd = 0;
+    while (boundEnd < Spring::longestDuration) {
+        const Motion m = motion(spring, boundEnd, initialVelocity);
+        if (boundEnd > 1.0 / omega && m.offsetBound < Spring::settleThreshold && m.rateBound < Spring::settleThreshold)
+            break;
+        boundEnd += step;
+    }
+    double settled = 0;
+    for (double t = 0; t < boundEnd; t += step) {
+        const Motion m = motion(spring, t, initialVelocity);
+        if (std::abs(m.offset) >= Spring::settleThreshold || std::abs(m.rate) >= Spring::settleThreshold)
+            settled = t + step;
+    }
+    return std::min(settled, Spring::longestDuration);
+}
+
 } // namespace
 
 double Spring::angularFrequency() const
@@ -83,42 +107,21 @@ double Spring::velocity(double t, double initialVelocity) const
 double Spring::settlingDuration(double initialVelocity) const
 {
     // Finding the end walks the whole motion in small steps, and views ask for it in every
-    // frame of every motion; the springs they use are few.
+    // frame of every motion; the springs they use from rest are few. A start with a speed is
+    // found afresh (the moving value keeps what it found).
+    if (initialVelocity != 0)
+        return findSettling(*this, initialVelocity);
     struct Known {
         Spring spring;
-        double initialVelocity;
         double duration;
     };
     thread_local std::vector<Known> known;
     for (const Known& k : known)
-        if (k.spring == *this && k.initialVelocity == initialVelocity)
+        if (k.spring == *this)
             return k.duration;
-    const double duration = findSettling(*this, initialVelocity);
+    const double duration = findSettling(*this, 0);
     if (known.size() < 64)
-        known.push_back({ *this, initialVelocity, duration });
+        known.push_back({ *this, duration });
     return duration;
 }
 
-double Spring::findSettling(const Spring& spring, double initialVelocity)
-{
-    if (spring.dampingFraction <= 0)
-        return longestDuration;
-    constexpr double step = 1.0 / 1000.0;
-    const double omega = spring.angularFrequency();
-    // First find when the bounds promise that nothing leaves the threshold any more, then
-    // the last moment before that when the motion itself was still outside it.
-    double boundEnd = 0;
-    while (boundEnd < longestDuration) {
-        const Motion m = motion(spring, boundEnd, initialVelocity);
-        if (boundEnd > 1.0 / omega && m.offsetBound < settleThreshold && m.rateBound < settleThreshold)
-            break;
-        boundEnd += step;
-    }
-    double settled = 0;
-    for (double t = 0; t < boundEnd; t += step) {
-        const Motion m = motion(spring, t, initialVelocity);
-        if (std::abs(m.offset) >= settleThreshold || std::abs(m.rate) >= settleThreshold)
-            settled = t + step;
-    }
-    return std::min(settled, longestDuration);
-}

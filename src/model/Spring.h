@@ -28,7 +28,4 @@ struct Spring {
     double settlingDuration(double initialVelocity = 0) const;
 
     double angularFrequency() const;
-
-private:
-    static double findSettling(const Spring& spring, double initialVelocity);
 };

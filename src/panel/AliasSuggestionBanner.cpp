@@ -4,7 +4,6 @@
 #include "kit/Palette.h"
 #include "kit/PanelButton.h"
 #include "kit/Springs.h"
-#include "library/FolderLocation.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "panel/GradientSymbol.h"
@@ -32,7 +31,7 @@ AliasSuggestionBanner::AliasSuggestionBanner(
     row->addWidget(m_rename, 0, Qt::AlignVCenter);
     connect(m_notNow, &QAbstractButton::clicked, this, &AliasSuggestionBanner::notNow);
     connect(m_rename, &QAbstractButton::clicked, this, &AliasSuggestionBanner::rename);
-    const auto recolour = [this] { tintLabel(m_text, Palette::primary()); };
+    const auto recolour = [this] { Palette::setTextColor(m_text, Palette::primary()); };
     recolour();
     connect(Appearance::instance(), &Appearance::changed, this, recolour);
 }

@@ -10,7 +10,6 @@
 #include "tiles/IntelligenceGlow.h"
 
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 
 namespace {
@@ -20,28 +19,12 @@ const ViewTransitions::Pose aboveTheTop { 0, 1, {}, QPointF(0, -1) };
 
 } // namespace
 
-QLinearGradient BannerCard::intelligenceGradient(const QRectF& box)
-{
-    QLinearGradient gradient(box.topLeft(), box.topRight());
-    const QList<QColor>& colors = IntelligenceGlow::palette();
-    for (int i = 0; i < colors.size(); ++i)
-        gradient.setColorAt(colors.size() == 1 ? 0 : qreal(i) / (colors.size() - 1), colors[i]);
-    return gradient;
-}
-
 QLabel* BannerCard::plainLabel(qreal pixels, QFont::Weight weight, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(TypeScale::font(parent->font(), pixels, weight));
     return label;
-}
-
-void BannerCard::tintLabel(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 void BannerCard::enterFromTop(QWidget* banner)
@@ -71,7 +54,7 @@ void BannerCard::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect());
     painter.fillPath(Drawing::continuousRoundedRect(box, kRadius), Palette::plate(0.08));
     painter.setOpacity(m_strokeOpacity);
-    painter.setPen(QPen(QBrush(intelligenceGradient(box)), 1));
+    painter.setPen(QPen(QBrush(IntelligenceGlow::paletteGradient(box.topLeft(), box.topRight())), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(Drawing::continuousRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5));
 }

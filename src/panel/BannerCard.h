@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFont>
-#include <QLinearGradient>
 #include <QWidget>
 
 class QLabel;
@@ -19,15 +18,11 @@ public:
     static void enterFromTop(QWidget* banner);
     static void leaveToTop(QWidget* banner);
 
-    // The intelligence colours, left to right across `box`.
-    static QLinearGradient intelligenceGradient(const QRectF& box);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
-    // A plain-text label in the banners' type, and its text colour.
+    // A plain-text label in the banners' type.
     static QLabel* plainLabel(qreal pixels, QFont::Weight weight, QWidget* parent);
-    static void tintLabel(QLabel* label, const QColor& color);
 
 private:
     qreal m_strokeOpacity;

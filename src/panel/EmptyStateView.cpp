@@ -1,6 +1,5 @@
 #include "panel/EmptyStateView.h"
 
-#include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
@@ -11,11 +10,8 @@
 #include "kit/TypeScale.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
-#include "model/AppSettings.h"
 #include "panel/PanelStyle.h"
-#include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
-#include "platform/Symbols.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -28,13 +24,6 @@ namespace {
 constexpr double kBobSeconds = 1.4;
 constexpr qreal kGlyphWidth = 96;
 constexpr qreal kBobRise = 6;
-
-void tintLabel(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 } // namespace
 
@@ -96,8 +85,8 @@ EmptyStateView::EmptyStateView(AppModel* model, QWidget* parent)
     connect(&model->store(), &FolderStore::foldersChanged, this, &EmptyStateView::libraryChanged);
     connect(&model->store(), &FolderStore::themesChanged, this, &EmptyStateView::libraryChanged);
     const auto recolour = [this] {
-        tintLabel(m_title, Palette::primary());
-        tintLabel(m_subtitle, Palette::secondary());
+        Palette::setTextColor(m_title, Palette::primary());
+        Palette::setTextColor(m_subtitle, Palette::secondary());
         update();
     };
     recolour();

@@ -18,13 +18,6 @@
 
 namespace {
 
-void tintLabel(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 constexpr qreal kMarker = 18;
 constexpr qreal kMarkerGap = 8;
 constexpr qreal kSideSpacing = 20;
@@ -296,7 +289,7 @@ void GettingStartedBanner::refresh()
         if (animated)
             ViewTransitions::enter(m_title, { 0, 1, {}, {} }, spring);
     }
-    tintLabel(m_title, Palette::primary());
+    Palette::setTextColor(m_title, Palette::primary());
     setVisible(m_model->isTourActive());
     update();
 }

@@ -1,10 +1,9 @@
 #include "panel/GradientSymbol.h"
 
-#include "panel/BannerCard.h"
 #include "platform/Symbols.h"
+#include "tiles/IntelligenceGlow.h"
 
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
 #include <cmath>
 
@@ -34,7 +33,7 @@ void GradientSymbol::paintEvent(QPaintEvent*)
         p.setRenderHint(QPainter::Antialiasing);
         Symbols::draw(p, QRectF(rect()), m_symbol, Qt::white, m_pixels);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(QRectF(rect()), BannerCard::intelligenceGradient(QRectF(rect())));
+        p.fillRect(QRectF(rect()), IntelligenceGlow::paletteGradient(QPointF(0, 0), QPointF(width(), 0)));
     }
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), mask);

@@ -43,13 +43,6 @@ std::function<std::optional<KeyCombo>()>& hotKeyProvider()
     return provider;
 }
 
-void tintLabel(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 // A tip: an icon and a short text on a glass capsule.
 class OnboardingHint : public QWidget {
 public:
@@ -579,11 +572,11 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     m_titleBlock->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(m_titleBlock);
     const auto recolour = [this, welcome] {
-        tintLabel(welcome, Palette::secondary());
-        tintLabel(m_subtitle, Palette::secondary());
+        Palette::setTextColor(welcome, Palette::secondary());
+        Palette::setTextColor(m_subtitle, Palette::secondary());
         QColor note = Palette::tertiary();
         note.setAlphaF(note.alphaF() * m_privacyOpacity);
-        tintLabel(m_privacy, note);
+        Palette::setTextColor(m_privacy, note);
         m_count->setColor(Palette::secondary());
     };
 

@@ -13,7 +13,6 @@
 #include "model/AppUpdater.h"
 #include "panel/PanelStyle.h"
 #include "panel/ViewTransitions.h"
-#include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/LocationLabel.h"
@@ -478,8 +477,7 @@ void PanelFooter::refresh(bool animated)
     if (animated && changedRow && ViewTransitions::canAnimate(this)) {
         m_previous = m_row;
         m_previousVariant = m_variant;
-        m_fade->jumpTo(0);
-        m_fade->animateTo(1, Springs::footerRow);
+        m_fade->launch(0, 1, Springs::footerRow);
     }
     m_row = std::move(next);
     m_variant = chooseVariant(m_row, font(), hintRoom());

@@ -4,7 +4,6 @@
 #include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
-#include "kit/FrameTicker.h"
 #include "kit/Motion.h"
 #include "kit/Springs.h"
 #include "kit/TypeScale.h"
@@ -14,7 +13,6 @@
 #include "platform/Symbols.h"
 #include "tiles/Shadows.h"
 
-#include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -46,19 +44,13 @@ double pulseOpacity(double now)
     return 0.675 + 0.325 * std::cos(2 * M_PI * std::fmod(now, pulsePeriod) / pulsePeriod);
 }
 
-// Runs a 0 → 1 progress afresh along a timed curve. Symbols that change and bounce are what the
+// A 0 → 1 progress, run afresh along a timed curve. Symbols that change and bounce are what the
 // person asked to see, so they play with motion reduced too.
 AnimatedValue* newProgress(QWidget* owner)
 {
     auto* progress = new AnimatedValue(owner, 1, [owner] { owner->update(); });
     progress->setMovesWhenMotionReduced(true);
     return progress;
-}
-
-void restart(AnimatedValue* progress, double seconds, const QEasingCurve& curve = QEasingCurve::Linear)
-{
-    progress->jumpTo(0);
-    progress->animateTo(1, AnimatedValue::Timing { seconds, curve });
 }
 
 // The text of a key sequence as this desktop writes it ("Ctrl+,").
@@ -94,7 +86,7 @@ void HeaderButton::setSymbol(const QString& symbol)
     m_previousSymbol = m_symbol;
     m_symbol = symbol;
     if (isVisible())
-        restart(m_replace, replaceSeconds, Easing::easeInOut());
+        m_replace->launch(0, 1, AnimatedValue::Timing { replaceSeconds, Easing::easeInOut() });
     update();
 }
 
@@ -112,7 +104,7 @@ void HeaderButton::setBusy(bool busy)
     m_busy = busy;
     // A bounce each time the busy state changes, a pulse all along while busy.
     if (isVisible())
-        restart(m_bounce, bounceSeconds);
+        m_bounce->launch(0, 1, AnimatedValue::Timing { bounceSeconds, QEasingCurve::Linear });
     m_pulse->setWanted(busy);
     update();
 }
@@ -297,7 +289,7 @@ public:
         m_previous = m_symbol;
         m_symbol = symbol;
         if (isVisible() && !m_previous.isEmpty())
-            restart(m_replace, replaceSeconds, Easing::easeInOut());
+            m_replace->launch(0, 1, AnimatedValue::Timing { replaceSeconds, Easing::easeInOut() });
         update();
     }
     void setPulsing(bool pulsing) { m_pulse->setWanted(pulsing); }

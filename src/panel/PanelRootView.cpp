@@ -3,12 +3,10 @@
 #include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
-#include "kit/Motion.h"
 #include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
-#include "model/DragSupport.h"
 #include "model/HotKeyCenter.h"
 #include "panel/AliasSuggestionBanner.h"
 #include "panel/BannerCard.h"
@@ -29,6 +27,7 @@
 #include "tiles/FolderTileView.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/IntelligenceGlow.h"
+#include "tiles/SpreadSources.h"
 #include "tiles/ThemeEditorOverlay.h"
 #include "tiles/TileLiftLayer.h"
 #include "tiles/TileNamespace.h"
@@ -37,7 +36,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
-#include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>

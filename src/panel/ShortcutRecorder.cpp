@@ -1,14 +1,15 @@
 #include "panel/ShortcutRecorder.h"
 
+#include "kit/AnimatedValue.h"
 #include "kit/Springs.h"
 #include "model/HotKeyCenter.h"
-#include "model/Spring.h"
 #include "platform/HotKeyCodes.h"
 #include "platform/KeyEventCodes.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -16,9 +17,6 @@ namespace {
 constexpr int kBezelHeight = 26;
 constexpr double kBezelRadius = 6;
 constexpr int kTextPadding = 14;
-
-// The shake's spring: a quick, lightly damped swing.
-constexpr int kShakeFrameMs = 16;
 
 constexpr quint32 kBackspace = 51;
 constexpr quint32 kForwardDelete = 117;
@@ -32,6 +30,7 @@ constexpr quint64 kCommandKeys = HotKeyCodes::ControlFlag | HotKeyCodes::OptionF
 ShortcutRecorder::ShortcutRecorder(HotKeyCenter& hotKeys, QWidget* parent)
     : QAbstractButton(parent)
     , m_hotKeys(hotKeys)
+    , m_shake(new AnimatedValue(this, 0, [this] { update(); }))
 {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -40,10 +39,8 @@ ShortcutRecorder::ShortcutRecorder(HotKeyCenter& hotKeys, QWidget* parent)
     setFont(font);
     setText(title());
     connect(this, &QAbstractButton::clicked, this, &ShortcutRecorder::toggleRecording);
-
-    m_shakeTicker.setInterval(kShakeFrameMs);
-    m_shakeTicker.setTimerType(Qt::PreciseTimer);
-    connect(&m_shakeTicker, &QTimer::timeout, this, &ShortcutRecorder::stepShake);
+    // The shake tells of a refused key: it is seen with motion reduced too.
+    m_shake->setMovesWhenMotionReduced(true);
 }
 
 ShortcutRecorder::~ShortcutRecorder()
@@ -180,43 +177,12 @@ void ShortcutRecorder::setRejected(bool rejected)
         return;
     m_rejected = rejected;
     // The spring starts again from where the button is, keeping its speed.
-    double velocity = 0;
-    if (m_shakeTicker.isActive())
-        m_offset = shakeAt(m_shakeClock.nsecsElapsed() / 1e9, &velocity);
-    m_shakeFrom = m_offset;
-    m_shakeVelocity = velocity;
-    m_shakeTarget = rejected ? kShakeOffset : 0;
-    m_shakeClock.start();
-    m_shakeTicker.start();
+    m_shake->animateTo(rejected ? kShakeOffset : 0, Springs::shortcutShake);
 }
 
-double ShortcutRecorder::shakeAt(double seconds, double* velocity) const
+double ShortcutRecorder::shakeOffset() const
 {
-    const double distance = m_shakeTarget - m_shakeFrom;
-    if (distance == 0) {
-        if (velocity)
-            *velocity = 0;
-        return m_shakeTarget;
-    }
-    // The spring runs from 0 to 1; speeds in its units are pixels per second over the distance.
-    const double initialVelocity = m_shakeVelocity / distance;
-    if (velocity)
-        *velocity = Springs::shortcutShake.velocity(seconds, initialVelocity) * distance;
-    return m_shakeFrom + distance * Springs::shortcutShake.value(seconds, initialVelocity);
-}
-
-void ShortcutRecorder::stepShake()
-{
-    const double t = m_shakeClock.nsecsElapsed() / 1e9;
-    const double distance = m_shakeTarget - m_shakeFrom;
-    const double settled = distance == 0 ? 0 : Springs::shortcutShake.settlingDuration(m_shakeVelocity / distance);
-    if (t >= settled) {
-        m_offset = m_shakeTarget;
-        m_shakeTicker.stop();
-    } else {
-        m_offset = shakeAt(t);
-    }
-    update();
+    return m_shake->value();
 }
 
 QRectF ShortcutRecorder::bezelRect() const
@@ -231,7 +197,7 @@ void ShortcutRecorder::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     // Whole device pixels, so the text stays sharp while it swings.
     const double ratio = devicePixelRatioF();
-    painter.translate(std::round(m_offset * ratio) / ratio, 0);
+    painter.translate(std::round(shakeOffset() * ratio) / ratio, 0);
 
     const QPalette& pal = palette();
     const bool dark = pal.color(QPalette::Window).lightness() < 128;

@@ -3,11 +3,10 @@
 #include "model/KeyCombo.h"
 
 #include <QAbstractButton>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <chrono>
 #include <optional>
 
+class AnimatedValue;
 class HotKeyCenter;
 class QKeyEvent;
 
@@ -41,7 +40,7 @@ public:
     // "Type the shortcut…" while recording, "None" without a hot key, else the hot key.
     QString title() const;
     // Where the shake has moved the button, in pixels.
-    double shakeOffset() const { return m_offset; }
+    double shakeOffset() const;
 
     void toggleRecording();
     void startRecording();
@@ -67,9 +66,6 @@ private:
     void handle(const QKeyEvent& event);
     void refuse();
     void setRejected(bool rejected);
-    void stepShake();
-    // The shake's offset (and speed, in pixels per second) this long after it last set out.
-    double shakeAt(double seconds, double* velocity = nullptr) const;
     QRectF bezelRect() const;
 
     HotKeyCenter& m_hotKeys;
@@ -78,10 +74,5 @@ private:
     bool m_rejected = false;
 
     // The shake: a spring from where the button is towards the offset `rejected` asks for.
-    QTimer m_shakeTicker;
-    QElapsedTimer m_shakeClock;
-    double m_offset = 0;
-    double m_shakeFrom = 0;
-    double m_shakeVelocity = 0;
-    double m_shakeTarget = 0;
+    AnimatedValue* m_shake;
 };

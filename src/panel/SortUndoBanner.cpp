@@ -92,8 +92,8 @@ QString SortUndoBanner::shownNote() const
 
 void SortUndoBanner::refresh()
 {
-    tintLabel(m_text, Palette::primary());
-    tintLabel(m_note, Palette::secondary());
+    Palette::setTextColor(m_text, Palette::primary());
+    Palette::setTextColor(m_note, Palette::secondary());
     const std::optional<SortReport> report = m_model->undoableSort();
     if (isHidden() == report.has_value()) {
         if (report) {

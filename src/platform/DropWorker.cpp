@@ -1,5 +1,7 @@
 #include "platform/DropWorker.h"
 
+#include "platform/WorkerPools.h"
+
 #include <QPointer>
 
 DropWorker::DropWorker(QObject* parent, FileOperations::FaultHook fault)
@@ -9,11 +11,13 @@ DropWorker::DropWorker(QObject* parent, FileOperations::FaultHook fault)
     // One thread: drops run one after another, each in the order it was made.
     m_pool.setMaxThreadCount(1);
     m_pool.setObjectName(QStringLiteral("Drops"));
+    WorkerPools::add(&m_pool);
 }
 
 DropWorker::~DropWorker()
 {
     m_cancel = true;
+    WorkerPools::remove(&m_pool);
     m_pool.clear();
     m_pool.waitForDone();
     // Results posted meanwhile go with this object's pending events, undelivered.

@@ -1,28 +1,27 @@
 #include "shell/MenuBarHintView.h"
 
 #include "kit/TypeScale.h"
-#include "shell/StatusItemController.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-MenuBarHintView::MenuBarHintView(const std::optional<QString>& shortcut, QWidget* parent)
+MenuBarHintView::MenuBarHintView(const QString& title, const QString& body, int width, QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("menuBarHint"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFixedWidth(StatusItemController::hintWidth);
+    setFixedWidth(width);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(4);
 
-    m_title = new QLabel(StatusItemController::hintTitle(), this);
+    m_title = new QLabel(title, this);
     m_title->setFont(TypeScale::font(font(), TypeScale::headline));
 
-    m_body = new QLabel(StatusItemController::hintBody(shortcut), this);
+    m_body = new QLabel(body, this);
     m_body->setWordWrap(true);
     m_body->setFont(TypeScale::font(font(), TypeScale::callout));
     QPalette secondary = m_body->palette();

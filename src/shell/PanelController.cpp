@@ -80,9 +80,9 @@ PanelController::PanelController(AppModel& model, QWidget* content, QObject* par
     m_openFade->setMovesWhenMotionReduced(true);
     m_bloom = new AnimatedValue(m_panel, 1);
     m_lift = new AnimatedValue(m_panel, 1);
-    for (AnimatedValue* part : { m_openFade, m_bloom, m_lift }) {
-        part->setOnChange([this] { showOpenFrame(); });
-        part->setOnFinish([this] {
+    for (AnimatedValue* motion : { m_openFade, m_bloom, m_lift }) {
+        motion->setOnChange([this] { showOpenFrame(); });
+        motion->setOnFinish([this] {
             if (!isOpenAnimationRunning())
                 m_panel->endAnimation();
         });
@@ -209,8 +209,8 @@ bool PanelController::isCloseAnimationRunning() const
 
 void PanelController::stopOpenAnimation()
 {
-    for (AnimatedValue* part : { m_openFade, m_bloom, m_lift })
-        part->stop();
+    for (AnimatedValue* motion : { m_openFade, m_bloom, m_lift })
+        motion->stop();
 }
 
 void PanelController::showOpenFrame()

@@ -96,7 +96,7 @@ private:
     void removeClickMonitor();
     void stopRefit();
     void stopOpenAnimation();
-    // Shows the open animation's parts where they are now.
+    // Shows the open animation's fade, bloom and lift where they are now.
     void showOpenFrame();
     // How much of the panel's bottom rides on the moving edge of a refit: the footer with
     // its padding, or just the glass's rounded bottom.
@@ -110,7 +110,7 @@ private:
     QPointer<AppModel> m_model;
     FloatingPanel* m_panel = nullptr;
     ClickMonitor* m_clickMonitor = nullptr;
-    // The open animation's parts, the close's progress and the refit's progress (0 … 1).
+    // The open animation's fade, bloom and lift, the close's progress and the refit's progress (0 … 1).
     AnimatedValue* m_openFade = nullptr;
     AnimatedValue* m_bloom = nullptr;
     AnimatedValue* m_lift = nullptr;

@@ -2,8 +2,8 @@
 
 // The panel window's own motion: the open animation (a fade, a bloom from 82 % and a lift of
 // 18 pixels, the last two on springs about the anchor), the 0.14 s close (fade and shrink to
-// 94 %) and the 0.22 s refit. The controller moves each part with an AnimatedValue; this says
-// what the window looks like for where the parts are.
+// 94 %) and the 0.22 s refit. The controller moves each with AnimatedValues; this says what the
+// window looks like for where they are.
 namespace PanelMotion {
 
 inline constexpr double bloomFrom = 0.82;
@@ -24,7 +24,7 @@ struct Frame {
     double translationY = 0;
 };
 
-// How far the open animation's parts are, each from 0 at the start to 1 at rest (the bloom
+// How far the open animation's fade, bloom and lift are, each from 0 at the start to 1 at rest (the bloom
 // passes 1 on its way).
 struct OpenProgress {
     double fade = 1;
@@ -32,8 +32,8 @@ struct OpenProgress {
     double lift = 1;
 };
 
-// The open animation's length: until the slower spring settles, or the fade alone when
-// motion is reduced.
+// How long the open animation lasts (what tests wait for): until the slower spring settles, or
+// the fade alone when motion is reduced.
 double openSeconds(bool reduceMotion);
 // `liftFrom` is where the lift starts (PanelGeometry::liftStart).
 Frame openFrame(const OpenProgress& progress, double liftFrom);

@@ -5,9 +5,9 @@
 #include "model/AppUpdater.h"
 #include "platform/ClickMonitor.h"
 #include "platform/Logging.h"
-#include "platform/Symbols.h"
 #include "platform/TrayAppearance.h"
 #include "shell/AboutDialog.h"
+#include "shell/MenuBarHintView.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -269,6 +269,11 @@ void StatusItemController::refreshIcon()
     m_tray->setIcon(m_icon);
 }
 
+MenuBarHintView* StatusItemController::hintView() const
+{
+    return m_hint;
+}
+
 QString StatusItemController::hintTitle()
 {
     return tr("Cubbyhold is up here");
@@ -296,7 +301,7 @@ bool StatusItemController::showMenuBarHint(const std::optional<QString>& shortcu
         return true;
     }
 
-    m_hint = new MenuBarHintView(shortcut);
+    m_hint = new MenuBarHintView(hintTitle(), hintBody(shortcut), hintWidth);
     m_hint->setAttribute(Qt::WA_DeleteOnClose);
     m_hint->adjustSize();
     const QRect available = screen->availableGeometry();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "shell/MenuBarHintView.h"
 
 #include <QIcon>
 #include <QObject>
@@ -15,6 +14,7 @@
 
 class AppModel;
 class ClickMonitor;
+class MenuBarHintView;
 class QMenu;
 class TrayAppearance;
 
@@ -47,7 +47,7 @@ public:
     bool showMenuBarHint(const std::optional<QString>& shortcut);
     static QString hintTitle();
     static QString hintBody(const std::optional<QString>& shortcut);
-    MenuBarHintView* hintView() const { return m_hint; }
+    MenuBarHintView* hintView() const;
 
     // The menu as a right click shows it now.
     QMenu* menu() const { return m_menu; }

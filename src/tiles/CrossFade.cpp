@@ -14,11 +14,9 @@ CrossFade::CrossFade(QWidget* owner, std::function<void()> repaint)
     m_amount->setMovesWhenMotionReduced(true);
 }
 
-void CrossFade::start(QWidget* owner)
+void CrossFade::start()
 {
-    Q_UNUSED(owner); // the owner given at construction: the one the fade watches
-    m_amount->jumpTo(0);
-    m_amount->animateTo(1, AnimatedValue::Timing { kDurationMs / 1000.0, Easing::easeInOut() });
+    m_amount->launch(0, 1, AnimatedValue::Timing { kDurationMs / 1000.0, Easing::easeInOut() });
 }
 
 qreal CrossFade::oldOpacity() const

@@ -13,7 +13,7 @@ class CrossFade : public QObject {
     Q_OBJECT
 public:
     CrossFade(QWidget* owner, std::function<void()> repaint);
-    void start(QWidget* owner);
+    void start();
     // How much of the old look still shows: 1 at the start, 0 when done.
     qreal oldOpacity() const;
 

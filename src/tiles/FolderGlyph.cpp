@@ -7,6 +7,7 @@
 #include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
+#include "kit/Palette.h"
 #include "kit/Springs.h"
 #include "platform/MotionPreference.h"
 
@@ -90,11 +91,7 @@ QColor mixBlack(const QColor& c, qreal p)
     return Drawing::oklabMix(c, Qt::black, p);
 }
 
-QColor withAlpha(QColor c, qreal a)
-{
-    c.setAlphaF(float(std::clamp(a, 0.0, 1.0) * c.alphaF()));
-    return c;
-}
+using Palette::withAlpha;
 
 // A small shadow under a shape without a blur pass: the shape offset, twice, fading out.
 void softShadow(QPainter& p, const QPainterPath& shape, qreal alpha, qreal radius, QPointF offset)

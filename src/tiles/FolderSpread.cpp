@@ -2,25 +2,16 @@
 
 #include "insights/InsightDate.h"
 #include "kit/Appearance.h"
-#include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
 #include "kit/Springs.h"
 #include "model/DragSupport.h"
 #include "platform/MotionPreference.h"
-#include "platform/Symbols.h"
-#include "tiles/Shadows.h"
 
-#include <QAccessibleWidget>
-#include <QApplication>
 #include <QDrag>
-#include <QFontMetricsF>
 #include <QHelpEvent>
-#include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
-#include <QPainter>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
@@ -110,7 +101,7 @@ FolderSpread::FolderSpread(AppModel* model, QWidget* parent)
         setAttribute(Qt::WA_TransparentForMouseEvents);
     m_input = new Input(this, parent ? parent : this);
     m_driver = new FrameDriver(this, 60, FrameDriver::ReduceMotion::Ignores, [this](double now) { frame(now); });
-    // The spread's frames draw the plate: it takes none of its own.
+    // The spread's frames draw the plate; its own ticks only land it.
     m_plate = new AnimatedValue(this, 0);
     m_plate->setRunsWhileHidden(true);
     m_plate->setMovesWhenMotionReduced(true);

@@ -1,28 +1,8 @@
 #include "tiles/FolderSpread.h"
 
-#include "insights/InsightDate.h"
-#include "kit/Appearance.h"
-#include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
-#include "kit/Motion.h"
-#include "kit/Springs.h"
-#include "model/DragSupport.h"
-#include "platform/MotionPreference.h"
-#include "platform/Symbols.h"
-#include "tiles/Shadows.h"
 
 #include <QAccessibleWidget>
-#include <QApplication>
-#include <QDrag>
-#include <QFontMetricsF>
-#include <QHelpEvent>
-#include <QKeyEvent>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QPaintEvent>
-#include <QPainter>
-#include <QTimer>
-#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 

@@ -9,7 +9,6 @@
 #include "tiles/FolderGlyph.h"
 #include "model/DropTarget.h"
 #include "tiles/InlineNameField.h"
-#include "tiles/SpreadSources.h"
 #include "tiles/TileDropDelegate.h"
 
 #include <QFuture>
@@ -239,9 +238,6 @@ private:
     AnimatedValue* m_originLineAmount;
     // The theme a sort took the folder from, kept while its line fades out after the undo.
     QString m_shownOrigin;
-    // The selection ring's glow, blurred once per size, tint and pixel ratio.
-    QPixmap m_ringGlow;
-    QString m_ringGlowKey;
 
     QPixmap m_labels;
     bool m_labelsValid = false;

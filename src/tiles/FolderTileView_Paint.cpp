@@ -22,6 +22,7 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -344,12 +345,19 @@ void FolderTileView::paintSelectionRing(QPainter& painter, const QRectF& plate, 
         = Drawing::continuousRoundedRect(plate.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset);
     // The glow is the ring's own shadow, blurred on both sides of it.
     const qreal margin = std::ceil(3 * Drawing::sigmaForRadius(kRingGlowRadius));
-    const QString key = QStringLiteral("%1x%2@%3/%4")
-                            .arg(plate.width())
-                            .arg(plate.height())
-                            .arg(dpr)
-                            .arg(tint.rgba());
-    if (m_ringGlowKey != key) {
+    // Tiles of a size and tint share one glow: moving the selection blurs nothing anew.
+    struct Glow {
+        QRectF plate;
+        qreal dpr;
+        QRgb tint;
+        QPixmap picture;
+    };
+    thread_local std::vector<Glow> glows;
+    const auto known = std::find_if(glows.begin(), glows.end(), [&](const Glow& g) {
+        return g.plate == plate && g.dpr == dpr && g.tint == tint.rgba();
+    });
+    QPixmap glowPicture = known != glows.end() ? known->picture : QPixmap();
+    if (glowPicture.isNull()) {
         const QSizeF logical = plate.size() + QSizeF(2 * margin, 2 * margin);
         QImage image((logical * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -366,8 +374,11 @@ void FolderTileView::paintSelectionRing(QPainter& painter, const QRectF& plate, 
         }
         Drawing::blur(image, Drawing::sigmaForRadius(kRingGlowRadius) * dpr);
         image.setDevicePixelRatio(dpr);
-        m_ringGlow = QPixmap::fromImage(std::move(image));
-        m_ringGlowKey = key;
+        glowPicture = QPixmap::fromImage(std::move(image));
+        // A few sizes and tints are about; the oldest goes first.
+        if (glows.size() >= 16)
+            glows.erase(glows.begin());
+        glows.push_back({ plate, dpr, tint.rgba(), glowPicture });
     }
     // It comes in from a little larger, as it fades in (only fading with motion reduced).
     painter.save();
@@ -376,7 +387,7 @@ void FolderTileView::paintSelectionRing(QPainter& painter, const QRectF& plate, 
     painter.scale(scale, scale);
     painter.translate(-plate.center());
     painter.setOpacity(painter.opacity() * amount);
-    painter.drawPixmap(plate.topLeft() - QPointF(margin, margin), m_ringGlow);
+    painter.drawPixmap(plate.topLeft() - QPointF(margin, margin), glowPicture);
     QColor edge = tint;
     edge.setAlphaF(0.9f);
     painter.setPen(QPen(edge, kRingWidth));

@@ -105,6 +105,15 @@ const QList<QColor>& IntelligenceGlow::palette()
     return colors;
 }
 
+QLinearGradient IntelligenceGlow::paletteGradient(const QPointF& from, const QPointF& to)
+{
+    QLinearGradient gradient(from, to);
+    const QList<QColor>& colours = palette();
+    for (int i = 0; i < colours.size(); ++i)
+        gradient.setColorAt(colours.size() == 1 ? 0 : qreal(i) / (colours.size() - 1), colours.at(i));
+    return gradient;
+}
+
 QColor IntelligenceGlow::colorAt(qreal angleDegrees, double t)
 {
     const double turned = angleDegrees - std::fmod(kDegreesPerSecond * t, 360.0);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLinearGradient>
 #include <QList>
 #include <QWidget>
 #include <vector>
@@ -25,6 +26,8 @@ public:
 
     // The seven colours of the intelligence effects, the last repeating the first.
     static const QList<QColor>& palette();
+    // The palette laid evenly along the line from `from` to `to`.
+    static QLinearGradient paletteGradient(const QPointF& from, const QPointF& to);
 
     bool isActive() const { return m_active; }
     void setActive(bool active);

@@ -23,7 +23,7 @@ void LockTitle::setLocked(bool locked)
     if (m_locked == locked)
         return;
     m_locked = locked;
-    m_fade.start(this);
+    m_fade.start();
     update();
 }
 

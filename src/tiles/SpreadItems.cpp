@@ -2,6 +2,7 @@
 
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
+#include "kit/Palette.h"
 #include "kit/TypeScale.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/HighlightedText.h"
@@ -87,11 +88,7 @@ QString relativeDate(double date, double now)
 
 namespace {
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(std::clamp(alpha, 0.0, 1.0) * color.alphaF());
-    return color;
-}
+using Palette::withAlpha;
 
 // Shadows cast at rest and while hot, blended by how hot the item is: each style is blurred once.
 void blendedShadow(QPainter& p, const QRectF& rect, qreal radius, const ShadowStyle& rest, const ShadowStyle& hot,

@@ -5,11 +5,12 @@
 #include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
+#include "kit/Palette.h"
 #include "kit/TypeScale.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
 #include "tiles/InlineNameField.h"
-#include "tiles/CardPaint.h"
+#include "tiles/IntelligenceGlow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,8 +23,7 @@
 
 namespace {
 
-using CardPaint::paletteGradient;
-using CardPaint::withAlpha;
+using Palette::withAlpha;
 
 constexpr qreal kHeaderPadding = 4;
 constexpr qreal kHeaderSpacing = 9;
@@ -92,8 +92,6 @@ ThemeCardView::Header::Header(ThemeCardView* card)
     });
 }
 
-// Brings the cross-fade of the name and its field to the card's state. `leavingField` is
-// the picture of the field that just closed, fading out where it stood.
 void ThemeCardView::Header::followRenaming(const QPixmap& leavingField, const QRectF& fieldRect)
 {
     const bool renaming = m_card->isRenaming();
@@ -136,9 +134,6 @@ void ThemeCardView::Header::followFieldOpacity()
     effect->setOpacity(amount);
 }
 
-// Brings the lock mark, the "New" badge and the count to the card's state. Inside a change's
-// animation the marks grow in from nothing and shrink away, and a new count rolls in over
-// the old one; otherwise they change at once.
 void ThemeCardView::Header::follow(std::optional<Spring> spring)
 {
     const QScopedValueRollback following(m_following, true);
@@ -152,9 +147,8 @@ void ThemeCardView::Header::follow(std::optional<Spring> spring)
     const QString count = QString::number(m_card->folders().size());
     if (count != m_count) {
         if (spring && !m_count.isEmpty()) {
-            m_countChange->jumpTo(0);
             m_leavingCount = m_count;
-            m_countChange->animateTo(1, spring);
+            m_countChange->launch(0, 1, *spring);
         } else {
             m_leavingCount.clear();
             m_countChange->jumpTo(1);
@@ -164,7 +158,6 @@ void ThemeCardView::Header::follow(std::optional<Spring> spring)
     placeMarks();
 }
 
-// The edit button and the lock mark where they are drawn, for assistive technology.
 void ThemeCardView::Header::placeMarks()
 {
     const Parts p = parts();
@@ -345,7 +338,6 @@ public:
     QPainter& m_painter;
 };
 
-// The count; a new number rolls up into place over the old one as that one leaves upwards.
 void ThemeCardView::Header::paintCount(QPainter& p, const Parts& parts, bool dark)
 {
     p.setFont(TypeScale::font(font(), kCountSize, QFont::Medium));
@@ -404,7 +396,7 @@ void ThemeCardView::Header::paintHeader(QPainter& p, bool dark)
         if (!parts.badgeNew.isEmpty()) {
             const Appearing appearing(p, parts.badgeNew, parts.newAmount);
             p.setPen(Qt::NoPen);
-            p.setBrush(paletteGradient(parts.badgeNew.topLeft(), parts.badgeNew.topRight()));
+            p.setBrush(IntelligenceGlow::paletteGradient(parts.badgeNew.topLeft(), parts.badgeNew.topRight()));
             p.drawPath(Drawing::capsule(parts.badgeNew));
             p.setFont(TypeScale::font(font(), kNewSize, QFont::Bold));
             p.setPen(Qt::white);

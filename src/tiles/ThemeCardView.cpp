@@ -3,19 +3,16 @@
 #include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
-#include "kit/FrameTicker.h"
-#include "kit/Motion.h"
+#include "kit/Palette.h"
 #include "kit/Springs.h"
 #include "kit/TypeScale.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
-#include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/InlineNameField.h"
-#include "tiles/CardPaint.h"
 #include "tiles/IntelligenceGlow.h"
 #include "tiles/RevealOnPresent.h"
 #include "tiles/Shadows.h"
@@ -24,26 +21,19 @@
 #include "tiles/TileNamespace.h"
 #include "tiles/ThemeCardHeader.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QGraphicsEffect>
-#include <QGraphicsOpacityEffect>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QScopedValueRollback>
 #include <cmath>
 
 namespace {
 
-using CardPaint::paletteGradient;
-using CardPaint::withAlpha;
+using Palette::withAlpha;
 
 // How far around the name field a press still counts as inside it.
 constexpr qreal kFieldSlackX = 8;
@@ -271,6 +261,9 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
     setFocusPolicy(Qt::NoFocus);
     setAcceptDrops(true);
     setAccessibleName(theme.name);
+    m_scaleRetry.setSingleShot(true);
+    m_scaleRetry.setInterval(16);
+    connect(&m_scaleRetry, &QTimer::timeout, this, &ThemeCardView::applyDropScale);
 
     auto* stack = new QVBoxLayout(this);
     const int margin = kPadding + kBleed;
@@ -512,8 +505,9 @@ void ThemeCardView::applyDropScale()
         m_scaleEffect = new ScaleEffect(this);
         setGraphicsEffect(m_scaleEffect);
     } else if (scaled && !m_scaleEffect && isVisible()) {
-        // Once the entrance is over.
-        QTimer::singleShot(16, this, [this] { applyDropScale(); });
+        // Once the entrance is over; one retry at a time, however many frames ask.
+        if (!m_scaleRetry.isActive())
+            m_scaleRetry.start();
     } else if (!scaled && isDrawnScaled()) {
         setGraphicsEffect(nullptr);
     }
@@ -568,7 +562,7 @@ void ThemeCardView::paintFace(QPainter& p, const QRectF& r) const
     strokeInside(p, r, kCornerRadius, 0.75, rim);
     if (isNew()) {
         p.setOpacity(0.7);
-        strokeInside(p, r, kCornerRadius, 1.5, paletteGradient(r.topLeft(), r.bottomRight()));
+        strokeInside(p, r, kCornerRadius, 1.5, IntelligenceGlow::paletteGradient(r.topLeft(), r.bottomRight()));
         p.setOpacity(1);
     }
 }

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QPixmap>
+#include <QTimer>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -184,6 +185,8 @@ private:
     AnimatedValue* m_cardAmount;
     QPointer<InsertionMark> m_mark;
     QPointer<ScaleEffect> m_scaleEffect;
+    // Asks again for the drop's scale once another effect (the entrance) has left the card.
+    QTimer m_scaleRetry;
     // Where the parent's layout put the card; the card-drop offset moves it from there.
     QPoint m_home;
     int m_appliedOffset = 0;

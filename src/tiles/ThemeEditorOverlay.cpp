@@ -3,9 +3,6 @@
 #include "kit/AnimatedValue.h"
 
 #include "kit/Appearance.h"
-#include "kit/Drawing.h"
-#include "kit/FrameTicker.h"
-#include "kit/Motion.h"
 #include "kit/Springs.h"
 #include "kit/TypeScale.h"
 #include "library/FolderStore.h"
@@ -91,7 +88,7 @@ public:
         shownSymbol = symbol;
         shownTint = tint;
         if (!oldSymbol.isEmpty())
-            m_fade.start(this);
+            m_fade.start();
         update(badgeRect().toAlignedRect().adjusted(-12, -12, 12, 12));
     }
 

@@ -213,11 +213,7 @@ void TileNamespace::settle()
         startFlight(QStringLiteral("\x01") + it.key(), Kind::Remove, it->first.rect, it->first.rect, it->second,
             nullptr);
     }
-    m_spring.reset();
-    restack();
-    m_driver->setWanted(isAnimating());
-    if (wasAnimating != isAnimating())
-        emit animatingChanged(isAnimating());
+    finishBatch(wasAnimating);
 }
 
 void TileNamespace::startFlight(
@@ -238,8 +234,16 @@ void TileNamespace::startFlight(
     m_flights.insert(key, flight);
     const QRectF rect = currentRect(flight, flight.start);
     flight.ghost->place(rect, kind == Kind::Glide ? 1.0 : kind == Kind::Insert ? 0.0 : 1.0);
-    flight.ghost->raise();
     flight.ghost->show();
+}
+
+void TileNamespace::finishBatch(bool wasAnimating)
+{
+    m_spring.reset();
+    restack();
+    m_driver->setWanted(isAnimating());
+    if (wasAnimating != isAnimating())
+        emit animatingChanged(isAnimating());
 }
 
 void TileNamespace::restack()
@@ -353,11 +357,7 @@ void TileNamespace::glideFrom(
         tile->setSizePolicy(policy);
         startFlight(path, Kind::Glide, *old, now.rect, snapshot(tile), tile);
     }
-    m_spring.reset();
-    restack();
-    m_driver->setWanted(isAnimating());
-    if (wasAnimating != isAnimating())
-        emit animatingChanged(isAnimating());
+    finishBatch(wasAnimating);
 }
 
 std::optional<QRectF> TileNamespace::rect(const QString& path) const

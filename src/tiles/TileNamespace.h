@@ -93,6 +93,8 @@ private:
     void startFlight(const QString& key, Kind kind, const QRectF& from, const QRectF& to, const QPixmap& picture,
         FolderTileView* tile);
     void land(const QString& key);
+    // Ends a batch of flights: the change's spring is spent, and the pictures stack anew.
+    void finishBatch(bool wasAnimating);
     void restack();
     void frame(double now);
     QRectF currentRect(const Flight& flight, double now) const;

@@ -64,7 +64,6 @@ void ToggleSwitch::setCheckedAnimated(bool checked)
 void ToggleSwitch::animateTo(bool checked)
 {
     m_knob->animateTo(checked ? 1.0 : 0.0, AnimatedValue::Timing { kSlideSeconds, QEasingCurve(QEasingCurve::OutCubic) });
-    update();
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent*)

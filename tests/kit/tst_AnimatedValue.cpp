@@ -13,6 +13,14 @@
 
 namespace {
 
+// A small window on screen, for a value to move in.
+bool showOwner(QWidget& owner)
+{
+    owner.resize(40, 40);
+    owner.show();
+    return QTest::qWaitForWindowExposed(&owner);
+}
+
 bool framesRunning()
 {
     return FrameTicker::shared(60)->isRunning();
@@ -129,9 +137,7 @@ private slots:
     {
         HandClock clock;
         QWidget owner;
-        owner.resize(40, 40);
-        owner.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QVERIFY(showOwner(owner));
         AnimatedValue number(&owner, 0);
         number.animateTo(10, Springs::tileHover);
         clock.advance(0.08);
@@ -162,9 +168,7 @@ private slots:
     {
         HandClock clock;
         QWidget owner;
-        owner.resize(40, 40);
-        owner.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QVERIFY(showOwner(owner));
         int changes = 0;
         int finishes = 0;
         AnimatedValue number(&owner, 0.5, [&] { ++changes; });
@@ -209,9 +213,7 @@ private slots:
     {
         HandClock clock;
         QWidget owner;
-        owner.resize(40, 40);
-        owner.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QVERIFY(showOwner(owner));
         int finishes = 0;
         AnimatedValue number(&owner, 0);
         number.setOnFinish([&] { ++finishes; });
@@ -269,9 +271,7 @@ private slots:
     {
         HandClock clock;
         QWidget owner;
-        owner.resize(40, 40);
-        owner.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QVERIFY(showOwner(owner));
         qreal seen = -1;
         AnimatedValue* number = nullptr;
         number = new AnimatedValue(&owner, 0, [&] { seen = number->value(); });
@@ -299,9 +299,7 @@ private slots:
         MotionPreference::instance()->setOverride(reduced);
         HandClock clock;
         QWidget owner;
-        owner.resize(40, 40);
-        owner.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QVERIFY(showOwner(owner));
         int finishes = 0;
         AnimatedValue number(&owner, 0);
         number.setMovesWhenMotionReduced(true);

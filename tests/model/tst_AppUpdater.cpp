@@ -3,6 +3,7 @@
 #include "support/Ed25519TestKey.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/StuckFiles.h"
 #include "support/TestTime.h"
 
 #include <QDesktopServices>
@@ -16,10 +17,8 @@
 #include <QTest>
 #include <QScopeGuard>
 #include <atomic>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -442,19 +441,15 @@ private slots:
     // so once.
     void aPipeAtTheSettingsFileDoesNotBlock()
     {
-        const QByteArray path = QFile::encodeName(settingsFile());
-        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        const QByteArray path = QFile::encodeName(StuckFiles::makeFifo(settingsFile()));
         // A read waiting in the pipe goes on when a writer comes and goes: the test then ends
         // and fails, rather than hanging.
         std::atomic<bool> done { false };
-        std::thread watchdog([&done, path] {
+        std::thread watchdog([&done, fifo = settingsFile()] {
             const auto deadline = std::chrono::steady_clock::now() + 10s;
             while (!done) {
-                if (std::chrono::steady_clock::now() > deadline) {
-                    const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
-                    if (writer >= 0)
-                        ::close(writer);
-                }
+                if (std::chrono::steady_clock::now() > deadline)
+                    StuckFiles::release(fifo);
                 std::this_thread::sleep_for(20ms);
             }
         });

@@ -18,6 +18,7 @@
 #include "panel/PanelRootView.h"
 #include "shell/AppDelegate.h"
 #include "shell/FloatingPanel.h"
+#include "shell/MenuBarHintView.h"
 #include "shell/PanelController.h"
 #include "shell/AboutDialog.h"
 #include "shell/StatusItemController.h"
@@ -556,7 +557,8 @@ private slots:
         QCOMPARE(StatusItemController::hintBody(std::nullopt), "Click this folder to bring your folders back.");
         QCOMPARE(StatusItemController::hintBody(QStringLiteral("Ctrl+Shift+Space")),
             "Click this folder, or press Ctrl+Shift+Space in any app, to bring your folders back.");
-        MenuBarHintView view(std::nullopt);
+        MenuBarHintView view(StatusItemController::hintTitle(), StatusItemController::hintBody(std::nullopt),
+            StatusItemController::hintWidth);
         QCOMPARE(view.title(), "Cubbyhold is up here");
         QCOMPARE(view.width(), 270);
     }

@@ -237,7 +237,7 @@ private slots:
             QVERIFY2(highest > 1.001 && highest < 1.018, qPrintable(QString::number(highest)));
         }
         const double openSeconds = PanelMotion::openSeconds(reduced);
-        QVERIFY(reduced ? openSeconds == 0.18 : openSeconds > 0.4 && openSeconds < 0.9);
+        QVERIFY(reduced ? openSeconds == PanelMotion::reducedFadeInSeconds : openSeconds > 0.4 && openSeconds < 0.9);
         QVERIFY(f->controller->isOpenAnimationRunning());
         frameAt(openSeconds + 1e-3);
         QVERIFY(!f->controller->isOpenAnimationRunning());
@@ -253,7 +253,8 @@ private slots:
         }
         const PanelMotion::Frame midway = frameAt(closing + PanelMotion::closeSeconds / 2);
         QVERIFY2(qAbs(midway.opacity - 0.685) < 0.01, qPrintable(QString::number(midway.opacity)));
-        QVERIFY(qAbs(midway.scale - (1 - 0.06 * 0.315)) < 0.001);
+        // Shrinking along the same curve as the fade.
+        QVERIFY(qAbs(midway.scale - PanelMotion::closeFrame(1 - midway.opacity).scale) < 0.001);
         QVERIFY(panel.isVisible());
         frameAt(closing + PanelMotion::closeSeconds + 1e-3);
         QCOMPARE(hidden.size(), 1);

@@ -545,7 +545,7 @@ private slots:
         int repaints = 0;
         CrossFade fade(&owner, [&] { ++repaints; });
         QCOMPARE(fade.oldOpacity(), 0.0);
-        fade.start(&owner);
+        fade.start();
         if (!shown) {
             QCOMPARE(fade.oldOpacity(), 0.0);
             return;
@@ -558,9 +558,9 @@ private slots:
         QCOMPARE(fade.oldOpacity(), 0.0);
         QTRY_VERIFY(repaints > before);
         // Started again mid-way, it begins from the old look in full.
-        fade.start(&owner);
+        fade.start();
         clock.advance(0.05);
-        fade.start(&owner);
+        fade.start();
         QCOMPARE(fade.oldOpacity(), 1.0);
     }
 

@@ -10,6 +10,7 @@
 #include "kit/Appearance.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/FolderTileView.h"
+#include "tiles/SpreadSources.h"
 #include "kit/FrameTicker.h"
 #include "tiles/ThemeCardView.h"
 #include "tiles/TileNamespace.h"
