@@ -109,24 +109,31 @@ void AppModel::addFolders(const QList<QUrl>& urls, const std::optional<QUuid>& t
     m_environment.feedback->haptic(Feedback::HapticPattern::alignment);
 
     QSet<QUuid> ids;
-    QSet<QString> addedPaths;
+    QHash<QString, QUuid> addedPaths;
     for (const FolderItem& folder : std::as_const(added)) {
         ids.insert(folder.id);
-        addedPaths.insert(folder.path);
+        addedPaths.insert(folder.path, folder.id);
     }
     m_sorting->setFreshFolderIDs(m_sorting->freshFolderIDs() + ids);
 
-    // A folder just kept leaves the results found on disk and shows among the kept ones.
+    // A folder just kept leaves the results found on disk and shows among the kept ones. A
+    // selected result stays selected as the kept folder: Return then opens what the person
+    // just added, where the result's identifier would open nothing.
     if (isSearching()) {
         AnimationContext animation(settleSpring);
         QList<DiskFolder> remaining;
+        std::optional<QUuid> selection = m_selection;
         for (const DiskFolder& found : std::as_const(m_search->diskResults())) {
-            if (!addedPaths.contains(Files::standardizedPath(found.url.toLocalFile())))
+            const auto kept = addedPaths.constFind(Files::standardizedPath(found.url.toLocalFile()));
+            if (kept == addedPaths.cend())
                 remaining.append(found);
+            else if (selection == found.id)
+                selection = *kept;
         }
         m_search->setDiskResults(remaining);
         m_search->setSearchResults(FolderSearch::search(
             m_search->query(), m_store->folders(), themeNameMap(m_store->themes()), QDateTime::currentDateTimeUtc()));
+        setSelection(selection);
     }
 
     // Folders that came without a theme are sorted at once; nobody waits for it.

@@ -200,7 +200,8 @@ private slots:
         QCOMPARE(f.model->sorting().isSorting(), false);
     }
 
-    // A folder just kept leaves the results found on disk and shows among the kept ones.
+    // A folder just kept leaves the results found on disk and shows among the kept ones; the
+    // selection goes with it, so Return opens the folder the person just added.
     void addingWhileSearchingUpdatesTheResults()
     {
         ModelFixture f;
@@ -215,10 +216,37 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return f.model->search().diskResults().size() == 1; }, 5000));
         QVERIFY(f.model->search().searchResults().isEmpty());
 
+        QCOMPARE(f.model->selection(), f.model->search().diskResults().first().id);
+
         f.model->addFolders({ f.model->search().diskResults().first().url }, Theme::inboxID());
         QVERIFY(f.model->search().diskResults().isEmpty());
         QCOMPARE(f.model->search().searchResults().size(), 1);
-        QCOMPARE(f.model->search().searchResults().first().id, f.store->folder(fresh)->id);
+        const QUuid kept = f.store->folder(fresh)->id;
+        QCOMPARE(f.model->search().searchResults().first().id, kept);
+        QCOMPARE(f.model->selection(), kept);
+        QVERIFY(f.model->openSelection(Qt::NoModifier));
+        QCOMPARE(f.workspace->calls.size(), 1);
+        QCOMPARE(f.workspace->calls[0].paths, QStringList { fresh });
+    }
+
+    // Another result keeps the selection when a folder it does not name is kept.
+    void addingWhileSearchingKeepsAnotherSelection()
+    {
+        ModelFixture f;
+        const QString first = f.makeFolder(QStringLiteral("Fresh one"));
+        const QString second = f.makeFolder(QStringLiteral("Fresh two"));
+        f.model->panelDidOpen();
+        f.model->setQuery(QStringLiteral("Fresh"));
+        f.scheduler->advance(AppModel::diskSearchDelay);
+        f.finder->subfolderRequests[0].finish({});
+        QVERIFY(QTest::qWaitFor([&] { return f.finder->searches.size() == 1; }, 5000));
+        f.finder->searches[0].finish({ QUrl::fromLocalFile(first), QUrl::fromLocalFile(second) });
+        QVERIFY(QTest::qWaitFor([&] { return f.model->search().diskResults().size() == 2; }, 5000));
+        const DiskFolder selected = f.model->search().diskResults().at(1);
+        f.model->setSelection(selected.id);
+
+        f.model->addFolders({ f.model->search().diskResults().first().url }, Theme::inboxID());
+        QCOMPARE(f.model->selection(), selected.id);
     }
 
     // ---- Sorting everything ----
