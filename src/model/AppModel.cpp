@@ -116,8 +116,13 @@ void AppModel::updateDerived()
 
 void AppModel::setQuery(const QString& query)
 {
-    if (m_search->setQuery(query))
-        refreshSearch();
+    if (!m_search->setQuery(query))
+        return;
+    // New text changes what the panel shows under a spread: the tile it came out of leaves
+    // for the results, or the results move. The spread goes at once, so that Return, the
+    // arrows and Space serve the search rather than a spread no longer on screen.
+    closeSpread(false);
+    refreshSearch();
 }
 
 void AppModel::setIsPointerOnSpread(bool onSpread)

@@ -372,6 +372,27 @@ private slots:
         QCOMPARE(model.spreadSelection(), false);
     }
 
+    // Typing starts a search that takes the folder's tile away: the spread goes with it, and
+    // the keys that would have gone to it (Return, the arrows, Space) serve the search.
+    void typingPutsTheSpreadAway_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("under the pointer") << false;
+        QTest::newRow("held by the keyboard") << true;
+    }
+    void typingPutsTheSpreadAway()
+    {
+        QFETCH(bool, held);
+        ModelFixture f;
+        spreadOut(f, held);
+        const FolderItem wanted = f.keep(QStringLiteral("Receipts"));
+        f.model->setQuery(QStringLiteral("rec"));
+        QCOMPARE(f.model->spreading().spread(), std::nullopt);
+        QCOMPARE(f.model->spreading().isSpreadOut(), false);
+        QVERIFY(f.model->openSelection(Qt::NoModifier));
+        QCOMPARE(f.workspace->calls.last().paths, QStringList { wanted.path });
+    }
+
     void closingThePanelClosesTheSpreadAtOnce()
     {
         ModelFixture f;
