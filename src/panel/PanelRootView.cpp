@@ -743,8 +743,9 @@ void PanelRootView::updateEditor()
         m_cover->setSnapshot(snapshot);
     }
     // Blurred and inert while a theme is being edited, whether or not the theme still exists.
+    // The spread needs nothing: it lets the pointer through everywhere (its plate's own
+    // sibling takes it), and the editor lies above that.
     m_column->setAttribute(Qt::WA_TransparentForMouseEvents, editing);
-    m_spread->setAttribute(Qt::WA_TransparentForMouseEvents, editing);
     m_columnOpacity->animateTo(editing ? 0 : 1, Springs::editing);
 
     std::optional<Theme> theme;
@@ -795,7 +796,7 @@ void PanelRootView::layoutLayers()
 
     m_aurora->lower();
     m_column->raise();
-    m_spread->raise();
+    m_spread->raiseWithPlate();
     m_cover->raise();
     if (m_editor)
         m_editor->raise();

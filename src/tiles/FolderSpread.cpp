@@ -147,6 +147,17 @@ void FolderSpread::setSource(const std::optional<Source>& source)
     sync();
 }
 
+void FolderSpread::raiseWithPlate()
+{
+    raise();
+    m_input->raise();
+}
+
+QWidget* FolderSpread::plateInput() const
+{
+    return m_input;
+}
+
 // ---- Following the model ----
 
 void FolderSpread::sync()
@@ -176,11 +187,10 @@ void FolderSpread::sync()
     m_contents = spread->contents;
     m_showing = true;
     show();
-    raise();
     relayout();
     rebuildItems();
     m_input->show();
-    m_input->raise();
+    raiseWithPlate();
     if (fresh && m_model->spreading().isSpreadOut())
         setOut(true, MotionClock::now());
     publishTargets();

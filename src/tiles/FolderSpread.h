@@ -58,6 +58,12 @@ public:
     void setSource(const std::optional<Source>& source);
     const std::optional<Source>& source() const { return m_source; }
 
+    // Raises the overlay over its siblings together with the plate's pointer sibling, which
+    // a plain raise() of the overlay would leave below whatever was raised since.
+    void raiseWithPlate();
+    // The sibling that takes the pointer over the plate (shown while a spread is).
+    QWidget* plateInput() const;
+
     // Arrows, Tab and Return while the spread is out: moves the focus ring or opens the
     // focused item. The panel forwards keys from wherever the keyboard focus is; true when
     // the key was taken.

@@ -24,6 +24,7 @@
 #include "platform/MotionPreference.h"
 #include "support/ModelStaging.h"
 #include "tiles/AuroraBackground.h"
+#include "tiles/FolderSpread.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/IntelligenceGlow.h"
@@ -483,6 +484,59 @@ private slots:
         f.model->showSpread(kept.id, std::nullopt, contents, true);
         QCoreApplication::sendEvent(&root, &leave);
         QVERIFY(f.model->spreading().isSpreadOut());
+    }
+
+    // An open spread takes the pointer over its plate only: the tiles beside it can still be
+    // pointed at, hovered and clicked, also once the themes changed or an editor came and went.
+    void theSpreadLetsThePointerThroughBesideItsPlate_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("as built") << QString();
+        QTest::newRow("after a theme changed") << QStringLiteral("theme");
+        QTest::newRow("after the editor closed") << QStringLiteral("editor");
+    }
+    void theSpreadLetsThePointerThroughBesideItsPlate()
+    {
+        QFETCH(QString, before);
+        RootFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        const Theme work = f.theme(QStringLiteral("Work"), 1, 0);
+        f.theme(QStringLiteral("Home"), 1, 1);
+        PanelRootView& root = f.make();
+        if (before == QLatin1String("theme")) {
+            f.store->renameTheme(work.id, QStringLiteral("Work Things"));
+        } else if (before == QLatin1String("editor")) {
+            f.model->setEditingThemeID(work.id);
+            f.settle();
+            f.model->setEditingThemeID(std::nullopt);
+        }
+        f.settle();
+
+        FolderTileView* opened = nullptr;
+        FolderTileView* beside = nullptr;
+        for (FolderTileView* tile : root.findChildren<FolderTileView*>()) {
+            if (!RootFixture::shows(tile))
+                continue;
+            (tile->folder().themeID == work.id ? opened : beside) = tile;
+        }
+        QVERIFY(opened && beside);
+        auto contents = std::make_shared<SpreadContents>();
+        contents->fileCount = 3;
+        f.model->showSpread(opened->folder().id, std::nullopt, contents, true);
+        f.settle();
+        QVERIFY(RootFixture::shows(root.findChild<FolderSpread*>()));
+
+        const QPoint at = beside->mapTo(&root, beside->rect().center());
+        QWidget* hit = root.childAt(at);
+        QVERIFY2(hit == beside || beside->isAncestorOf(hit),
+            qPrintable(QStringLiteral("the pointer lands on %1").arg(hit ? QString::fromUtf8(hit->metaObject()->className()) : QStringLiteral("nothing"))));
+
+        // Over the plate the pointer is the spread's, also once the root laid its layers out again.
+        root.resize(root.width(), root.height() + 40);
+        f.settle();
+        QWidget* plate = root.findChild<FolderSpread*>()->plateInput();
+        QVERIFY(RootFixture::shows(plate));
+        QCOMPARE(root.childAt(plate->geometry().center()), plate);
     }
 
     // Folders dragged in from another program over a column's end: every column end offers
