@@ -29,7 +29,6 @@ AnimatedValue::AnimatedValue(QWidget* owner, qreal initial, std::function<void()
 
 void AnimatedValue::setMovesWhenMotionReduced(bool moves)
 {
-    m_movesWhenReduced = moves;
     m_driver->setReduceMotion(moves ? FrameDriver::ReduceMotion::Ignores : FrameDriver::ReduceMotion::Stops);
 }
 
@@ -51,7 +50,7 @@ qreal AnimatedValue::progressAt(double elapsed) const
 bool AnimatedValue::isSeen() const
 {
     return m_owner && (m_runsWhileHidden || m_owner->isVisible())
-        && (m_movesWhenReduced || !MotionPreference::instance()->reduceMotion());
+        && (m_driver->reduceMotion() == FrameDriver::ReduceMotion::Ignores || !MotionPreference::instance()->reduceMotion());
 }
 
 double AnimatedValue::settlingTime() const

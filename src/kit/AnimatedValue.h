@@ -90,7 +90,6 @@ private:
     qreal m_velocity = 0; // units per second at m_start
     Spring m_spring;
     std::optional<Timing> m_timing; // set while a timed curve runs instead of the spring
-    bool m_movesWhenReduced = false;
     bool m_runsWhileHidden = false;
     bool m_running = false;
     mutable double m_settlesAfter = -1; // found once per run

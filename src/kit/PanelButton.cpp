@@ -100,7 +100,9 @@ void PanelButton::paintEvent(QPaintEvent*)
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath shape = Drawing::capsule(r);
     const bool dark = Appearance::instance()->isDark();
-    QColor ink;
+    QColor ink = !isEnabled() ? Palette::tertiary()
+        : m_destructive       ? Appearance::instance()->color(SystemColor::Red)
+                              : Palette::primary();
     if (m_look == Look::Prominent) {
         QColor fill = Palette::accent();
         if (!isEnabled())
@@ -141,11 +143,6 @@ void PanelButton::paintEvent(QPaintEvent*)
         painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, qMin(1.0, a)));
         painter.setPen(QPen(Palette::hairline(0.16), 1));
         painter.drawPath(shape);
-    }
-    if (m_look != Look::Prominent) {
-        ink = !isEnabled() ? Palette::tertiary()
-            : m_destructive ? Appearance::instance()->color(SystemColor::Red)
-                            : Palette::primary();
     }
 
     const QFont f = titleFont();

@@ -574,9 +574,7 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     const auto recolour = [this, welcome] {
         Palette::setTextColor(welcome, Palette::secondary());
         Palette::setTextColor(m_subtitle, Palette::secondary());
-        QColor note = Palette::tertiary();
-        note.setAlphaF(note.alphaF() * m_privacyOpacity);
-        Palette::setTextColor(m_privacy, note);
+        Palette::setTextColor(m_privacy, Palette::withAlpha(Palette::tertiary(), m_privacyOpacity));
         m_count->setColor(Palette::secondary());
     };
 

@@ -1,5 +1,6 @@
 #include "shell/AboutDialog.h"
 
+#include "kit/Palette.h"
 #include "kit/TypeScale.h"
 #include "model/AppUpdater.h"
 #include "platform/Symbols.h"
@@ -29,11 +30,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     auto* credits = new QLabel(AboutDialog::credits(), this);
     credits->setObjectName(QStringLiteral("credits"));
     credits->setFont(TypeScale::font(font(), TypeScale::caption));
-    QPalette secondary = credits->palette();
-    QColor text = secondary.color(QPalette::WindowText);
-    text.setAlphaF(0.62);
-    secondary.setColor(QPalette::WindowText, text);
-    credits->setPalette(secondary);
+    Palette::setTextColor(credits, Palette::withAlpha(credits->palette().color(QPalette::WindowText), 0.62));
     credits->setAlignment(Qt::AlignCenter);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

@@ -1,5 +1,6 @@
 #include "shell/MenuBarHintView.h"
 
+#include "kit/Palette.h"
 #include "kit/TypeScale.h"
 
 #include <QLabel>
@@ -24,11 +25,7 @@ MenuBarHintView::MenuBarHintView(const QString& title, const QString& body, int 
     m_body = new QLabel(body, this);
     m_body->setWordWrap(true);
     m_body->setFont(TypeScale::font(font(), TypeScale::callout));
-    QPalette secondary = m_body->palette();
-    QColor text = secondary.color(QPalette::WindowText);
-    text.setAlphaF(0.62);
-    secondary.setColor(QPalette::WindowText, text);
-    m_body->setPalette(secondary);
+    Palette::setTextColor(m_body, Palette::withAlpha(m_body->palette().color(QPalette::WindowText), 0.62));
 
     layout->addWidget(m_title);
     layout->addWidget(m_body);

@@ -5,8 +5,8 @@
 
 class QLabel;
 
-// The tray icon's first-hide hint: a title over a short body, as a frameless tool-tip window (it takes no pointer grab, so the next click still
-// reaches what it was meant for).
+// The tray icon's first-hide hint: a title over a short body, as a frameless tool-tip window
+// (it takes no pointer grab, so the next click still reaches what it was meant for).
 class MenuBarHintView : public QWidget {
     Q_OBJECT
 public:

@@ -31,8 +31,8 @@ class QMimeData;
 // from the model's spread and reports back the pointer on the plate and the items the keyboard
 // can walk.
 //
-// The host (the panel's root) makes it a child covering its whole content, raised, and tells
-// it where the owning tile is (setSource). The overlay itself lets the pointer through; a
+// The host (the panel's root) makes it a child covering its whole content, raised with
+// raiseWithPlate(), and tells it where the owning tile is (setSource). The overlay itself lets the pointer through; a
 // transparent sibling over the plate's rectangle takes the pointer for it, so the tile under a
 // flying item keeps its hover. Every item is drawn from a cached pixmap; during a flight only
 // the rectangles that moved are repainted, and once everything lies still no timer runs.
@@ -61,8 +61,6 @@ public:
     // Raises the overlay over its siblings together with the plate's pointer sibling, which
     // a plain raise() of the overlay would leave below whatever was raised since.
     void raiseWithPlate();
-    // The sibling that takes the pointer over the plate (shown while a spread is).
-    QWidget* plateInput() const;
 
     // Arrows, Tab and Return while the spread is out: moves the focus ring or opens the
     // focused item. The panel forwards keys from wherever the keyboard focus is; true when
@@ -72,6 +70,8 @@ public:
     // ---- What is shown (for the panel, tests and pictures) ----
     // Whether a spread is drawn at all.
     bool isShowing() const { return m_showing; }
+    // The sibling that takes the pointer over the plate (shown while a spread is).
+    QWidget* plateInput() const;
     const SpreadPlan::Layout& layout() const { return m_layout; }
     // The shown items' keyboard targets, as published to the model (plate coordinates).
     const QList<SpreadTarget>& targets() const { return m_targets; }

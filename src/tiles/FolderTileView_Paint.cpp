@@ -14,6 +14,7 @@
 #include "tiles/HomonymLabel.h"
 #include "tiles/Levitate.h"
 #include "tiles/LocationLabel.h"
+#include "tiles/PictureBudget.h"
 #include "tiles/Shadows.h"
 #include "tiles/TileLiftLayer.h"
 
@@ -22,7 +23,6 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -345,19 +345,15 @@ void FolderTileView::paintSelectionRing(QPainter& painter, const QRectF& plate, 
         = Drawing::continuousRoundedRect(plate.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset);
     // The glow is the ring's own shadow, blurred on both sides of it.
     const qreal margin = std::ceil(3 * Drawing::sigmaForRadius(kRingGlowRadius));
-    // Tiles of a size and tint share one glow: moving the selection blurs nothing anew.
-    struct Glow {
-        QRectF plate;
-        qreal dpr;
-        QRgb tint;
-        QPixmap picture;
-    };
-    thread_local std::vector<Glow> glows;
-    const auto known = std::find_if(glows.begin(), glows.end(), [&](const Glow& g) {
-        return g.plate == plate && g.dpr == dpr && g.tint == tint.rgba();
-    });
-    QPixmap glowPicture = known != glows.end() ? known->picture : QPixmap();
-    if (glowPicture.isNull()) {
+    // Tiles of a size and tint share one glow, on the views' picture budget: moving the
+    // selection blurs nothing anew.
+    static BudgetedCache<QString, QPixmap> glows(PictureBudget::shared(), { -1, 16 });
+    const QString key
+        = QStringLiteral("%1x%2@%3/%4").arg(plate.width()).arg(plate.height()).arg(dpr).arg(tint.rgba());
+    QPixmap glowPicture;
+    if (const QPixmap* known = glows.find(key)) {
+        glowPicture = *known;
+    } else {
         const QSizeF logical = plate.size() + QSizeF(2 * margin, 2 * margin);
         QImage image((logical * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -375,10 +371,7 @@ void FolderTileView::paintSelectionRing(QPainter& painter, const QRectF& plate, 
         Drawing::blur(image, Drawing::sigmaForRadius(kRingGlowRadius) * dpr);
         image.setDevicePixelRatio(dpr);
         glowPicture = QPixmap::fromImage(std::move(image));
-        // A few sizes and tints are about; the oldest goes first.
-        if (glows.size() >= 16)
-            glows.erase(glows.begin());
-        glows.push_back({ plate, dpr, tint.rgba(), glowPicture });
+        glows.insert(key, glowPicture, qint64(glowPicture.width()) * glowPicture.height() * 4);
     }
     // It comes in from a little larger, as it fades in (only fading with motion reduced).
     painter.save();

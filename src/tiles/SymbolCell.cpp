@@ -1,21 +1,11 @@
 #include "tiles/SymbolCell.h"
 
 #include "kit/Appearance.h"
+#include "kit/Palette.h"
 #include "kit/Drawing.h"
 #include "platform/Symbols.h"
 
 #include <QPainter>
-
-namespace {
-
-QColor label(qreal alpha)
-{
-    QColor c = Appearance::instance()->color(SystemColor::Label);
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
-
-} // namespace
 
 SymbolCell::SymbolCell(const QString& symbol, std::function<ThemeTint()> tint, QWidget* parent)
     : QAbstractButton(parent)
@@ -50,12 +40,12 @@ void SymbolCell::paintEvent(QPaintEvent*)
         fill = Appearance::instance()->tint(m_tint());
         fill.setAlphaF(float(fill.alphaF() * 0.35));
     } else {
-        fill = label(0.05);
+        fill = Palette::withAlpha(Palette::primary(), 0.05);
     }
     if (isDown())
-        fill = label(isChecked() ? 0.2 : 0.12);
+        fill = Palette::withAlpha(Palette::primary(), isChecked() ? 0.2 : 0.12);
     else if (underMouse() && !isChecked())
-        fill = label(0.09);
+        fill = Palette::withAlpha(Palette::primary(), 0.09);
     painter.fillPath(shape, fill);
-    Symbols::draw(painter, plate(), m_symbol, Appearance::instance()->color(SystemColor::Label), 15);
+    Symbols::draw(painter, plate(), m_symbol, Palette::primary(), 15);
 }

@@ -3,6 +3,7 @@
 #include "kit/AnimatedValue.h"
 
 #include "kit/Appearance.h"
+#include "kit/Palette.h"
 #include "kit/Springs.h"
 #include "kit/TypeScale.h"
 #include "library/FolderStore.h"
@@ -365,11 +366,7 @@ void ThemeEditorOverlay::buildCard()
     note->setFont(TypeScale::font(font(), TypeScale::caption));
     note->setAttribute(Qt::WA_TransparentForMouseEvents);
     note->setObjectName(QStringLiteral("lockNote"));
-    const auto paintNote = [note] {
-        QPalette palette = note->palette();
-        palette.setColor(QPalette::WindowText, color(SystemColor::SecondaryLabel));
-        note->setPalette(palette);
-    };
+    const auto paintNote = [note] { Palette::setTextColor(note, Palette::secondary()); };
     paintNote();
     connect(Appearance::instance(), &Appearance::changed, note, paintNote);
     lockText->addWidget(note);

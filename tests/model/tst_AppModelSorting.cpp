@@ -57,6 +57,22 @@ class TestAppModelSorting : public QObject {
         f.store->setHasCompletedOnboarding(true);
     }
 
+    // Types the query in the open panel and lets the disk search find these folders; true once
+    // they are shown.
+    static bool findOnDisk(ModelFixture& f, const QString& query, const QList<QUrl>& found)
+    {
+        f.model->panelDidOpen();
+        f.model->setQuery(query);
+        f.scheduler->advance(AppModel::diskSearchDelay);
+        if (f.finder->subfolderRequests.isEmpty())
+            return false;
+        f.finder->subfolderRequests[0].finish({});
+        if (!QTest::qWaitFor([&] { return f.finder->searches.size() == 1; }, 5000))
+            return false;
+        f.finder->searches[0].finish(found);
+        return QTest::qWaitFor([&] { return f.model->search().diskResults().size() == found.size(); }, 5000);
+    }
+
 private slots:
     // ---- Adding ----
 
@@ -206,14 +222,8 @@ private slots:
     {
         ModelFixture f;
         const QString fresh = f.makeFolder(QStringLiteral("Freshwater"));
-        f.model->panelDidOpen();
-        f.model->setQuery(QStringLiteral("Freshwater"));
-        f.scheduler->advance(AppModel::diskSearchDelay);
+        QVERIFY(findOnDisk(f, QStringLiteral("Freshwater"), { QUrl::fromLocalFile(fresh) }));
         QCOMPARE(f.finder->subfolderRequests.size(), 1);
-        f.finder->subfolderRequests[0].finish({});
-        QVERIFY(QTest::qWaitFor([&] { return f.finder->searches.size() == 1; }, 5000));
-        f.finder->searches[0].finish({ QUrl::fromLocalFile(fresh) });
-        QVERIFY(QTest::qWaitFor([&] { return f.model->search().diskResults().size() == 1; }, 5000));
         QVERIFY(f.model->search().searchResults().isEmpty());
 
         QCOMPARE(f.model->selection(), f.model->search().diskResults().first().id);
@@ -235,13 +245,7 @@ private slots:
         ModelFixture f;
         const QString first = f.makeFolder(QStringLiteral("Fresh one"));
         const QString second = f.makeFolder(QStringLiteral("Fresh two"));
-        f.model->panelDidOpen();
-        f.model->setQuery(QStringLiteral("Fresh"));
-        f.scheduler->advance(AppModel::diskSearchDelay);
-        f.finder->subfolderRequests[0].finish({});
-        QVERIFY(QTest::qWaitFor([&] { return f.finder->searches.size() == 1; }, 5000));
-        f.finder->searches[0].finish({ QUrl::fromLocalFile(first), QUrl::fromLocalFile(second) });
-        QVERIFY(QTest::qWaitFor([&] { return f.model->search().diskResults().size() == 2; }, 5000));
+        QVERIFY(findOnDisk(f, QStringLiteral("Fresh"), { QUrl::fromLocalFile(first), QUrl::fromLocalFile(second) }));
         const DiskFolder selected = f.model->search().diskResults().at(1);
         f.model->setSelection(selected.id);
 
