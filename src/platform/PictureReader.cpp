@@ -1,5 +1,6 @@
 #include "platform/PictureReader.h"
 
+#include "platform/PngChunks.h"
 #include "platform/RegularFile.h"
 
 #include <QBuffer>
@@ -33,6 +34,12 @@ public:
     }
     ~Walker() { m_device.seek(m_start); }
     qint64 size() const { return m_size; }
+    // The device back at the start, for a reader that walks it on its own.
+    QIODevice& rewound()
+    {
+        m_device.seek(m_start);
+        return m_device;
+    }
     // `count` bytes at `offset`, or an empty array when the file is shorter.
     QByteArray at(qint64 offset, qint64 count)
     {
@@ -72,39 +79,33 @@ quint16 le16(const QByteArray& b, int at)
 
 // Every chunk must fit in the file, the file must end with IEND, and compressed text
 // and colour profiles must not inflate beyond the limit.
-bool checkPng(Walker& file, qint64 limit)
+bool checkPng(QIODevice& device, qint64 limit)
 {
-    qint64 pos = 8;
+    PngChunks chunks(device, mostChunks);
     qint64 compressed = 0;
-    for (int chunk = 0; chunk < mostChunks; ++chunk) {
-        const QByteArray head = file.at(pos, 8);
-        if (head.isEmpty())
-            return false;
-        const qint64 length = be32(head, 0);
-        const QByteArray type = head.mid(4, 4);
-        if (length > 0x7fffffff || length > file.size() - pos - 12)
-            return false;
-        if (chunk == 0) {
-            const QByteArray header = file.at(pos + 8, 13);
-            if (type != "IHDR" || length != 13 || header.isEmpty())
+    bool first = true;
+    while (const auto chunk = chunks.next()) {
+        if (first) {
+            first = false;
+            const QByteArray header = chunks.data(*chunk, 13);
+            if (chunk->type != "IHDR" || chunk->length != 13 || header.isEmpty())
                 return false;
             const qint64 bytesPerPixel = quint8(header.at(8)) == 16 ? 8 : 4;
             if (!fitsLimit(be32(header, 0), be32(header, 4), bytesPerPixel, limit))
                 return false;
-        } else if (type == "IEND") {
+        } else if (chunk->type == "IEND") {
             return true;
-        } else if (type == "zTXt" || type == "iCCP") {
-            compressed += length;
-        } else if (type == "iTXt") {
+        } else if (chunk->type == "zTXt" || chunk->type == "iCCP") {
+            compressed += chunk->length;
+        } else if (chunk->type == "iTXt") {
             // Keyword (up to 79 bytes), its NUL, then the compression flag.
-            const QByteArray start = file.at(pos + 8, std::min<qint64>(length, 81));
+            const QByteArray start = chunks.data(*chunk, 81);
             const qsizetype nul = start.indexOf('\0');
             if (nul >= 0 && nul + 1 < start.size() && start.at(nul + 1) != 0)
-                compressed += length;
+                compressed += chunk->length;
         }
         if (compressed > limit / deflateRatio)
             return false;
-        pos += 12 + length;
     }
     return false;
 }
@@ -243,7 +244,7 @@ std::optional<QByteArray> checkedFormat(QIODevice& device, int allocationLimitMB
     if (magic.isEmpty())
         return std::nullopt;
     if (magic.startsWith("\x89PNG\r\n\x1a\n"))
-        return checkPng(file, limit) ? std::optional(QByteArray("png")) : std::nullopt;
+        return checkPng(file.rewound(), limit) ? std::optional(QByteArray("png")) : std::nullopt;
     if (magic.startsWith("\xff\xd8\xff"))
         return checkJpeg(file, limit) ? std::optional(QByteArray("jpeg")) : std::nullopt;
     if (magic.startsWith("GIF87a") || magic.startsWith("GIF89a"))

@@ -1,10 +1,10 @@
 #include "platform/Screenshots.h"
 
+#include "platform/PngChunks.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QStringList>
-#include <QtEndian>
 
 #include <sys/xattr.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 // PNG text chunks come before the image data; nobody writes megabytes of them.
 constexpr qint64 headerReadLimit = 1 << 20;
-constexpr quint32 textChunkLimit = 64 * 1024;
+constexpr qint64 textChunkLimit = 64 * 1024;
 
 bool namesScreenshotTool(const QString& software)
 {
@@ -51,25 +51,18 @@ bool hasScreenshotSoftwareTag(const QString& path)
     QFile file;
     if (!RegularFile::openForReading(file, path))
         return false;
-    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
-    if (file.read(8) != signature)
-        return false;
-    while (file.pos() < headerReadLimit) {
-        const QByteArray head = file.read(8);
-        if (head.size() < 8)
+    PngChunks chunks(file);
+    while (const auto chunk = chunks.next()) {
+        if (chunk->offset >= headerReadLimit || chunk->type == "IDAT" || chunk->type == "IEND")
             return false;
-        const quint32 length = qFromBigEndian<quint32>(head.constData());
-        const QByteArray type = head.mid(4, 4);
-        if (type == "IDAT" || type == "IEND" || qint64(length) + 4 > file.size() - file.pos())
-            return false;
-        if ((type == "tEXt" || type == "iTXt") && length <= textChunkLimit) {
-            const QByteArray data = file.read(length);
-            if (data.size() != qsizetype(length))
+        if ((chunk->type == "tEXt" || chunk->type == "iTXt") && chunk->length <= textChunkLimit) {
+            const QByteArray data = chunks.data(*chunk);
+            if (data.size() != chunk->length)
                 return false;
             const qsizetype nul = data.indexOf('\0');
             if (nul > 0 && data.left(nul) == "Software") {
                 QString value;
-                if (type == "tEXt") {
+                if (chunk->type == "tEXt") {
                     value = QString::fromLatin1(data.mid(nul + 1));
                 } else {
                     // iTXt: keyword, compression flag and method, language, translated keyword, text.
@@ -83,9 +76,6 @@ bool hasScreenshotSoftwareTag(const QString& path)
                 }
                 return namesScreenshotTool(value);
             }
-            file.skip(4); // CRC
-        } else if (!file.seek(file.pos() + qint64(length) + 4)) {
-            return false;
         }
     }
     return false;

@@ -1,6 +1,7 @@
 #include "platform/Thumbnails.h"
 
 #include "platform/PictureReader.h"
+#include "platform/PngChunks.h"
 #include "platform/RegularFile.h"
 
 #include <QBuffer>
@@ -18,7 +19,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QtEndian>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -71,21 +71,19 @@ std::optional<qint64> modificationSeconds(const QString& path)
 QHash<QByteArray, QByteArray> pngTexts(const QByteArray& bytes)
 {
     QHash<QByteArray, QByteArray> texts;
-    if (!bytes.startsWith("\x89PNG\r\n\x1a\n"))
-        return texts;
-    qsizetype pos = 8;
-    while (pos + 8 <= bytes.size()) {
-        const quint32 length = qFromBigEndian<quint32>(bytes.constData() + pos);
-        const QByteArray type = bytes.mid(pos + 4, 4);
-        if (type == "IDAT" || type == "IEND" || qsizetype(length) > bytes.size() - pos - 12)
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    PngChunks chunks(buffer);
+    while (const auto chunk = chunks.next()) {
+        if (chunk->type == "IDAT" || chunk->type == "IEND")
             break;
-        if (type == "tEXt") {
-            const QByteArray data = bytes.mid(pos + 8, length);
+        if (chunk->type == "tEXt") {
+            const QByteArray data = chunks.data(*chunk);
             const qsizetype nul = data.indexOf('\0');
             if (nul > 0)
                 texts.insert(data.left(nul), data.mid(nul + 1));
         }
-        pos += 12 + qsizetype(length);
     }
     return texts;
 }

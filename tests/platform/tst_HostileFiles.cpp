@@ -1,6 +1,7 @@
 // Readers of picture files against files made to hang or exhaust them: named pipes under
 // a picture's name, and headers declaring far more than the file holds.
 
+#include "support/PngBytes.h"
 #include "support/StuckFiles.h"
 #include "support/TestTime.h"
 #include "platform/ImageScore.h"
@@ -30,26 +31,7 @@ QString write(const QString& path, const QByteArray& bytes)
     return path;
 }
 
-quint32 crc32(const QByteArray& data)
-{
-    quint32 crc = 0xffffffffu;
-    for (char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray chunk(const QByteArray& type, const QByteArray& data, std::optional<quint32> declaredLength = {})
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(declaredLength.value_or(quint32(data.size())), bytes.data());
-    bytes += type + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian(crc32(type + data), crc.data());
-    return declaredLength ? bytes : bytes + crc;
-}
+using PngBytes::chunk;
 
 QByteArray header(quint32 width, quint32 height)
 {

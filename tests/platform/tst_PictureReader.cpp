@@ -3,6 +3,7 @@
 
 #include "platform/PictureReader.h"
 #include "support/OrientedJpeg.h"
+#include "support/PngBytes.h"
 #include "support/TestTime.h"
 
 #include <QBuffer>
@@ -36,25 +37,7 @@ QImage picture(QSize size = QSize(120, 80))
     return image;
 }
 
-quint32 crc32(const QByteArray& data)
-{
-    quint32 crc = 0xffffffffu;
-    for (char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray chunk(const QByteArray& type, const QByteArray& data)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(quint32(data.size()), bytes.data());
-    QByteArray crc(4, '\0');
-    qToBigEndian(crc32(type + data), crc.data());
-    return bytes + type + data + crc;
-}
+using PngBytes::chunk;
 
 // A PNG of the test picture with `extra` inserted after its header chunk.
 QByteArray pngWith(const QByteArray& extra)

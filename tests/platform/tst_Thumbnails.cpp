@@ -4,6 +4,7 @@
 #include "platform/Thumbnails.h"
 #include "support/FileOpens.h"
 #include "support/OrientedJpeg.h"
+#include "support/PngBytes.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -44,30 +45,12 @@ QImage filled(QSize size, QColor colour)
     return image;
 }
 
-quint32 crc32(const QByteArray& data)
-{
-    quint32 crc = 0xffffffffu;
-    for (char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 // PNG bytes with tEXt chunks added after the header, as thumbnail cache files carry them.
 QByteArray withTexts(QByteArray bytes, const QList<std::pair<QByteArray, QByteArray>>& texts)
 {
     QByteArray chunks;
-    for (const auto& [key, value] : texts) {
-        const QByteArray body = "tEXt" + key + '\0' + value;
-        QByteArray chunk(4, '\0');
-        qToBigEndian(quint32(body.size() - 4), chunk.data());
-        chunk += body;
-        QByteArray crc(4, '\0');
-        qToBigEndian(crc32(body), crc.data());
-        chunks += chunk + crc;
-    }
+    for (const auto& [key, value] : texts)
+        chunks += PngBytes::chunk("tEXt", key + '\0' + value);
     bytes.insert(33, chunks); // signature 8 + IHDR 25
     return bytes;
 }
@@ -79,7 +62,7 @@ QByteArray claimingPng(quint32 width, quint32 height)
     // IHDR data starts after the signature (8), length (4) and type (4).
     qToBigEndian(width, bytes.data() + 16);
     qToBigEndian(height, bytes.data() + 20);
-    qToBigEndian(crc32(bytes.mid(12, 17)), bytes.data() + 29);
+    qToBigEndian(PngBytes::crc32(bytes.mid(12, 17)), bytes.data() + 29);
     return bytes;
 }
 
