@@ -4,13 +4,31 @@
 #include "platform/DesktopWorkspace.h"
 #include "platform/MountWatcher.h"
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QImageReader>
-#include <QListView>
-#include <QMimeDatabase>
-#include <QTreeView>
 #include <QtConcurrent>
+
+namespace {
+
+// What the model has without the shell (the tests and the gallery that hand in none).
+class SilentFeedback : public Feedback {
+public:
+    void beep() override { }
+    void haptic(HapticPattern) override { }
+};
+
+class CancelledChoosers : public Choosers {
+public:
+    void chooseFolders(const QString&, const QString&, std::function<void(const QStringList& paths)> done) override
+    {
+        done({});
+    }
+    void choosePicture(const QString&, const QString&, const QString&,
+        std::function<void(const std::optional<QString>& path)> done) override
+    {
+        done(std::nullopt);
+    }
+};
+
+} // namespace
 
 ModelEnvironment ModelEnvironment::completed() const
 {
@@ -20,11 +38,11 @@ ModelEnvironment ModelEnvironment::completed() const
     if (!environment.workspace)
         environment.workspace = std::make_shared<DesktopWorkspace>();
     if (!environment.feedback)
-        environment.feedback = std::make_shared<DesktopFeedback>();
+        environment.feedback = std::make_shared<SilentFeedback>();
     if (!environment.input)
         environment.input = std::make_shared<DesktopInputState>();
     if (!environment.choosers)
-        environment.choosers = std::make_shared<DialogChoosers>();
+        environment.choosers = std::make_shared<CancelledChoosers>();
     if (!environment.sounds)
         environment.sounds = std::make_shared<SharedSounds>();
     if (!environment.finder)
@@ -40,17 +58,6 @@ ModelEnvironment ModelEnvironment::completed() const
         };
     }
     return environment;
-}
-
-void DesktopFeedback::beep()
-{
-    QApplication::beep();
-}
-
-void DesktopFeedback::haptic(HapticPattern pattern)
-{
-    // Desktops give no tactile feedback.
-    Q_UNUSED(pattern);
 }
 
 void SharedSounds::play(SoundEffects::Effect effect)
@@ -78,55 +85,4 @@ QFuture<QList<QUrl>> DiskFolderFinder::searchFolders(
     return QtConcurrent::run([query, known, excluding, limit, cancelled] {
         return FolderDiscovery::searchFolders(query, known, excluding, limit, cancelled.get());
     });
-}
-
-void DialogChoosers::chooseFolders(
-    const QString& prompt, const QString& message, std::function<void(const QStringList& paths)> done)
-{
-    // Qt's own dialog, because the desktop's choosers pick one folder at most.
-    auto* dialog = new QFileDialog(nullptr, message);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setLabelText(QFileDialog::Accept, prompt);
-    for (auto* view : dialog->findChildren<QAbstractItemView*>()) {
-        if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view))
-            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    }
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
-        done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
-    });
-    // Non-modal: the rest of the program (the panel comes back meanwhile) keeps working.
-    dialog->setWindowModality(Qt::NonModal);
-    dialog->show();
-}
-
-void DialogChoosers::choosePicture(const QString& directory, const QString& prompt, const QString& message,
-    std::function<void(const std::optional<QString>& path)> done)
-{
-    auto* dialog = new QFileDialog(nullptr, message, directory);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setLabelText(QFileDialog::Accept, prompt);
-    // One filter for every picture the program can read.
-    QStringList patterns;
-    const QMimeDatabase types;
-    for (const QByteArray& name : QImageReader::supportedMimeTypes()) {
-        for (const QString& pattern : types.mimeTypeForName(QString::fromLatin1(name)).globPatterns()) {
-            if (!patterns.contains(pattern))
-                patterns.append(pattern);
-        }
-    }
-    dialog->setNameFilter(
-        QCoreApplication::translate("DialogChoosers", "Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
-        const QStringList chosen = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !chosen.isEmpty())
-            done(chosen.first());
-        else
-            done(std::nullopt);
-    });
-    dialog->setWindowModality(Qt::NonModal);
-    dialog->show();
 }

@@ -59,7 +59,9 @@ using SpreadLoader = std::function<QFuture<std::shared_ptr<const SpreadContents>
 using DragRunner = std::function<Qt::DropAction(QDrag* drag, Qt::DropActions actions)>;
 
 // Everything the model uses of the desktop, handed over when it is built. Every member
-// left empty is filled with the desktop's own implementation; tests hand in recording
+// left empty is filled with the desktop's own implementation, but for the two that need
+// widgets, which the shell installs (DesktopFeedback, DialogChoosers): left empty, the
+// beep is silent and a chooser answers at once as if cancelled. Tests hand in recording
 // fakes and a scheduler whose clock they drive.
 struct ModelEnvironment {
     std::shared_ptr<Scheduler> scheduler;
@@ -80,14 +82,7 @@ struct ModelEnvironment {
     ModelEnvironment completed() const;
 };
 
-// The desktop's implementations of the seams that need widgets or the services of the
-// core libraries.
-class DesktopFeedback : public Feedback {
-public:
-    void beep() override;
-    void haptic(HapticPattern pattern) override;
-};
-
+// The desktop's implementations of the seams that need the services of the core libraries.
 class SharedSounds : public Sounds {
 public:
     void play(SoundEffects::Effect effect) override;
@@ -99,13 +94,4 @@ public:
     QFuture<QList<QUrl>> subfolders(const QList<QUrl>& roots, int maxDepth, int limit, CancelFlag cancelled) override;
     QFuture<QList<QUrl>> searchFolders(const QString& query, const QList<QUrl>& known, const QSet<QString>& excluding,
         int limit, CancelFlag cancelled) override;
-};
-
-// Non-modal file dialogs.
-class DialogChoosers : public Choosers {
-public:
-    void chooseFolders(
-        const QString& prompt, const QString& message, std::function<void(const QStringList& paths)> done) override;
-    void choosePicture(const QString& directory, const QString& prompt, const QString& message,
-        std::function<void(const std::optional<QString>& path)> done) override;
 };

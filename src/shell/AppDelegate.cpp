@@ -18,6 +18,8 @@
 #include "platform/SingleInstance.h"
 #include "platform/StandardLocations.h"
 #include "platform/TerminationSignals.h"
+#include "shell/DesktopFeedback.h"
+#include "shell/DialogChoosers.h"
 #include "shell/FloatingPanel.h"
 #include "shell/PanelController.h"
 #include "shell/StatusItemController.h"
@@ -30,6 +32,19 @@
 
 #include <cstdio>
 #include <string_view>
+
+namespace {
+
+// The model's seams that need widgets; the model fills in the rest itself.
+ModelEnvironment desktopEnvironment()
+{
+    ModelEnvironment environment;
+    environment.feedback = std::make_shared<DesktopFeedback>();
+    environment.choosers = std::make_shared<DialogChoosers>();
+    return environment;
+}
+
+} // namespace
 
 ToggleRule::Action ToggleRule::decide(
     bool isVisible, bool isHiding, std::optional<Scheduler::TimePoint> lastHideStart, Scheduler::TimePoint now)
@@ -70,8 +85,8 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
                                          StandardLocations::thumbnailsDirectory(), StandardLocations::coversDirectory());
     m_model = m_services.model
         ? m_services.model(m_store.get(), m_settings.get(), m_intelligence.get(), m_updater.get(), m_insights.get())
-        : std::make_unique<AppModel>(
-            m_store.get(), m_settings.get(), m_intelligence.get(), m_updater.get(), m_insights.get());
+        : std::make_unique<AppModel>(m_store.get(), m_settings.get(), m_intelligence.get(), m_updater.get(),
+            m_insights.get(), desktopEnvironment());
 
     // The intelligence service follows the person's switch for the whole run.
     connect(m_settings.get(), &AppSettings::intelligenceEnabledChanged, m_intelligence.get(),

@@ -1,4 +1,4 @@
-#include "model/ModelEnvironment.h"
+#include "shell/DialogChoosers.h"
 
 #include <QApplication>
 #include <QDir>
