@@ -351,19 +351,6 @@ bool isEligibleFolder(const QUrl& url)
     return isEligible(path) && Files::isDirectory(path);
 }
 
-QList<QUrl> finderRecentFolders()
-{
-    QList<QUrl> urls;
-    for (const QString& path : RecentlyUsed::recentFolders(RecentlyUsed::read()))
-        urls.append(folderUrl(path));
-    return urls;
-}
-
-QList<Usage> recentUsages()
-{
-    return usagesFrom(RecentlyUsed::read(), QDateTime::currentDateTimeUtc());
-}
-
 Usage usage(const std::optional<RecentlyUsed::FolderUse>& use, const QString& path)
 {
     Usage result;

@@ -60,10 +60,6 @@ bool isEligible(const QString& path);
 // Whether the URL's standardized path is eligible and is an existing directory.
 bool isEligibleFolder(const QUrl& url);
 
-// The file manager's recent folders, newest first.
-QList<QUrl> finderRecentFolders();
-// The folders used in the last 60 days.
-QList<Usage> recentUsages();
 // The usage record of `path`, from what the record of use holds for it (if anything).
 Usage usage(const std::optional<RecentlyUsed::FolderUse>& use, const QString& path);
 // Desktop, Documents, Downloads and a few usual project and cloud folders that exist.

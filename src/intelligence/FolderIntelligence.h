@@ -62,7 +62,6 @@ public:
     // once per kStatusCheckInterval, and not while a check is still running.
     void refreshStatus();
 
-    LanguageModel* languageModel() const { return m_model; }
     std::shared_ptr<LanguageModelSession> searchSession() const { return m_searchSession; }
 
     // Makes sure the search session exists and asks the model to get ready.

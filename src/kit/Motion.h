@@ -28,7 +28,6 @@ public:
     void setWanted(bool wanted);
     void setReduceMotion(ReduceMotion reduceMotion);
     ReduceMotion reduceMotion() const { return m_reduceMotion; }
-    bool isWanted() const { return m_wanted; }
     bool isRunning() const;
 
 signals:

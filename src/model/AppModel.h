@@ -217,7 +217,6 @@ public:
     void setSwallowingFolderID(const std::optional<QUuid>& id);
     // Asks the search field to take the keyboard focus again.
     void requestSearchFocus();
-    const ScheduledTask& spreadTask() const { return m_spreadTask; }
 
     // ---- Panel life, refreshes, updates and the tour ----
     // The panel is about to appear: reachability, insights, and discovery or suggestions.

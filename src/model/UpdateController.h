@@ -94,7 +94,6 @@ public:
     bool isChecking() const { return m_checking.has_value(); }
     // Where notices are shown; without one they are only logged.
     void setPresenter(UpdatePresenter* presenter);
-    UpdatePresenter* presenter() const { return m_presenter; }
 
     // The version compared with the feed's: the build number, else the short version.
     QString currentVersion() const;

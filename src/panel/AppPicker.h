@@ -24,7 +24,6 @@ public:
     const QString& bundleID() const { return m_bundleID; }
     void setBundleID(const QString& id);
 
-    const QList<AlternateApps::App>& choices() const { return m_choices; }
     void refreshChoices();
 
     // Lets the person pick a desktop entry in a file dialog; an entry that is installed

@@ -85,13 +85,6 @@ QSize ColumnEndDropZone::sizeHint() const
     return { 120, minimumHeight() };
 }
 
-std::optional<QRectF> ColumnEndDropZone::registeredFrame() const
-{
-    if (!m_model || !m_model->drag().columnEnds().contains(m_token))
-        return std::nullopt;
-    return m_model->drag().columnEnds().value(m_token).frame;
-}
-
 void ColumnEndDropZone::refresh()
 {
     const bool incoming = foldersIncoming();

@@ -29,7 +29,6 @@ public:
     ~ColumnEndDropZone() override;
 
     int column() const { return m_column; }
-    bool offersNewTheme() const { return m_offersNewTheme; }
     void setOffersNewTheme(bool offers);
     QUuid token() const { return m_token; }
 
@@ -45,8 +44,6 @@ public:
 
     // The height the zone needs at least: the button when it shows, and the filler below.
     int minimumHeight() const;
-    // The frame registered in the model now; none while not registered.
-    std::optional<QRectF> registeredFrame() const;
 
     // Reads the model again: the button, the outline, the height.
     void refresh();

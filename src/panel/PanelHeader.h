@@ -30,7 +30,6 @@ public:
     void setBusy(bool busy);
     bool isOn() const { return m_on; }
     void setOn(bool on);
-    bool isHovered() const { return m_hovered; }
 
     static constexpr int kSize = 44;
     static constexpr qreal kSymbolSize = 16;

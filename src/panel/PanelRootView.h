@@ -91,13 +91,10 @@ public:
     SortUndoBanner* sortBanner() const { return m_sortBanner; }
     GettingStartedBanner* tourBanner() const { return m_tourBanner; }
     AliasSuggestionBanner* aliasBanner() const;
-    SuggestionsRow* suggestionsRow() const { return m_suggestions; }
     DropHighlight* dropHighlight() const { return m_highlight; }
     IntelligenceGlow* busyGlow() const { return m_glow; }
-    AuroraBackground* aurora() const { return m_aurora; }
     FolderSpread* spread() const { return m_spread; }
     QWidget* editor() const { return m_editor; }
-    QWidget* contentColumn() const { return m_column; }
     // Whether the column is blurred and inert (a theme is open in the editor).
     bool isColumnInert() const;
     // How much of the bottom fade is on: 0 … 1.
@@ -121,7 +118,6 @@ private:
 
     void buildScrollContent();
     void updateMainArea();
-    void updateChrome();
     void updateSections();
     // The board gives way to the results (or back): the one fades out over the other, and the
     // tiles of the folders both show glide from one place to the other.

@@ -252,11 +252,6 @@ Section::Section(int width, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-int Section::rowTextWidth() const
-{
-    return m_width - 2 * kRowInsetX;
-}
-
 void Section::setHeader(const QString& text)
 {
     if (!m_header) {

@@ -95,10 +95,6 @@ public:
     // A row of its own making.
     QWidget* addCustomRow(QWidget* row);
 
-    int plateWidth() const { return m_width; }
-    // The width left to a row's text between the insets.
-    int rowTextWidth() const;
-
     static constexpr int kRowInsetX = 12;
     static constexpr int kRowInsetY = 6;
     static constexpr int kMinimumRowHeight = 40;

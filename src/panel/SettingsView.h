@@ -41,7 +41,6 @@ public:
     SettingsView(AppModel& model, const Options& options, QWidget* parent = nullptr);
     ~SettingsView() override;
 
-    Tab currentTab() const { return m_tab; }
     void showTab(Tab tab);
 
     // The window's controls, for the shell and the tests.

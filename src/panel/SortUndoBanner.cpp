@@ -85,11 +85,6 @@ QString SortUndoBanner::shownText() const
     return m_text->text();
 }
 
-QString SortUndoBanner::shownNote() const
-{
-    return m_note->text();
-}
-
 void SortUndoBanner::refresh()
 {
     Palette::setTextColor(m_text, Palette::primary());

@@ -23,7 +23,6 @@ public:
     static QString noteText(const SortReport& report);
 
     QString shownText() const;
-    QString shownNote() const;
     PanelButton* undoButton() const { return m_undo; }
     PanelButton* keepButton() const { return m_keep; }
 

@@ -35,9 +35,7 @@ public:
     explicit AudioPlayer(int sampleRate = 44100, QObject* parent = nullptr);
 
     void setWetDryMix(double percentWet) { m_wetDryMix = percentWet; }
-    double wetDryMix() const { return m_wetDryMix; }
     void setVolume(double volume) { m_volume = volume; }
-    double volume() const { return m_volume; }
     // What the sink reads: 32-bit float, or 16-bit integers where the device takes no float.
     void setSampleFormat(QAudioFormat::SampleFormat format) { m_sampleFormat = format; }
     QAudioFormat::SampleFormat sampleFormat() const { return m_sampleFormat; }

@@ -82,11 +82,6 @@ bool isPackage(const QString& path)
     return hasPackageExtension(lastPathComponent(path)) && QFileInfo(path).isDir();
 }
 
-bool isHiddenName(const QString& name)
-{
-    return name.startsWith(QLatin1Char('.'));
-}
-
 bool isDirectory(const QString& path)
 {
     return QFileInfo(path).isDir();

@@ -27,9 +27,6 @@ bool hasPackageExtension(const QString& name);
 // A directory that counts as a package (a directory with a package extension).
 bool isPackage(const QString& path);
 
-// Names starting with "." are hidden.
-bool isHiddenName(const QString& name);
-
 // Whether the path exists and is a directory (following links).
 bool isDirectory(const QString& path);
 

@@ -124,11 +124,6 @@ std::optional<char16_t> materialCodePoint(const QString& materialName)
     return *it;
 }
 
-QString materialName(const QString& name)
-{
-    return table().value(name);
-}
-
 std::optional<char16_t> codePoint(const QString& name)
 {
     const auto it = table().constFind(name);

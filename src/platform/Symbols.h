@@ -24,8 +24,6 @@ char16_t codePointOrFallback(const QString& name);
 bool isKnown(const QString& name);
 // Every name of the table, sorted.
 QStringList knownNames();
-// The Material Icons name behind a symbol name ("briefcase.fill" → "work"), empty when unknown.
-QString materialName(const QString& name);
 // A Material Icons name's code point as the font's own list gives it, or none.
 std::optional<char16_t> materialCodePoint(const QString& materialName);
 

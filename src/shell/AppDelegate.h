@@ -99,7 +99,6 @@ public:
     PanelController* panelController() const { return m_panelController.get(); }
     StatusItemController* statusItem() const { return m_statusItem.get(); }
     SettingsView* settingsWindow() const { return m_settingsWindow; }
-    HotKeyCenter& hotKeys() const { return *m_hotKeys; }
     bool isTestRun() const { return m_isTestRun; }
 
 signals:

@@ -269,11 +269,6 @@ void StatusItemController::refreshIcon()
     m_tray->setIcon(m_icon);
 }
 
-MenuBarHintView* StatusItemController::hintView() const
-{
-    return m_hint;
-}
-
 QString StatusItemController::hintTitle()
 {
     return tr("Cubbyhold is up here");

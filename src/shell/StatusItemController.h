@@ -46,7 +46,6 @@ public:
     bool showMenuBarHint(const std::optional<QString>& shortcut);
     static QString hintTitle();
     static QString hintBody(const std::optional<QString>& shortcut);
-    MenuBarHintView* hintView() const;
 
     // The menu as a right click shows it now.
     QMenu* menu() const { return m_menu; }
@@ -54,8 +53,6 @@ public:
     void presentAboutPanel();
 
     QSystemTrayIcon* trayIcon() const { return m_tray; }
-    // What the icon's colour follows: the tray's colours or the desktop's colour scheme.
-    TrayAppearance* appearance() const { return m_appearance; }
     // The colour the icon is drawn in now.
     QColor iconColour() const;
 

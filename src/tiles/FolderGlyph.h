@@ -73,7 +73,6 @@ public:
     explicit GlyphRenderer(QWidget* owner);
     ~GlyphRenderer() override;
 
-    const GlyphInputs& inputs() const { return m_inputs; }
     // Animates the change with the springs above, unless `animated` is false or motion is
     // reduced.
     void setInputs(const GlyphInputs& inputs, bool animated = true);
@@ -143,7 +142,6 @@ class FolderGlyph : public QWidget {
 public:
     explicit FolderGlyph(QWidget* parent = nullptr);
 
-    GlyphRenderer* renderer() const { return m_renderer; }
     void setInputs(const GlyphInputs& inputs, bool animated = true) { m_renderer->setInputs(inputs, animated); }
     // The glyph's frame inside the view.
     QRectF glyphFrame() const;

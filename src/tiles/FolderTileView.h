@@ -61,10 +61,8 @@ public:
     void setFolder(const FolderItem& folder);
     ThemeTint tint() const { return m_tint; }
     void setTint(ThemeTint tint);
-    const QList<int>& highlightedIndices() const { return m_highlightedIndices; }
     void setHighlightedIndices(const QList<int>& indices);
     int index() const { return m_index; }
-    bool showsParent() const { return m_showsParent; }
     // The token this tile hands the model when it opens a spread.
     QUuid tileID() const { return m_tileID; }
 
@@ -197,7 +195,6 @@ private:
     // The insertion mark in the contents' coordinates (before their shift and scale).
     QRectF markRect() const;
     void paintLabels(QPainter& painter, const QRectF& area);
-    qreal nameHeight() const;
     QColor tintColor() const;
 
     AppModel* m_model;

@@ -48,11 +48,6 @@ constexpr qreal kOriginLineStartScale = 0.8;
 
 // ---- Painting ----
 
-qreal FolderTileView::nameHeight() const
-{
-    return QFontMetricsF(TypeScale::font(font(), TypeScale::calloutStrong)).height() * nameLineLimit();
-}
-
 qreal FolderTileView::ringClearance(qreal top, qreal bottom) const
 {
     // The ring's inner edge, its corners taken as quarter circles, and a little air.

@@ -39,7 +39,6 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString& text);
-    QList<int> indices() const { return m_indices; }
     void setIndices(const QList<int>& indices);
     QColor tint() const { return m_style.tint; }
     void setTint(const QColor& tint);

@@ -15,10 +15,8 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString& text);
-    bool isTextAnimating() const { return m_animating; }
     void setAnimating(bool animating);
     bool isAnimating() const;
-    Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
 
     // The sliding fill over `box` at time t: usable for any shape drawn with the same look.

@@ -34,12 +34,6 @@ void Levitate::setActive(bool active)
     emit poseChanged();
 }
 
-void Levitate::setSeed(int seed)
-{
-    m_seed = seed;
-    emit poseChanged();
-}
-
 bool Levitate::isAnimating() const
 {
     return m_driver->isRunning();

@@ -24,8 +24,6 @@ public:
 
     bool isActive() const { return m_active; }
     void setActive(bool active);
-    int seed() const { return m_seed; }
-    void setSeed(int seed);
 
     Pose pose() const;
     // Offset and turn about the centre of `bounds`.

@@ -31,13 +31,6 @@ void LocationLabel::setLocation(const FolderLocation& location)
     update();
 }
 
-void LocationLabel::setTextSize(qreal size)
-{
-    m_size = size;
-    updateGeometry();
-    update();
-}
-
 QString LocationLabel::symbolName(FolderLocation::Place place)
 {
     switch (place) {

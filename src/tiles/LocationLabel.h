@@ -15,8 +15,6 @@ public:
 
     FolderLocation location() const { return m_location; }
     void setLocation(const FolderLocation& location);
-    qreal textSize() const { return m_size; }
-    void setTextSize(qreal size);
 
     static QString symbolName(FolderLocation::Place place);
     // The text shown when `textWidth` logical pixels are left for it after the symbol.

@@ -12,7 +12,6 @@ class LockTitle : public QWidget {
 public:
     explicit LockTitle(QWidget* parent = nullptr);
     void setLocked(bool locked);
-    bool isLocked() const { return m_locked; }
     QSize sizeHint() const override;
 
 protected:

@@ -26,7 +26,6 @@ public:
 
     // Connect the panel's visibility (AppModel::isPanelVisible) here; call it once at the start.
     void setPresented(bool presented);
-    bool isPresented() const { return m_presented; }
 
     // 0 hidden, 1 shown (the spring may pass 1 briefly).
     double progress() const;

@@ -58,15 +58,6 @@ void ThemeBadge::setTint(ThemeTint tint)
     update();
 }
 
-void ThemeBadge::setBadgeSize(qreal size)
-{
-    if (qFuzzyCompare(size, m_size))
-        return;
-    m_size = size;
-    updateGeometry();
-    update();
-}
-
 QRectF ThemeBadge::badgeRect() const
 {
     const QMarginsF m = shadowMargins(m_size);

@@ -25,8 +25,6 @@ public:
     void setSymbol(const QString& symbol);
     ThemeTint tint() const { return m_tint; }
     void setTint(ThemeTint tint);
-    qreal badgeSize() const { return m_size; }
-    void setBadgeSize(qreal size);
 
     // The disc's rectangle in this widget; the rest of the widget holds the shadow.
     QRectF badgeRect() const;

@@ -111,7 +111,6 @@ public:
     void startDrag();
 
     // ---- Pieces, for tests and the gallery ----
-    bool isHoveringHeader() const { return m_isHoveringHeader; }
     void setHoveringHeader(bool hovering);
     QWidget* header() const;
     QRectF nameRect() const; // in the card's coordinates
@@ -125,7 +124,6 @@ public:
     qreal dropScale() const;
     // Whether the card is drawn through its scaling now (only while the drop scale is off 1).
     bool isDrawnScaled() const;
-    bool holdsFacePicture() const { return !m_face.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

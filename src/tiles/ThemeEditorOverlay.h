@@ -62,7 +62,6 @@ public:
     // host to delete it.
     void playEntrance();
     void playExit();
-    bool isLeaving() const { return m_leaving; }
     // 0 away … 1 fully shown (the spring may pass 1 briefly).
     double presentation() const;
     static constexpr double kHiddenScale = 0.92;

@@ -25,7 +25,6 @@ public:
 
     const FolderItem& folder() const { return m_folder; }
     void setFolder(const FolderItem& folder) { m_folder = folder; }
-    const std::optional<TileDropKind>& kind() const { return m_kind; }
 
     bool validate(const DropInfo& info) const override;
     bool entered(const DropInfo& info) override;

@@ -35,18 +35,6 @@ TileFlowLayout::~TileFlowLayout()
     qDeleteAll(m_items);
 }
 
-void TileFlowLayout::setMinTileWidth(qreal width)
-{
-    m_minTileWidth = sanitizedMinimum(width);
-    invalidate();
-}
-
-void TileFlowLayout::setTileSpacing(qreal spacing)
-{
-    m_spacing = sanitized(spacing);
-    invalidate();
-}
-
 TileFlowLayout::Columns TileFlowLayout::columns(
     qreal minTileWidth, qreal spacing, std::optional<qreal> availableWidth, int count)
 {

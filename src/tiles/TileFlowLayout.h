@@ -27,11 +27,6 @@ public:
     explicit TileFlowLayout(qreal minTileWidth = 84, qreal spacing = 2, QWidget* parent = nullptr);
     ~TileFlowLayout() override;
 
-    qreal minTileWidth() const { return m_minTileWidth; }
-    void setMinTileWidth(qreal width);
-    qreal tileSpacing() const { return m_spacing; }
-    void setTileSpacing(qreal spacing);
-
     static Columns columns(qreal minTileWidth, qreal spacing, std::optional<qreal> availableWidth, int count);
     // Each row's height: the tallest of `tileHeights` (heights at the tile width, in order) per
     // row of `columns`.

@@ -42,7 +42,7 @@ const QStringList keptFolders {
     QStringLiteral("Music/Guitar Tabs"),
 };
 
-[[maybe_unused]] QStringList folderPaths(const QJsonObject& library)
+QStringList folderPaths(const QJsonObject& library)
 {
     QStringList paths;
     for (const QJsonValue& folder : library.value(QStringLiteral("folders")).toArray())
@@ -50,7 +50,7 @@ const QStringList keptFolders {
     return paths;
 }
 
-[[maybe_unused]] QJsonObject folderAt(const QJsonObject& library, const QString& path)
+QJsonObject folderAt(const QJsonObject& library, const QString& path)
 {
     for (const QJsonValue& folder : library.value(QStringLiteral("folders")).toArray())
         if (folder.toObject().value(QStringLiteral("path")).toString() == path)
@@ -83,7 +83,7 @@ void scriptSort(FakeModelServer& server, int count)
 }
 
 // The part of the screen the panel covers, as another client of the X server sees it.
-[[maybe_unused]] QImage panelPicture(const XWindow& panel)
+QImage panelPicture(const XWindow& panel)
 {
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, panel.frame.x(), panel.frame.y(), panel.frame.width(), panel.frame.height())
@@ -91,7 +91,7 @@ void scriptSort(FakeModelServer& server, int count)
 }
 
 // The share of pixels that differ by more than a little between two pictures of one size.
-[[maybe_unused]] double differingShare(const QImage& a, const QImage& b)
+double differingShare(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size() || a.isNull())
         return 1.0;
