@@ -552,6 +552,33 @@ private slots:
             1);
     }
 
+    // Opening and closing the panel is nothing a person needs to read about: no line at all
+    // unless debug lines are asked for.
+    void openingThePanelWritesNoLine()
+    {
+        Fixture f;
+        f.prepareStore = [&](FolderStore& store) {
+            f.keepFolder(store, QStringLiteral("Projects"));
+            store.setHasCompletedOnboarding(true);
+        };
+        f.start();
+        f.launch();
+        LogCapture log;
+        for (int round = 0; round < 2; ++round) {
+            f.model().showPanel();
+            f.scheduler->advance(1s);
+            QTRY_VERIFY(f.panel().isPanelVisible());
+            f.model().hidePanel();
+            QTRY_VERIFY(!f.panel().isPanelVisible());
+        }
+        QStringList ours;
+        for (const LogCapture::Line& line : log.lines()) {
+            if (line.category.startsWith(QStringLiteral("com.vantorel.Cubbyhold.")))
+                ours.append(line.category + QStringLiteral(": ") + line.message);
+        }
+        QVERIFY2(ours.isEmpty(), qPrintable(ours.join(QLatin1Char('\n'))));
+    }
+
     void hintTextNamesOnlyAShortcutInForce()
     {
         QCOMPARE(StatusItemController::hintBody(std::nullopt), "Click this folder to bring your folders back.");
