@@ -171,6 +171,16 @@ struct Fixture {
         store.addFolders({ path }, std::nullopt);
     }
 
+    // A library of one folder, "Projects", after the first run's onboarding: the panel opens
+    // straight to the board.
+    void prepareOneFolderOnboarded()
+    {
+        prepareStore = [this](FolderStore& store) {
+            keepFolder(store, QStringLiteral("Projects"));
+            store.setHasCompletedOnboarding(true);
+        };
+    }
+
     QSet<KeyCombo> refused;
 };
 
@@ -271,10 +281,7 @@ private slots:
     void iconComesBeforeThePanel()
     {
         Fixture f;
-        f.prepareStore = [&](FolderStore& store) {
-            f.keepFolder(store, QStringLiteral("Projects"));
-            store.setHasCompletedOnboarding(true);
-        };
+        f.prepareOneFolderOnboarded();
         f.start();
         f.launch(false);
         // The icon, the closures and the hot key at once; the panel not yet.
@@ -303,10 +310,7 @@ private slots:
     {
         QFETCH(QString, how);
         Fixture f;
-        f.prepareStore = [&](FolderStore& store) {
-            f.keepFolder(store, QStringLiteral("Projects"));
-            store.setHasCompletedOnboarding(true);
-        };
+        f.prepareOneFolderOnboarded();
         f.start();
         f.launch(false);
         QVERIFY(!f.delegate->panelController());
@@ -427,10 +431,7 @@ private slots:
     void toggleSharesOneWindowBetweenHotKeyAndTray()
     {
         Fixture f;
-        f.prepareStore = [&](FolderStore& store) {
-            f.keepFolder(store, QStringLiteral("Projects"));
-            store.setHasCompletedOnboarding(true);
-        };
+        f.prepareOneFolderOnboarded();
         f.start();
         f.launch();
         QVERIFY(!f.panel().isPanelVisible());
@@ -523,10 +524,7 @@ private slots:
     void hintIsOfferedOnceAndMarkedOnlyWhenShown()
     {
         Fixture f;
-        f.prepareStore = [&](FolderStore& store) {
-            f.keepFolder(store, QStringLiteral("Projects"));
-            store.setHasCompletedOnboarding(true);
-        };
+        f.prepareOneFolderOnboarded();
         f.start();
         f.launch();
         QList<bool> presented;
@@ -557,10 +555,7 @@ private slots:
     void openingThePanelWritesNoLine()
     {
         Fixture f;
-        f.prepareStore = [&](FolderStore& store) {
-            f.keepFolder(store, QStringLiteral("Projects"));
-            store.setHasCompletedOnboarding(true);
-        };
+        f.prepareOneFolderOnboarded();
         f.start();
         f.launch();
         LogCapture log;
