@@ -82,6 +82,11 @@ std::optional<KeyCombo> KeyCombo::fromJson(const QByteArray& json)
 
 QString KeyCombo::displayString() const
 {
+    return withModifiers(modifiers, keyName(keyCode));
+}
+
+QString KeyCombo::withModifiers(quint64 modifiers, const QString& key)
+{
     auto tr = [](const char* text) { return QCoreApplication::translate("KeyCombo", text); };
     QStringList parts;
     if (modifiers & HotKeyCodes::CommandFlag)
@@ -92,8 +97,14 @@ QString KeyCombo::displayString() const
         parts << tr("Shift");
     if (modifiers & HotKeyCodes::ControlFlag)
         parts << tr("Super");
-    parts << keyName(keyCode);
+    parts << key;
     return parts.join(QLatin1Char('+'));
+}
+
+QString KeyCombo::keyName(Qt::Key key)
+{
+    const std::optional<quint32> code = HotKeyCodes::keyCodeForQtKey(key);
+    return code ? keyName(*code) : QStringLiteral("?");
 }
 
 QString KeyCombo::keyName(quint32 keyCode)

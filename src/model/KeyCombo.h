@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <Qt>
 #include <optional>
 
 // A global hot key: a virtual key code (49 is Space) and modifier flags (shift 0x20000,
@@ -29,6 +30,12 @@ struct KeyCombo {
     // "Space", "Return", "F1" … for the named keys; otherwise the character the key
     // types, upper-cased; "?" when it types none.
     static QString keyName(quint32 keyCode);
+    // The same for a Qt key ("Return" for Qt::Key_Return).
+    static QString keyName(Qt::Key key);
+    // The one notation of every key and click the program names (hints, badges, tool tips):
+    // the modifiers' names as displayString writes them, then `key`: "Ctrl+Return",
+    // "Alt+Click", "Ctrl+1".
+    static QString withModifiers(quint64 modifiers, const QString& key);
     // F1 to F20: the shortcut recorder takes these without a modifier.
     static bool isFunctionKey(quint32 keyCode);
 };

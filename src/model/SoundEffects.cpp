@@ -135,7 +135,9 @@ AudioPlayer* SoundEffects::preparePlayer()
     }
     QString error;
     if (!m_engine->start(&error)) {
-        qCCritical(lcSound, "Sound engine failed: %s", qUtf8Printable(error));
+        // Said once: without a sound card every sound would say it again.
+        if (!m_engine->isFailureRepeated())
+            qCCritical(lcSound, "Sound engine failed: %s", qUtf8Printable(error));
         return nullptr;
     }
     return m_engine->player();

@@ -1,6 +1,8 @@
 #include "panel/AppPicker.h"
 
+#include "model/KeyCombo.h"
 #include "platform/DesktopEntries.h"
+#include "platform/HotKeyCodes.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,7 +26,9 @@ AppPicker::AppPicker(QWidget* parent)
 
 QString AppPicker::title()
 {
-    return tr("Alt-click and Alt+↩ open in");
+    const quint64 alt = HotKeyCodes::OptionFlag;
+    return tr("%1 and %2 open in")
+        .arg(KeyCombo::withModifiers(alt, tr("Click")), KeyCombo::withModifiers(alt, KeyCombo::keyName(Qt::Key_Return)));
 }
 
 void AppPicker::setBundleID(const QString& id)
@@ -82,7 +86,7 @@ void AppPicker::chooseOtherApp()
     QString start = QStringLiteral("/usr/share/applications");
     if (!QFileInfo(start).isDir())
         start = QDir::homePath();
-    QFileDialog dialog(window(), tr("Choose the app that opens folders on Alt-click."), start);
+    QFileDialog dialog(window(), tr("Choose the app that opens folders on %1.").arg(KeyCombo::withModifiers(HotKeyCodes::OptionFlag, tr("Click"))), start);
     dialog.setObjectName(QStringLiteral("otherAppDialog"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("*.desktop"));

@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <QList>
 
-// The choice of the application that opens folders on Alt-click and Alt+Return: the known
+// The choice of the application that opens folders on Alt+Click and Alt+Return: the known
 // applications that are installed, each with its icon, and "Other App…", which lets the
 // person pick any application's desktop entry. The list is rebuilt each time the picker
 // comes on screen and after "Other App…".
@@ -17,7 +17,7 @@ public:
 
     explicit AppPicker(QWidget* parent = nullptr);
 
-    // The row title: "Alt-click and Alt+↩ open in".
+    // The row title: "Alt+Click and Alt+Return open in".
     static QString title();
 
     // The application shown (the setting); setting it changes only what is shown.

@@ -11,8 +11,10 @@
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "model/AppUpdater.h"
+#include "model/KeyCombo.h"
 #include "panel/PanelStyle.h"
 #include "panel/ViewTransitions.h"
+#include "platform/HotKeyCodes.h"
 #include "platform/Symbols.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/LocationLabel.h"
@@ -120,6 +122,15 @@ Item keyHint(const QString& key, const QString& label)
     cap.face = Run::Face::Cap;
     item.runs = { cap, text(label, Run::Ink::Tertiary, Run::Face::Bar, kKeyHintSpacing) };
     return item;
+}
+
+constexpr quint64 Ctrl = HotKeyCodes::CommandFlag;
+constexpr quint64 Alt = HotKeyCodes::OptionFlag;
+
+// A key as the desktop writes it, the way the hot key is shown ("Ctrl+Return", "Esc").
+QString keyText(Qt::Key key, quint64 modifiers = 0)
+{
+    return KeyCombo::withModifiers(modifiers, KeyCombo::keyName(key));
 }
 
 Item nameItem(const QString& name)
@@ -368,10 +379,11 @@ PanelFooter::Row PanelFooter::row(const AppModel& model)
             row.id = id;
             const Item n = nameItem(*name);
             row.variants = {
-                { n, keyHint(tr("Tab"), tr("Choose")), keyHint(tr("↩"), tr("Open")),
-                    keyHint(tr("Ctrl+↩"), tr("Enclosing Folder")), keyHint(tr("Esc"), tr("Put Back")) },
-                { n, keyHint(tr("Tab"), tr("Choose")), keyHint(tr("↩"), tr("Open")),
-                    keyHint(tr("Esc"), tr("Put Back")) },
+                { n, keyHint(keyText(Qt::Key_Tab), tr("Choose")), keyHint(keyText(Qt::Key_Return), tr("Open")),
+                    keyHint(keyText(Qt::Key_Return, Ctrl), tr("Enclosing Folder")),
+                    keyHint(keyText(Qt::Key_Escape), tr("Put Back")) },
+                { n, keyHint(keyText(Qt::Key_Tab), tr("Choose")), keyHint(keyText(Qt::Key_Return), tr("Open")),
+                    keyHint(keyText(Qt::Key_Escape), tr("Put Back")) },
             };
             return row;
         }
@@ -384,8 +396,8 @@ PanelFooter::Row PanelFooter::row(const AppModel& model)
             const std::optional<Item> where = locationItem(model, *id);
             const std::optional<Item> holds = contentsItem(model, *id);
             const Item click = keyHint(tr("Click"), tr("Open"));
-            const Item reveal = keyHint(tr("Ctrl Click"), tr("Enclosing Folder"));
-            const Item alternate = keyHint(tr("Alt Click"), inApp);
+            const Item reveal = keyHint(KeyCombo::withModifiers(Ctrl, tr("Click")), tr("Enclosing Folder"));
+            const Item alternate = keyHint(KeyCombo::withModifiers(Alt, tr("Click")), inApp);
             row.variants = {
                 assemble({ n, where, holds, click, reveal, alternate }),
                 assemble({ n, where, holds, reveal, alternate }),
@@ -403,11 +415,11 @@ PanelFooter::Row PanelFooter::row(const AppModel& model)
             const Item n = nameItem(*name);
             const std::optional<Item> where = locationItem(model, *id);
             const std::optional<Item> holds = contentsItem(model, *id);
-            const Item open = keyHint(tr("↩"), tr("Open"));
+            const Item open = keyHint(keyText(Qt::Key_Return), tr("Open"));
             const std::optional<Item> inside
-                = looksInside ? std::optional<Item>(keyHint(tr("Space"), tr("Look Inside"))) : std::nullopt;
-            const Item reveal = keyHint(tr("Ctrl+↩"), tr("Enclosing Folder"));
-            const Item alternate = keyHint(tr("Alt+↩"), inApp);
+                = looksInside ? std::optional<Item>(keyHint(keyText(Qt::Key_Space), tr("Look Inside"))) : std::nullopt;
+            const Item reveal = keyHint(keyText(Qt::Key_Return, Ctrl), tr("Enclosing Folder"));
+            const Item alternate = keyHint(keyText(Qt::Key_Return, Alt), inApp);
             row.variants = {
                 assemble({ n, where, holds, open, inside, reveal, alternate }),
                 assemble({ n, where, open, inside, reveal, alternate }),

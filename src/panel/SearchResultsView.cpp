@@ -7,9 +7,11 @@
 #include "kit/Springs.h"
 #include "kit/TypeScale.h"
 #include "model/AnimationContext.h"
+#include "model/KeyCombo.h"
 #include "panel/DiskFolderTile.h"
 #include "panel/SectionLabel.h"
 #include "panel/ViewTransitions.h"
+#include "platform/HotKeyCodes.h"
 #include "platform/Symbols.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/HighlightedText.h"
@@ -106,38 +108,41 @@ public:
         m_tiles = tiles;
         update();
     }
+    QFont badgeFont() const { return TypeScale::font(font(), TypeScale::badge); }
+    // Where each badge lies, in the grid's coordinates, with its number.
+    QList<std::pair<QRectF, int>> placed() const
+    {
+        QList<std::pair<QRectF, int>> result;
+        const QFontMetricsF metrics(badgeFont());
+        for (const auto& [tile, number] : m_tiles) {
+            const QString text = SearchResultsView::badgeText(number);
+            auto* folderTile = qobject_cast<FolderTileView*>(tile.data());
+            if (!folderTile || text.isEmpty() || !folderTile->isVisible())
+                continue;
+            const QSizeF size(metrics.horizontalAdvance(text) + 10, metrics.height() + 4);
+            result.append({ SearchResultsView::badgeRect(
+                                folderTile->geometry(), folderTile->glyphFrame().translated(folderTile->pos()), size),
+                number });
+        }
+        return result;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QFont font = [this] {
-            QFont f = TypeScale::font(this->font(), TypeScale::badge);
-            return f;
-        }();
-        const QFontMetricsF metrics(font);
-        painter.setFont(font);
+        painter.setFont(badgeFont());
         const bool dark = Appearance::instance()->isDark();
-        for (const auto& [tile, number] : m_tiles) {
-            const QString text = SearchResultsView::badgeText(number);
-            if (!tile || text.isEmpty() || !tile->isVisible())
-                continue;
-            const QRect frame = tile->geometry();
-            const QSizeF size(metrics.horizontalAdvance(text) + 10, metrics.height() + 4);
-            const QRectF capsule(QPointF(frame.left() + 6, frame.top() + 6), size);
-            // Faint white over the dark glass; over the light one a white chip with a hairline,
-            // so the key stays legible where it overlaps the folder.
+        for (const auto& [capsule, number] : placed()) {
+            // On the folder's coloured front: a white chip with a hairline in the light scheme, a
+            // dark one in the dark scheme, so the key stays legible over any tint.
             const QPainterPath shape = Drawing::capsule(capsule);
-            if (dark) {
-                painter.fillPath(shape, QColor(255, 255, 255, 31));
-            } else {
-                painter.fillPath(shape, QColor(255, 255, 255, 230));
-                painter.setPen(QPen(QColor(0, 0, 0, 24), 1));
-                painter.drawPath(Drawing::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5)));
-            }
+            painter.fillPath(shape, dark ? QColor(30, 30, 30, 225) : QColor(255, 255, 255, 235));
+            painter.setPen(QPen(dark ? QColor(255, 255, 255, 36) : QColor(0, 0, 0, 24), 1));
+            painter.drawPath(Drawing::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5)));
             painter.setPen(Appearance::instance()->color(SystemColor::SecondaryLabel));
-            painter.drawText(capsule, Qt::AlignCenter, text);
+            painter.drawText(capsule, Qt::AlignCenter, SearchResultsView::badgeText(number));
         }
     }
 
@@ -284,10 +289,23 @@ QString SearchResultsView::badgeText(int number)
 {
     if (number < 1 || number > 9)
         return {};
-    // One glyph for the modifier, so the badge stays as small as the tile's corner: "Ctrl+1"
-    // would cover the folder's tab.
-    //: The shortcut Ctrl+number on the first nine search results; ^ stands for Ctrl.
-    return tr("^%1").arg(number);
+    return KeyCombo::withModifiers(HotKeyCodes::CommandFlag, QString::number(number));
+}
+
+QRectF SearchResultsView::badgeRect(const QRectF& tile, const QRectF& glyph, const QSizeF& size)
+{
+    // Hung from the folder's lower leading corner, like a tag: clear of its tab and of the
+    // new-items badge at the top, and of the name below, on a tile of any width.
+    const qreal left = std::max(tile.left() + 4, glyph.left() - 8);
+    return QRectF(QPointF(left, glyph.bottom() - size.height() - 3), size);
+}
+
+QList<QRectF> SearchResultsView::badgeRects() const
+{
+    QList<QRectF> rects;
+    for (const auto& [rect, number] : m_badges->placed())
+        rects.append(rect);
+    return rects;
 }
 
 QString SearchResultsView::noResultHint(FolderIntelligence::Status status)

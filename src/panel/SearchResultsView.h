@@ -41,6 +41,8 @@ public:
 
     // The badge of the n-th local result ("Ctrl+1"); empty beyond 9.
     static QString badgeText(int number);
+    // Where a badge of `size` lies on a tile whose folder glyph is at `glyph`.
+    static QRectF badgeRect(const QRectF& tile, const QRectF& glyph, const QSizeF& size);
     // The hint under "No folder found" for the intelligence status.
     static QString noResultHint(FolderIntelligence::Status status);
     static QString modelTitle(bool searching);
@@ -53,6 +55,8 @@ public:
     QList<FolderTileView*> localTiles() const;
     // The badge number of each local tile, in order (0 for none).
     QList<int> badgeNumbers() const;
+    // The badges drawn, in the local grid's coordinates.
+    QList<QRectF> badgeRects() const;
     bool isModelSectionShown() const;
     QString modelTitleShown() const;
     QList<FolderTileView*> modelTiles() const;

@@ -135,11 +135,8 @@ bool AudioEngine::start(QString* error)
         return true;
     m_sink.reset();
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
-        if (error)
-            *error = QStringLiteral("no audio output device is available");
-        return false;
-    }
+    if (device.isNull())
+        return failed(QStringLiteral("no audio output device is available"), error);
     m_sink = std::make_unique<QAudioSink>(device, m_format);
     connect(m_sink.get(), &QAudioSink::stateChanged, this, &AudioEngine::onStateChanged);
     // The sound server's default buffer holds seconds of silence ahead of a sound asked
@@ -148,12 +145,22 @@ bool AudioEngine::start(QString* error)
     m_sink->start(&m_player);
     // A stream that cannot be opened says so at once, without a state change.
     if (m_sink->error() != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {
-        if (error)
-            *error = audioErrorText(m_sink->error() != QAudio::NoError ? m_sink->error() : QAudio::OpenError);
+        const QString reason = audioErrorText(m_sink->error() != QAudio::NoError ? m_sink->error() : QAudio::OpenError);
         m_sink.reset();
-        return false;
+        return failed(reason, error);
     }
+    m_lastFailure.clear();
+    m_failureRepeated = false;
     return true;
+}
+
+bool AudioEngine::failed(const QString& reason, QString* error)
+{
+    m_failureRepeated = reason == m_lastFailure;
+    m_lastFailure = reason;
+    if (error)
+        *error = reason;
+    return false;
 }
 
 void AudioEngine::stop()

@@ -97,6 +97,9 @@ public:
 
     // Opens the stream. False, with the reason, when there is no device or it cannot be opened.
     bool start(QString* error);
+    // The latest start failed for the same reason as the one before it, with no start that
+    // worked in between: a device that stays missing has nothing new to say.
+    bool isFailureRepeated() const { return m_failureRepeated; }
     // Closes the stream and drops what the player still had scheduled.
     void stop();
     bool isRunning() const;
@@ -109,8 +112,11 @@ signals:
 
 private:
     void onStateChanged(QAudio::State state);
+    bool failed(const QString& reason, QString* error);
 
     QAudioFormat m_format;
+    QString m_lastFailure;
+    bool m_failureRepeated = false;
     AudioPlayer m_player;
     std::unique_ptr<QAudioSink> m_sink;
 };

@@ -377,7 +377,7 @@ int CubbyholdApp::main(int argc, char* argv[])
 
     AppDelegate delegate;
     QObject::connect(&instance, &SingleInstance::showPanelRequested, &delegate, [&delegate] {
-        qCInfo(lcApp) << "Another start asked to show the panel";
+        qCDebug(lcApp) << "Another start asked to show the panel";
         delegate.applicationShouldHandleReopen();
     });
 

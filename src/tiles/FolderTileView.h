@@ -195,6 +195,8 @@ private:
     // The insertion mark in the contents' coordinates (before their shift and scale).
     QRectF markRect() const;
     void paintLabels(QPainter& painter, const QRectF& area);
+    // The labels in `area`: from their picture where the painter only moves them, else drawn anew.
+    void paintLabelsAt(QPainter& painter, const QRectF& area);
     QColor tintColor() const;
 
     AppModel* m_model;

@@ -170,6 +170,37 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
     }
 }
 
+void FolderTileView::paintLabelsAt(QPainter& painter, const QRectF& area)
+{
+    // Grown, shrunk or turned (hover, press, a sort's float), a picture of the text would be
+    // resampled and its letters would jag: the text is drawn at the pose itself.
+    const QTransform& world = painter.worldTransform();
+    if (world.type() > QTransform::TxTranslate) {
+        painter.save();
+        paintLabels(painter, area);
+        painter.restore();
+        return;
+    }
+    // Otherwise drawn once into a picture and reused, at whole device pixels as the glyph is,
+    // so the two move together.
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+    const QSize pixels = (area.size() * dpr).toSize();
+    if (!m_labelsValid || m_labels.devicePixelRatio() != dpr || m_labels.size() != pixels) {
+        QPixmap labels(pixels);
+        labels.setDevicePixelRatio(dpr);
+        labels.fill(Qt::transparent);
+        QPainter p(&labels);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintLabels(p, QRectF(QPointF(0, 0), area.size()));
+        p.end();
+        m_labels = labels;
+        m_labelsValid = true;
+    }
+    const QPointF device = world.map(area.topLeft()) * dpr;
+    const QPointF snapped(std::round(device.x()) / dpr, std::round(device.y()) / dpr);
+    painter.drawPixmap(world.inverted().map(snapped), m_labels);
+}
+
 void FolderTileView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -276,21 +307,7 @@ void FolderTileView::paintContents(QPainter& painter)
     m_glyph->paint(painter, frame, dark);
     painter.restore();
 
-    // Name and subtitle, drawn once into a picture and reused.
-    const QRectF labelArea(6, frame.bottom() + kSpacing, width() - 12, height() - frame.bottom() - kSpacing);
-    const qreal dpr = devicePixelRatioF();
-    if (!m_labelsValid || m_labels.devicePixelRatio() != dpr || m_labels.size() != (labelArea.size() * dpr).toSize()) {
-        QPixmap labels((labelArea.size() * dpr).toSize());
-        labels.setDevicePixelRatio(dpr);
-        labels.fill(Qt::transparent);
-        QPainter p(&labels);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintLabels(p, QRectF(QPointF(0, 0), labelArea.size()));
-        p.end();
-        m_labels = labels;
-        m_labelsValid = true;
-    }
-    painter.drawPixmap(labelArea.topLeft(), m_labels);
+    paintLabelsAt(painter, QRectF(6, frame.bottom() + kSpacing, width() - 12, height() - frame.bottom() - kSpacing));
     painter.restore();
 
     // The dashed ring of a folder the last sort moved fades as the selection ring comes.

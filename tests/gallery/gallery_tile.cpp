@@ -255,6 +255,21 @@ GALLERY_STATE("tile-states")
     return board;
 }
 
+// Tiles floating while a sort runs, each turned its own way: their names stay sharp.
+GALLERY_STATE("tile-sorting")
+{
+    gallery::setTime(0);
+    auto board = std::make_unique<TileBoard>();
+    board->add(QStringLiteral("Projects"), ThemeTint::Blue);
+    board->add(QStringLiteral("Tax returns 2024"), ThemeTint::Green);
+    board->add(QStringLiteral("Photos"), ThemeTint::Orange);
+    board->add(QStringLiteral("Music"), ThemeTint::Pink);
+    board->add(QStringLiteral("Invoices"), ThemeTint::Teal, true, 104);
+    ModelStaging::setIsSorting(*board->fixture->model, true);
+    gallery::setTime(0.6);
+    return board;
+}
+
 // Folders a sort moved, at the smallest tile width: the "from …" line keeps clear of the dashed
 // ring, for a short name, a long one and the inbox's.
 GALLERY_STATE("tile-sort-origin-small")

@@ -187,6 +187,9 @@ private slots:
     void endingADrag()
     {
         ModelFixture f;
+        // A debug line: seen only where debug lines are asked for.
+        QLoggingCategory::setFilterRules(QStringLiteral("com.vantorel.Cubbyhold.app.debug=true"));
+        const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
         LogCapture log;
         f.model->endDrag();
         QVERIFY(log.messages(appCategory).isEmpty());

@@ -238,8 +238,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sounds.desktopSoundsEnabled(), std::optional<bool>(false), 10000);
     }
 
-    // main() points the sound server address at a socket that does not exist.
-    void noSoundDeviceIsLoggedAndSilent()
+    // main() points the sound server address at a socket that does not exist. The missing
+    // device is said once, however many sounds a sort or a drop asks for after it.
+    void noSoundDeviceIsLoggedOnceAndSilent()
     {
         LogCapture log;
         SoundEffects sounds;
@@ -250,10 +251,15 @@ private slots:
         QVERIFY2(clock.elapsed() < 10000, "play must not hang without a sound device");
         QVERIFY(!sounds.isEngineRunning());
         QVERIFY(!sounds.isStopPending());
+        for (int i = 0; i < 3; ++i) {
+            sounds.play(Effect::shimmer);
+            sounds.play(Effect::chime);
+        }
+        QVERIFY(!sounds.isEngineRunning());
         const QStringList messages = log.messages(soundCategory);
-        QCOMPARE(messages.size(), 2);
-        for (const QString& message : messages)
-            QVERIFY2(message.startsWith("Sound engine failed: ") && message.size() > 21, qPrintable(message));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith("Sound engine failed: ") && messages.first().size() > 21,
+            qPrintable(messages.first()));
         const auto lines = log.lines();
         for (const auto& line : lines) {
             if (line.category == soundCategory)

@@ -136,7 +136,7 @@ private slots:
         picker.setBundleID("my-tool.desktop");
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
-        QCOMPARE(AppPicker::title(), "Alt-click and Alt+↩ open in");
+        QCOMPARE(AppPicker::title(), "Alt+Click and Alt+Return open in");
         // Five applications, a divider, "Other App…".
         QCOMPARE(picker.count(), 7);
         QCOMPARE(picker.itemText(0), "Terminal");
@@ -229,7 +229,7 @@ private slots:
         picker.setFocus();
         QTest::keyClick(&picker, Qt::Key_End);
 
-        QCOMPARE(title, "Choose the app that opens folders on Alt-click.");
+        QCOMPARE(title, "Choose the app that opens folders on Alt+Click.");
         QCOMPARE(acceptLabel, "Choose");
         if (stored.isEmpty()) {
             QCOMPARE(chosen.size(), 0);

@@ -98,7 +98,8 @@ private slots:
         }
     }
 
-    // The variants of each row, in the order they give way as the bar narrows.
+    // The variants of each row, in the order they give way as the bar narrows. Keys and clicks
+    // are written as the desktop writes shortcuts (the hot key's own notation).
     void variants()
     {
         ModelFixture f;
@@ -107,10 +108,10 @@ private slots:
         Row row = PanelFooter::row(*f.model);
         QCOMPARE(row.variants.size(), 5);
         // No insight yet: no contents item.
-        QCOMPARE(describe(row.variants[0]), QStringList({ "name", "location", "↩", "Space", "Ctrl+↩", "Alt+↩" }));
-        QCOMPARE(describe(row.variants[2]), QStringList({ "name", "location", "↩", "Space", "Ctrl+↩" }));
-        QCOMPARE(describe(row.variants[3]), QStringList({ "name", "location", "↩", "Space" }));
-        QCOMPARE(describe(row.variants[4]), QStringList({ "name", "↩", "Space" }));
+        QCOMPARE(describe(row.variants[0]), QStringList({ "name", "location", "Return", "Space", "Ctrl+Return", "Alt+Return" }));
+        QCOMPARE(describe(row.variants[2]), QStringList({ "name", "location", "Return", "Space", "Ctrl+Return" }));
+        QCOMPARE(describe(row.variants[3]), QStringList({ "name", "location", "Return", "Space" }));
+        QCOMPARE(describe(row.variants[4]), QStringList({ "name", "Return", "Space" }));
         // The alternate application is named.
         QCOMPARE(row.variants[0].last().label, QStringLiteral("In %1").arg(f.settings->terminalName()));
 
@@ -122,15 +123,15 @@ private slots:
 
         f.model->setHoveredFolderID(folder.id);
         row = PanelFooter::row(*f.model);
-        QCOMPARE(describe(row.variants[0]), QStringList({ "name", "location", "Click", "Ctrl Click", "Alt Click" }));
-        QCOMPARE(describe(row.variants[1]), QStringList({ "name", "location", "Ctrl Click", "Alt Click" }));
+        QCOMPARE(describe(row.variants[0]), QStringList({ "name", "location", "Click", "Ctrl+Click", "Alt+Click" }));
+        QCOMPARE(describe(row.variants[1]), QStringList({ "name", "location", "Ctrl+Click", "Alt+Click" }));
         QCOMPARE(describe(row.variants[3]), QStringList({ "name", "location" }));
 
         f.settings->setShowsFolderContents(true);
         f.model->showSpread(folder.id, QUuid::createUuid(), someContents(), true);
         row = PanelFooter::row(*f.model);
-        QCOMPARE(describe(row.variants[0]), QStringList({ "name", "Tab", "↩", "Ctrl+↩", "Esc" }));
-        QCOMPARE(describe(row.variants[1]), QStringList({ "name", "Tab", "↩", "Esc" }));
+        QCOMPARE(describe(row.variants[0]), QStringList({ "name", "Tab", "Return", "Ctrl+Return", "Esc" }));
+        QCOMPARE(describe(row.variants[1]), QStringList({ "name", "Tab", "Return", "Esc" }));
     }
 
     // The first variant whose measured width fits is shown, the last when none fits, at the
@@ -144,9 +145,9 @@ private slots:
         // Inter 13 px; the bar keeps 22 px for its spacer.
         QTest::newRow("960: everything") << 960 << 0 << 0 << 0;
         QTest::newRow("800: selection drops the contents") << 800 << 0 << 1 << 0;
-        QTest::newRow("720: hover drops Click") << 720 << 1 << 1 << 0;
-        QTest::newRow("600: no key hints on hover, no Alt+Return") << 600 << 2 << 2 << 0;
-        QTest::newRow("440: selection drops Ctrl+Return, spread too") << 440 << 2 << 3 << 1;
+        QTest::newRow("760: hover drops Click") << 760 << 1 << 1 << 0;
+        QTest::newRow("640: no key hints on hover, no Alt+Return") << 640 << 2 << 2 << 0;
+        QTest::newRow("480: selection drops Ctrl+Return, spread too") << 480 << 2 << 3 << 1;
         QTest::newRow("420: no location on selection, no contents on hover") << 420 << 3 << 4 << 1;
         QTest::newRow("200: nothing fits, the last") << 200 << 3 << 4 << 1;
     }

@@ -62,12 +62,47 @@ private slots:
             QCOMPARE(view.localTiles().at(i)->folder().id, ids[i]);
     }
 
+    // The key is written as the desktop writes shortcuts, as the hot key is.
     void badgesOnlyUpToNine()
     {
-        QCOMPARE(SearchResultsView::badgeText(1), QStringLiteral("^1"));
-        QCOMPARE(SearchResultsView::badgeText(9), QStringLiteral("^9"));
+        QCOMPARE(SearchResultsView::badgeText(1), QStringLiteral("Ctrl+1"));
+        QCOMPARE(SearchResultsView::badgeText(9), QStringLiteral("Ctrl+9"));
         QCOMPARE(SearchResultsView::badgeText(10), QString());
         QCOMPARE(SearchResultsView::badgeText(0), QString());
+    }
+
+    // On the narrowest tiles (104 pt) and on wide ones, each badge lies within its tile, clear
+    // of the folder's tab (the raised part of its back, top leading) and above the name.
+    void badgesKeepClearOfTheTabAndTheName_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("tileWidth");
+        QTest::newRow("104 pt tiles") << 4 * 104 + 3 * 4 << 104;
+        QTest::newRow("wide tiles") << 3 * 104 + 2 * 4 + 100 << 137;
+    }
+    void badgesKeepClearOfTheTabAndTheName()
+    {
+        QFETCH(int, width);
+        QFETCH(int, tileWidth);
+        ModelFixture f;
+        for (int i = 1; i <= 12; ++i)
+            f.keep(QStringLiteral("Project %1").arg(i));
+        SearchResultsView view(f.model.get());
+        view.resize(width, 800);
+        view.show();
+        f.model->setQuery(QStringLiteral("proj"));
+        QTRY_COMPARE(view.badgeRects().size(), 9);
+        const QList<FolderTileView*> tiles = view.localTiles();
+        QCOMPARE(tiles.first()->width(), tileWidth);
+        for (int i = 0; i < 9; ++i) {
+            const QRectF badge = view.badgeRects().at(i);
+            const FolderTileView* tile = tiles.at(i);
+            const QRectF glyph = tile->glyphFrame().translated(tile->pos());
+            const QRectF tab(glyph.left(), glyph.top(), 0.44 * glyph.width(), 0.3 * glyph.height());
+            QVERIFY2(QRectF(tile->geometry()).contains(badge), qPrintable(QString::number(i)));
+            QVERIFY2(!badge.intersects(tab), qPrintable(QString::number(i)));
+            QVERIFY2(badge.bottom() <= glyph.bottom(), qPrintable(QString::number(i)));
+        }
     }
 
     void aRemovedFolderLeavesNoGapButKeepsTheNumbers()

@@ -171,6 +171,16 @@ struct Fixture {
         store.addFolders({ path }, std::nullopt);
     }
 
+    // A library of one folder, "Projects", after the first run's onboarding: the panel opens
+    // straight to the board.
+    void prepareOneFolderOnboarded()
+    {
+        prepareStore = [this](FolderStore& store) {
+            keepFolder(store, QStringLiteral("Projects"));
+            store.setHasCompletedOnboarding(true);
+        };
+    }
+
     QSet<KeyCombo> refused;
 };
 
@@ -271,10 +281,7 @@ private slots:
     void iconComesBeforeThePanel()
     {
         Fixture f;
-        f.prepareStore = [&](FolderStore& store) {
-            f.keepFolder(store, QStringLiteral("Projects"));
-            store.setHasCompletedOnboarding(true);
-        };
+        f.prepareOneFolderOnboarded();
         f.start();
         f.launch(false);
         // The icon, the closures and the hot key at once; the panel not yet.
@@ -303,10 +310,7 @@ private slots:
     {
         QFETCH(QString, how);
         Fixture f;
-        f.prepareStore = [&](FolderStore& store) {
-            f.keepFolder(store, QStringLiteral("Projects"));
-            store.setHasCompletedOnboarding(true);
-        };
+        f.prepareOneFolderOnboarded();
         f.start();
         f.launch(false);
         QVERIFY(!f.delegate->panelController());
@@ -427,10 +431,7 @@ private slots:
     void toggleSharesOneWindowBetweenHotKeyAndTray()
     {
         Fixture f;
-        f.prepareStore = [&](FolderStore& store) {
-            f.keepFolder(store, QStringLiteral("Projects"));
-            store.setHasCompletedOnboarding(true);
-        };
+        f.prepareOneFolderOnboarded();
         f.start();
         f.launch();
         QVERIFY(!f.panel().isPanelVisible());
@@ -523,10 +524,7 @@ private slots:
     void hintIsOfferedOnceAndMarkedOnlyWhenShown()
     {
         Fixture f;
-        f.prepareStore = [&](FolderStore& store) {
-            f.keepFolder(store, QStringLiteral("Projects"));
-            store.setHasCompletedOnboarding(true);
-        };
+        f.prepareOneFolderOnboarded();
         f.start();
         f.launch();
         QList<bool> presented;
@@ -550,6 +548,30 @@ private slots:
                      .filter(QStringLiteral("first-hide hint is not shown"))
                      .size(),
             1);
+    }
+
+    // Opening and closing the panel is nothing a person needs to read about: no line at all
+    // unless debug lines are asked for.
+    void openingThePanelWritesNoLine()
+    {
+        Fixture f;
+        f.prepareOneFolderOnboarded();
+        f.start();
+        f.launch();
+        LogCapture log;
+        for (int round = 0; round < 2; ++round) {
+            f.model().showPanel();
+            f.scheduler->advance(1s);
+            QTRY_VERIFY(f.panel().isPanelVisible());
+            f.model().hidePanel();
+            QTRY_VERIFY(!f.panel().isPanelVisible());
+        }
+        QStringList ours;
+        for (const LogCapture::Line& line : log.lines()) {
+            if (line.category.startsWith(QStringLiteral("com.vantorel.Cubbyhold.")))
+                ours.append(line.category + QStringLiteral(": ") + line.message);
+        }
+        QVERIFY2(ours.isEmpty(), qPrintable(ours.join(QLatin1Char('\n'))));
     }
 
     void hintTextNamesOnlyAShortcutInForce()
