@@ -1012,15 +1012,28 @@ ItemResult Dropper::dropItem(const QString& item, const Destination& destination
 {
     ItemResult result;
     result.source = item;
-    const QString path = Files::standardizedPath(item);
     const auto failed = [&](const QString& why) {
         result.outcome = ItemResult::Outcome::Failed;
         result.message
             = QStringLiteral("Could not drop %1 into %2: %3").arg(quoted(item), quoted(destination.path), why);
         return result;
     };
+    // The item the file system names: ".." after a link leads beside the link's target, and
+    // after a file nowhere. Folding it away as text would move another file.
+    const std::optional<QString> physical = Files::physicalPath(item);
+    if (!physical)
+        return failed(QStringLiteral("the name of the folder it lies in is not UTF-8 text."));
+    const QString path = *physical;
     if (path.isEmpty() || path == QLatin1String("/"))
         return failed(QStringLiteral("not a file or folder that can be moved."));
+    // Still ending in a dot: the file system found nothing there.
+    const QString last = Files::lastPathComponent(path);
+    if (last == QLatin1String(".") || last == QLatin1String("..")) {
+        struct stat st = {};
+        return failed(::lstat(QFile::encodeName(path).constData(), &st) != 0
+                ? errorText(errno)
+                : QStringLiteral("not a file or folder that can be moved."));
+    }
 
     const QString parentPath = Files::parentPath(path);
     const QByteArray name = QFile::encodeName(Files::lastPathComponent(path));

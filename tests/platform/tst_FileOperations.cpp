@@ -243,6 +243,8 @@ private slots:
     void neverReplacesANameTakenMeanwhile();
     void renamesWithoutKernelSupportForNoReplace_data();
     void renamesWithoutKernelSupportForNoReplace();
+    void dropsWhatTheFileSystemNames_data();
+    void dropsWhatTheFileSystemNames();
     void skipsWhatIsAlreadyThere();
     void goesOnAfterAFailedItem();
     void numbersLongNamesWithinTheLimit_data();
@@ -712,6 +714,63 @@ void tst_FileOperations::renamesWithoutKernelSupportForNoReplace()
     QCOMPARE(DropFixture::readTree(dst("a.txt")), theirs);
     QCOMPARE(DropFixture::readTree(dst("a 2.txt")), mine);
     QCOMPARE(DropFixture::entries(dst()), (QStringList { "a 2.txt", "a.txt" }));
+}
+
+void tst_FileOperations::dropsWhatTheFileSystemNames_data()
+{
+    QTest::addColumn<QString>("dropped"); // below src
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("landed"); // the entry (below src) that was moved, when one was
+    QTest::newRow("dot-dot after a link") << "Downloads/link/../report.txt" << Outcome::Moved << "elsewhere/report.txt";
+    QTest::newRow("dot after a link") << "Downloads/link/./../report.txt" << Outcome::Moved << "elsewhere/report.txt";
+    QTest::newRow("dot-dot after a folder")
+        << "Downloads/sub/../report.txt" << Outcome::Moved << "Downloads/report.txt";
+    QTest::newRow("dot-dot after a file") << "Downloads/notes.txt/../report.txt" << Outcome::Failed << "";
+    QTest::newRow("dot-dot after a missing folder") << "Downloads/missing/../report.txt" << Outcome::Failed << "";
+    QTest::newRow("ending in dot-dot") << "Downloads/link/.." << Outcome::Moved << "elsewhere";
+}
+
+void tst_FileOperations::dropsWhatTheFileSystemNames()
+{
+    // "link/.." is the folder above the link's target, as the kernel has it: the drop acts on
+    // the file the path names there, never on one that folding ".." as text would give.
+    QFETCH(QString, dropped);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, landed);
+    QVERIFY(QDir().mkpath(src("Downloads/sub")));
+    QVERIFY(QDir().mkpath(src("elsewhere/sub")));
+    QVERIFY(DropFixture::writeFile(src("Downloads/report.txt"), "unrelated"));
+    QVERIFY(DropFixture::writeFile(src("Downloads/notes.txt"), "notes"));
+    QVERIFY(DropFixture::writeFile(src("elsewhere/report.txt"), "dropped"));
+    QVERIFY(DropFixture::makeLink("../elsewhere/sub", src("Downloads/link")));
+    const Tree before = DropFixture::readTree(src());
+
+    LogCapture log;
+    const DropResult result = performDrop({ { src(dropped) }, dst(), Qt::NoModifier });
+    QCOMPARE(result.items.size(), 1);
+    const ItemResult item = result.items.at(0);
+    QVERIFY2(item.outcome == outcome, qPrintable(item.message));
+    Tree after = before;
+    if (landed.isEmpty()) {
+        QVERIFY(DropFixture::entries(dst()).isEmpty());
+        QCOMPARE(dropFailures(log).size(), 1);
+    } else {
+        const QString name = QFileInfo(landed).fileName();
+        QCOMPARE(item.destination, dst(name));
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (it.key() == landed || it.key().startsWith(landed + "/"))
+                after.remove(it.key());
+        }
+        Tree moved;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (it.key() == landed)
+                moved.insert(QString(), it.value());
+            else if (it.key().startsWith(landed + "/"))
+                moved.insert(it.key().mid(landed.size() + 1), it.value());
+        }
+        QCOMPARE(DropFixture::readTree(dst(name)), moved);
+    }
+    QCOMPARE(DropFixture::readTree(src()), after);
 }
 
 void tst_FileOperations::skipsWhatIsAlreadyThere()
