@@ -680,17 +680,22 @@ bool Dropper::copyData(
 bool Dropper::copyFile(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
     const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node, Failure* failure)
 {
-    Fd in(::openat(sourceDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    // Without waiting: what took the file's name since it was looked at may be a named pipe,
+    // whose opening waits for a writer for ever. Only the very file looked at is read.
+    Fd in(::openat(sourceDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat before = {};
     if (!in.valid() || ::fstat(in.get(), &before) != 0) {
         *failure = { errno, sourcePath, {} };
         return false;
     }
-    if (!sameInode(before, st)) {
+    if (!sameInode(before, st) || !S_ISREG(before.st_mode)) {
         *failure = { EAGAIN, sourcePath,
             QStringLiteral("%1 was replaced while it was being copied.").arg(quoted(sourcePath)) };
         return false;
     }
+    // A regular file ignores O_NONBLOCK; cleared all the same, so that it reads as usual.
+    if (const int flags = ::fcntl(in.get(), F_GETFL); flags >= 0)
+        ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
     if (const int err = fault(Step::CreateFile, targetPath)) {
         *failure = { err, targetPath, {} };
         return false;

@@ -7,6 +7,7 @@
 #include "platform/DropWorker.h"
 #include "platform/FileOperations.h"
 #include "support/LogCapture.h"
+#include "support/StuckFiles.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -277,6 +278,8 @@ private slots:
     void workerRunsOneDropAtATime();
     void workerSkipsTheCompletionOfAGoneContext();
     void workerDestroyedMidCopyKeepsTheSource();
+    void refusesAFileSwappedForANamedPipe();
+    void quitsWithoutWaitingForAStuckDrop();
 
 private:
     QString src(const QString& name = QString()) const;
@@ -1415,6 +1418,91 @@ void tst_FileOperations::workerDestroyedMidCopyKeepsTheSource()
     QVERIFY(!called);
     QCOMPARE(DropFixture::readTree(src()), before);
     QVERIFY(DropFixture::entries(other()).isEmpty());
+}
+
+void tst_FileOperations::refusesAFileSwappedForANamedPipe()
+{
+    // Between the look at a dropped file and its opening, a named pipe takes its name.
+    // Opened for reading, it would wait for a writer for ever, and every later drop with it:
+    // the drop refuses it and goes on.
+    QVERIFY(DropFixture::writeFile(src("a.txt"), "alpha"));
+    QVERIFY(DropFixture::writeFile(src("b.txt"), "beta"));
+    const QByteArray pipe = QFile::encodeName(src("a.txt"));
+    DropWorker worker(nullptr, [pipe](Step step, const QString& path, qint64) {
+        if (step == Step::Rename && QFile::encodeName(path) == pipe) {
+            if (::unlink(pipe.constData()) != 0 || ::mkfifo(pipe.constData(), 0644) != 0)
+                return EIO;
+            return EXDEV; // onto another file system: the file is copied, so opened
+        }
+        return 0;
+    });
+    QObject context;
+    std::optional<DropResult> delivered;
+    QElapsedTimer timer;
+    timer.start();
+    worker.drop({ { src("a.txt"), src("b.txt") }, other(), Qt::ControlModifier }, &context,
+        [&](const DropResult& result) { delivered = result; });
+    const bool ended = QTest::qWaitFor([&] { return delivered.has_value(); }, 10000);
+    if (!ended) {
+        // A writer lets the waiting open return, so that this test can end.
+        StuckFiles::release(src("a.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(delivered.has_value(), 10000);
+    }
+    QVERIFY2(ended, "the drop waited on the named pipe");
+    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(delivered->items.size(), 2);
+    const ItemResult refused = delivered->items.at(0);
+    QCOMPARE(refused.outcome, Outcome::Failed);
+    QVERIFY2(refused.message.contains("was replaced while it was being copied"), qPrintable(refused.message));
+    QCOMPARE(delivered->items.at(1).outcome, Outcome::Moved);
+    struct stat st = {};
+    QVERIFY(::lstat(pipe.constData(), &st) == 0 && S_ISFIFO(st.st_mode)); // left where it is
+    QCOMPARE(DropFixture::entries(other()), QStringList { "b.txt" });
+}
+
+void tst_FileOperations::quitsWithoutWaitingForAStuckDrop()
+{
+    // A read that never returns (a network disk gone dead) cannot see the request to stop.
+    // The program quits all the same; the drop, should it ever go on, stops at its next step
+    // and removes its copy, and nothing of the worker is touched after it went.
+    QVERIFY(DropFixture::writeFile(src("big.bin"), bytes(12 << 20, 3)));
+    const Tree before = DropFixture::readTree(src());
+    struct Stuck {
+        QSemaphore entered;
+        QSemaphore proceed;
+        QSemaphore gone;
+        std::atomic_bool once { false };
+    };
+    const auto stuck = std::make_shared<Stuck>();
+    bool called = false;
+    QObject context;
+    auto* worker = new DropWorker(nullptr, acrossFileSystems([stuck](Step step, const QString&, qint64 done) {
+        if (step == Step::WriteData && done > 0 && !stuck->once.exchange(true)) {
+            stuck->entered.release();
+            stuck->proceed.acquire(); // deaf to the cancel flag
+        }
+        return 0;
+    }));
+    worker->drop({ { src("big.bin") }, other(), Qt::ControlModifier }, &context,
+        [&](const DropResult&) { called = true; });
+    QVERIFY(stuck->entered.tryAcquire(1, 10000));
+    // Released in any case, so that a worker that waits for ever still lets the test end.
+    std::thread releaser([stuck] {
+        stuck->gone.tryAcquire(1, 12000);
+        stuck->proceed.release();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    delete worker;
+    const qint64 took = timer.elapsed();
+    stuck->gone.release();
+    releaser.join();
+    QVERIFY2(took < 5000, qPrintable(QStringLiteral("the worker took %1 ms to go").arg(took)));
+    // The drop ends by itself once it can: its copy removed, the source kept.
+    QTRY_VERIFY_WITH_TIMEOUT(DropFixture::entries(other()).isEmpty(), 10000);
+    QCoreApplication::processEvents();
+    QVERIFY(!called);
+    QCOMPARE(DropFixture::readTree(src()), before);
 }
 
 int main(int argc, char** argv)
