@@ -271,6 +271,8 @@ private slots:
     void keepsAttributesAndAcls_data();
     void keepsAttributesAndAcls();
     void movesOntoAFileSystemWithoutAttributes();
+    void keepsTheHolesOfASparseFile_data();
+    void keepsTheHolesOfASparseFile();
     void stopsAtTheNextStepWhenCancelled();
 
     // Worker
@@ -1266,6 +1268,94 @@ void tst_FileOperations::movesOntoAFileSystemWithoutAttributes()
     QVERIFY2(!messages.at(0).contains(partialPrefix), qPrintable(messages.at(0)));
     QVERIFY(result.items.value(0).message.contains("user.xdg.tags"));
     QVERIFY(result.items.value(1).message.isEmpty());
+}
+
+void tst_FileOperations::keepsTheHolesOfASparseFile_data()
+{
+    constexpr qint64 gib = qint64(1) << 30;
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<Outcome>("expected");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QList<qint64>>("data"); // offsets of 4 KiB of data each
+    QTest::newRow("copy: 4 KiB in 1 GiB") << 0 << Outcome::Copied << gib << QList<qint64> { gib / 2 };
+    QTest::newRow("move: 4 KiB in 1 GiB") << int(Qt::ControlModifier) << Outcome::Moved << gib
+                                          << QList<qint64> { gib / 2 };
+    QTest::newRow("data at both ends") << 0 << Outcome::Copied << gib << QList<qint64> { 0, gib - 4096 };
+    QTest::newRow("data at the start, a hole at the end")
+        << 0 << Outcome::Copied << gib << QList<qint64> { 0, 8192, 1 << 20 };
+    QTest::newRow("nothing but a hole") << 0 << Outcome::Copied << gib << QList<qint64> {};
+    QTest::newRow("an odd size") << 0 << Outcome::Copied << gib + 5 << QList<qint64> { 12288 };
+}
+
+void tst_FileOperations::keepsTheHolesOfASparseFile()
+{
+    // A disk image or a database holds a few blocks of data in a large size. Its copy on
+    // another file system takes the space of its data, not of its size: onto a file system
+    // smaller than that size it goes all the same.
+    QFETCH(int, modifiers);
+    QFETCH(Outcome, expected);
+    QFETCH(qint64, size);
+    QFETCH(QList<qint64>, data);
+    const QString source = src("disk.img");
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+        for (int i = 0; i < data.size(); ++i) {
+            QVERIFY(file.seek(data.at(i)));
+            QCOMPARE(file.write(bytes(4096, char(i + 1))), qint64(4096));
+        }
+    }
+    struct stat st = {};
+    QVERIFY(::stat(QFile::encodeName(source).constData(), &st) == 0);
+    if (st.st_blocks * 512 > (1 << 20))
+        QSKIP("the file system of the test's folder keeps no holes");
+
+    // The other file system: a tmpfs of 64 MiB where the test may mount one.
+    QString target = other();
+    const QString small = m_caseDir + "/small";
+    bool mounted = false;
+    if (m_private) {
+        QVERIFY(QDir().mkpath(small));
+        mounted = ::mount("cubbyhold-test", QFile::encodeName(small).constData(), "tmpfs", 0, "size=64m") == 0;
+        if (mounted)
+            target = small;
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(QFile::encodeName(small).constData(), MNT_DETACH);
+    });
+    if (!mounted && m_second.root.isEmpty())
+        qInfo("no second file system: the copy stays on this one");
+    qInfo("copied onto %s", mounted ? "a tmpfs of 64 MiB" : qPrintable(m_second.kind));
+
+    const DropResult result = performDrop({ { source }, target, Qt::KeyboardModifiers(modifiers) },
+        { acrossFileSystems() });
+    QVERIFY2(result.items.value(0).outcome == expected, qPrintable(result.items.value(0).message));
+    const QString copy = target + "/disk.img";
+    QVERIFY(::stat(QFile::encodeName(copy).constData(), &st) == 0);
+    QCOMPARE(qint64(st.st_size), size);
+    // The data, and a little for the file system's own blocks; never the holes.
+    QVERIFY2(st.st_blocks * 512 <= data.size() * 4096 + (64 << 10),
+        qPrintable(QStringLiteral("%1 bytes allocated").arg(st.st_blocks * 512)));
+    QFile file(copy);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    for (int i = 0; i < data.size(); ++i) {
+        QVERIFY(file.seek(data.at(i)));
+        QCOMPARE(file.read(4096), bytes(4096, char(i + 1)));
+    }
+    // The holes read as zeros, the last byte included.
+    for (const qint64 at : { qint64(4096 * 5), size / 2 + 4096 * 3, size - 1 }) {
+        bool inData = false;
+        for (const qint64 start : std::as_const(data))
+            inData = inData || (at >= start && at < start + 4096);
+        if (inData)
+            continue;
+        QVERIFY(file.seek(at));
+        const QByteArray read = file.read(1);
+        QCOMPARE(read, QByteArray(1, '\0'));
+    }
+    QCOMPARE(DropFixture::exists(source), expected == Outcome::Copied);
 }
 
 void tst_FileOperations::stopsAtTheNextStepWhenCancelled()
