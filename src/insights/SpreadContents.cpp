@@ -128,7 +128,8 @@ SpreadContents SpreadContents::load(const QUrl& folder, const std::function<bool
     if (!folder.isLocalFile())
         return contents;
     const QString folderPath = Files::standardizedPath(folder.toLocalFile());
-    const int dirFd = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray encodedFolder = QFile::encodeName(folderPath);
+    const int dirFd = ::open(encodedFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return contents;
     DIR* dir = ::fdopendir(dirFd);
@@ -139,6 +140,8 @@ SpreadContents SpreadContents::load(const QUrl& folder, const std::function<bool
 
     QList<Candidate> folders;
     QList<Candidate> files;
+    int folderCount = 0;
+    int fileCount = 0;
     qsizetype order = 0;
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
@@ -148,6 +151,10 @@ SpreadContents SpreadContents::load(const QUrl& folder, const std::function<bool
         Candidate candidate;
         candidate.name = QFile::decodeName(rawName);
         candidate.order = order++;
+        // A name that is not UTF-8 has no text of its own: the text standing in for it (with
+        // U+FFFD) would be the address of another file, or of none. Such an entry is counted
+        // but never shown, so that nothing opens or drags another file in its place.
+        const bool shown = QFile::encodeName(candidate.name) == rawName;
 
         struct statx sx { };
         const bool readable = ::statx(dirFd, rawName, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
@@ -165,7 +172,7 @@ SpreadContents SpreadContents::load(const QUrl& folder, const std::function<bool
                 struct statx target { };
                 char resolved[PATH_MAX];
                 if (::statx(dirFd, rawName, AT_NO_AUTOMOUNT, STATX_TYPE, &target) == 0
-                    && ::realpath(QFile::encodeName(childPath(folderPath, candidate.name)).constData(), resolved)) {
+                    && ::realpath((encodedFolder + '/' + rawName).constData(), resolved)) {
                     candidate.hasKind = true;
                     candidate.typeName = Files::lastPathComponent(QFile::decodeName(resolved));
                     isDirectory = S_ISDIR(target.stx_mode);
@@ -178,10 +185,10 @@ SpreadContents SpreadContents::load(const QUrl& folder, const std::function<bool
                 isPackage = isDirectory && Files::hasPackageExtension(candidate.name);
             }
         }
-        if (isDirectory && !isPackage)
-            folders.append(std::move(candidate));
-        else
-            files.append(std::move(candidate));
+        const bool isFolder = isDirectory && !isPackage;
+        ++(isFolder ? folderCount : fileCount);
+        if (shown)
+            (isFolder ? folders : files).append(std::move(candidate));
         errno = 0;
     }
     const bool listed = errno == 0;
@@ -189,8 +196,8 @@ SpreadContents SpreadContents::load(const QUrl& folder, const std::function<bool
     if (!listed)
         return contents;
 
-    contents.folderCount = int(folders.size());
-    contents.fileCount = int(files.size());
+    contents.folderCount = folderCount;
+    contents.fileCount = fileCount;
     if (isCancelled && isCancelled())
         return contents;
 

@@ -47,9 +47,10 @@ struct SpreadContents {
     // Reads the folder (a local file URL). Blocking: call it off the GUI thread. Never
     // fails: a folder that cannot be listed gives empty contents with both counts 0.
     // Entries are only listed and stat'ed, never opened; a link is listed under its own
-    // name and dates and is of the kind of what it points to. `isCancelled`, when given, is
-    // asked between the steps, and a load that is no longer wanted stops early (its result
-    // is then incomplete and is to be dropped).
+    // name and dates and is of the kind of what it points to. An entry whose name is not
+    // UTF-8 is counted but not listed: no text, and so no URL, would name it. `isCancelled`,
+    // when given, is asked between the steps, and a load that is no longer wanted stops early
+    // (its result is then incomplete and is to be dropped).
     static SpreadContents load(const QUrl& folder, const std::function<bool()>& isCancelled = {});
 
     // The number of entries of the folder whose names do not begin with "."; 0 when the

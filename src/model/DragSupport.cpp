@@ -104,7 +104,9 @@ std::optional<QString> localPath(const QUrl& url)
     const QString path = QFile::decodeName(encoded);
     if (QFile::encodeName(path) != encoded)
         return std::nullopt;
-    return Files::standardizedPath(path);
+    // "link/../report.txt" is a file beside the link's target, not beside the link: the
+    // file system settles "." and "..", never a fold of the text.
+    return Files::physicalPath(path);
 }
 
 void loadFileURLs(const QMimeData* data, const std::function<void(const QList<QUrl>&)>& completion)

@@ -51,9 +51,10 @@ void afterDrop(QObject* context, std::function<void()> work);
 
 // Whether the URL names a local file.
 bool isLocalFileURL(const QUrl& url);
-// The standardized path of a local file URL with an absolute path; none for anything else,
-// and none for a path whose bytes no text stands for (not UTF-8, or holding a NUL), so
-// that nothing acts on another file in its place.
+// The path of what a local file URL with an absolute path names, as the file system reads
+// it ("." and ".." settled there, Files::physicalPath); none for anything else, and none for
+// a path whose bytes no text stands for (not UTF-8, or holding a NUL), so that nothing acts
+// on another file in its place.
 std::optional<QString> localPath(const QUrl& url);
 
 // Calls `completion` once with the local file URLs of the data, in order, when the data

@@ -388,10 +388,15 @@ private:
     bool copyFile(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
         const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node,
         Failure* failure);
-    // Copies the bytes of `in` (`size` of them by its fstat, on device `from`) to `out`;
-    // `copied` is how many were written.
+    // Copies the bytes of `in` (`size` of them by its fstat, on device `from`) to `out`, its
+    // data only where it has holes; `copied` is the length the copy was given.
     bool copyData(
         int in, dev_t from, qint64 size, int out, const QString& targetPath, qint64* copied, Failure* failure);
+    // Copies the bytes of `in` from `start` to `end` (-1: to its end) to the same place in
+    // `out`, counting them in `done`. Where it stopped (before `end` when the file ended
+    // first), or none on failure.
+    std::optional<qint64> copyRange(int in, dev_t from, qint64 start, qint64 end, int out,
+        const QString& targetPath, qint64* done, Failure* failure);
     void removeSource(int parentDir, const Node& node, const QString& path, QStringList* kept) const;
     // Takes the extended attributes and ACLs along to a copy and notes what it refused.
     void copyAttributesOf(int from, int to, bool isDirectory, const QString& targetPath);
@@ -577,11 +582,11 @@ std::optional<QString> Dropper::renameToUniqueName(int fromDir, const QByteArray
     return std::nullopt;
 }
 
-bool Dropper::copyData(
-    int in, dev_t from, qint64 size, int out, const QString& targetPath, qint64* copied, Failure* failure)
+std::optional<qint64> Dropper::copyRange(
+    int in, dev_t from, qint64 start, qint64 end, int out, const QString& targetPath, qint64* done, Failure* failure)
 {
-    constexpr size_t rangeChunk = 8 << 20;
-    constexpr size_t bufferSize = 1 << 20;
+    constexpr qint64 rangeChunk = 8 << 20;
+    constexpr qint64 bufferSize = 1 << 20;
     // One buffer for every file this thread copies, left uninitialised: what is read
     // overwrites it.
     thread_local std::unique_ptr<char[]> buffer;
@@ -593,15 +598,18 @@ bool Dropper::copyData(
     // through this process.
     bool inKernel = !lacks(m_noKernelCopyFrom);
     bool sending = !lacks(m_noSendFrom);
-    qint64 done = 0;
-    for (;;) {
-        if (const int err = fault(Step::WriteData, targetPath, done)) {
+    qint64 at = start;
+    while (end < 0 || at < end) {
+        if (const int err = fault(Step::WriteData, targetPath, *done)) {
             *failure = { err, targetPath, {} };
-            return false;
+            return std::nullopt;
         }
+        const qint64 chunk = end < 0 ? rangeChunk : qMin(end - at, rangeChunk);
         ssize_t count = 0;
         if (inKernel) {
-            count = ::copy_file_range(in, nullptr, out, nullptr, rangeChunk, 0);
+            loff_t inAt = at;
+            loff_t outAt = at;
+            count = ::copy_file_range(in, &inAt, out, &outAt, size_t(chunk), 0);
             if (count < 0) {
                 const int err = errno;
                 if (err == EINTR)
@@ -615,7 +623,7 @@ bool Dropper::copyData(
                     continue;
                 }
                 *failure = { err, targetPath, {} };
-                return false;
+                return std::nullopt;
             }
             // Some file systems report 0 where they cannot copy: confirm the end by reading.
             if (count == 0) {
@@ -623,7 +631,13 @@ bool Dropper::copyData(
                 continue;
             }
         } else if (sending) {
-            count = ::sendfile(out, in, nullptr, rangeChunk);
+            // sendfile writes where the copy's offset stands.
+            if (::lseek(out, at, SEEK_SET) < 0) {
+                *failure = { errno, targetPath, {} };
+                return std::nullopt;
+            }
+            off_t inAt = at;
+            count = ::sendfile(out, in, &inAt, size_t(chunk));
             if (count < 0) {
                 const int err = errno;
                 if (err == EINTR)
@@ -634,7 +648,7 @@ bool Dropper::copyData(
                     continue;
                 }
                 *failure = { err, targetPath, {} };
-                return false;
+                return std::nullopt;
             }
             if (count == 0) {
                 sending = false; // the end, or nothing sent: reading says which
@@ -643,54 +657,100 @@ bool Dropper::copyData(
         } else {
             if (!buffer)
                 buffer.reset(new char[bufferSize]);
-            count = ::read(in, buffer.get(), bufferSize);
+            count = ::pread(in, buffer.get(), size_t(qMin(chunk, bufferSize)), at);
             if (count < 0) {
                 if (errno == EINTR)
                     continue;
                 *failure = { errno, targetPath, {} };
-                return false;
+                return std::nullopt;
             }
-            if (count == 0) {
-                *copied = done;
-                return true;
-            }
+            if (count == 0)
+                return at; // the file ends here
             for (ssize_t written = 0; written < count;) {
-                const ssize_t n = ::write(out, buffer.get() + written, size_t(count - written));
+                const ssize_t n = ::pwrite(out, buffer.get() + written, size_t(count - written), at + written);
                 if (n < 0) {
                     if (errno == EINTR)
                         continue;
                     *failure = { errno, targetPath, {} };
-                    return false;
+                    return std::nullopt;
                 }
                 written += n;
             }
         }
-        done += count;
-        // All the bytes the file had are there. Reading on to the end would only see
-        // what was added meanwhile, and the look at the source after the copy sees that
-        // (size and modification time). An empty file is read to the end: some files
-        // (of /proc) say 0 and have bytes.
-        if (size > 0 && done >= size) {
-            *copied = done;
+        at += count;
+        *done += count;
+    }
+    return at;
+}
+
+bool Dropper::copyData(
+    int in, dev_t from, qint64 size, int out, const QString& targetPath, qint64* copied, Failure* failure)
+{
+    qint64 done = 0;
+    // An empty file is read to the end: some files (of /proc) say 0 and have bytes.
+    if (size <= 0) {
+        const auto reached = copyRange(in, from, 0, -1, out, targetPath, &done, failure);
+        if (!reached)
+            return false;
+        *copied = *reached;
+        return true;
+    }
+    // Only the data is copied: the holes of a sparse file (a disk image, a database) stay
+    // holes in the copy, which takes the space of its data and not of its size. Bytes the
+    // file gains meanwhile are not copied: the look at the source after the copy sees them
+    // (size and modification time).
+    qint64 at = 0;
+    while (at < size) {
+        qint64 data = ::lseek(in, at, SEEK_DATA);
+        qint64 hole = size;
+        if (data < 0 && errno == ENXIO)
+            break; // nothing but a hole up to the end
+        if (data < 0) {
+            data = at; // a file system that cannot tell: data everywhere
+        } else if (data >= size) {
+            break;
+        } else {
+            hole = ::lseek(in, data, SEEK_HOLE);
+            if (hole <= data || hole > size)
+                hole = size;
+        }
+        const auto reached = copyRange(in, from, data, hole, out, targetPath, &done, failure);
+        if (!reached)
+            return false;
+        if (*reached < hole) {
+            *copied = *reached; // it ended early: shortened meanwhile
             return true;
         }
+        at = hole;
     }
+    // The copy takes the file's size, a hole at its end included.
+    if (::ftruncate(out, size) != 0) {
+        *failure = { errno, targetPath, {} };
+        return false;
+    }
+    *copied = size;
+    return true;
 }
 
 bool Dropper::copyFile(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
     const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node, Failure* failure)
 {
-    Fd in(::openat(sourceDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    // Without waiting: what took the file's name since it was looked at may be a named pipe,
+    // whose opening waits for a writer for ever. Only the very file looked at is read.
+    Fd in(::openat(sourceDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat before = {};
     if (!in.valid() || ::fstat(in.get(), &before) != 0) {
         *failure = { errno, sourcePath, {} };
         return false;
     }
-    if (!sameInode(before, st)) {
+    if (!sameInode(before, st) || !S_ISREG(before.st_mode)) {
         *failure = { EAGAIN, sourcePath,
             QStringLiteral("%1 was replaced while it was being copied.").arg(quoted(sourcePath)) };
         return false;
     }
+    // A regular file ignores O_NONBLOCK; cleared all the same, so that it reads as usual.
+    if (const int flags = ::fcntl(in.get(), F_GETFL); flags >= 0)
+        ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
     if (const int err = fault(Step::CreateFile, targetPath)) {
         *failure = { err, targetPath, {} };
         return false;
@@ -1012,15 +1072,28 @@ ItemResult Dropper::dropItem(const QString& item, const Destination& destination
 {
     ItemResult result;
     result.source = item;
-    const QString path = Files::standardizedPath(item);
     const auto failed = [&](const QString& why) {
         result.outcome = ItemResult::Outcome::Failed;
         result.message
             = QStringLiteral("Could not drop %1 into %2: %3").arg(quoted(item), quoted(destination.path), why);
         return result;
     };
+    // The item the file system names: ".." after a link leads beside the link's target, and
+    // after a file nowhere. Folding it away as text would move another file.
+    const std::optional<QString> physical = Files::physicalPath(item);
+    if (!physical)
+        return failed(QStringLiteral("the name of the folder it lies in is not UTF-8 text."));
+    const QString path = *physical;
     if (path.isEmpty() || path == QLatin1String("/"))
         return failed(QStringLiteral("not a file or folder that can be moved."));
+    // Still ending in a dot: the file system found nothing there.
+    const QString last = Files::lastPathComponent(path);
+    if (last == QLatin1String(".") || last == QLatin1String("..")) {
+        struct stat st = {};
+        return failed(::lstat(QFile::encodeName(path).constData(), &st) != 0
+                ? errorText(errno)
+                : QStringLiteral("not a file or folder that can be moved."));
+    }
 
     const QString parentPath = Files::parentPath(path);
     const QByteArray name = QFile::encodeName(Files::lastPathComponent(path));

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStringConverter>
 
+#include <climits>
+#include <cstdlib>
+
 namespace Files {
 
 QString standardizedPath(const QString& path)
@@ -24,6 +27,35 @@ QString standardizedPath(const QString& path)
     if (cleaned.size() > 1 && cleaned.endsWith(QLatin1Char('/')))
         cleaned.chop(1);
     return cleaned;
+}
+
+std::optional<QString> physicalPath(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    qsizetype settled = 0; // the parts the file system must settle: up to the last dot
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (parts.at(i) == QLatin1String(".") || parts.at(i) == QLatin1String(".."))
+            settled = i + 1;
+    }
+    if (settled == 0)
+        return standardizedPath(absolute);
+    const QString head = QLatin1Char('/') + parts.mid(0, settled).join(QLatin1Char('/'));
+    char resolved[PATH_MAX];
+    if (!::realpath(QFile::encodeName(head).constData(), resolved))
+        return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+    const QByteArray bytes(resolved);
+    QString result = QFile::decodeName(bytes);
+    if (QFile::encodeName(result) != bytes)
+        return std::nullopt;
+    for (qsizetype i = settled; i < parts.size(); ++i) {
+        if (!result.endsWith(QLatin1Char('/')))
+            result += QLatin1Char('/');
+        result += parts.at(i);
+    }
+    return result;
 }
 
 QString lastPathComponent(const QString& path)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The file layer: path clean-up, display names, packages and hidden entries.
 namespace Files {
 
@@ -10,6 +12,15 @@ namespace Files {
 // and no trailing slash. Symbolic links are not resolved. A relative path is taken
 // relative to the current directory.
 QString standardizedPath(const QString& path);
+
+// The absolute path of what a path handed in from outside (a drop) names for the kernel.
+// "." and ".." are settled by the file system, not as text: "link/.." is the folder above
+// the link's target, and ".." after a file or a missing folder leads nowhere. So the part up
+// to the last "." or ".." is resolved (links included) and the rest is cleaned as text, so
+// that a link at the end is still the link; a path without them is the standardized one.
+// Where the kernel finds nothing, the path keeps its dots and finds nothing either. None
+// when the resolved part has bytes that no text stands for (not UTF-8).
+std::optional<QString> physicalPath(const QString& path);
 
 // The last component of a path taken as a directory path ("/a/b/" → "b"); "" for "/".
 QString lastPathComponent(const QString& path);

@@ -24,7 +24,10 @@ public:
     ~SingleInstance() override;
 
     // True when this process is the first instance (it then listens for later starts);
-    // false when another instance runs.
+    // false when another instance runs. Whatever stands at the lock's name without being a
+    // lock (a folder, a link, a named pipe, a file naming no owner that was left long ago) is
+    // no instance: it is set aside beside it, with a log line, and the start goes on. True
+    // also when no lock can be had at all: the program runs, unreachable by later starts.
     bool claim();
 
     // For a later start: hands `wish` to the first instance, trying for up to
@@ -41,6 +44,9 @@ signals:
 
 private:
     void acceptConnections();
+    // Sets aside what stands at the lock's name without being a lock; false when something
+    // odd stays there.
+    bool setAsideOddLock();
 
     QString m_socketPath;
     QString m_lockPath;

@@ -8,11 +8,15 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QSet>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -257,6 +261,59 @@ private slots:
         QCOMPARE(gone.url, urlOf(dangling));
         QCOMPARE(gone.date, modificationOf(dangling));
         QVERIFY(!gone.isPicture);
+    }
+
+    // A name that is not UTF-8 has no text of its own: the text put in its place would be the
+    // address of another file (here one really named with U+FFFD), or of nothing. Such an item
+    // is counted but never handed out; everything that is handed out names itself.
+    void namesThatAreNotTextAreCountedButNeverHandedOut()
+    {
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path()) + '/';
+        // QTemporaryDir removes by text, which names none of these.
+        const auto remove = qScopeGuard([&] { std::filesystem::remove_all(root.toStdString()); });
+        const auto make = [&](const QByteArray& name, bool isFolder) {
+            const QByteArray path = root + name;
+            if (isFolder)
+                QVERIFY(::mkdir(path.constData(), 0755) == 0);
+            else
+                QVERIFY(::close(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644)) == 0);
+        };
+        make("caf\xE9.txt", false);
+        make("caf\xEF\xBF\xBD.txt", false); // "caf\uFFFD.txt", a real name
+        make("plain.txt", false);
+        make("Dossier \xE9t\xE9", true);
+        make("Dossier \xEF\xBF\xBDt\xEF\xBF\xBD", true);
+        // A link whose name is not UTF-8, to a folder elsewhere: a folder, not a file.
+        QTemporaryDir elsewhere;
+        QVERIFY(::symlink(QFile::encodeName(dir.path() + "/plain.txt").constData(), (root + "bad\xFFlink").constData())
+            == 0);
+        QVERIFY(::symlink(QFile::encodeName(elsewhere.path()).constData(), (root + "bad\xFE").constData()) == 0);
+
+        const SpreadContents contents = SpreadContents::load(urlOf(dir.path()));
+        QStringList handedOut;
+        const auto check = [&](const QUrl& url, const QString& name) {
+            // The address names the very entry shown, by the file system's own bytes.
+            const QByteArray encoded = QFile::encodeName(url.toLocalFile());
+            QVERIFY2(!handedOut.contains(url.toLocalFile()), qPrintable(url.toString()));
+            handedOut.append(url.toLocalFile());
+            QCOMPARE(QFile::decodeName(encoded), url.toLocalFile());
+            QCOMPARE(encoded, root + QFile::encodeName(name));
+            struct stat st { };
+            QVERIFY2(::lstat(encoded.constData(), &st) == 0, encoded.constData());
+        };
+        for (const auto& sub : contents.subfolders)
+            check(sub.url, sub.name);
+        for (const auto& file : contents.files)
+            check(file.url, file.name);
+        QCOMPARE(names(contents.subfolders), QStringList({ QStringLiteral("Dossier \uFFFDt\uFFFD") }));
+        QCOMPARE(QSet<QString>(handedOut.begin(), handedOut.end()).size(), handedOut.size());
+        QStringList files = names(contents.files);
+        files.sort();
+        QCOMPARE(files, QStringList({ QStringLiteral("caf\uFFFD.txt"), QStringLiteral("plain.txt") }));
+        // Counted all the same, by the kind of what they are (a link by its target's).
+        QCOMPARE(contents.folderCount, 3);
+        QCOMPARE(contents.fileCount, 4);
     }
 
     void kinds_data()

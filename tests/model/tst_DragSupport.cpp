@@ -3,10 +3,17 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestDragSupport : public QObject {
     Q_OBJECT
@@ -159,6 +166,68 @@ private slots:
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(loaded.at(0).path(QUrl::FullyEncoded), parsed.path(QUrl::FullyEncoded));
         QCOMPARE(DragSupport::localPath(loaded.at(0)), path);
+    }
+
+    // A dropped path means what the kernel makes of it: ".." after a link is the folder above
+    // the link's target, and after a file or a missing folder it names nothing. Folding ".."
+    // away as text would name another file, one the person never dropped.
+    void dotDotMeansWhatTheFileSystemMakesOfIt_data()
+    {
+        QTest::addColumn<QString>("dropped"); // below the test's folder
+        QTest::addColumn<QString>("expected"); // below the test's folder; empty: names nothing
+        QTest::newRow("after a link") << "Downloads/link/../report.txt" << "elsewhere/report.txt";
+        QTest::newRow("after a link, with a dot") << "Downloads/./link/./../report.txt" << "elsewhere/report.txt";
+        QTest::newRow("ending in it") << "Downloads/link/.." << "elsewhere";
+        QTest::newRow("after a folder") << "Downloads/sub/../report.txt" << "Downloads/report.txt";
+        QTest::newRow("after a file") << "Downloads/notes.txt/../report.txt" << "";
+        QTest::newRow("after a missing folder") << "Downloads/missing/../report.txt" << "";
+        QTest::newRow("a link itself") << "Downloads/link" << "Downloads/link";
+        QTest::newRow("a link's trailing slash") << "Downloads/link/" << "Downloads/link";
+    }
+    void dotDotMeansWhatTheFileSystemMakesOfIt()
+    {
+        QFETCH(QString, dropped);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        // The folder's own path without links, so that a resolved path can be compared.
+        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        QVERIFY(QDir().mkpath(root + "/Downloads/sub"));
+        QVERIFY(QDir().mkpath(root + "/elsewhere/sub"));
+        for (const char* name : { "Downloads/report.txt", "Downloads/notes.txt", "elsewhere/report.txt" }) {
+            QFile file(root + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name);
+        }
+        QVERIFY(QFile::link("../elsewhere/sub", root + "/Downloads/link"));
+
+        QUrl url = QUrl::fromLocalFile(root + "/" + dropped);
+        QVERIFY(url.path().contains(dropped)); // the URL keeps its dots as another program sends them
+        const std::optional<QString> path = DragSupport::localPath(url);
+        QVERIFY(path);
+        struct stat got { };
+        const bool names = ::lstat(QFile::encodeName(*path).constData(), &got) == 0;
+        if (expected.isEmpty()) {
+            QVERIFY2(!names, qPrintable(*path));
+            return;
+        }
+        QCOMPARE(*path, root + "/" + expected);
+        QVERIFY(names);
+    }
+
+    // Where the folder ".." leads to has a name that is not UTF-8, no text names it.
+    void dotDotIntoANameThatIsNotText()
+    {
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path());
+        // QTemporaryDir removes by text, which names none of these.
+        const auto remove = qScopeGuard([&] { std::filesystem::remove_all(root.toStdString()); });
+        QVERIFY(::mkdir((root + "/caf\xE9").constData(), 0755) == 0);
+        QVERIFY(::mkdir((root + "/caf\xE9/sub").constData(), 0755) == 0);
+        QVERIFY(::close(::open((root + "/caf\xE9/report.txt").constData(), O_WRONLY | O_CREAT, 0644)) == 0);
+        QVERIFY(::symlink((root + "/caf\xE9/sub").constData(), (root + "/link").constData()) == 0);
+        const QUrl url = QUrl::fromLocalFile(dir.path() + "/link/../report.txt");
+        const std::optional<QString> path = DragSupport::localPath(url);
+        QVERIFY2(!path, qPrintable(path.value_or(QString())));
     }
 
     void loadingURLs_data()

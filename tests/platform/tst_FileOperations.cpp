@@ -7,6 +7,7 @@
 #include "platform/DropWorker.h"
 #include "platform/FileOperations.h"
 #include "support/LogCapture.h"
+#include "support/StuckFiles.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -243,6 +244,8 @@ private slots:
     void neverReplacesANameTakenMeanwhile();
     void renamesWithoutKernelSupportForNoReplace_data();
     void renamesWithoutKernelSupportForNoReplace();
+    void dropsWhatTheFileSystemNames_data();
+    void dropsWhatTheFileSystemNames();
     void skipsWhatIsAlreadyThere();
     void goesOnAfterAFailedItem();
     void numbersLongNamesWithinTheLimit_data();
@@ -268,6 +271,8 @@ private slots:
     void keepsAttributesAndAcls_data();
     void keepsAttributesAndAcls();
     void movesOntoAFileSystemWithoutAttributes();
+    void keepsTheHolesOfASparseFile_data();
+    void keepsTheHolesOfASparseFile();
     void stopsAtTheNextStepWhenCancelled();
 
     // Worker
@@ -275,6 +280,8 @@ private slots:
     void workerRunsOneDropAtATime();
     void workerSkipsTheCompletionOfAGoneContext();
     void workerDestroyedMidCopyKeepsTheSource();
+    void refusesAFileSwappedForANamedPipe();
+    void quitsWithoutWaitingForAStuckDrop();
 
 private:
     QString src(const QString& name = QString()) const;
@@ -712,6 +719,63 @@ void tst_FileOperations::renamesWithoutKernelSupportForNoReplace()
     QCOMPARE(DropFixture::readTree(dst("a.txt")), theirs);
     QCOMPARE(DropFixture::readTree(dst("a 2.txt")), mine);
     QCOMPARE(DropFixture::entries(dst()), (QStringList { "a 2.txt", "a.txt" }));
+}
+
+void tst_FileOperations::dropsWhatTheFileSystemNames_data()
+{
+    QTest::addColumn<QString>("dropped"); // below src
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("landed"); // the entry (below src) that was moved, when one was
+    QTest::newRow("dot-dot after a link") << "Downloads/link/../report.txt" << Outcome::Moved << "elsewhere/report.txt";
+    QTest::newRow("dot after a link") << "Downloads/link/./../report.txt" << Outcome::Moved << "elsewhere/report.txt";
+    QTest::newRow("dot-dot after a folder")
+        << "Downloads/sub/../report.txt" << Outcome::Moved << "Downloads/report.txt";
+    QTest::newRow("dot-dot after a file") << "Downloads/notes.txt/../report.txt" << Outcome::Failed << "";
+    QTest::newRow("dot-dot after a missing folder") << "Downloads/missing/../report.txt" << Outcome::Failed << "";
+    QTest::newRow("ending in dot-dot") << "Downloads/link/.." << Outcome::Moved << "elsewhere";
+}
+
+void tst_FileOperations::dropsWhatTheFileSystemNames()
+{
+    // "link/.." is the folder above the link's target, as the kernel has it: the drop acts on
+    // the file the path names there, never on one that folding ".." as text would give.
+    QFETCH(QString, dropped);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, landed);
+    QVERIFY(QDir().mkpath(src("Downloads/sub")));
+    QVERIFY(QDir().mkpath(src("elsewhere/sub")));
+    QVERIFY(DropFixture::writeFile(src("Downloads/report.txt"), "unrelated"));
+    QVERIFY(DropFixture::writeFile(src("Downloads/notes.txt"), "notes"));
+    QVERIFY(DropFixture::writeFile(src("elsewhere/report.txt"), "dropped"));
+    QVERIFY(DropFixture::makeLink("../elsewhere/sub", src("Downloads/link")));
+    const Tree before = DropFixture::readTree(src());
+
+    LogCapture log;
+    const DropResult result = performDrop({ { src(dropped) }, dst(), Qt::NoModifier });
+    QCOMPARE(result.items.size(), 1);
+    const ItemResult item = result.items.at(0);
+    QVERIFY2(item.outcome == outcome, qPrintable(item.message));
+    Tree after = before;
+    if (landed.isEmpty()) {
+        QVERIFY(DropFixture::entries(dst()).isEmpty());
+        QCOMPARE(dropFailures(log).size(), 1);
+    } else {
+        const QString name = QFileInfo(landed).fileName();
+        QCOMPARE(item.destination, dst(name));
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (it.key() == landed || it.key().startsWith(landed + "/"))
+                after.remove(it.key());
+        }
+        Tree moved;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (it.key() == landed)
+                moved.insert(QString(), it.value());
+            else if (it.key().startsWith(landed + "/"))
+                moved.insert(it.key().mid(landed.size() + 1), it.value());
+        }
+        QCOMPARE(DropFixture::readTree(dst(name)), moved);
+    }
+    QCOMPARE(DropFixture::readTree(src()), after);
 }
 
 void tst_FileOperations::skipsWhatIsAlreadyThere()
@@ -1206,6 +1270,94 @@ void tst_FileOperations::movesOntoAFileSystemWithoutAttributes()
     QVERIFY(result.items.value(1).message.isEmpty());
 }
 
+void tst_FileOperations::keepsTheHolesOfASparseFile_data()
+{
+    constexpr qint64 gib = qint64(1) << 30;
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<Outcome>("expected");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QList<qint64>>("data"); // offsets of 4 KiB of data each
+    QTest::newRow("copy: 4 KiB in 1 GiB") << 0 << Outcome::Copied << gib << QList<qint64> { gib / 2 };
+    QTest::newRow("move: 4 KiB in 1 GiB") << int(Qt::ControlModifier) << Outcome::Moved << gib
+                                          << QList<qint64> { gib / 2 };
+    QTest::newRow("data at both ends") << 0 << Outcome::Copied << gib << QList<qint64> { 0, gib - 4096 };
+    QTest::newRow("data at the start, a hole at the end")
+        << 0 << Outcome::Copied << gib << QList<qint64> { 0, 8192, 1 << 20 };
+    QTest::newRow("nothing but a hole") << 0 << Outcome::Copied << gib << QList<qint64> {};
+    QTest::newRow("an odd size") << 0 << Outcome::Copied << gib + 5 << QList<qint64> { 12288 };
+}
+
+void tst_FileOperations::keepsTheHolesOfASparseFile()
+{
+    // A disk image or a database holds a few blocks of data in a large size. Its copy on
+    // another file system takes the space of its data, not of its size: onto a file system
+    // smaller than that size it goes all the same.
+    QFETCH(int, modifiers);
+    QFETCH(Outcome, expected);
+    QFETCH(qint64, size);
+    QFETCH(QList<qint64>, data);
+    const QString source = src("disk.img");
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+        for (int i = 0; i < data.size(); ++i) {
+            QVERIFY(file.seek(data.at(i)));
+            QCOMPARE(file.write(bytes(4096, char(i + 1))), qint64(4096));
+        }
+    }
+    struct stat st = {};
+    QVERIFY(::stat(QFile::encodeName(source).constData(), &st) == 0);
+    if (st.st_blocks * 512 > (1 << 20))
+        QSKIP("the file system of the test's folder keeps no holes");
+
+    // The other file system: a tmpfs of 64 MiB where the test may mount one.
+    QString target = other();
+    const QString small = m_caseDir + "/small";
+    bool mounted = false;
+    if (m_private) {
+        QVERIFY(QDir().mkpath(small));
+        mounted = ::mount("cubbyhold-test", QFile::encodeName(small).constData(), "tmpfs", 0, "size=64m") == 0;
+        if (mounted)
+            target = small;
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(QFile::encodeName(small).constData(), MNT_DETACH);
+    });
+    if (!mounted && m_second.root.isEmpty())
+        qInfo("no second file system: the copy stays on this one");
+    qInfo("copied onto %s", mounted ? "a tmpfs of 64 MiB" : qPrintable(m_second.kind));
+
+    const DropResult result = performDrop({ { source }, target, Qt::KeyboardModifiers(modifiers) },
+        { acrossFileSystems() });
+    QVERIFY2(result.items.value(0).outcome == expected, qPrintable(result.items.value(0).message));
+    const QString copy = target + "/disk.img";
+    QVERIFY(::stat(QFile::encodeName(copy).constData(), &st) == 0);
+    QCOMPARE(qint64(st.st_size), size);
+    // The data, and a little for the file system's own blocks; never the holes.
+    QVERIFY2(st.st_blocks * 512 <= data.size() * 4096 + (64 << 10),
+        qPrintable(QStringLiteral("%1 bytes allocated").arg(st.st_blocks * 512)));
+    QFile file(copy);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    for (int i = 0; i < data.size(); ++i) {
+        QVERIFY(file.seek(data.at(i)));
+        QCOMPARE(file.read(4096), bytes(4096, char(i + 1)));
+    }
+    // The holes read as zeros, the last byte included.
+    for (const qint64 at : { qint64(4096 * 5), size / 2 + 4096 * 3, size - 1 }) {
+        bool inData = false;
+        for (const qint64 start : std::as_const(data))
+            inData = inData || (at >= start && at < start + 4096);
+        if (inData)
+            continue;
+        QVERIFY(file.seek(at));
+        const QByteArray read = file.read(1);
+        QCOMPARE(read, QByteArray(1, '\0'));
+    }
+    QCOMPARE(DropFixture::exists(source), expected == Outcome::Copied);
+}
+
 void tst_FileOperations::stopsAtTheNextStepWhenCancelled()
 {
     QVERIFY(DropFixture::writeFile(src("big.bin"), bytes(24 << 20, 5)));
@@ -1356,6 +1508,91 @@ void tst_FileOperations::workerDestroyedMidCopyKeepsTheSource()
     QVERIFY(!called);
     QCOMPARE(DropFixture::readTree(src()), before);
     QVERIFY(DropFixture::entries(other()).isEmpty());
+}
+
+void tst_FileOperations::refusesAFileSwappedForANamedPipe()
+{
+    // Between the look at a dropped file and its opening, a named pipe takes its name.
+    // Opened for reading, it would wait for a writer for ever, and every later drop with it:
+    // the drop refuses it and goes on.
+    QVERIFY(DropFixture::writeFile(src("a.txt"), "alpha"));
+    QVERIFY(DropFixture::writeFile(src("b.txt"), "beta"));
+    const QByteArray pipe = QFile::encodeName(src("a.txt"));
+    DropWorker worker(nullptr, [pipe](Step step, const QString& path, qint64) {
+        if (step == Step::Rename && QFile::encodeName(path) == pipe) {
+            if (::unlink(pipe.constData()) != 0 || ::mkfifo(pipe.constData(), 0644) != 0)
+                return EIO;
+            return EXDEV; // onto another file system: the file is copied, so opened
+        }
+        return 0;
+    });
+    QObject context;
+    std::optional<DropResult> delivered;
+    QElapsedTimer timer;
+    timer.start();
+    worker.drop({ { src("a.txt"), src("b.txt") }, other(), Qt::ControlModifier }, &context,
+        [&](const DropResult& result) { delivered = result; });
+    const bool ended = QTest::qWaitFor([&] { return delivered.has_value(); }, 10000);
+    if (!ended) {
+        // A writer lets the waiting open return, so that this test can end.
+        StuckFiles::release(src("a.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(delivered.has_value(), 10000);
+    }
+    QVERIFY2(ended, "the drop waited on the named pipe");
+    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(delivered->items.size(), 2);
+    const ItemResult refused = delivered->items.at(0);
+    QCOMPARE(refused.outcome, Outcome::Failed);
+    QVERIFY2(refused.message.contains("was replaced while it was being copied"), qPrintable(refused.message));
+    QCOMPARE(delivered->items.at(1).outcome, Outcome::Moved);
+    struct stat st = {};
+    QVERIFY(::lstat(pipe.constData(), &st) == 0 && S_ISFIFO(st.st_mode)); // left where it is
+    QCOMPARE(DropFixture::entries(other()), QStringList { "b.txt" });
+}
+
+void tst_FileOperations::quitsWithoutWaitingForAStuckDrop()
+{
+    // A read that never returns (a network disk gone dead) cannot see the request to stop.
+    // The program quits all the same; the drop, should it ever go on, stops at its next step
+    // and removes its copy, and nothing of the worker is touched after it went.
+    QVERIFY(DropFixture::writeFile(src("big.bin"), bytes(12 << 20, 3)));
+    const Tree before = DropFixture::readTree(src());
+    struct Stuck {
+        QSemaphore entered;
+        QSemaphore proceed;
+        QSemaphore gone;
+        std::atomic_bool once { false };
+    };
+    const auto stuck = std::make_shared<Stuck>();
+    bool called = false;
+    QObject context;
+    auto* worker = new DropWorker(nullptr, acrossFileSystems([stuck](Step step, const QString&, qint64 done) {
+        if (step == Step::WriteData && done > 0 && !stuck->once.exchange(true)) {
+            stuck->entered.release();
+            stuck->proceed.acquire(); // deaf to the cancel flag
+        }
+        return 0;
+    }));
+    worker->drop({ { src("big.bin") }, other(), Qt::ControlModifier }, &context,
+        [&](const DropResult&) { called = true; });
+    QVERIFY(stuck->entered.tryAcquire(1, 10000));
+    // Released in any case, so that a worker that waits for ever still lets the test end.
+    std::thread releaser([stuck] {
+        stuck->gone.tryAcquire(1, 12000);
+        stuck->proceed.release();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    delete worker;
+    const qint64 took = timer.elapsed();
+    stuck->gone.release();
+    releaser.join();
+    QVERIFY2(took < 5000, qPrintable(QStringLiteral("the worker took %1 ms to go").arg(took)));
+    // The drop ends by itself once it can: its copy removed, the source kept.
+    QTRY_VERIFY_WITH_TIMEOUT(DropFixture::entries(other()).isEmpty(), 10000);
+    QCoreApplication::processEvents();
+    QVERIFY(!called);
+    QCOMPARE(DropFixture::readTree(src()), before);
 }
 
 int main(int argc, char** argv)

@@ -12,6 +12,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
 namespace {
 
 // A probe process: the single-instance part of a program start.
@@ -124,6 +128,93 @@ private slots:
         }
         QCOMPARE(primaries, 1);
         QCOMPARE(wishes, 5);
+    }
+
+    // What stands at the lock's name without being a lock (a folder made by hand or by another
+    // program, a link, a named pipe, a file that names no owner and was left long ago) says
+    // nothing about a running instance. The start sets it aside, says so in the log, and runs
+    // as the first instance; the next start finds that one.
+    void strayEntryAtTheLock_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("atSocket"); // at the socket's name instead
+        QTest::newRow("a folder") << "folder" << false;
+        QTest::newRow("a folder with contents") << "full folder" << false;
+        QTest::newRow("a dangling link") << "link" << false;
+        QTest::newRow("a link to a folder") << "link to folder" << false;
+        QTest::newRow("a named pipe") << "pipe" << false;
+        QTest::newRow("an empty file left long ago") << "old empty file" << false;
+        QTest::newRow("a file of nonsense left long ago") << "old nonsense" << false;
+        QTest::newRow("a folder at the socket") << "folder" << true;
+    }
+    void strayEntryAtTheLock()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, atSocket);
+        QTemporaryDir runtime;
+        SingleInstance paths(runtime.path());
+        const QString path = atSocket ? paths.socketPath() : paths.lockPath();
+        const QByteArray encoded = QFile::encodeName(path);
+        if (what == "folder" || what == "full folder") {
+            QVERIFY(QDir().mkdir(path));
+            if (what == "full folder")
+                QVERIFY(QFile(path + "/kept.txt").open(QIODevice::WriteOnly));
+        } else if (what == "link") {
+            QVERIFY(QFile::link(runtime.filePath("nowhere"), path));
+        } else if (what == "link to folder") {
+            QVERIFY(QDir().mkdir(runtime.filePath("target")));
+            QVERIFY(QFile::link(runtime.filePath("target"), path));
+        } else if (what == "pipe") {
+            QVERIFY(::mkfifo(encoded.constData(), 0600) == 0);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (what == "old nonsense")
+                file.write("not a lock\n");
+            file.close();
+            const struct timespec longAgo[2] = { { ::time(nullptr) - 3600, 0 }, { ::time(nullptr) - 3600, 0 } };
+            QVERIFY(::utimensat(AT_FDCWD, encoded.constData(), longAgo, 0) == 0);
+        }
+
+        auto first = startProbe(runtime.path(), 15000);
+        const bool primary = waitForLine(*first, "primary", 5000);
+        if (!primary)
+            first->kill(); // a start that waits on the pipe
+        first->waitForReadyRead(200);
+        QVERIFY2(primary, first->readAllStandardOutput().constData());
+        // The odd entry is kept, beside the name it stood at, and the log says where.
+        const QStringList after
+            = QDir(runtime.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList aside = after.filter(QFileInfo(path).fileName() + ".set-aside-");
+        QCOMPARE(aside.size(), 1);
+        QByteArray log;
+        const QByteArray asidePath = QFile::encodeName(runtime.filePath(aside.first()));
+        QTRY_VERIFY_WITH_TIMEOUT((log += first->readAllStandardError()).contains(asidePath), 5000);
+        QVERIFY2(log.contains(encoded), log.constData());
+        if (what == "full folder")
+            QVERIFY(QFileInfo::exists(runtime.filePath(aside.first()) + "/kept.txt"));
+
+        auto later = startProbe(runtime.path(), 0);
+        QVERIFY(later->waitForFinished(10000));
+        QCOMPARE(later->readAllStandardOutput(), QByteArray("secondary\ndelivered\n"));
+        QCOMPARE(later->exitCode(), 0);
+        QVERIFY(waitForLine(*first, "wish show-panel"));
+        first->kill();
+        first->waitForFinished();
+    }
+
+    // A lock file just made by a start at the same moment holds no owner yet: it is that
+    // start's, and is not set aside.
+    void aFreshLockWithoutOwnerIsLeftAlone()
+    {
+        QTemporaryDir runtime;
+        SingleInstance paths(runtime.path());
+        QVERIFY(QFile(paths.lockPath()).open(QIODevice::WriteOnly));
+        SingleInstance instance(runtime.path());
+        QVERIFY(!instance.claim());
+        QVERIFY(QFileInfo(paths.lockPath()).isFile());
+        QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+            QStringList { QFileInfo(paths.lockPath()).fileName() });
     }
 
     void noInstanceToReachIsReported()
