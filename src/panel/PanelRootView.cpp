@@ -783,7 +783,7 @@ void PanelRootView::layoutLayers()
     // The aurora and the editor's dimming reach the edges; they are cut to the panel's shape.
     const QRegion shape(Drawing::continuousRoundedRect(QRectF(all), kCornerRadius).toFillPolygon().toPolygon());
     m_aurora->setGeometry(all);
-    m_aurora->setMask(shape);
+    m_aurora->setShape(shape);
     m_column->setGeometry(all);
     m_spread->setGeometry(all);
     m_cover->setGeometry(all);
