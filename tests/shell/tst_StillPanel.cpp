@@ -46,15 +46,16 @@ struct StillPanelFixture : ModelFixture {
     std::unique_ptr<PanelController> controller;
     PanelRootView* root = nullptr;
 
-    // A library of `folders` folders in the inbox beside three themes of a few folders each.
-    explicit StillPanelFixture(int folders)
+    // A library of `folders` folders in the inbox beside `themeCount` themes (at most three) of
+    // a few folders each.
+    explicit StillPanelFixture(int folders, int themeCount = 3)
         : ModelFixture(false, false)
     {
-        const QList<std::pair<QString, ThemeTint>> themes {
+        const QList<std::pair<QString, ThemeTint>> themes = QList<std::pair<QString, ThemeTint>> {
             { QStringLiteral("Work"), ThemeTint::Blue },
             { QStringLiteral("Travel"), ThemeTint::Teal },
             { QStringLiteral("Music"), ThemeTint::Pink },
-        };
+        }.first(themeCount);
         for (const auto& [name, tint] : themes) {
             const Theme theme = store->addTheme(name, QStringLiteral("folder.fill"), tint, false);
             for (int i = 0; i < 4; ++i)
@@ -135,11 +136,12 @@ private slots:
     void auroraFramesStayOnTheGuiThread_data()
     {
         QTest::addColumn<int>("looseFolders");
+        QTest::addColumn<int>("themes");
         QTest::addColumn<bool>("dark");
-        // The inbox's card is kept as a picture up to a height; past it, it is drawn as exposed.
-        QTest::newRow("a few folders, light") << 6 << false;
-        QTest::newRow("a few folders, dark") << 6 << true;
-        QTest::newRow("a tall inbox, light") << 150 << false;
+        QTest::newRow("themes and a few folders, light") << 6 << 3 << false;
+        QTest::newRow("themes and a few folders, dark") << 6 << 3 << true;
+        // A card is kept as a picture up to a height; a taller one, in sight at the top, not.
+        QTest::newRow("a tall inbox alone") << 200 << 0 << false;
     }
 
     // A frame of the aurora repaints the whole panel over it: the glass, the banner, the cards,
@@ -147,11 +149,12 @@ private slots:
     void auroraFramesStayOnTheGuiThread()
     {
         QFETCH(int, looseFolders);
+        QFETCH(int, themes);
         QFETCH(bool, dark);
         MotionPreference::instance()->setOverride(false);
         Appearance::instance()->setOverride(dark);
         auto resetAppearance = qScopeGuard([] { Appearance::instance()->setOverride(std::nullopt); });
-        StillPanelFixture f(looseFolders);
+        StillPanelFixture f(looseFolders, themes);
         QVERIFY(f.showAndSettle());
         AuroraBackground* aurora = f.root->findChild<AuroraBackground*>();
         QVERIFY(aurora);
@@ -159,7 +162,7 @@ private slots:
         // What the board holds that is large enough for Qt to share out.
         QVERIFY(f.root->findChild<GettingStartedBanner*>() && f.root->findChild<GettingStartedBanner*>()->isVisible());
         QVERIFY(f.root->findChild<NewThemeButton*>());
-        QCOMPARE(f.root->findChildren<ThemeCardView*>().size(), 4);
+        QCOMPARE(f.root->findChildren<ThemeCardView*>().size(), themes + 1);
 
         QSignalSpy frames(&f.panel(), &FloatingPanel::framePainted);
         const qint64 before = poolThreadWakeups();
