@@ -38,17 +38,35 @@ bool isPinned()
 
 } // namespace MotionClock
 
+namespace {
+
+// Owned by the application, so that they go with it at quit rather than being left over.
+QMap<int, QPointer<FrameTicker>>& tickers()
+{
+    static QMap<int, QPointer<FrameTicker>> all;
+    return all;
+}
+
+} // namespace
+
 FrameTicker* FrameTicker::shared(int framesPerSecond)
 {
-    // Owned by the application, so that they go with it at quit rather than being left over.
-    static QMap<int, QPointer<FrameTicker>> tickers;
     const int rate = std::max(1, framesPerSecond);
-    QPointer<FrameTicker>& ticker = tickers[rate];
+    QPointer<FrameTicker>& ticker = tickers()[rate];
     if (!ticker) {
         ticker = new FrameTicker(rate);
         ticker->setParent(QCoreApplication::instance());
     }
     return ticker;
+}
+
+QList<const FrameTicker*> FrameTicker::running()
+{
+    QList<const FrameTicker*> result;
+    for (const QPointer<FrameTicker>& ticker : std::as_const(tickers()))
+        if (ticker && ticker->isRunning())
+            result.append(ticker);
+    return result;
 }
 
 FrameTicker::FrameTicker(int framesPerSecond)

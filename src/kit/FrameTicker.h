@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -24,6 +25,8 @@ public:
     using Callback = std::function<void(double now)>;
 
     static FrameTicker* shared(int framesPerSecond);
+    // The shared tickers whose timer runs now, slowest first.
+    static QList<const FrameTicker*> running();
 
     // A receiver subscribes at most once; subscribing again replaces its callback. A destroyed
     // receiver unsubscribes itself.

@@ -303,9 +303,15 @@ void GettingStartedBanner::hideTour()
 void GettingStartedBanner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect());
-    painter.fillPath(Drawing::continuousRoundedRect(box, 18), Palette::plate(0.08));
-    painter.setPen(QPen(Palette::hairline(0.12), 1));
-    painter.drawPath(Drawing::continuousRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 17.5));
+    const QColor plate = Palette::plate(0.08);
+    const QColor hairline = Palette::hairline(0.12);
+    // A picture: the plate is a large see-through shape to fill.
+    m_plate.paint(painter, 0, 0, size(), devicePixelRatioF(), qHashMulti(0, plate.rgba(), hairline.rgba()),
+        [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF box = QRectF(rect());
+            p.fillPath(Drawing::continuousRoundedRect(box, 18), plate);
+            p.setPen(QPen(hairline, 1));
+            p.drawPath(Drawing::continuousRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 17.5));
+        });
 }

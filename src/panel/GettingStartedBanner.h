@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/CachedPicture.h"
 #include "model/AppModel.h"
 
 #include <QAbstractButton>
@@ -52,4 +53,5 @@ private:
     QAbstractButton* m_close;
     QList<Step*> m_steps;
     bool m_sideBySide = true;
+    CachedPicture m_plate;
 };

@@ -119,22 +119,31 @@ void NewThemeButton::paintEvent(QPaintEvent*)
         painter.translate(-centre);
     }
     const QRectF bounds(rect());
-    if (const qreal fill = fillOpacity(); fill > 0) {
-        QColor accent = Palette::accent();
-        accent.setAlphaF(fill);
-        painter.fillPath(Drawing::continuousRoundedRect(bounds, kCornerRadius), accent);
+    const auto drawOutline = [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        if (const qreal fill = fillOpacity(); fill > 0) {
+            QColor accent = Palette::accent();
+            accent.setAlphaF(fill);
+            p.fillPath(Drawing::continuousRoundedRect(bounds, kCornerRadius), accent);
+        }
+        // The dash is 6 on and 5 off whatever the pen's width (Qt counts dashes in pen widths).
+        const qreal width = strokeWidth();
+        QPen pen(strokeColor(), width);
+        pen.setDashPattern({ 6 / width, 5 / width });
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        const qreal inset = width / 2;
+        p.drawPath(
+            Drawing::continuousRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset));
+    };
+    if (scale != 1) {
+        drawOutline(painter);
+    } else {
+        // At rest the outline is a picture: its dashes are many small shapes to fill.
+        m_outline.paint(painter, 0, 0, size(), devicePixelRatioF(),
+            qHashMulti(0, fillOpacity(), Palette::accent().rgba(), strokeWidth(), strokeColor().rgba()), drawOutline);
     }
-
-    // The dash is 6 on and 5 off whatever the pen's width (Qt counts dashes in pen widths).
-    const qreal width = strokeWidth();
-    QPen pen(strokeColor(), width);
-    pen.setDashPattern({ 6 / width, 5 / width });
-    pen.setCapStyle(Qt::FlatCap);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    const qreal inset = width / 2;
-    painter.drawPath(
-        Drawing::continuousRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset));
 
     const QColor ink = isHighlighted() ? Palette::primary() : Palette::secondary();
     const QFont font = TypeScale::font(this->font(), kLabelPixels, QFont::DemiBold);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/CachedPicture.h"
+
 #include <QAbstractButton>
 
 class AnimatedValue;
@@ -48,4 +50,5 @@ private:
     bool m_isTargeted = false;
     bool m_isHovering = false;
     AnimatedValue* m_scale;
+    CachedPicture m_outline;
 };

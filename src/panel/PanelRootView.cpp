@@ -16,6 +16,7 @@
 #include "panel/OnboardingView.h"
 #include "panel/PanelFooter.h"
 #include "panel/PanelHeader.h"
+#include "panel/PanelScrollBar.h"
 #include "panel/SearchResultsView.h"
 #include "panel/SortUndoBanner.h"
 #include "panel/SuggestionsRow.h"
@@ -349,6 +350,7 @@ void PanelRootView::buildScrollContent()
     m_scroll->setAttribute(Qt::WA_NoSystemBackground);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    m_scroll->setVerticalScrollBar(new PanelScrollBar);
     m_scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 2px 4px 0; }"
         "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 0.45); border-radius: 3px; min-height: 24px; }"
@@ -783,7 +785,7 @@ void PanelRootView::layoutLayers()
     // The aurora and the editor's dimming reach the edges; they are cut to the panel's shape.
     const QRegion shape(Drawing::continuousRoundedRect(QRectF(all), kCornerRadius).toFillPolygon().toPolygon());
     m_aurora->setGeometry(all);
-    m_aurora->setMask(shape);
+    m_aurora->setShape(shape);
     m_column->setGeometry(all);
     m_spread->setGeometry(all);
     m_cover->setGeometry(all);

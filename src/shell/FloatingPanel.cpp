@@ -211,7 +211,6 @@ void FloatingPanel::createWindow(bool translucent)
     windowHandle()->installEventFilter(this);
     m_composited = translucent;
     // A new window has no shape yet (and, hidden, is painted whole when it shows).
-    clearMask();
     updateMask();
 }
 
@@ -445,7 +444,9 @@ void FloatingPanel::paintGlass(QPainter& painter, const QRect& clip) const
     const int h = height();
     painter.save();
     painter.setClipRect(clip);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // Over what is there: the window's clear backing (or, without blending, its colour). A
+    // copy that replaces the pixels instead would leave Qt's fast paths for a span-by-span
+    // one, shared out among its paint threads.
     painter.drawPixmap(QRectF(0, 0, w, glassTopBand), glass, QRectF(0, 0, w * r, glassTopBand * r));
     painter.drawPixmap(QRectF(0, glassTopBand, w, h - glassTopBand - glassBottomBand), glass,
         QRectF(0, glassTopBand * r, w * r, r));
@@ -563,15 +564,22 @@ void FloatingPanel::layoutChildren()
 
 void FloatingPanel::updateMask()
 {
+    // The shape is the native window's, not the widget's: the X server cuts the window, and
+    // painting stays clipped to plain rectangles. A widget mask would clip every paint that
+    // touches a corner to a region of many rectangles, which Qt's raster engine draws span by
+    // span, shared out among its paint threads.
+    QWindow* window = windowHandle();
+    if (!window)
+        return;
     if (m_composited) {
-        clearMask();
+        window->setMask(QRegion());
         return;
     }
     // Without blending the corners cannot be see-through: cut them away (and, during a
     // refit, the window below the panel's moving edge).
     QPainterPath shape;
     shape.addRoundedRect(QRectF(0, 0, width(), visibleHeight()), cornerRadius, cornerRadius);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    window->setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 void FloatingPanel::beginLiveResize(PanelGeometry::Edges edges, QPointF globalPosition)

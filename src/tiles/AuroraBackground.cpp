@@ -178,6 +178,15 @@ void AuroraBackground::setTints(const QList<QColor>& tints)
     update();
 }
 
+void AuroraBackground::setShape(const QRegion& shape)
+{
+    if (m_shape == shape)
+        return;
+    m_shape = shape;
+    m_washScaled = false;
+    update();
+}
+
 void AuroraBackground::setActive(bool active)
 {
     if (m_active == active)
@@ -323,6 +332,19 @@ void AuroraBackground::paintEvent(QPaintEvent*)
     if (!m_washScaled) {
         // Scaled up here, at the device's pixels, so that the frame is one untransformed blit.
         scaleUp(m_mesh, m_wash);
+        if (!m_shape.isEmpty()) {
+            // Clear what lies outside the shape (the corners' pixels) at the device's pixels, as a
+            // widget mask would cut it.
+            const QRect bounds(QPoint(0, 0), m_wash.size());
+            for (const QRect& outside : QRegion(rect()) - m_shape) {
+                const QRectF scaled(QPointF(outside.topLeft()) * dpr, QSizeF(outside.size()) * dpr);
+                const QRect pixels = QRect(QPoint(int(std::floor(scaled.left())), int(std::floor(scaled.top()))),
+                    QPoint(int(std::ceil(scaled.right())) - 1, int(std::ceil(scaled.bottom())) - 1))
+                                         .intersected(bounds);
+                for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                    std::fill_n(reinterpret_cast<quint32*>(m_wash.scanLine(y)) + pixels.left(), pixels.width(), 0u);
+            }
+        }
         m_washScaled = true;
     }
     QPainter painter(this);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QRegion>
 #include <QWidget>
 #include <array>
 
@@ -25,6 +26,12 @@ public:
 
     QList<QColor> tints() const { return m_tints; }
     void setTints(const QList<QColor>& tints);
+    // Only the part inside `shape` (in its own coordinates; everything when empty) is washed.
+    // Cut in the picture rather than by a widget mask, so that a frame stays one plain copy: a
+    // mask clips it to many rectangles, which Qt's raster engine draws span by span, shared
+    // out among its paint threads.
+    QRegion shape() const { return m_shape; }
+    void setShape(const QRegion& shape);
     bool isActive() const { return m_active; }
     void setActive(bool active);
     bool isAnimating() const;
@@ -52,10 +59,11 @@ private:
     bool m_active = false;
     QList<QColor> m_tints;
     FrameDriver* m_driver;
+    QRegion m_shape;
     QImage m_mesh;
     QImage m_washBuffer; // the memory m_wash draws in, at least as large
     QImage m_wash; // the mesh at the widget's size, in device pixels
     double m_renderedAt = -1;
     bool m_renderedDark = false;
-    bool m_washScaled = false; // m_wash holds the drawn mesh
+    bool m_washScaled = false; // m_wash holds the drawn mesh, cut to the shape
 };

@@ -578,8 +578,9 @@ QPixmap ThemeCardView::face() const
 {
     const qreal dpr = devicePixelRatioF();
     const QSize size = QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed).size().toSize();
-    if (m_faceValid && m_face.size() == size * dpr && m_face.devicePixelRatio() == dpr)
+    if (m_faceValid && m_facePart.isNull() && m_face.size() == size * dpr && m_face.devicePixelRatio() == dpr)
         return m_face;
+    m_facePart = QRect();
     m_face = QPixmap(size * dpr);
     m_face.setDevicePixelRatio(dpr);
     m_face.fill(Qt::transparent);
@@ -599,12 +600,31 @@ void ThemeCardView::paintEvent(QPaintEvent* event)
     const QRectF target = faceRect();
     const QRectF rest = QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed);
     if (!cachesFace()) {
-        m_face = QPixmap();
-        m_faceValid = false;
-        painter.save();
-        painter.setClipRect(event->rect());
-        paintFace(painter, target);
-        painter.restore();
+        // Too tall to keep whole: the card keeps the part of its face in sight, which each
+        // frame of the aurora behind repaints. Its gradient drawn afresh would be shared out
+        // among Qt's paint threads at every frame; a copy stays on the GUI thread.
+        const QRect inSight = Drawing::uncoveredPart(this);
+        const qreal dpr = devicePixelRatioF();
+        if (target != rest || !inSight.contains(event->rect())) {
+            m_face = QPixmap();
+            m_faceValid = false;
+            painter.save();
+            painter.setClipRect(event->rect());
+            paintFace(painter, target);
+            painter.restore();
+        } else {
+            if (!m_faceValid || m_facePart != inSight || m_face.devicePixelRatio() != dpr) {
+                m_face = QPixmap(inSight.size() * dpr);
+                m_face.setDevicePixelRatio(dpr);
+                m_face.fill(Qt::transparent);
+                QPainter p(&m_face);
+                p.translate(-inSight.topLeft());
+                paintFace(p, target);
+                m_facePart = inSight;
+                m_faceValid = true;
+            }
+            painter.drawPixmap(m_facePart.topLeft(), m_face);
+        }
     } else if (const QPixmap picture = face(); target == rest) {
         painter.drawPixmap(rest.topLeft(), picture);
     } else {

@@ -191,5 +191,8 @@ private:
     bool m_movingSelf = false;
 
     mutable QPixmap m_face;
+    // The part of the card the face picture holds (in the card's coordinates) when the card is
+    // too tall to keep whole; null when it holds the whole face.
+    mutable QRect m_facePart;
     mutable bool m_faceValid = false;
 };

@@ -530,34 +530,3 @@ std::optional<QRect> E2eDesktop::accessibleExtents(const QString& name, const QS
     }
     return std::nullopt;
 }
-
-// ---- ProcessCost ----
-
-std::optional<ProcessCost> ProcessCost::of(qint64 pid)
-{
-    ProcessCost cost;
-    const QString proc = QStringLiteral("/proc/%1").arg(pid);
-    QFile stat(proc + QStringLiteral("/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // The fields after the command's name, which may hold spaces and parentheses.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    // utime and stime (fields 14 and 15 of the whole line) count the whole process.
-    const double ticks = double(sysconf(_SC_CLK_TCK));
-    cost.cpuSeconds = (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
-    // Every thread's voluntary switches: a thread that sleeps and is woken by a timer, a
-    // socket or a file counts once each time.
-    const QStringList tasks = QDir(proc + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& task : tasks) {
-        QFile status(proc + QStringLiteral("/task/") + task + QStringLiteral("/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& row : status.readAll().split('\n'))
-            if (row.startsWith("voluntary_ctxt_switches:"))
-                cost.wakeups += row.mid(row.indexOf(':') + 1).trimmed().toLongLong();
-    }
-    return cost;
-}

@@ -140,12 +140,3 @@ private:
     bool m_valid = false;
     QString m_accessibilityBus;
 };
-
-// What a process has cost so far, read from /proc: the CPU time and the number of times any
-// of its threads went to sleep and was woken again (each timer that fires is one).
-struct ProcessCost {
-    double cpuSeconds = 0;
-    qint64 wakeups = 0;
-
-    static std::optional<ProcessCost> of(qint64 pid);
-};

@@ -7,6 +7,7 @@
 #include "intelligence/GeneratedTypes.h"
 #include "library/FolderStore.h"
 #include "support/FullDisk.h"
+#include "support/ProcessCost.h"
 #include "support/TestTime.h"
 
 #include <QDir>
@@ -402,7 +403,9 @@ void tst_EndToEnd::hotKeySearchAndOpen()
 }
 
 // Idle cost: hidden, the program sleeps (no timer fires over 10 s); shown and left alone,
-// it takes under 2 % of a core. With motion as on most desktops: the aurora drifts.
+// it takes under 2 % of a core and wakes under 20 times a second, its pool threads (Qt's
+// paint threads among them) asleep. With motion as on most desktops: the aurora drifts, once
+// a second, repainting the whole panel.
 void tst_EndToEnd::idleCost()
 {
     keepFolders(keptFolders);
@@ -435,11 +438,23 @@ void tst_EndToEnd::idleCost()
     QTest::qWait(10000);
     const std::optional<ProcessCost> shownEnd = ProcessCost::of(pid);
     QVERIFY(shownEnd);
-    const double share = (shownEnd->cpuSeconds - shownStart->cpuSeconds) / (double(elapsed.elapsed()) / 1000.0);
-    qInfo("Shown and still for 10 s: %.2f %% of a core, %lld wakeups", share * 100,
-        shownEnd->wakeups - shownStart->wakeups);
+    const double seconds = double(elapsed.elapsed()) / 1000.0;
+    const double share = (shownEnd->cpuSeconds - shownStart->cpuSeconds) / seconds;
+    const double wakeups = double(shownEnd->wakeups - shownStart->wakeups) / seconds;
+    qint64 poolWakeups = 0;
+    QStringList byThread;
+    for (const ProcessCost::Kind& kind : ProcessCost::wakeupsByName(*shownStart, *shownEnd)) {
+        byThread.append(QStringLiteral("%1 × %2: %3").arg(kind.threads).arg(kind.name).arg(kind.wakeups));
+        if (kind.name == QLatin1String("Thread (pooled)"))
+            poolWakeups += kind.wakeups;
+    }
+    qInfo("Shown and still for 10 s: %.2f %% of a core, %.1f wakeups a second (%s)", share * 100, wakeups,
+        qPrintable(byThread.join(QStringLiteral(", "))));
     // The sanitizers' build does the same frames several times slower.
     QVERIFY2(share < 0.02 * TestTime::slowdown, qPrintable(QStringLiteral("%1 % of a core").arg(share * 100, 0, 'f', 2)));
+    QVERIFY2(wakeups < 20, qPrintable(byThread.join(QStringLiteral(", "))));
+    // A pool thread that has waited long enough for work ends: once each at the most.
+    QVERIFY2(poolWakeups <= 12, qPrintable(byThread.join(QStringLiteral(", "))));
     QVERIFY(m_desktop->panelVisible());
 }
 

@@ -1,0 +1,147 @@
+#pragma once
+
+// What the benchmarks of the real program share: trayer as the tray, the program's
+// own temporary home, and the X server's window tree to tell when its icon has docked.
+
+#include "library/FolderStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <csignal>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+namespace ProgramInTray {
+
+inline xcb_connection_t*& connection()
+{
+    static xcb_connection_t* instance = nullptr;
+    return instance;
+}
+
+inline QList<xcb_window_t> children(xcb_window_t window)
+{
+    QList<xcb_window_t> result;
+    xcb_query_tree_reply_t* reply = xcb_query_tree_reply(connection(), xcb_query_tree(connection(), window), nullptr);
+    if (!reply)
+        return result;
+    const xcb_window_t* list = xcb_query_tree_children(reply);
+    for (int i = 0; i < xcb_query_tree_children_length(reply); ++i)
+        result.append(list[i]);
+    free(reply);
+    return result;
+}
+
+inline QByteArray windowClass(xcb_window_t window)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection(),
+        xcb_get_property(connection(), 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+    if (!reply)
+        return {};
+    QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    free(reply);
+    return value;
+}
+
+// trayer's windows (its top-level and the panel inside it that takes the icons).
+inline QList<xcb_window_t> trayWindows()
+{
+    QList<xcb_window_t> found;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+    QList<xcb_window_t> pending = children(root);
+    for (int depth = 0; depth < 3 && !pending.isEmpty(); ++depth) {
+        QList<xcb_window_t> next;
+        for (xcb_window_t w : pending) {
+            if (windowClass(w).contains("trayer") || windowClass(w).contains("panel"))
+                found.append(w);
+            next += children(w);
+        }
+        pending = next;
+    }
+    return found;
+}
+
+// Whether a window whose class holds `name` has docked inside the tray.
+inline bool iconDocked(const QList<xcb_window_t>& tray, const QByteArray& name = "ubbyhold")
+{
+    // The tray wraps each icon in a socket window of its own.
+    for (xcb_window_t w : tray) {
+        for (xcb_window_t child : children(w)) {
+            if (windowClass(child).contains(name))
+                return true;
+            for (xcb_window_t grandchild : children(child))
+                if (windowClass(grandchild).contains(name))
+                    return true;
+        }
+    }
+    return false;
+}
+
+// Starts trayer at the top right of the screen and waits until its panel is there; returns
+// its windows.
+inline QList<xcb_window_t> startTray(QProcess& tray)
+{
+    tray.start(QStringLiteral("trayer"),
+        { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+            QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120"),
+            QStringLiteral("--height"), QStringLiteral("28"), QStringLiteral("--transparent"),
+            QStringLiteral("false") });
+    tray.waitForStarted();
+    QList<xcb_window_t> trayer;
+    for (int i = 0; i < 100 && trayer.isEmpty(); ++i) {
+        QThread::msleep(50);
+        trayer = trayWindows();
+    }
+    // Its panel comes a moment after its first window.
+    QThread::msleep(500);
+    return trayWindows();
+}
+
+inline QProcessEnvironment environmentFor(const QString& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return environment;
+}
+
+// A home whose library keeps `folders` folders (made under it) and has been through onboarding.
+inline void prepareHome(const QString& home, int folders)
+{
+    QDir().mkpath(home + QStringLiteral("/runtime"));
+    QFile::setPermissions(home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QStringList paths;
+    for (int i = 0; i < folders; ++i) {
+        const QString path = home + QStringLiteral("/Folders/Folder %1").arg(i, 3, 10, QLatin1Char('0'));
+        QDir().mkpath(path);
+        paths << path;
+    }
+    FolderStore store(home + QStringLiteral("/.local/share/Cubbyhold/library.json"));
+    if (!paths.isEmpty())
+        store.addFolders(paths, std::nullopt);
+    store.setHasCompletedOnboarding(true);
+    store.save();
+}
+
+// SIGTERM, then a kill if it has not ended within 5 s.
+inline void stop(QProcess& program)
+{
+    ::kill(pid_t(program.processId()), SIGTERM);
+    if (!program.waitForFinished(5000)) {
+        program.kill();
+        program.waitForFinished();
+    }
+}
+
+} // namespace ProgramInTray
