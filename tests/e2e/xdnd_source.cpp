@@ -2,7 +2,12 @@
 // point of the screen with the XDND protocol (version 5), as a file manager would, and
 // reports how the drop went.
 //
-//   xdnd_source <x> <y> <file>…
+//   xdnd_source [--toplevel] <x> <y> <file>…
+//
+// Sources find their target in one of two ways, and so can this one: by default the deepest
+// window at the point that announces XdndAware; with --toplevel the top-level client window
+// at the point (the one with WM_STATE), and only if that one announces XdndAware, as GTK's
+// file managers do.
 //
 // It owns XdndSelection and answers requests for text/uri-list, sends Enter and a few
 // Position messages, and drops once the target accepts. Exit status: 0 the target took
@@ -35,7 +40,7 @@ std::string uriList;
 
 struct Atoms {
     xcb_atom_t aware, selection, enter, position, status, leave, drop, finished, actionCopy, typeList, uriList,
-        targets, atomType, timestampProbe;
+        targets, atomType, timestampProbe, wmState;
 } atoms;
 
 xcb_atom_t intern(const char* name)
@@ -77,6 +82,29 @@ xcb_window_t targetAt(int16_t x, int16_t y)
             found = window;
     }
     return found;
+}
+
+// The top-level client window at the root point (the first with WM_STATE walking down from
+// the root), if it announces XdndAware.
+xcb_window_t topLevelTargetAt(int16_t x, int16_t y)
+{
+    xcb_window_t window = root;
+    for (int depth = 0; depth < 16; ++depth) {
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, root, window, x, y), nullptr);
+        const xcb_window_t child = reply ? reply->child : 0;
+        free(reply);
+        if (!child)
+            return 0;
+        window = child;
+        xcb_get_property_reply_t* state = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, atoms.wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+        const bool isClient = state && state->type != XCB_ATOM_NONE;
+        free(state);
+        if (isClient)
+            return awareVersion(window) >= 3 ? window : 0;
+    }
+    return 0;
 }
 
 void sendMessage(xcb_window_t target, xcb_atom_t type, uint32_t d0, uint32_t d1, uint32_t d2, uint32_t d3, uint32_t d4)
@@ -186,8 +214,13 @@ std::string fileUri(const char* path)
 
 int main(int argc, char* argv[])
 {
+    const bool topLevel = argc > 1 && std::strcmp(argv[1], "--toplevel") == 0;
+    if (topLevel) {
+        --argc;
+        ++argv;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: xdnd_source <x> <y> <file>…\n");
+        std::fprintf(stderr, "usage: xdnd_source [--toplevel] <x> <y> <file>…\n");
         return 1;
     }
     const auto x = int16_t(std::atoi(argv[1]));
@@ -209,7 +242,7 @@ int main(int argc, char* argv[])
     atoms = { intern("XdndAware"), intern("XdndSelection"), intern("XdndEnter"), intern("XdndPosition"),
         intern("XdndStatus"), intern("XdndLeave"), intern("XdndDrop"), intern("XdndFinished"),
         intern("XdndActionCopy"), intern("XdndTypeList"), intern("text/uri-list"), intern("TARGETS"), XCB_ATOM_ATOM,
-        intern("_XDND_SOURCE_TIME") };
+        intern("_XDND_SOURCE_TIME"), intern("WM_STATE") };
 
     // An unmapped window of our own: it owns the selection and receives the answers.
     source = xcb_generate_id(connection);
@@ -222,7 +255,7 @@ int main(int argc, char* argv[])
     xcb_set_selection_owner(connection, source, atoms.selection, time);
     xcb_flush(connection);
 
-    const xcb_window_t target = targetAt(x, y);
+    const xcb_window_t target = topLevel ? topLevelTargetAt(x, y) : targetAt(x, y);
     if (!target) {
         std::fprintf(stderr, "xdnd_source: no window takes drops at %d,%d\n", x, y);
         return 4;
