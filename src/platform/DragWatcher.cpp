@@ -104,13 +104,16 @@ void DragWatcher::readEvents()
             const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
             if (notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notify->owner != XCB_WINDOW_NONE)
                 beginDrag(notify->selection_timestamp);
-            else
+            else {
+                qCDebug(lcApp, "The drag is over: its source let go of the selection");
                 endDrag();
+            }
         } else if (type == XCB_SELECTION_NOTIFY) {
             const auto* answer = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
             if (m_dragging && answer->requestor == m_window && answer->selection == m_selectionAtom) {
                 // No property: the source has no URI list to give.
                 m_carries = answer->property == XCB_ATOM_NONE ? Carries::other : readAnswer(answer->property);
+                qCDebug(lcApp, "The drag carries %s", m_carries == Carries::files ? "files" : "no files");
             }
         }
         std::free(event);
@@ -128,6 +131,7 @@ void DragWatcher::beginDrag(uint32_t timestamp)
 {
     // A new owner while a drag was under way: a new drag (the last one's end went unseen).
     const bool wasDragging = m_dragging;
+    qCDebug(lcApp, "A drag began (%u)", timestamp);
     m_dragging = true;
     m_carries = Carries::unknown;
     m_inAreaSince.reset();
@@ -195,6 +199,7 @@ void DragWatcher::readPointer()
     const bool held = reply && (reply->mask & kButtonsMask);
     std::free(reply);
     if (!held) {
+        qCDebug(lcApp, "The drag is over: no button is held");
         endDrag();
         return;
     }
@@ -212,5 +217,6 @@ void DragWatcher::readPointer()
     if (m_restedThisStay || now - *m_inAreaSince < restMs || m_carries == Carries::other)
         return;
     m_restedThisStay = true;
+    qCDebug(lcApp, "A drag rested on the tray icon");
     emit rested();
 }

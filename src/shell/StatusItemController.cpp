@@ -340,19 +340,26 @@ void StatusItemController::springLoad()
 {
     if (!m_model || m_model->isPanelVisible())
         return;
-    hop();
     if (m_onSpringOpen)
         m_onSpringOpen();
+    hopAfterWork();
 }
 
 void StatusItemController::dropFolders(const QList<QUrl>& folders)
 {
     if (!m_model)
         return;
-    hop();
     m_model->addFolders(folders, std::nullopt);
     if (!m_model->isPanelVisible() && m_onSpringOpen)
         m_onSpringOpen();
+    hopAfterWork();
+}
+
+void StatusItemController::hopAfterWork()
+{
+    // Once the panel's showing and the library's change are done: a hop that set off before
+    // them could be over before its first frame.
+    QMetaObject::invokeMethod(this, &StatusItemController::hop, Qt::QueuedConnection);
 }
 
 bool StatusItemController::filterIconDrag(QEvent* event)

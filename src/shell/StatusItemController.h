@@ -97,6 +97,7 @@ private:
     void springLoad();
     void dropFolders(const QList<QUrl>& folders);
     void drawHop();
+    void hopAfterWork();
     bool filterIconDrag(QEvent* event);
 
     QPointer<AppModel> m_model;

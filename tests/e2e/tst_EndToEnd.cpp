@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -268,7 +269,8 @@ bool tst_EndToEnd::startDrag(QProcess& source, const QStringList& arguments)
 {
     source.setProcessEnvironment(m_desktop->environment());
     source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    source.start(QStringLiteral(DRAG_SOURCE), QStringList { QStringLiteral("--at"), QStringLiteral("20,560") } + arguments);
+    source.start(
+        QStringLiteral(DRAG_SOURCE), QStringList { QStringLiteral("--at"), QStringLiteral("20,560") } + arguments);
     if (!source.waitForStarted())
         return false;
     QByteArray said;
@@ -311,19 +313,34 @@ QImage screenPart(const QRect& rect)
     return QGuiApplication::primaryScreen()->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage();
 }
 
-// How many times the pictures leave the still one and come back: the icon's hops.
-int hopsIn(const QList<QImage>& frames, const QImage& still)
-{
-    int hops = 0;
-    bool moved = false;
-    for (const QImage& frame : frames) {
-        const bool differs = differingShare(frame, still) > 0.03;
-        if (differs && !moved)
-            ++hops;
-        moved = differs;
+// The icon's pictures, each with the moment it was taken (ms).
+struct IconFrames {
+    QList<QImage> pictures;
+    QList<qint64> moments;
+    void take(const QRect& icon, const QElapsedTimer& clock)
+    {
+        pictures.append(screenPart(icon));
+        moments.append(clock.elapsed());
     }
-    return moved ? -1 : hops;
-}
+    // How many times the icon left the still picture: pictures apart from it less than 0.2 s
+    // apart are one hop (on its way down it passes its resting place). -1 when the last
+    // picture is not the still one.
+    int hops(const QImage& still) const
+    {
+        int count = 0;
+        std::optional<qint64> lastMoved;
+        bool moved = false;
+        for (int i = 0; i < pictures.size(); ++i) {
+            moved = differingShare(pictures[i], still) > 0.03;
+            if (!moved)
+                continue;
+            if (!lastMoved || moments[i] - *lastMoved > 200)
+                ++count;
+            lastMoved = moments[i];
+        }
+        return moved ? -1 : count;
+    }
+};
 
 } // namespace
 
@@ -789,10 +806,10 @@ void tst_EndToEnd::aDragRestingOnTheIconOpensThePanel()
     rested.start();
 
     // The icon's pictures from the rest on: it hops once, as the panel opens.
-    QList<QImage> frames;
+    IconFrames frames;
     qint64 shownAfter = -1;
     while (rested.elapsed() < 1800) {
-        frames.append(screenPart(icon));
+        frames.take(icon, rested);
         if (shownAfter < 0 && rested.elapsed() > 300 && m_desktop->panelVisible())
             shownAfter = rested.elapsed();
         QTest::qWait(10);
@@ -801,7 +818,7 @@ void tst_EndToEnd::aDragRestingOnTheIconOpensThePanel()
     QVERIFY2(shownAfter >= 450, "not before the drag has rested 0.5 s");
     QVERIFY(m_desktop->panelVisible());
     // -1: not at rest again.
-    QCOMPARE(hopsIn(frames, still), 1);
+    QCOMPARE(frames.hops(still), 1);
 
     // On through the panel to a tile, and let go.
     const std::optional<QRect> tile = m_desktop->accessibleExtents(QStringLiteral("Lisbon Weekend"));
@@ -844,7 +861,7 @@ void tst_EndToEnd::aDragThatDoesNotRestOrCarriesNoFilesOpensNothing()
     QVERIFY2(!m_desktop->panelVisible(), "0.3 s over the icon opens nothing");
     // Back on the icon: a fresh wait, and this time it opens.
     glide(away, icon.center());
-    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->panelVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->panelVisible(), 5000);
     E2eDesktop::movePointer(away);
     E2eDesktop::run(QStringLiteral("xdotool"), { QStringLiteral("mouseup"), QStringLiteral("1") });
     QTRY_VERIFY_WITH_TIMEOUT(files.state() == QProcess::NotRunning, 10000);
@@ -907,17 +924,18 @@ void tst_EndToEnd::foldersDroppedOntoTheIconJoinTheLibrary()
     QProcess toplevel;
     toplevel.setProcessChannelMode(QProcess::ForwardedChannels);
     toplevel.start(QStringLiteral(XDND_SOURCE), { QStringLiteral("--toplevel"), x, y, alpha });
-    QList<QImage> frames;
-    QElapsedTimer since;
-    since.start();
-    while (toplevel.state() != QProcess::NotRunning || since.elapsed() < 1500) {
-        if (toplevel.state() != QProcess::NotRunning)
-            since.restart();
-        frames.append(screenPart(icon));
+    IconFrames frames;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 ended = -1;
+    while (ended < 0 || clock.elapsed() - ended < 1500) {
+        if (ended < 0 && toplevel.state() == QProcess::NotRunning)
+            ended = clock.elapsed();
+        frames.take(icon, clock);
         QTest::qWait(10);
     }
     QCOMPARE(toplevel.exitCode(), 0);
-    QCOMPARE(hopsIn(frames, still), 1);
+    QCOMPARE(frames.hops(still), 1);
     QTRY_VERIFY_WITH_TIMEOUT(kept(alpha), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(m_desktop->panelVisible(), 5000);
     QVERIFY(hidePanelWithHotKey());

@@ -97,8 +97,8 @@ xcb_window_t topLevelTargetAt(int16_t x, int16_t y)
         if (!child)
             return 0;
         window = child;
-        xcb_get_property_reply_t* state = xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, atoms.wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+        xcb_get_property_reply_t* state = xcb_get_property_reply(connection,
+            xcb_get_property(connection, 0, window, atoms.wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
         const bool isClient = state && state->type != XCB_ATOM_NONE;
         free(state);
         if (isClient)
