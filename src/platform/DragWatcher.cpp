@@ -11,18 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
-
-xcb_atom_t intern(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* reply
-        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 qint64 nowMs()
 {
@@ -74,10 +64,10 @@ bool DragWatcher::start()
     for (int i = screen; i > 0 && screens.rem > 1; --i)
         xcb_screen_next(&screens);
     m_root = screens.data->root;
-    m_selectionAtom = intern(c, "XdndSelection");
-    m_uriListAtom = intern(c, "text/uri-list");
-    m_incrAtom = intern(c, "INCR");
-    m_answerAtom = intern(c, "_CUBBYHOLD_DRAGGED_URIS");
+    m_selectionAtom = X11Windows::atom(c, "XdndSelection");
+    m_uriListAtom = X11Windows::atom(c, "text/uri-list");
+    m_incrAtom = X11Windows::atom(c, "INCR");
+    m_answerAtom = X11Windows::atom(c, "_CUBBYHOLD_DRAGGED_URIS");
 
     // An unmapped window of our own, where the source puts its answer.
     m_window = xcb_generate_id(c);

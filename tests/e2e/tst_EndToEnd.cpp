@@ -168,8 +168,9 @@ private:
     bool showPanelWithHotKey(const QString& combo = hotKey);
     bool hidePanelWithHotKey(const QString& combo = hotKey);
     // Another program (drag-source) starts a drag of `arguments` with the left button, held
-    // by xdotool, and the pointer is a little way off its window; false if it never got going.
-    bool startDrag(QProcess& source, const QStringList& arguments);
+    // by xdotool, and the pointer is a little way off its window; where the drag was taken
+    // (the middle of that window), none if it never got going.
+    std::optional<QPoint> startDrag(QProcess& source, const QStringList& arguments);
 
     std::unique_ptr<E2eDesktop> m_desktop;
 };
@@ -265,26 +266,26 @@ bool tst_EndToEnd::hidePanelWithHotKey(const QString& combo)
     return true;
 }
 
-bool tst_EndToEnd::startDrag(QProcess& source, const QStringList& arguments)
+std::optional<QPoint> tst_EndToEnd::startDrag(QProcess& source, const QStringList& arguments)
 {
     source.setProcessEnvironment(m_desktop->environment());
     source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     source.start(
         QStringLiteral(DRAG_SOURCE), QStringList { QStringLiteral("--at"), QStringLiteral("20,560") } + arguments);
     if (!source.waitForStarted())
-        return false;
+        return std::nullopt;
     QByteArray said;
     QElapsedTimer waited;
     waited.start();
     while (!(said += source.readAllStandardOutput()).contains("ready")) {
         if (waited.elapsed() > 10000)
-            return false;
+            return std::nullopt;
         QTest::qWait(50);
     }
     QTest::qWait(500);
     const QList<XWindow> sources = E2eDesktop::visibleWindows(QStringLiteral("drag-source"));
     if (sources.isEmpty())
-        return false;
+        return std::nullopt;
     const QPoint grip = sources.first().frame.center();
     E2eDesktop::movePointer(grip);
     QTest::qWait(100);
@@ -294,7 +295,9 @@ bool tst_EndToEnd::startDrag(QProcess& source, const QStringList& arguments)
         QTest::qWait(60);
     }
     QTest::qWait(300);
-    return source.state() == QProcess::Running;
+    if (source.state() != QProcess::Running)
+        return std::nullopt;
+    return grip;
 }
 
 namespace {
@@ -628,25 +631,10 @@ void tst_EndToEnd::foldersDraggedFromAnotherProgramShowTheNewThemeZone()
     QVERIFY(panel.frame.contains(button->center()));
 
     QProcess source;
-    source.setProcessEnvironment(m_desktop->environment());
-    source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    source.start(QStringLiteral(DRAG_SOURCE), { QStringLiteral("--at"), QStringLiteral("20,560"), alpha, beta });
-    QVERIFY(source.waitForStarted());
+    const std::optional<QPoint> taken = startDrag(source, { alpha, beta });
+    QVERIFY2(taken, "the drag is under way");
+    const QPoint grip = *taken;
     QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += source.readAllStandardOutput()).contains("ready"), 10000);
-    QTest::qWait(500);
-    const QList<XWindow> sources = E2eDesktop::visibleWindows(QStringLiteral("drag-source"));
-    QVERIFY2(!sources.isEmpty(), "the drag source's window is on screen");
-    const QPoint grip = sources.first().frame.center();
-    E2eDesktop::movePointer(grip);
-    QTest::qWait(100);
-    E2eDesktop::run(QStringLiteral("xdotool"), { QStringLiteral("mousedown"), QStringLiteral("1") });
-    for (int i = 1; i <= 4; ++i) {
-        E2eDesktop::movePointer(grip + QPoint(6 * i, -3 * i));
-        QTest::qWait(60);
-    }
-    QTest::qWait(300);
-    QVERIFY2(source.state() == QProcess::Running, "the drag is under way");
     QVERIFY2(m_desktop->panelVisible(), "the pinned panel stays");
     const QImage before = panelPicture(panel);
 

@@ -64,9 +64,19 @@ uint32_t awareVersion(xcb_window_t window)
     return version;
 }
 
-// The deepest window at the root point that announces XdndAware, walking down from the
-// window manager's frames to the program's own top-level.
-xcb_window_t targetAt(int16_t x, int16_t y)
+bool isClientWindow(xcb_window_t window)
+{
+    xcb_get_property_reply_t* state = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, atoms.wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+    const bool isClient = state && state->type != XCB_ATOM_NONE;
+    free(state);
+    return isClient;
+}
+
+// The window at the root point that takes the drop, walking down from the window manager's
+// frames: the deepest that announces XdndAware; or with `topLevel`, the top-level client
+// window there (the first with WM_STATE), if it announces XdndAware.
+xcb_window_t targetAt(int16_t x, int16_t y, bool topLevel)
 {
     xcb_window_t window = root;
     xcb_window_t found = 0;
@@ -78,33 +88,12 @@ xcb_window_t targetAt(int16_t x, int16_t y)
         if (!child)
             break;
         window = child;
-        if (awareVersion(window) >= 3)
+        if (topLevel && isClientWindow(window))
+            return awareVersion(window) >= 3 ? window : 0;
+        if (!topLevel && awareVersion(window) >= 3)
             found = window;
     }
     return found;
-}
-
-// The top-level client window at the root point (the first with WM_STATE walking down from
-// the root), if it announces XdndAware.
-xcb_window_t topLevelTargetAt(int16_t x, int16_t y)
-{
-    xcb_window_t window = root;
-    for (int depth = 0; depth < 16; ++depth) {
-        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
-            connection, xcb_translate_coordinates(connection, root, window, x, y), nullptr);
-        const xcb_window_t child = reply ? reply->child : 0;
-        free(reply);
-        if (!child)
-            return 0;
-        window = child;
-        xcb_get_property_reply_t* state = xcb_get_property_reply(connection,
-            xcb_get_property(connection, 0, window, atoms.wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
-        const bool isClient = state && state->type != XCB_ATOM_NONE;
-        free(state);
-        if (isClient)
-            return awareVersion(window) >= 3 ? window : 0;
-    }
-    return 0;
 }
 
 void sendMessage(xcb_window_t target, xcb_atom_t type, uint32_t d0, uint32_t d1, uint32_t d2, uint32_t d3, uint32_t d4)
@@ -255,7 +244,7 @@ int main(int argc, char* argv[])
     xcb_set_selection_owner(connection, source, atoms.selection, time);
     xcb_flush(connection);
 
-    const xcb_window_t target = topLevel ? topLevelTargetAt(x, y) : targetAt(x, y);
+    const xcb_window_t target = targetAt(x, y, topLevel);
     if (!target) {
         std::fprintf(stderr, "xdnd_source: no window takes drops at %d,%d\n", x, y);
         return 4;
