@@ -171,12 +171,31 @@ GettingStartedBanner::GettingStartedBanner(AppModel* model, QWidget* parent)
     refresh();
 }
 
+namespace {
+
+std::function<bool()>& springOpensProvider()
+{
+    static std::function<bool()> provider;
+    return provider;
+}
+
+} // namespace
+
+void GettingStartedBanner::setSpringOpensProvider(std::function<bool()> provider)
+{
+    springOpensProvider() = std::move(provider);
+}
+
 QString GettingStartedBanner::stepText(AppModel::TourStep step)
 {
     switch (step) {
     case AppModel::TourStep::open: return tr("Click a folder to open it in the file manager.");
     case AppModel::TourStep::peek: return tr("Rest the pointer on a folder to see its latest files.");
-    case AppModel::TourStep::drop: return tr("Drop a file on a folder to move it there.");
+    case AppModel::TourStep::drop:
+        if (springOpensProvider() && springOpensProvider()())
+            return tr("Drop a file on a folder to move it there. Dragging from another window? Rest on the "
+                      "folder in the tray to bring the panel back.");
+        return tr("Drop a file on a folder to move it there.");
     case AppModel::TourStep::recall: return tr("Close the panel, then click the folder in the tray to bring it back.");
     }
     return {};

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRectF>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 
@@ -17,6 +18,9 @@ public:
     explicit GettingStartedBanner(AppModel* model, QWidget* parent = nullptr);
 
     static QString stepText(AppModel::TourStep step);
+    // Whether a drag resting on the tray icon opens the panel on this desktop: the step about
+    // drops then says so. None: it does not.
+    static void setSpringOpensProvider(std::function<bool()> provider);
     bool isFinished() const;
     QString titleText() const;
     // Side by side when the four rows fit `width` 20 apart, each as wide as its text wants (at

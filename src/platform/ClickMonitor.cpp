@@ -136,9 +136,19 @@ bool ClickMonitor::isOverOwnWindow()
 {
     // Where the pointer is now; used for this test only and not kept.
     const QPoint pointer = QCursor::pos();
-    const auto windows = QGuiApplication::topLevelWindows();
-    for (const QWindow* window : windows) {
+    const auto topLevels = QGuiApplication::topLevelWindows();
+    for (const QWindow* window : topLevels) {
         if (window->isVisible() && window->frameGeometry().contains(pointer))
+            return true;
+    }
+    // A window embedded in another program's (the tray icon, inside the tray) is no top-level
+    // window for Qt, and its frame is the tray's: it counts by its own place on screen, which
+    // only the X server knows.
+    const auto windows = QGuiApplication::allWindows();
+    for (const QWindow* window : windows) {
+        if (window->parent() || !window->isVisible() || topLevels.contains(window))
+            continue;
+        if (QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).contains(pointer))
             return true;
     }
     return false;

@@ -11,7 +11,8 @@ struct xcb_connection_t;
 // no positions; and while stopped it selects nothing (the connection stays open, so that a
 // start costs no round trip to the X server). A press counts when it
 // is a left, right, middle or extra button (not a scroll) and the pointer is over none of
-// this program's visible windows. Does nothing off X11 or without XInput 2.2. GUI thread.
+// this program's visible windows (the tray icon, a window inside the tray's, among them).
+// Does nothing off X11 or without XInput 2.2. GUI thread.
 class ClickMonitor : public QObject {
     Q_OBJECT
 public:

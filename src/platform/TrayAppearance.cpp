@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 #include "platform/PortalSetting.h"
+#include "platform/X11Windows.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -21,15 +22,6 @@ xcb_connection_t* connection()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const QByteArray& name)
-{
-    xcb_intern_atom_reply_t* reply
-        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return value;
 }
 
 QVariant unwrap(QVariant value)
@@ -74,9 +66,9 @@ public:
         for (int i = screen; i > 0 && screens.rem > 1; --i)
             xcb_screen_next(&screens);
         m_root = screens.rem ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
-        m_selection = atom(c, QByteArray("_NET_SYSTEM_TRAY_S") + QByteArray::number(screen));
-        m_colors = atom(c, "_NET_SYSTEM_TRAY_COLORS");
-        m_manager = atom(c, "MANAGER");
+        m_selection = X11Windows::atom(c, QByteArray("_NET_SYSTEM_TRAY_S") + QByteArray::number(screen));
+        m_colors = X11Windows::atom(c, "_NET_SYSTEM_TRAY_COLORS");
+        m_manager = X11Windows::atom(c, "MANAGER");
         if (m_root == XCB_WINDOW_NONE || m_selection == XCB_ATOM_NONE || m_colors == XCB_ATOM_NONE)
             return false;
         const uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;

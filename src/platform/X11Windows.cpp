@@ -15,6 +15,20 @@
 
 namespace X11Windows {
 
+uint32_t atom(xcb_connection_t* c, const QByteArray& name)
+{
+    static QHash<QByteArray, xcb_atom_t> cache;
+    if (const auto found = cache.constFind(name); found != cache.constEnd())
+        return *found;
+    xcb_intern_atom_reply_t* reply
+        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    if (value != XCB_ATOM_NONE)
+        cache.insert(name, value);
+    return value;
+}
+
 namespace {
 
 xcb_connection_t* connection()
@@ -44,19 +58,6 @@ xcb_window_t rootWindow(xcb_connection_t* c)
     return screens.rem ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const QByteArray& name)
-{
-    static QHash<QByteArray, xcb_atom_t> cache;
-    if (const auto found = cache.constFind(name); found != cache.constEnd())
-        return *found;
-    xcb_intern_atom_reply_t* reply
-        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    if (value != XCB_ATOM_NONE)
-        cache.insert(name, value);
-    return value;
-}
 
 bool windowManagerSupports(xcb_connection_t* c, xcb_atom_t wanted)
 {

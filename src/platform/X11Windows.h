@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
+class QByteArray;
 class QWindow;
+struct xcb_connection_t;
 
 // What the panel asks of the X11 window manager and the X server, beyond what Qt offers.
 // Every function does nothing (or answers the neutral value) when the program does not
@@ -10,6 +12,10 @@ class QWindow;
 namespace X11Windows {
 
 bool isAvailable();
+
+// The atom of `name` on the X server of `connection` (atoms are the server's, so any
+// connection of ours will do); none when the server does not answer.
+uint32_t atom(xcb_connection_t* connection, const QByteArray& name);
 
 // Whether a compositing manager runs on our screen (it owns _NET_WM_CM_S<n>): only then do
 // translucent pixels blend with what lies behind. Off X11 the answer is true: Wayland

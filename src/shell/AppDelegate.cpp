@@ -7,6 +7,7 @@
 #include "model/AppSettings.h"
 #include "model/AppUpdater.h"
 #include "model/HotKeyCenter.h"
+#include "panel/GettingStartedBanner.h"
 #include "panel/OnboardingView.h"
 #include "panel/PanelRootView.h"
 #include "panel/SettingsView.h"
@@ -127,7 +128,17 @@ void AppDelegate::applicationDidFinishLaunching()
         [self] {
             if (self)
                 self->applyToggle(self->ensurePanel());
+        },
+        // A drag resting on the icon, or folders dropped onto it: shown, whatever the toggle
+        // rule would say.
+        [self] {
+            if (self)
+                self->showPanel();
         });
+    // The getting-started step about drops names the icon where a resting drag opens the panel.
+    GettingStartedBanner::setSpringOpensProvider([item = QPointer<StatusItemController>(m_statusItem.get())] {
+        return item && item->springOpens();
+    });
 
     m_model->openSettingsWindow = [self] {
         if (self)

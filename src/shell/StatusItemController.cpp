@@ -1,9 +1,13 @@
 #include "shell/StatusItemController.h"
 
+#include "kit/AnimatedValue.h"
 #include "kit/TypeScale.h"
 #include "model/AppModel.h"
 #include "model/AppUpdater.h"
+#include "model/DragSupport.h"
+#include "model/DropInfo.h"
 #include "platform/ClickMonitor.h"
+#include "platform/DragWatcher.h"
 #include "platform/Logging.h"
 #include "platform/TrayAppearance.h"
 #include "shell/AboutDialog.h"
@@ -11,6 +15,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIconEngine>
@@ -41,7 +46,9 @@ QPainterPath folderOutline()
     return path;
 }
 
-QIcon makeIcon(const QColor& colour)
+// `lift`: pixels of the 22-pixel icon the folder is drawn higher (a frame of the hop); the
+// folder's square leaves room above it for the hop's 4.
+QIcon makeIcon(const QColor& colour, qreal lift = 0)
 {
     QIcon icon;
     static const QPainterPath outline = folderOutline();
@@ -53,7 +60,7 @@ QIcon makeIcon(const QColor& colour)
         // The symbol's square at the size text of 0.78 × the icon would have, centred, its
         // top on a whole pixel as the font's baseline would be.
         const qreal side = std::round(size * 0.78 * 1.2);
-        painter.translate((size - side) / 2, std::ceil((size - side) / 2));
+        painter.translate((size - side) / 2, std::ceil((size - side) / 2) - lift * size / 22);
         painter.scale(side / 24, side / 24);
         painter.fillPath(outline, colour);
         painter.end();
@@ -132,10 +139,12 @@ QIcon badgeIcon()
 
 } // namespace
 
-StatusItemController::StatusItemController(AppModel& model, std::function<void()> onToggle, QObject* parent)
+StatusItemController::StatusItemController(
+    AppModel& model, std::function<void()> onToggle, std::function<void()> onSpringOpen, QObject* parent)
     : QObject(parent)
     , m_model(&model)
     , m_onToggle(std::move(onToggle))
+    , m_onSpringOpen(std::move(onSpringOpen))
 {
     // Drawn to suit the tray's background, and again whenever that changes.
     m_appearance = new TrayAppearance(this);
@@ -167,6 +176,19 @@ StatusItemController::StatusItemController(AppModel& model, std::function<void()
     m_tray->show();
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         qCInfo(lcApp, "No system tray: the panel opens with the hot key or by starting Cubbyhold again");
+
+    // Drags anywhere on the desktop: one resting on the icon opens the panel. Drops onto the
+    // icon's window come through Qt; the window may come later than the icon (a tray that
+    // starts after us), so it is looked for again as each drag starts.
+    m_dragWatcher = new DragWatcher(this);
+    m_dragWatcher->setRestArea([this]() -> std::optional<QRect> {
+        const QRect geometry = m_tray->geometry();
+        return geometry.isEmpty() ? std::nullopt : std::optional(geometry);
+    });
+    connect(m_dragWatcher, &DragWatcher::dragStarted, this, [this] { iconWindow(); });
+    connect(m_dragWatcher, &DragWatcher::rested, this, &StatusItemController::springLoad);
+    m_dragWatcher->start();
+    iconWindow();
 }
 
 StatusItemController::~StatusItemController()
@@ -246,9 +268,138 @@ std::optional<QRectF> StatusItemController::anchorRect() const
     return std::nullopt;
 }
 
-QPixmap StatusItemController::iconPixmap(const QColor& colour, qreal devicePixelRatio)
+QPixmap StatusItemController::iconPixmap(const QColor& colour, qreal devicePixelRatio, qreal lift)
 {
-    return makeIcon(colour).pixmap(QSize(22, 22), devicePixelRatio);
+    return makeIcon(colour, lift).pixmap(QSize(22, 22), devicePixelRatio);
+}
+
+bool StatusItemController::springOpens() const
+{
+    return m_dragWatcher->isStarted() && !m_tray->geometry().isEmpty();
+}
+
+QWidget* StatusItemController::iconWindow()
+{
+    if (m_iconWindow)
+        return m_iconWindow;
+    // Qt's XEmbed icon: a window of its own that the tray takes in (none under a
+    // StatusNotifierItem host). It takes drops once told to; Qt answers the drag's source.
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->objectName() == QLatin1String("QSystemTrayIconSys")) {
+            m_iconWindow = window;
+            window->setAcceptDrops(true);
+            window->installEventFilter(this);
+            break;
+        }
+    }
+    return m_iconWindow;
+}
+
+qreal StatusItemController::hopLift(qreal progress)
+{
+    struct Key {
+        qreal at;
+        qreal lift;
+    };
+    static constexpr Key keys[] = { { 0, 0 }, { 0.35, 4 }, { 0.7, -1 }, { 1, 0 } };
+    if (progress <= 0 || progress >= 1)
+        return 0;
+    for (std::size_t i = 1; i < std::size(keys); ++i) {
+        if (progress <= keys[i].at) {
+            const qreal t = (progress - keys[i - 1].at) / (keys[i].at - keys[i - 1].at);
+            return keys[i - 1].lift + t * (keys[i].lift - keys[i - 1].lift);
+        }
+    }
+    return 0;
+}
+
+void StatusItemController::hop()
+{
+    QWidget* window = iconWindow();
+    if (!window)
+        return;
+    // The motion's progress 0…1, straight in time; the icon is drawn anew at each frame.
+    if (!m_hop || m_hop->parent() != window)
+        m_hop = new AnimatedValue(window, 1, [this] { drawHop(); });
+    m_hop->launch(0, 1, AnimatedValue::Timing { hopSeconds, QEasingCurve(QEasingCurve::Linear) });
+}
+
+bool StatusItemController::isHopping() const
+{
+    return m_hop && m_hop->isAnimating();
+}
+
+void StatusItemController::drawHop()
+{
+    const qreal lift = m_hop && m_hop->isAnimating() ? hopLift(m_hop->value()) : 0;
+    m_tray->setIcon(lift == 0 ? m_icon : makeIcon(iconColour(), lift));
+}
+
+void StatusItemController::springLoad()
+{
+    if (!m_model || m_model->isPanelVisible())
+        return;
+    if (m_onSpringOpen)
+        m_onSpringOpen();
+    hopAfterWork();
+}
+
+void StatusItemController::dropFolders(const QList<QUrl>& folders)
+{
+    if (!m_model)
+        return;
+    m_model->addFolders(folders, std::nullopt);
+    if (!m_model->isPanelVisible() && m_onSpringOpen)
+        m_onSpringOpen();
+    hopAfterWork();
+}
+
+void StatusItemController::hopAfterWork()
+{
+    // Once the panel's showing and the library's change are done: a hop that set off before
+    // them could be over before its first frame.
+    QMetaObject::invokeMethod(this, &StatusItemController::hop, Qt::QueuedConnection);
+}
+
+bool StatusItemController::filterIconDrag(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter: {
+        auto* enter = static_cast<QDragEnterEvent*>(event);
+        m_dragFolders = DragReading::of(enter->mimeData()).folders;
+        // Only folders join: a drag without any is turned away here (a resting drag still
+        // opens the panel, where files find their folder).
+        if (m_dragFolders.isEmpty())
+            enter->ignore();
+        else
+            DragSupport::accept(*enter, Qt::LinkAction);
+        return true;
+    }
+    case QEvent::DragMove: {
+        auto* move = static_cast<QDragMoveEvent*>(event);
+        if (m_dragFolders.isEmpty())
+            move->ignore();
+        else
+            DragSupport::accept(*move, Qt::LinkAction);
+        return true;
+    }
+    case QEvent::DragLeave:
+        m_dragFolders.clear();
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QList<QUrl> folders = std::exchange(m_dragFolders, {});
+        if (folders.isEmpty()) {
+            drop->ignore();
+            return true;
+        }
+        DragSupport::accept(*drop, Qt::LinkAction);
+        DragSupport::afterDrop(this, [this, folders] { dropFolders(folders); });
+        return true;
+    }
+    default: return false;
+    }
 }
 
 QColor StatusItemController::iconColour() const
@@ -274,11 +425,14 @@ QString StatusItemController::hintTitle()
     return tr("Cubbyhold is up here");
 }
 
-QString StatusItemController::hintBody(const std::optional<QString>& shortcut)
+QString StatusItemController::hintBody(const std::optional<QString>& shortcut, bool springOpens)
 {
-    if (shortcut && !shortcut->isEmpty())
-        return tr("Click this folder, or press %1 in any app, to bring your folders back.").arg(*shortcut);
-    return tr("Click this folder to bring your folders back.");
+    QString body = shortcut && !shortcut->isEmpty()
+        ? tr("Click this folder, or press %1 in any app, to bring your folders back.").arg(*shortcut)
+        : tr("Click this folder to bring your folders back.");
+    if (springOpens)
+        body += QLatin1Char(' ') + tr("Dragging files? Rest them on this folder and your folders open.");
+    return body;
 }
 
 bool StatusItemController::showMenuBarHint(const std::optional<QString>& shortcut)
@@ -296,7 +450,7 @@ bool StatusItemController::showMenuBarHint(const std::optional<QString>& shortcu
         return true;
     }
 
-    m_hint = new MenuBarHintView(hintTitle(), hintBody(shortcut), hintWidth);
+    m_hint = new MenuBarHintView(hintTitle(), hintBody(shortcut, springOpens()), hintWidth);
     m_hint->setAttribute(Qt::WA_DeleteOnClose);
     m_hint->adjustSize();
     const QRect available = screen->availableGeometry();
@@ -333,6 +487,8 @@ void StatusItemController::closeHint()
 
 bool StatusItemController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_iconWindow && watched == m_iconWindow.data() && filterIconDrag(event))
+        return true;
     if (event->type() == QEvent::MouseButtonPress && m_hint)
         QMetaObject::invokeMethod(this, &StatusItemController::closeHint, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);

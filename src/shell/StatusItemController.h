@@ -8,11 +8,14 @@
 #include <QRectF>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
+class AnimatedValue;
 class AppModel;
 class ClickMonitor;
+class DragWatcher;
 class MenuBarHintView;
 class QMenu;
 class TrayAppearance;
@@ -24,17 +27,21 @@ class TrayAppearance;
 // panel where to open (its rectangle, when the tray says where it is) and shows
 // the first-hide hint under itself once the model asks.
 //
-// Dropping folders onto the icon is not offered: Qt's tray icon takes no drops (an
-// XEmbed icon is a window inside the tray's own, which is what drags find; a
-// StatusNotifierItem is no window at all). GUI thread only.
+// Drags: in an XEmbed tray the icon is a window of ours inside the tray's. A drag of files
+// anywhere on the desktop that rests 0.5 s on the icon's rectangle opens the panel (the
+// DragWatcher sees it without being the drag's target); folders dropped onto the icon, by
+// the sources that find it, join the library; both make the icon hop. A StatusNotifierItem
+// is no window and gives no rectangle: neither happens there. GUI thread only.
 class StatusItemController : public QObject {
     Q_OBJECT
 public:
     static constexpr int hintWidth = 270;
     static constexpr int hintTimeoutMs = 8000;
+    static constexpr double hopSeconds = 0.35;
 
-    // `onToggle` applies the toggle rule.
-    StatusItemController(AppModel& model, std::function<void()> onToggle, QObject* parent = nullptr);
+    // `onToggle` applies the toggle rule; `onSpringOpen` shows the panel without it.
+    StatusItemController(AppModel& model, std::function<void()> onToggle, std::function<void()> onSpringOpen,
+        QObject* parent = nullptr);
     ~StatusItemController() override;
 
     // The icon's rectangle on screen when the tray tells it; else, on X11, the pointer's
@@ -45,7 +52,8 @@ public:
     // else a tray notification; nothing without any tray (logged). True when shown.
     bool showMenuBarHint(const std::optional<QString>& shortcut);
     static QString hintTitle();
-    static QString hintBody(const std::optional<QString>& shortcut);
+    // `springOpens`: a drag resting on the icon opens the panel on this desktop.
+    static QString hintBody(const std::optional<QString>& shortcut, bool springOpens = false);
 
     // The menu as a right click shows it now.
     QMenu* menu() const { return m_menu; }
@@ -56,8 +64,24 @@ public:
     // The colour the icon is drawn in now.
     QColor iconColour() const;
 
-    // The icon picture as drawn in `colour`, 22 logical pixels square.
-    static QPixmap iconPixmap(const QColor& colour, qreal devicePixelRatio);
+    // The icon picture as drawn in `colour`, 22 logical pixels square, the folder lifted by
+    // `lift` of those pixels (a hop's frame).
+    static QPixmap iconPixmap(const QColor& colour, qreal devicePixelRatio, qreal lift = 0);
+
+    // The icon moves up and back once, redrawn on the motion clock; a new hop replaces one
+    // still running. Nothing where motion is reduced or the icon is no window of ours.
+    void hop();
+    bool isHopping() const;
+    // How far the hop has lifted the folder (pixels of the 22-pixel icon, up) at `progress`
+    // 0…1 of its course: 0, 4, −1, 0 at 0, 0.35, 0.7 and 1, straight in between.
+    static qreal hopLift(qreal progress);
+
+    // Whether a drag resting on the icon opens the panel now: drags are watched and the tray
+    // says where the icon is.
+    bool springOpens() const;
+    DragWatcher* dragWatcher() const { return m_dragWatcher; }
+    // The icon's own window inside an XEmbed tray; none elsewhere.
+    QWidget* iconWindow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,9 +91,15 @@ private:
     QIcon restingIcon() const;
     void refreshIcon();
     void closeHint();
+    void springLoad();
+    void dropFolders(const QList<QUrl>& folders);
+    void drawHop();
+    void hopAfterWork();
+    bool filterIconDrag(QEvent* event);
 
     QPointer<AppModel> m_model;
     std::function<void()> m_onToggle;
+    std::function<void()> m_onSpringOpen;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_menu = nullptr;
     std::optional<QPointF> m_lastActivation;
@@ -78,4 +108,9 @@ private:
     QTimer m_hintTimeout;
     ClickMonitor* m_clickMonitor = nullptr;
     TrayAppearance* m_appearance = nullptr;
+    DragWatcher* m_dragWatcher = nullptr;
+    QPointer<QWidget> m_iconWindow;
+    QPointer<AnimatedValue> m_hop;
+    // The folders of the drag over the icon, read once as it came in.
+    QList<QUrl> m_dragFolders;
 };

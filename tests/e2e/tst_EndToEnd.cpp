@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QImage>
 #include <QMimeData>
@@ -29,6 +30,7 @@
 #include <QTest>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -152,6 +154,9 @@ private slots:
     void fileDraggedFromAnotherProgramLandsInTheTile();
     void foldersDraggedFromAnotherProgramShowTheNewThemeZone();
     void trayMenuSettingsChangeTheShortcut();
+    void aDragRestingOnTheIconOpensThePanel();
+    void aDragThatDoesNotRestOrCarriesNoFilesOpensNothing();
+    void foldersDroppedOntoTheIconJoinTheLibrary();
     void sigtermKeepsAPendingChange();
     void fullDiskAtQuitKeepsTheLibrary();
     void leftoversOfAKilledRunGoAtTheNextStart();
@@ -163,6 +168,10 @@ private:
     bool startAndWaitForTheTray();
     bool showPanelWithHotKey(const QString& combo = hotKey);
     bool hidePanelWithHotKey(const QString& combo = hotKey);
+    // Another program (drag-source) starts a drag of `arguments` with the left button, held
+    // by xdotool, and the pointer is a little way off its window; where the drag was taken
+    // (the middle of that window), none if it never got going.
+    std::optional<QPoint> startDrag(QProcess& source, const QStringList& arguments);
 
     std::unique_ptr<E2eDesktop> m_desktop;
 };
@@ -257,6 +266,87 @@ bool tst_EndToEnd::hidePanelWithHotKey(const QString& combo)
     QTest::qWait(450);
     return true;
 }
+
+std::optional<QPoint> tst_EndToEnd::startDrag(QProcess& source, const QStringList& arguments)
+{
+    source.setProcessEnvironment(m_desktop->environment());
+    source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    source.start(
+        QStringLiteral(DRAG_SOURCE), QStringList { QStringLiteral("--at"), QStringLiteral("20,560") } + arguments);
+    if (!source.waitForStarted())
+        return std::nullopt;
+    QByteArray said;
+    QElapsedTimer waited;
+    waited.start();
+    while (!(said += source.readAllStandardOutput()).contains("ready")) {
+        if (waited.elapsed() > 10000)
+            return std::nullopt;
+        QTest::qWait(50);
+    }
+    QTest::qWait(500);
+    const QList<XWindow> sources = E2eDesktop::visibleWindows(QStringLiteral("drag-source"));
+    if (sources.isEmpty())
+        return std::nullopt;
+    const QPoint grip = sources.first().frame.center();
+    E2eDesktop::movePointer(grip);
+    QTest::qWait(100);
+    E2eDesktop::run(QStringLiteral("xdotool"), { QStringLiteral("mousedown"), QStringLiteral("1") });
+    for (int i = 1; i <= 4; ++i) {
+        E2eDesktop::movePointer(grip + QPoint(6 * i, -3 * i));
+        QTest::qWait(60);
+    }
+    QTest::qWait(300);
+    if (source.state() != QProcess::Running)
+        return std::nullopt;
+    return grip;
+}
+
+namespace {
+
+// The pointer goes from `from` to `to` in small steps, as a hand moves.
+void glide(QPoint from, QPoint to, int steps = 12)
+{
+    for (int i = 1; i <= steps; ++i) {
+        E2eDesktop::movePointer(from + (to - from) * i / steps);
+        QTest::qWait(30);
+    }
+}
+
+QImage screenPart(const QRect& rect)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage();
+}
+
+// The icon's pictures, each with the moment it was taken (ms).
+struct IconFrames {
+    QList<QImage> pictures;
+    QList<qint64> moments;
+    void take(const QRect& icon, const QElapsedTimer& clock)
+    {
+        pictures.append(screenPart(icon));
+        moments.append(clock.elapsed());
+    }
+    // How many times the icon left the still picture: pictures apart from it less than 0.2 s
+    // apart are one hop (on its way down it passes its resting place). -1 when the last
+    // picture is not the still one.
+    int hops(const QImage& still) const
+    {
+        int count = 0;
+        std::optional<qint64> lastMoved;
+        bool moved = false;
+        for (int i = 0; i < pictures.size(); ++i) {
+            moved = differingShare(pictures[i], still) > 0.03;
+            if (!moved)
+                continue;
+            if (!lastMoved || moments[i] - *lastMoved > 200)
+                ++count;
+            lastMoved = moments[i];
+        }
+        return moved ? -1 : count;
+    }
+};
+
+} // namespace
 
 // 1. An empty library and a desktop that has used some folders lately: the panel opens by
 // itself and offers them, Return keeps them, the model sorts them into themes, the report
@@ -556,25 +646,10 @@ void tst_EndToEnd::foldersDraggedFromAnotherProgramShowTheNewThemeZone()
     QVERIFY(panel.frame.contains(button->center()));
 
     QProcess source;
-    source.setProcessEnvironment(m_desktop->environment());
-    source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    source.start(QStringLiteral(DRAG_SOURCE), { QStringLiteral("--at"), QStringLiteral("20,560"), alpha, beta });
-    QVERIFY(source.waitForStarted());
+    const std::optional<QPoint> taken = startDrag(source, { alpha, beta });
+    QVERIFY2(taken, "the drag is under way");
+    const QPoint grip = *taken;
     QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += source.readAllStandardOutput()).contains("ready"), 10000);
-    QTest::qWait(500);
-    const QList<XWindow> sources = E2eDesktop::visibleWindows(QStringLiteral("drag-source"));
-    QVERIFY2(!sources.isEmpty(), "the drag source's window is on screen");
-    const QPoint grip = sources.first().frame.center();
-    E2eDesktop::movePointer(grip);
-    QTest::qWait(100);
-    E2eDesktop::run(QStringLiteral("xdotool"), { QStringLiteral("mousedown"), QStringLiteral("1") });
-    for (int i = 1; i <= 4; ++i) {
-        E2eDesktop::movePointer(grip + QPoint(6 * i, -3 * i));
-        QTest::qWait(60);
-    }
-    QTest::qWait(300);
-    QVERIFY2(source.state() == QProcess::Running, "the drag is under way");
     QVERIFY2(m_desktop->panelVisible(), "the pinned panel stays");
     const QImage before = panelPicture(panel);
 
@@ -702,6 +777,194 @@ void tst_EndToEnd::trayMenuSettingsChangeTheShortcut()
     QVERIFY(m_desktop->terminateProgram());
     QVERIFY(startAndWaitForTheTray());
     QVERIFY(showPanelWithHotKey(QStringLiteral("ctrl+alt+f")));
+}
+
+// 5b. A file dragged in another program while the panel is hidden: resting on the tray icon
+// opens the panel (and the icon hops, once); the drag goes on onto a tile, and the file lands
+// in that folder.
+void tst_EndToEnd::aDragRestingOnTheIconOpensThePanel()
+{
+    keepFolders(keptFolders);
+    const QString file = m_desktop->makeFolder(QStringLiteral("Desk")) + QStringLiteral("/Boarding pass.txt");
+    const QByteArray bytes("TP 1234\n\0seat 12A", 18);
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    m_desktop->setMotionReduced(false);
+    QVERIFY(startAndWaitForTheTray());
+    QVERIFY(!m_desktop->panelVisible());
+    const QRect icon = *m_desktop->trayIcon();
+    // The drag's pointer rests at the icon's lower right: the drag's own picture hangs below
+    // and to the right of it, off the icon.
+    const QPoint rest = icon.bottomRight() - QPoint(2, 2);
+    const QImage still = screenPart(icon);
+
+    QProcess source;
+    QVERIFY2(startDrag(source, { file }), "the drag is under way");
+    QVERIFY(!m_desktop->panelVisible());
+    glide(QCursor::pos(), rest);
+    QElapsedTimer rested;
+    rested.start();
+
+    // The icon's pictures from the rest on: it hops once, as the panel opens.
+    IconFrames frames;
+    qint64 shownAfter = -1;
+    while (rested.elapsed() < 1800) {
+        frames.take(icon, rested);
+        if (shownAfter < 0 && rested.elapsed() > 300 && m_desktop->panelVisible())
+            shownAfter = rested.elapsed();
+        QTest::qWait(10);
+    }
+    qInfo("The panel showed %lld ms after the drag came to rest on the icon", shownAfter);
+    QVERIFY2(shownAfter >= 450, "not before the drag has rested 0.5 s");
+    QVERIFY(m_desktop->panelVisible());
+    // -1: not at rest again.
+    QCOMPARE(frames.hops(still), 1);
+
+    // On through the panel to a tile, and let go.
+    const std::optional<QRect> tile = m_desktop->accessibleExtents(QStringLiteral("Lisbon Weekend"));
+    QVERIFY2(tile, "the tile is on the accessibility bus");
+    glide(rest, tile->center(), 20);
+    QTest::qWait(400);
+    E2eDesktop::shot(QStringLiteral("e2e-spring-open-drag.png"));
+    QVERIFY2(m_desktop->panelVisible(), "the panel stays while the drag goes on over it");
+    E2eDesktop::run(QStringLiteral("xdotool"), { QStringLiteral("mouseup"), QStringLiteral("1") });
+    QTRY_VERIFY_WITH_TIMEOUT(source.state() == QProcess::NotRunning, 10000);
+
+    const QString landed = m_desktop->home() + QStringLiteral("/Travel/Lisbon Weekend/Boarding pass.txt");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(landed), 5000);
+    QFile in(landed);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), bytes);
+}
+
+// 5c. Over the icon for 0.3 s, then away: nothing opens. A drag of text alone resting on it:
+// nothing opens either.
+void tst_EndToEnd::aDragThatDoesNotRestOrCarriesNoFilesOpensNothing()
+{
+    keepFolders(keptFolders);
+    const QString file = m_desktop->makeFolder(QStringLiteral("Desk")) + QStringLiteral("/Note.txt");
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("note");
+    }
+    QVERIFY(startAndWaitForTheTray());
+    const QRect icon = *m_desktop->trayIcon();
+    const QPoint away(640, 400);
+
+    QProcess files;
+    QVERIFY2(startDrag(files, { file }), "the drag is under way");
+    glide(QCursor::pos(), icon.center());
+    QTest::qWait(300);
+    E2eDesktop::movePointer(away);
+    QTest::qWait(1000);
+    QVERIFY2(!m_desktop->panelVisible(), "0.3 s over the icon opens nothing");
+    // Back on the icon: a fresh wait, and this time it opens.
+    glide(away, icon.center());
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->panelVisible(), 5000);
+    E2eDesktop::movePointer(away);
+    E2eDesktop::run(QStringLiteral("xdotool"), { QStringLiteral("mouseup"), QStringLiteral("1") });
+    QTRY_VERIFY_WITH_TIMEOUT(files.state() == QProcess::NotRunning, 10000);
+    QVERIFY(QFileInfo::exists(file));
+    QVERIFY(hidePanelWithHotKey());
+
+    QProcess text;
+    QVERIFY2(startDrag(text, { QStringLiteral("--text"), QStringLiteral("a few words") }), "the drag is under way");
+    glide(QCursor::pos(), icon.center());
+    QTest::qWait(1500);
+    QVERIFY2(!m_desktop->panelVisible(), "a drag without files opens nothing");
+    E2eDesktop::movePointer(away);
+    E2eDesktop::run(QStringLiteral("xdotool"), { QStringLiteral("mouseup"), QStringLiteral("1") });
+    QTRY_VERIFY_WITH_TIMEOUT(text.state() == QProcess::NotRunning, 10000);
+    QVERIFY(!m_desktop->panelVisible());
+}
+
+// 5d. Folders dropped onto the icon join the library and the panel opens,
+// whichever way the source finds its target: the deepest window at the pointer that takes
+// drops (the icon), or the top-level window there (the tray, which hands the drag on to the
+// icon), or Qt's way (drag-source: the first window down from the root that takes drops). A
+// plain file dropped onto the icon is refused.
+void tst_EndToEnd::foldersDroppedOntoTheIconJoinTheLibrary()
+{
+    keepFolders(keptFolders);
+    const QString alpha = m_desktop->makeFolder(QStringLiteral("Desk/Alpha"));
+    const QString beta = m_desktop->makeFolder(QStringLiteral("Desk/Beta"));
+    const QString gamma = m_desktop->makeFolder(QStringLiteral("Desk/Gamma"));
+    const QString note = m_desktop->home() + QStringLiteral("/Desk/Note.txt");
+    {
+        QFile out(note);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("note");
+    }
+    m_desktop->setMotionReduced(false);
+    QVERIFY(startAndWaitForTheTray());
+    const QRect icon = *m_desktop->trayIcon();
+    const QImage still = screenPart(icon);
+    const QString x = QString::number(icon.center().x());
+    const QString y = QString::number(icon.center().y());
+    const auto drop = [](const QStringList& arguments) {
+        QProcess source;
+        source.setProcessChannelMode(QProcess::ForwardedChannels);
+        source.start(QStringLiteral(XDND_SOURCE), arguments);
+        // This process is no party to the drag: the source talks to the program.
+        if (!source.waitForFinished(30000))
+            return -1;
+        return source.exitCode();
+    };
+    const auto kept = [this](const QString& path) { return folderPaths(m_desktop->library()).contains(path); };
+
+    // Never accepted.
+    QCOMPARE(drop({ x, y, note }), 3);
+    QCOMPARE(drop({ QStringLiteral("--toplevel"), x, y, note }), 3);
+    QTest::qWait(500);
+    QVERIFY(!m_desktop->panelVisible());
+    QCOMPARE(differingShare(screenPart(icon), still), 0.0);
+
+    // The icon hops once as the folder is added: its pictures from the drag's start on.
+    QProcess toplevel;
+    toplevel.setProcessChannelMode(QProcess::ForwardedChannels);
+    toplevel.start(QStringLiteral(XDND_SOURCE), { QStringLiteral("--toplevel"), x, y, alpha });
+    IconFrames frames;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 ended = -1;
+    while (ended < 0 || clock.elapsed() - ended < 1500) {
+        if (ended < 0 && toplevel.state() == QProcess::NotRunning)
+            ended = clock.elapsed();
+        frames.take(icon, clock);
+        QTest::qWait(10);
+    }
+    QCOMPARE(toplevel.exitCode(), 0);
+    QCOMPARE(frames.hops(still), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(kept(alpha), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->panelVisible(), 5000);
+    QVERIFY(hidePanelWithHotKey());
+
+    QCOMPARE(drop({ x, y, beta, note }), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(kept(beta), 5000);
+    QVERIFY(!kept(note));
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->panelVisible(), 5000);
+    QVERIFY(hidePanelWithHotKey());
+
+    // Let go on the icon at once, before any rest.
+    QProcess source;
+    QVERIFY2(startDrag(source, { gamma }), "the drag is under way");
+    E2eDesktop::movePointer(icon.center() + QPoint(-60, 0));
+    QTest::qWait(100);
+    glide(icon.center() + QPoint(-60, 0), icon.center(), 4);
+    QTest::qWait(150);
+    E2eDesktop::run(QStringLiteral("xdotool"), { QStringLiteral("mouseup"), QStringLiteral("1") });
+    QTRY_VERIFY_WITH_TIMEOUT(source.state() == QProcess::NotRunning, 10000);
+    const QByteArray said = source.readAllStandardOutput();
+    QVERIFY2(said.contains("finished link") || said.contains("finished copy"), said.constData());
+    QTRY_VERIFY_WITH_TIMEOUT(kept(gamma), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop->panelVisible(), 5000);
+    // The folders stay where they were.
+    for (const QString& folder : { alpha, beta, gamma })
+        QVERIFY(QFileInfo(folder).isDir());
 }
 
 // 6. SIGTERM while a change waits for its debounced save: the library file holds it, and

@@ -2,7 +2,12 @@
 // point of the screen with the XDND protocol (version 5), as a file manager would, and
 // reports how the drop went.
 //
-//   xdnd_source <x> <y> <file>…
+//   xdnd_source [--toplevel] <x> <y> <file>…
+//
+// Sources find their target in one of two ways, and so can this one: by default the deepest
+// window at the point that announces XdndAware; with --toplevel the top-level client window
+// at the point (the one with WM_STATE), and only if that one announces XdndAware, as GTK's
+// file managers do.
 //
 // It owns XdndSelection and answers requests for text/uri-list, sends Enter and a few
 // Position messages, and drops once the target accepts. Exit status: 0 the target took
@@ -35,7 +40,7 @@ std::string uriList;
 
 struct Atoms {
     xcb_atom_t aware, selection, enter, position, status, leave, drop, finished, actionCopy, typeList, uriList,
-        targets, atomType, timestampProbe;
+        targets, atomType, timestampProbe, wmState;
 } atoms;
 
 xcb_atom_t intern(const char* name)
@@ -59,9 +64,19 @@ uint32_t awareVersion(xcb_window_t window)
     return version;
 }
 
-// The deepest window at the root point that announces XdndAware, walking down from the
-// window manager's frames to the program's own top-level.
-xcb_window_t targetAt(int16_t x, int16_t y)
+bool isClientWindow(xcb_window_t window)
+{
+    xcb_get_property_reply_t* state = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, atoms.wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+    const bool isClient = state && state->type != XCB_ATOM_NONE;
+    free(state);
+    return isClient;
+}
+
+// The window at the root point that takes the drop, walking down from the window manager's
+// frames: the deepest that announces XdndAware; or with `topLevel`, the top-level client
+// window there (the first with WM_STATE), if it announces XdndAware.
+xcb_window_t targetAt(int16_t x, int16_t y, bool topLevel)
 {
     xcb_window_t window = root;
     xcb_window_t found = 0;
@@ -73,7 +88,9 @@ xcb_window_t targetAt(int16_t x, int16_t y)
         if (!child)
             break;
         window = child;
-        if (awareVersion(window) >= 3)
+        if (topLevel && isClientWindow(window))
+            return awareVersion(window) >= 3 ? window : 0;
+        if (!topLevel && awareVersion(window) >= 3)
             found = window;
     }
     return found;
@@ -186,8 +203,13 @@ std::string fileUri(const char* path)
 
 int main(int argc, char* argv[])
 {
+    const bool topLevel = argc > 1 && std::strcmp(argv[1], "--toplevel") == 0;
+    if (topLevel) {
+        --argc;
+        ++argv;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: xdnd_source <x> <y> <file>…\n");
+        std::fprintf(stderr, "usage: xdnd_source [--toplevel] <x> <y> <file>…\n");
         return 1;
     }
     const auto x = int16_t(std::atoi(argv[1]));
@@ -209,7 +231,7 @@ int main(int argc, char* argv[])
     atoms = { intern("XdndAware"), intern("XdndSelection"), intern("XdndEnter"), intern("XdndPosition"),
         intern("XdndStatus"), intern("XdndLeave"), intern("XdndDrop"), intern("XdndFinished"),
         intern("XdndActionCopy"), intern("XdndTypeList"), intern("text/uri-list"), intern("TARGETS"), XCB_ATOM_ATOM,
-        intern("_XDND_SOURCE_TIME") };
+        intern("_XDND_SOURCE_TIME"), intern("WM_STATE") };
 
     // An unmapped window of our own: it owns the selection and receives the answers.
     source = xcb_generate_id(connection);
@@ -222,7 +244,7 @@ int main(int argc, char* argv[])
     xcb_set_selection_owner(connection, source, atoms.selection, time);
     xcb_flush(connection);
 
-    const xcb_window_t target = targetAt(x, y);
+    const xcb_window_t target = targetAt(x, y, topLevel);
     if (!target) {
         std::fprintf(stderr, "xdnd_source: no window takes drops at %d,%d\n", x, y);
         return 4;

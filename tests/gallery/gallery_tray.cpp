@@ -68,3 +68,60 @@ GALLERY_STATE("tray-icon")
 {
     return std::make_unique<TrayBars>(context.scale);
 }
+
+namespace {
+
+// The hop, frame by frame: the icon at moments of its 0.35 s, on a light and a dark tray, each
+// above the time it shows.
+class HopFrames : public QWidget {
+public:
+    explicit HopFrames(qreal scale)
+        : m_scale(scale)
+    {
+        resize(kGap + int(std::size(kMoments)) * kStep, 2 * (kBar + kCaption) + 3 * kGap);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        using Scheme = TrayAppearance::ColorScheme;
+        const struct {
+            QColor background;
+            Scheme scheme;
+        } bars[] = { { QColor(0xf2, 0xf2, 0xf2), Scheme::light }, { QColor(0x24, 0x24, 0x24), Scheme::dark } };
+        QPainter p(this);
+        const QColor fallback = QApplication::palette().color(QPalette::WindowText);
+        int y = kGap;
+        for (const auto& bar : bars) {
+            const QColor colour = TrayAppearance::iconColour(std::nullopt, bar.scheme, fallback);
+            int x = kGap;
+            for (const qreal moment : kMoments) {
+                const QRect cell(x, y, kStep - kGap, kBar);
+                p.fillRect(cell, bar.background);
+                const qreal lift = StatusItemController::hopLift(moment);
+                p.drawPixmap(cell.center().x() - 11, cell.top() + (kBar - 22) / 2,
+                    StatusItemController::iconPixmap(colour, m_scale, lift));
+                p.setPen(fallback);
+                p.drawText(QRect(x, y + kBar, kStep - kGap, kCaption), Qt::AlignCenter,
+                    QStringLiteral("%1 ms").arg(qRound(moment * StatusItemController::hopSeconds * 1000)));
+                x += kStep;
+            }
+            y += kBar + kCaption + kGap;
+        }
+    }
+
+private:
+    static constexpr qreal kMoments[] = { 0, 0.175, 0.35, 0.525, 0.7, 0.85, 1 };
+    static constexpr int kBar = 32;
+    static constexpr int kCaption = 18;
+    static constexpr int kStep = 52;
+    static constexpr int kGap = 8;
+    qreal m_scale;
+};
+
+} // namespace
+
+GALLERY_STATE("tray-hop")
+{
+    return std::make_unique<HopFrames>(context.scale);
+}

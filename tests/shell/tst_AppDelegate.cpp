@@ -579,6 +579,10 @@ private slots:
         QCOMPARE(StatusItemController::hintBody(std::nullopt), "Click this folder to bring your folders back.");
         QCOMPARE(StatusItemController::hintBody(QStringLiteral("Ctrl+Shift+Space")),
             "Click this folder, or press Ctrl+Shift+Space in any app, to bring your folders back.");
+        // Where a drag resting on the icon opens the panel, the hint says so too.
+        QCOMPARE(StatusItemController::hintBody(std::nullopt, true),
+            "Click this folder to bring your folders back. Dragging files? Rest them on this folder and your "
+            "folders open.");
         MenuBarHintView view(StatusItemController::hintTitle(), StatusItemController::hintBody(std::nullopt),
             StatusItemController::hintWidth);
         QCOMPARE(view.title(), "Cubbyhold is up here");

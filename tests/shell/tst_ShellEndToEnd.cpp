@@ -82,9 +82,26 @@ std::optional<QRect> hintWindow()
     return std::nullopt;
 }
 
+// A small window of the program that is neither the icon, the panel nor the hint: the menu.
+std::optional<QRect> popupMenu()
+{
+    for (const Window& w : visibleWindows())
+        if (w.frame.height() >= 80 && w.frame.height() < 400 && w.frame.width() >= 100 && w.frame.width() < 500
+            && w.frame.width() != 270)
+            return w.frame;
+    return std::nullopt;
+}
+
 void key(const QString& combo)
 {
     run(QStringLiteral("xdotool"), { QStringLiteral("key"), combo });
+}
+
+void click(QPoint at, int button)
+{
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+            QString::number(button) });
 }
 
 // The path of the one kept folder as the library file says.
@@ -282,6 +299,35 @@ private slots:
         QTest::qWait(500);
         key(QStringLiteral("ctrl+shift+space"));
         QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
+    }
+
+    // The icon's own clicks are no clicks in another program: a right click while the panel
+    // is shown opens the menu and leaves the panel; a left click hides it, once.
+    void clicksOnTheIconWhileThePanelIsShown()
+    {
+        QVERIFY(!panelVisible());
+        // Past the toggle rule's 0.35 s after the last hide, and after this show.
+        QTest::qWait(500);
+        key(QStringLiteral("ctrl+shift+space"));
+        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+        QTest::qWait(500);
+        const QRect icon = *trayIcon();
+
+        click(icon.center(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(popupMenu().has_value(), 5000);
+        // Longer than the panel's check after losing the keyboard.
+        QTest::qWait(600);
+        QVERIFY2(popupMenu().has_value(), "the menu stays open");
+        QVERIFY2(panelVisible(), "the panel stays under the menu");
+        key(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(!popupMenu().has_value(), 5000);
+
+        QTest::qWait(500);
+        QVERIFY2(panelVisible(), "the panel stays once the menu has closed");
+        click(icon.center(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
+        QTest::qWait(800);
+        QVERIFY2(!panelVisible(), "one click hides the panel once");
     }
 
     void aSecondStartShowsThePanelAndEnds()

@@ -5,6 +5,7 @@
 // own shortcut inside one process.
 //
 //   drag-source [--at X,Y] <path>…
+//   drag-source [--at X,Y] --text <text>     (plain text only, no URLs)
 //
 // Prints "ready" once its window is shown, "action <action>" each time the target changes
 // the operation it shows (copy, move, link or ignore), and "finished <action>" when the drag
@@ -37,9 +38,10 @@ const char* actionName(Qt::DropAction action)
 
 class Source : public QLabel {
 public:
-    explicit Source(QList<QUrl> urls)
+    Source(QList<QUrl> urls, QString text)
         : QLabel(QStringLiteral("Drag source"))
         , m_urls(std::move(urls))
+        , m_text(std::move(text))
     {
         setAlignment(Qt::AlignCenter);
         setWindowTitle(QStringLiteral("Drag source"));
@@ -55,7 +57,10 @@ protected:
         m_dragging = true;
         auto* drag = new QDrag(this);
         auto* data = new QMimeData;
-        data->setUrls(m_urls);
+        if (m_urls.isEmpty())
+            data->setText(m_text);
+        else
+            data->setUrls(m_urls);
         drag->setMimeData(data);
         connect(drag, &QDrag::actionChanged, this,
             [](Qt::DropAction action) { QTextStream(stdout) << "action " << actionName(action) << Qt::endl; });
@@ -66,6 +71,7 @@ protected:
 
 private:
     QList<QUrl> m_urls;
+    QString m_text;
     bool m_dragging = false;
 };
 
@@ -87,9 +93,13 @@ int main(int argc, char* argv[])
         return 1;
     }
     QList<QUrl> urls;
-    for (const QString& path : arguments)
-        urls.append(QUrl::fromLocalFile(path));
-    Source source(urls);
+    QString text;
+    if (arguments.size() == 2 && arguments.first() == QLatin1String("--text"))
+        text = arguments.at(1);
+    else
+        for (const QString& path : arguments)
+            urls.append(QUrl::fromLocalFile(path));
+    Source source(urls, text);
     source.move(at);
     source.show();
     QTimer::singleShot(0, &source, [] { QTextStream(stdout) << "ready" << Qt::endl; });
