@@ -107,15 +107,49 @@ QString FolderIntelligence::statusMessage(Status status)
         IntelligenceTexts::kStatusContext, IntelligenceTexts::kStatusTexts[static_cast<int>(status)]);
 }
 
+void FolderIntelligence::setScheduler(std::shared_ptr<Scheduler> scheduler)
+{
+    // A time read on another clock says nothing on this one.
+    if (scheduler != m_scheduler)
+        m_lastStatusCheck.reset();
+    m_scheduler = std::move(scheduler);
+}
+
+bool FolderIntelligence::startStatusCheck()
+{
+    const Scheduler::TimePoint now = m_scheduler ? m_scheduler->now() : std::chrono::steady_clock::now();
+    if (m_lastStatusCheck && now - *m_lastStatusCheck < kStatusCheckInterval)
+        return false;
+    m_lastStatusCheck = now;
+    m_model->refreshAvailability();
+    return true;
+}
+
 void FolderIntelligence::refreshStatus()
 {
     if (!m_isEnabled || m_model->isRefreshing())
         return;
-    const auto now = std::chrono::steady_clock::now();
-    if (m_lastStatusCheck && now - *m_lastStatusCheck < kStatusCheckInterval)
+    startStatusCheck();
+}
+
+void FolderIntelligence::checkStatus(QObject* context, std::function<void(Status)> done)
+{
+    const Status current = status();
+    if (current == Status::Ready || current == Status::TurnedOff || m_model->isAddressRefused()) {
+        done(current);
         return;
-    m_lastStatusCheck = now;
-    m_model->refreshAvailability();
+    }
+    if (!m_model->isRefreshing() && (!startStatusCheck() || !m_model->isRefreshing())) {
+        done(current);
+        return;
+    }
+    connect(
+        m_model, &LanguageModel::availabilityChecked, context,
+        [self = QPointer<FolderIntelligence>(this), done = std::move(done)] {
+            if (self)
+                done(self->status());
+        },
+        Qt::SingleShotConnection);
 }
 
 void FolderIntelligence::updateStatus()

@@ -207,10 +207,13 @@ QFuture<ThemePlanResult> FolderIntelligence::classify(const QList<FolderItem>& f
     run->examples = examples;
     run->pending = makePendingRequest<ThemePlanResult>(this);
 
-    if (status() != Status::Ready) {
-        // The rules answer at once; the pause lets the person see that a sort took place.
-        QTimer::singleShot(kRulesDelay, Qt::PreciseTimer, this, [this, run] { sortWithRules(run); });
-    } else {
+    // A model last seen unavailable is asked again first: it may be back by now.
+    checkStatus(this, [this, run](Status status) {
+        if (status != Status::Ready) {
+            // The rules answer at once; the pause lets the person see that a sort took place.
+            QTimer::singleShot(kRulesDelay, Qt::PreciseTimer, this, [this, run] { sortWithRules(run); });
+            return;
+        }
         sortWithModel(run, [this, run](const ModelSort& sort) {
             if (!sort.error) {
                 finishSort(run, sort.plan);
@@ -221,7 +224,7 @@ QFuture<ThemePlanResult> FolderIntelligence::classify(const QList<FolderItem>& f
                 lcIntelligence, "Classification failed, using rules: %s", qUtf8Printable(sort.error->description()));
             sortWithRules(run);
         });
-    }
+    });
     return run->pending->promise.future();
 }
 

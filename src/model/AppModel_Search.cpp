@@ -128,8 +128,15 @@ void AppModel::startDiskSearch(const QString& query)
 
 void AppModel::startIntelligenceSearch(const QString& query)
 {
-    if (m_intelligence->status() != FolderIntelligence::Status::Ready)
+    if (m_intelligence->status() != FolderIntelligence::Status::Ready) {
+        // Last seen unavailable: the server is asked again, and a model that came back
+        // serves this text if it is still the one typed.
+        m_intelligence->checkStatus(this, [this, query](FolderIntelligence::Status status) {
+            if (status == FolderIntelligence::Status::Ready && FolderSearch::trimmedQuery(m_search->query()) == query)
+                startIntelligenceSearch(query);
+        });
         return;
+    }
     if (!m_hasWarmedModel) {
         m_hasWarmedModel = true;
         m_intelligence->prewarmSearch();

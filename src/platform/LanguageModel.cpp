@@ -147,7 +147,7 @@ LanguageModel::LanguageModel(const Settings& settings, QObject* parent)
             probe->abort();
             probe->deleteLater();
         }
-        setAvailability(Availability::Unavailable);
+        endCheck(Availability::Unavailable);
     });
 
     const QUrl& url = m_settings.baseUrl;
@@ -253,7 +253,7 @@ void LanguageModel::refreshAvailability()
             reply->disconnect(this);
             reply->abort();
             reply->deleteLater();
-            setAvailability(Availability::Unavailable);
+            endCheck(Availability::Unavailable);
         }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
@@ -263,27 +263,27 @@ void LanguageModel::refreshAvailability()
         m_probe = nullptr;
         m_probeTimer->stop();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 0) {
-            setAvailability(
-                isConnectionFailure(reply->error()) ? Availability::ServerMissing : Availability::Unavailable);
-            return;
-        }
-        if (status != 200) {
-            setAvailability(Availability::Unavailable);
-            return;
-        }
-        applyModelList(reply->readAll());
+        if (status == 0)
+            endCheck(isConnectionFailure(reply->error()) ? Availability::ServerMissing : Availability::Unavailable);
+        else if (status != 200)
+            endCheck(Availability::Unavailable);
+        else
+            endCheck(applyModelList(reply->readAll()));
     });
 }
 
-void LanguageModel::applyModelList(const QByteArray& body)
+void LanguageModel::endCheck(Availability availability)
+{
+    setAvailability(availability);
+    emit availabilityChecked();
+}
+
+LanguageModel::Availability LanguageModel::applyModelList(const QByteArray& body)
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonValue models = document.isObject() ? document.object().value(QLatin1String("models")) : QJsonValue();
-    if (!models.isArray()) {
-        setAvailability(Availability::Unavailable);
-        return;
-    }
+    if (!models.isArray())
+        return Availability::Unavailable;
     QStringList names;
     for (const QJsonValue& entry : models.toArray()) {
         QJsonValue name = entry.toObject().value(QLatin1String("name"));
@@ -307,12 +307,10 @@ void LanguageModel::applyModelList(const QByteArray& body)
             }
         }
     }
-    if (chosen.isEmpty()) {
-        setAvailability(Availability::ModelMissing);
-        return;
-    }
+    if (chosen.isEmpty())
+        return Availability::ModelMissing;
     m_modelName = chosen;
-    setAvailability(Availability::Available);
+    return Availability::Available;
 }
 
 void LanguageModel::replyFailedToConnect()

@@ -78,7 +78,8 @@ public:
     // The model requests go to: the configured one as listed, else the first listed.
     QString modelName() const { return m_modelName; }
 
-    // Asks the server again in the background. A check already running is replaced.
+    // Asks the server again in the background. A check already running is replaced;
+    // availabilityChecked() tells when the answer is in.
     void refreshAvailability();
     bool isRefreshing() const { return !m_probe.isNull(); }
 
@@ -113,7 +114,8 @@ private:
     QNetworkReply* post(const QString& path, const QJsonObject& body);
     QNetworkReply* post(const QString& path, const QByteArray& body);
     void setAvailability(Availability availability);
-    void applyModelList(const QByteArray& body);
+    void endCheck(Availability availability);
+    Availability applyModelList(const QByteArray& body);
     void replyFailedToConnect();
     void replyFoundNoModel();
 

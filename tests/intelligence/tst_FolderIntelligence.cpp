@@ -239,8 +239,11 @@ void tst_FolderIntelligence::statusTexts_data()
     QTest::newRow("not eligible") << Status::DeviceNotEligible
                                   << "This computer does not support on-device AI. Folders are sorted with simple "
                                      "rules.";
-    QTest::newRow("not ready") << Status::ModelNotReady
-                               << "On-device AI is getting ready. Sorting uses simple rules until then.";
+    // The server answers without a model: nothing gets ready by itself, so the text says what to do.
+    QTest::newRow("no model") << Status::ModelNotReady
+                              << "The model server has no model to use. Download one (for example “ollama pull "
+                                 "llama3.2”) or check CUBBYHOLD_MODEL. Folders are sorted with simple rules until "
+                                 "then.";
     QTest::newRow("language") << Status::LanguageNotSupported
                               << "On-device AI does not support your language yet. Folders are sorted with simple "
                                  "rules.";

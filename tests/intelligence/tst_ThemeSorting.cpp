@@ -251,6 +251,8 @@ private slots:
     void emptyListGivesAnEmptyPlanAtOnce();
     void modelNotReadySortsByRulesAfterAPause_data();
     void modelNotReadySortsByRulesAfterAPause();
+    void aModelBackSinceTheLastCheckSorts_data();
+    void aModelBackSinceTheLastCheckSorts();
     void everyFolderFiledInTheFirstPass();
     void noCandidateThemesDesignsFirst();
     void leftOverFoldersGetNewThemes();
@@ -346,6 +348,38 @@ void tst_ThemeSorting::modelNotReadySortsByRulesAfterAPause()
     QCOMPARE(working.size(), 2);
     QVERIFY(f.chats().isEmpty());
     QVERIFY(log.messages(kCategory).isEmpty());
+}
+
+// A server started after the program, or a model downloaded since the last check, sorts
+// the very next folders: the server is asked again before the rules answer.
+void tst_ThemeSorting::aModelBackSinceTheLastCheckSorts_data()
+{
+    QTest::addColumn<bool>("serverRuns");
+    QTest::newRow("server started later") << false;
+    QTest::newRow("model downloaded later") << true;
+}
+
+void tst_ThemeSorting::aModelBackSinceTheLastCheckSorts()
+{
+    QFETCH(bool, serverRuns);
+    Fixture f(serverRuns, serverRuns ? QStringList() : QStringList { "test-model:latest" });
+    QVERIFY(f.settle());
+    QCOMPARE(f.intelligence->status(), serverRuns ? Status::ModelNotReady : Status::AppleIntelligenceNotEnabled);
+    if (serverRuns)
+        f.server.setModels({ "test-model:latest" });
+    else
+        QVERIFY(f.server.listen(quint16(f.model->settings().baseUrl.port())));
+
+    const QList<FolderItem> folders { makeFolder("Rome"), makeFolder("Oslo") };
+    f.server.enqueueChat(designAnswer({ idea("Trips", "Journeys", GeneratedSymbol::Travel, GeneratedTint::Teal) }));
+    f.server.enqueueChat(filingAll("Trips", 2));
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, {}, {}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+
+    QCOMPARE(f.server.requests("/api/tags").size(), serverRuns ? 2 : 1);
+    QCOMPARE(f.chats().size(), 2);
+    QCOMPARE(rows(future.result(), folders), QStringList { "Trips | airplane | teal | Rome, Oslo" });
+    QCOMPARE(f.intelligence->status(), Status::Ready);
 }
 
 void tst_ThemeSorting::everyFolderFiledInTheFirstPass()

@@ -236,7 +236,7 @@ private slots:
         f.model->panelDidOpen();
         QTest::qWait(300);
         QCOMPARE(f.modelServer.requests(QStringLiteral("/api/tags")).size(), 1);
-        QTest::qWait(int(FolderIntelligence::kStatusCheckInterval.count()));
+        f.scheduler->advance(FolderIntelligence::kStatusCheckInterval);
         f.model->panelDidClose();
         f.model->panelDidOpen();
         QTRY_COMPARE(f.modelServer.requests(QStringLiteral("/api/tags")).size(), 2);
