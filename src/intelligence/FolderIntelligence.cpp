@@ -43,25 +43,31 @@ QStringList lastAncestors(const QStringList& ancestors)
     return ancestors.mid(std::max<qsizetype>(0, ancestors.size() - kAncestorsInLine));
 }
 
-// Whether a suggested name can be offered: not empty, not too long for a tile, and free
-// of characters that break a line or hide text (controls, format characters).
-bool isUsableName(const QString& name)
+// The length of a name as the person sees it, in characters.
+int visibleLength(const QString& name)
 {
-    if (name.isEmpty())
-        return false;
-    for (const uint codePoint : name.toUcs4()) {
-        const QChar::Category category = QChar::category(codePoint);
-        if (category == QChar::Other_Control || category == QChar::Other_Format)
-            return false;
-    }
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
     int length = 0;
     while (graphemes.toNextBoundary() > 0)
         ++length;
-    return length <= FolderIntelligence::kMaximumAliasLength;
+    return length;
 }
 
 } // namespace
+
+bool FolderIntelligence::isPlainName(const QString& name)
+{
+    for (const uint codePoint : name.toUcs4()) {
+        switch (QChar::category(codePoint)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph: return false;
+        default: break;
+        }
+    }
+    return true;
+}
 
 FolderIntelligence::FolderIntelligence(LanguageModel* model, QObject* parent)
     : QObject(parent)
@@ -350,9 +356,10 @@ QFuture<std::optional<QString>> FolderIntelligence::suggestAlias(const FolderIte
                     qCCritical(lcIntelligence, "Alias failed: %s", qUtf8Printable(error->description()));
                 } else {
                     const QString name = alias->name.trimmed();
-                    // A change of letter case is a different name; composed and decomposed
-                    // forms of the same letters are not.
-                    if (isUsableName(name)
+                    // Not empty, plain, not too long for a tile, and not the name it has: a
+                    // change of letter case is a different name; composed and decomposed forms
+                    // of the same letters are not.
+                    if (!name.isEmpty() && isPlainName(name) && visibleLength(name) <= kMaximumAliasLength
                         && name.normalized(QString::NormalizationForm_C)
                             != diskName.normalized(QString::NormalizationForm_C))
                         result = name;

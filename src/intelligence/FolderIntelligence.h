@@ -198,6 +198,10 @@ private:
     void updateStatus();
     // Starts a check of the server unless the last one is younger than kStatusCheckInterval.
     bool startStatusCheck();
+    // Whether a name the model proposed can be shown as it is: nothing in it breaks a line
+    // or hides text (controls, format characters such as direction overrides, line and
+    // paragraph separators).
+    static bool isPlainName(const QString& name);
 
     LanguageModel* m_model = nullptr;
     std::shared_ptr<Scheduler> m_scheduler;

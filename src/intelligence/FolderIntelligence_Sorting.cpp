@@ -380,7 +380,8 @@ void FolderIntelligence::designThemes(const QList<FolderItem>& scope, int folder
                 const QString name
                     = trimmed(idea.name, [](char32_t c) { return isWhitespaceOrNewline(c) || isPunctuation(c); });
                 const QString key = name.toLower();
-                if (name.isEmpty() || taken.contains(key))
+                // A name that breaks a line or hides text would reach the cards as it is.
+                if (name.isEmpty() || !isPlainName(name) || taken.contains(key))
                     continue;
                 taken.insert(key);
                 design.themes.append({ name, GeneratedSymbols::systemImageName(idea.symbol),

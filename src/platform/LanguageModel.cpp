@@ -224,6 +224,34 @@ int LanguageModel::contextLength(qsizetype requestBytes)
     return int(std::min<qint64>(context, kLargestContext));
 }
 
+QString LanguageModel::excerpt(const QString& text)
+{
+    QString line;
+    qsizetype characters = 0;
+    qsizetype i = 0;
+    while (i < text.size() && characters < kExcerptLength) {
+        char32_t c = text.at(i).unicode();
+        qsizetype units = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            units = 2;
+        }
+        switch (QChar::category(c)) {
+        // Nothing from outside may start a log line of its own or turn the text around.
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph: line += QLatin1Char(' '); break;
+        default: line += text.mid(i, units); break;
+        }
+        i += units;
+        ++characters;
+    }
+    if (i < text.size())
+        line += QChar(0x2026);
+    return line;
+}
+
 void LanguageModel::setAvailability(Availability availability)
 {
     if (m_availability == availability)
@@ -470,7 +498,7 @@ void LanguageModelReply::networkFinished()
         return;
     }
     if (status != 200) {
-        const QString serverText = serverErrorText(body);
+        const QString serverText = LanguageModel::excerpt(serverErrorText(body));
         const QString description = serverText.isEmpty()
             ? QStringLiteral("Model server error %1").arg(status)
             : QStringLiteral("Model server error %1: %2").arg(status).arg(serverText);

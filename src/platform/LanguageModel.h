@@ -104,8 +104,15 @@ public:
     // of two so that the server rarely reloads the model, within a ceiling.
     static int contextLength(qsizetype requestBytes);
 
+    // A text from outside (a server's error message, a word of the model's answer) as a
+    // log line may carry it: one line, at most kExcerptLength characters.
+    static QString excerpt(const QString& text);
+    static constexpr qsizetype kExcerptLength = 200;
+
 signals:
     void availabilityChanged();
+    // A check of the availability ended, whether or not it changed.
+    void availabilityChecked();
 
 private:
     friend class LanguageModelReply;

@@ -271,6 +271,7 @@ private slots:
     void designAsksForAThirdOfTheFolders();
     void designPromptListsSixtyFolders();
     void designedThemesAreTrimmedAndDeduplicated();
+    void designedNamesThatBreakLinesOrHideTextAreRefused();
 
     // With the library
     void aSortAppliedAndUndone();
@@ -594,6 +595,20 @@ void tst_ThemeSorting::failuresSortEverythingByRules_data()
         << false << QList { FakeModelServer::chatJson(QJsonObject { { "themes", QJsonArray() } }) }
         << "Expected 1 to 8 elements for themes, got 0";
     QTest::newRow("filing after design") << false << QList { trips, boom } << "Model server error 500: boom";
+
+    // Text from outside reaches the log cut short, on one line.
+    const QString huge(100000, QLatin1Char('x'));
+    const QString cut = QString(LanguageModel::kExcerptLength, QLatin1Char('x')) + QChar(0x2026);
+    QTest::newRow("long server error") << true << QList { FakeModelServer::serverError(huge) }
+                                       << "Model server error 500: " + cut;
+    QTest::newRow("server error over lines")
+        << true << QList { FakeModelServer::serverError("out of\nmemory\r\n\u202Eagain") }
+        << "Model server error 500: out of memory   again";
+    QJsonObject longTint = idea("Trips").toContent();
+    longTint.insert("tint", huge);
+    QTest::newRow("long word outside its words")
+        << false << QList { FakeModelServer::chatJson(QJsonObject { { "themes", QJsonArray { longTint } } }) }
+        << "Unexpected rawValue \"" + cut + "\" for GeneratedTint";
 }
 
 void tst_ThemeSorting::failuresSortEverythingByRules()
@@ -871,6 +886,34 @@ void tst_ThemeSorting::designedThemesAreTrimmedAndDeduplicated()
     // Purposes lose only surrounding spaces and line breaks.
     QVERIFY(promptOf(chats[1]).startsWith(
         "Themes:\n- Travel: Trips.\n- Family: Kids, parents\n- Well-being: Health\nFolders:\n"));
+}
+
+// A proposed name that would break a card's title or turn its text around is not offered;
+// the folders meant for it go to the other themes or the rules.
+void tst_ThemeSorting::designedNamesThatBreakLinesOrHideTextAreRefused()
+{
+    Fixture f;
+    QVERIFY(f.waitUntilReady());
+    const QList<FolderItem> folders = makeFolders(QStringLiteral("Stuff "), 6);
+    f.server.enqueueChat(designAnswer({
+        idea("Tax\nPapers"),
+        idea("\u202Elevart"),
+        idea("Fam\u200Bily"),
+        idea("Home\u2028Things"),
+        idea("Paper\u2029Work"),
+        idea("Bell\u0007"),
+        idea("Well-being", "Health", GeneratedSymbol::Health, GeneratedTint::Red),
+    }));
+    f.server.enqueueChat(filingAll("Well-being", 6));
+
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, {}, {}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+
+    const QList<Request> chats = f.chats();
+    QCOMPARE(chats.size(), 2);
+    QCOMPARE(choicesOf(chats[1]), QStringList { "Well-being" });
+    QCOMPARE(
+        rows(future.result(), folders), QStringList { "Well-being | heart.fill | red | " + names(folders).join(", ") });
 }
 
 // --- With the library ---
