@@ -278,6 +278,39 @@ private slots:
         QCOMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
     }
 
+    // A description that finds nothing anywhere asks the model once: the single-word
+    // fallback of the disk search is for one word, whatever white space parts the words.
+    void aDescriptionThatFindsNothingAsksTheModelOnce_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("space") << QStringLiteral("tax papers");
+        QTest::newRow("tab") << QStringLiteral("tax\tpapers");
+        QTest::newRow("no-break space") << QStringLiteral("tax\u00A0papers");
+    }
+    void aDescriptionThatFindsNothingAsksTheModelOnce()
+    {
+        QFETCH(QString, query);
+        ModelFixture f(true);
+        QVERIFY(f.waitUntilModelIsReady());
+        f.keep(QStringLiteral("Music"));
+        f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray {}));
+        f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray {}));
+        f.model->setQuery(query);
+        QVERIFY(f.model->search().searchResults().isEmpty());
+        f.scheduler->advance(0.46);
+        QTRY_COMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
+        QTRY_COMPARE(f.model->search().isIntelligenceSearching(), false);
+
+        // The disk answers after the model: nothing there either.
+        answerDisk(f, {});
+        QTRY_VERIFY(f.finder->searches[0].isFinished());
+        QTest::qWait(20);
+        f.scheduler->advance(1.0);
+        QTest::qWait(200);
+        QCOMPARE(f.model->search().isIntelligenceSearching(), false);
+        QCOMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
+    }
+
     // The model server stops and starts again while the program runs: the search it missed
     // is logged, and the next description asks the server again and is answered by it.
     void aModelServerThatComesBackServesTheNextSearch()
