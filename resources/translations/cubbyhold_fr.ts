@@ -59,8 +59,8 @@
     </message>
     <message>
         <location filename="../../src/intelligence/IntelligenceTexts.h" line="21"/>
-        <source>On-device AI is getting ready. Sorting uses simple rules until then.</source>
-        <translation>L’IA locale se prépare. Le tri utilise des règles simples en attendant.</translation>
+        <source>The model server has no model to use. Download one (for example “ollama pull llama3.2”) or check CUBBYHOLD_MODEL. Folders are sorted with simple rules until then.</source>
+        <translation>Le serveur de modèles n’a aucun modèle utilisable. Téléchargez-en un (par exemple « ollama pull llama3.2 ») ou vérifiez CUBBYHOLD_MODEL. Les dossiers sont triés avec des règles simples en attendant.</translation>
     </message>
     <message>
         <location filename="../../src/intelligence/IntelligenceTexts.h" line="22"/>

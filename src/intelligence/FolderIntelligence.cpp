@@ -43,25 +43,31 @@ QStringList lastAncestors(const QStringList& ancestors)
     return ancestors.mid(std::max<qsizetype>(0, ancestors.size() - kAncestorsInLine));
 }
 
-// Whether a suggested name can be offered: not empty, not too long for a tile, and free
-// of characters that break a line or hide text (controls, format characters).
-bool isUsableName(const QString& name)
+// The length of a name as the person sees it, in characters.
+int visibleLength(const QString& name)
 {
-    if (name.isEmpty())
-        return false;
-    for (const uint codePoint : name.toUcs4()) {
-        const QChar::Category category = QChar::category(codePoint);
-        if (category == QChar::Other_Control || category == QChar::Other_Format)
-            return false;
-    }
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
     int length = 0;
     while (graphemes.toNextBoundary() > 0)
         ++length;
-    return length <= FolderIntelligence::kMaximumAliasLength;
+    return length;
 }
 
 } // namespace
+
+bool FolderIntelligence::isPlainName(const QString& name)
+{
+    for (const uint codePoint : name.toUcs4()) {
+        switch (QChar::category(codePoint)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph: return false;
+        default: break;
+        }
+    }
+    return true;
+}
 
 FolderIntelligence::FolderIntelligence(LanguageModel* model, QObject* parent)
     : QObject(parent)
@@ -107,15 +113,49 @@ QString FolderIntelligence::statusMessage(Status status)
         IntelligenceTexts::kStatusContext, IntelligenceTexts::kStatusTexts[static_cast<int>(status)]);
 }
 
+void FolderIntelligence::setScheduler(std::shared_ptr<Scheduler> scheduler)
+{
+    // A time read on another clock says nothing on this one.
+    if (scheduler != m_scheduler)
+        m_lastStatusCheck.reset();
+    m_scheduler = std::move(scheduler);
+}
+
+bool FolderIntelligence::startStatusCheck()
+{
+    const Scheduler::TimePoint now = m_scheduler ? m_scheduler->now() : std::chrono::steady_clock::now();
+    if (m_lastStatusCheck && now - *m_lastStatusCheck < kStatusCheckInterval)
+        return false;
+    m_lastStatusCheck = now;
+    m_model->refreshAvailability();
+    return true;
+}
+
 void FolderIntelligence::refreshStatus()
 {
     if (!m_isEnabled || m_model->isRefreshing())
         return;
-    const auto now = std::chrono::steady_clock::now();
-    if (m_lastStatusCheck && now - *m_lastStatusCheck < kStatusCheckInterval)
+    startStatusCheck();
+}
+
+void FolderIntelligence::checkStatus(QObject* context, std::function<void(Status)> done)
+{
+    const Status current = status();
+    if (current == Status::Ready || current == Status::TurnedOff || m_model->isAddressRefused()) {
+        done(current);
         return;
-    m_lastStatusCheck = now;
-    m_model->refreshAvailability();
+    }
+    if (!m_model->isRefreshing() && (!startStatusCheck() || !m_model->isRefreshing())) {
+        done(current);
+        return;
+    }
+    connect(
+        m_model, &LanguageModel::availabilityChecked, context,
+        [self = QPointer<FolderIntelligence>(this), done = std::move(done)] {
+            if (self)
+                done(self->status());
+        },
+        Qt::SingleShotConnection);
 }
 
 void FolderIntelligence::updateStatus()
@@ -316,9 +356,10 @@ QFuture<std::optional<QString>> FolderIntelligence::suggestAlias(const FolderIte
                     qCCritical(lcIntelligence, "Alias failed: %s", qUtf8Printable(error->description()));
                 } else {
                     const QString name = alias->name.trimmed();
-                    // A change of letter case is a different name; composed and decomposed
-                    // forms of the same letters are not.
-                    if (isUsableName(name)
+                    // Not empty, plain, not too long for a tile, and not the name it has: a
+                    // change of letter case is a different name; composed and decomposed forms
+                    // of the same letters are not.
+                    if (!name.isEmpty() && isPlainName(name) && visibleLength(name) <= kMaximumAliasLength
                         && name.normalized(QString::NormalizationForm_C)
                             != diskName.normalized(QString::NormalizationForm_C))
                         result = name;

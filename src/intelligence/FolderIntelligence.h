@@ -4,6 +4,7 @@
 #include "library/Theme.h"
 #include "library/ThemePlanResult.h"
 #include "platform/LanguageModel.h"
+#include "platform/Scheduler.h"
 
 #include <QFuture>
 #include <QHash>
@@ -61,6 +62,15 @@ public:
     // Asks the model server again in the background, as when the panel opens; at most
     // once per kStatusCheckInterval, and not while a check is still running.
     void refreshStatus();
+    // For a request about to fall back because the model was last seen unavailable: asks
+    // the server again first (within the same limit, or joins the check under way) and
+    // calls `done` with the status then, so that a server that came back or started after
+    // the program serves this very request. Calls `done` at once when there is nothing to
+    // ask: the model is ready or switched off, or the last check is too recent. Nothing is
+    // called once `context` is gone.
+    void checkStatus(QObject* context, std::function<void(Status)> done);
+    // The clock of that limit; the steady clock until one is set.
+    void setScheduler(std::shared_ptr<Scheduler> scheduler);
 
     std::shared_ptr<LanguageModelSession> searchSession() const { return m_searchSession; }
 
@@ -185,11 +195,18 @@ private:
     void endWork();
 
     void updateStatus();
+    // Starts a check of the server unless the last one is younger than kStatusCheckInterval.
+    bool startStatusCheck();
+    // Whether a name the model proposed can be shown as it is: nothing in it breaks a line
+    // or hides text (controls, format characters such as direction overrides, line and
+    // paragraph separators).
+    static bool isPlainName(const QString& name);
 
     LanguageModel* m_model = nullptr;
+    std::shared_ptr<Scheduler> m_scheduler;
     bool m_isEnabled = true;
     int m_activeRequests = 0;
     Status m_lastStatus = Status::Unavailable;
-    std::optional<std::chrono::steady_clock::time_point> m_lastStatusCheck;
+    std::optional<Scheduler::TimePoint> m_lastStatusCheck;
     std::shared_ptr<LanguageModelSession> m_searchSession;
 };

@@ -207,10 +207,13 @@ QFuture<ThemePlanResult> FolderIntelligence::classify(const QList<FolderItem>& f
     run->examples = examples;
     run->pending = makePendingRequest<ThemePlanResult>(this);
 
-    if (status() != Status::Ready) {
-        // The rules answer at once; the pause lets the person see that a sort took place.
-        QTimer::singleShot(kRulesDelay, Qt::PreciseTimer, this, [this, run] { sortWithRules(run); });
-    } else {
+    // A model last seen unavailable is asked again first: it may be back by now.
+    checkStatus(this, [this, run](Status status) {
+        if (status != Status::Ready) {
+            // The rules answer at once; the pause lets the person see that a sort took place.
+            QTimer::singleShot(kRulesDelay, Qt::PreciseTimer, this, [this, run] { sortWithRules(run); });
+            return;
+        }
         sortWithModel(run, [this, run](const ModelSort& sort) {
             if (!sort.error) {
                 finishSort(run, sort.plan);
@@ -221,7 +224,7 @@ QFuture<ThemePlanResult> FolderIntelligence::classify(const QList<FolderItem>& f
                 lcIntelligence, "Classification failed, using rules: %s", qUtf8Printable(sort.error->description()));
             sortWithRules(run);
         });
-    }
+    });
     return run->pending->promise.future();
 }
 
@@ -377,7 +380,8 @@ void FolderIntelligence::designThemes(const QList<FolderItem>& scope, int folder
                 const QString name
                     = trimmed(idea.name, [](char32_t c) { return isWhitespaceOrNewline(c) || isPunctuation(c); });
                 const QString key = name.toLower();
-                if (name.isEmpty() || taken.contains(key))
+                // A name that breaks a line or hides text would reach the cards as it is.
+                if (name.isEmpty() || !isPlainName(name) || taken.contains(key))
                     continue;
                 taken.insert(key);
                 design.themes.append({ name, GeneratedSymbols::systemImageName(idea.symbol),

@@ -76,7 +76,7 @@ void checkValue(const QJsonValue& value, const QJsonObject& schema, const QStrin
             if (allowed.toString() == word)
                 return;
         }
-        fail(QStringLiteral("Unexpected rawValue \"%1\" for %2").arg(word, name));
+        fail(QStringLiteral("Unexpected rawValue \"%1\" for %2").arg(LanguageModel::excerpt(word), name));
     }
 
     const QString type = schema.value(kType).toString();

@@ -5,6 +5,7 @@
 #include "model/AnimationContext.h"
 #include "model/AppSettings.h"
 #include "model/AppUpdater.h"
+#include "platform/Files.h"
 #include "platform/Logging.h"
 #include "platform/MountWatcher.h"
 
@@ -62,6 +63,8 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
         std::initializer_list<ModelState*> { m_search, m_spreading, m_drag, m_sorting, m_onboarding })
         area->m_afterChange = [this] { updateDerived(); };
     m_intelligence->setIsEnabled(m_settings->intelligenceEnabled());
+    // The model server is asked again at most every few seconds, on the model's clock.
+    m_intelligence->setScheduler(m_environment.scheduler);
 
     // Mounts, unmounts and renames of volumes: reachability only, for the life of the model.
     connect(m_environment.mountWatcher.get(), &MountWatcher::mountsChanged, this, &AppModel::volumesChanged);
@@ -69,6 +72,13 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
     // The name search prepares the library once per change of it, not once per keystroke.
     connect(m_store, &FolderStore::foldersChanged, this, [this] { m_searchIndex.reset(); });
     connect(m_store, &FolderStore::themesChanged, this, [this] { m_searchIndex.reset(); });
+
+    // A folder kept by any way is no longer suggested.
+    connect(m_store, &FolderStore::foldersChanged, this, [this] {
+        const QList<FolderDiscovery::Candidate> kept = suggestable(m_onboarding->suggestions());
+        if (kept.size() != m_onboarding->suggestions().size())
+            m_onboarding->setSuggestions(kept);
+    });
 
     // The derived values follow the services they read.
     connect(m_store, &FolderStore::foldersChanged, this, &AppModel::updateDerived);
@@ -283,12 +293,29 @@ QFuture<void> AppModel::discoverFolders()
         });
 }
 
+QSet<QString> AppModel::unsuggestablePaths() const
+{
+    QSet<QString> paths = m_store->dismissedSuggestionPaths();
+    for (const FolderItem& folder : m_store->folders())
+        paths.insert(folder.path);
+    return paths;
+}
+
+QList<FolderDiscovery::Candidate> AppModel::suggestable(const QList<FolderDiscovery::Candidate>& candidates) const
+{
+    const QSet<QString> excluded = unsuggestablePaths();
+    QList<FolderDiscovery::Candidate> offered;
+    for (const FolderDiscovery::Candidate& candidate : candidates) {
+        const QString path = candidate.url.toLocalFile();
+        if (!excluded.contains(path) && !excluded.contains(Files::standardizedPath(path)))
+            offered.append(candidate);
+    }
+    return offered;
+}
+
 QFuture<void> AppModel::refreshSuggestions()
 {
-    QSet<QString> excluding = m_store->dismissedSuggestionPaths();
-    for (const FolderItem& folder : m_store->folders())
-        excluding.insert(folder.path);
-    return m_environment.finder->discoverCandidates(excluding, suggestionLimit)
+    return m_environment.finder->discoverCandidates(unsuggestablePaths(), suggestionLimit)
         .then(this, [this](const QList<FolderDiscovery::Candidate>& found) {
             QList<FolderDiscovery::Candidate> kept;
             for (const auto& candidate : found) {
@@ -296,7 +323,8 @@ QFuture<void> AppModel::refreshSuggestions()
                     kept.append(candidate);
             }
             AnimationContext animation(appearSpring);
-            m_onboarding->setSuggestions(kept);
+            // Folders kept while the search ran (onboarding finished meanwhile) are left out.
+            m_onboarding->setSuggestions(suggestable(kept));
         });
 }
 

@@ -399,6 +399,11 @@ private:
     // Re-checks which folders are reachable; a volume came or went.
     void volumesChanged();
 
+    // The folders no suggestion may offer: the kept ones and those the person declined.
+    QSet<QString> unsuggestablePaths() const;
+    // `candidates` without those folders.
+    QList<FolderDiscovery::Candidate> suggestable(const QList<FolderDiscovery::Candidate>& candidates) const;
+
     // Search pipeline steps.
     void refreshSearch();
     void startDiskSearch(const QString& trimmedQuery);

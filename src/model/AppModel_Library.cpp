@@ -579,6 +579,8 @@ QFuture<void> AppModel::finishOnboarding()
     for (const FolderItem& folder : std::as_const(added))
         ids.insert(folder.id);
     m_sorting->setFreshFolderIDs(m_sorting->freshFolderIDs() + ids);
+    // Suggestions found while onboarding ran knew none of these folders.
+    refreshSuggestions();
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -595,6 +597,7 @@ void AppModel::completeOnboarding()
 {
     m_store->setHasCompletedOnboarding(true);
     m_store->scheduleSave();
+    refreshSuggestions();
 }
 
 // ---- Library edits the views make ----

@@ -40,6 +40,14 @@ void raise(const FolderFinder::CancelFlag& flag)
         flag->store(true);
 }
 
+// Words as the search tells them apart: split at any white space, tabs and no-break
+// spaces included.
+qsizetype wordCount(const QString& text)
+{
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    return text.split(whitespace, Qt::SkipEmptyParts).size();
+}
+
 } // namespace
 
 bool AppModel::isSearching() const
@@ -67,8 +75,7 @@ void AppModel::refreshSearch()
 
     startDiskSearch(trimmed);
 
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    if (trimmed.split(whitespace, Qt::SkipEmptyParts).size() > 1)
+    if (wordCount(trimmed) > 1)
         startIntelligenceSearch(trimmed);
 }
 
@@ -119,7 +126,7 @@ void AppModel::startDiskSearch(const QString& query)
                         selectFirstNavigable();
                     // A single word that finds nothing anywhere may still be a description.
                     if (m_search->searchResults().isEmpty() && m_search->diskResults().isEmpty()
-                        && characterCount(query) >= singleWordFallbackLength && !query.contains(QLatin1Char(' ')))
+                        && characterCount(query) >= singleWordFallbackLength && wordCount(query) == 1)
                         startIntelligenceSearch(query);
                 });
         });
@@ -128,8 +135,15 @@ void AppModel::startDiskSearch(const QString& query)
 
 void AppModel::startIntelligenceSearch(const QString& query)
 {
-    if (m_intelligence->status() != FolderIntelligence::Status::Ready)
+    if (m_intelligence->status() != FolderIntelligence::Status::Ready) {
+        // Last seen unavailable: the server is asked again, and a model that came back
+        // serves this text if it is still the one typed.
+        m_intelligence->checkStatus(this, [this, query](FolderIntelligence::Status status) {
+            if (status == FolderIntelligence::Status::Ready && FolderSearch::trimmedQuery(m_search->query()) == query)
+                startIntelligenceSearch(query);
+        });
         return;
+    }
     if (!m_hasWarmedModel) {
         m_hasWarmedModel = true;
         m_intelligence->prewarmSearch();

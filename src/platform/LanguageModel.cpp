@@ -147,7 +147,7 @@ LanguageModel::LanguageModel(const Settings& settings, QObject* parent)
             probe->abort();
             probe->deleteLater();
         }
-        setAvailability(Availability::Unavailable);
+        endCheck(Availability::Unavailable);
     });
 
     const QUrl& url = m_settings.baseUrl;
@@ -224,6 +224,34 @@ int LanguageModel::contextLength(qsizetype requestBytes)
     return int(std::min<qint64>(context, kLargestContext));
 }
 
+QString LanguageModel::excerpt(const QString& text)
+{
+    QString line;
+    qsizetype characters = 0;
+    qsizetype i = 0;
+    while (i < text.size() && characters < kExcerptLength) {
+        char32_t c = text.at(i).unicode();
+        qsizetype units = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            units = 2;
+        }
+        switch (QChar::category(c)) {
+        // Nothing from outside may start a log line of its own or turn the text around.
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph: line += QLatin1Char(' '); break;
+        default: line += text.mid(i, units); break;
+        }
+        i += units;
+        ++characters;
+    }
+    if (i < text.size())
+        line += QChar(0x2026);
+    return line;
+}
+
 void LanguageModel::setAvailability(Availability availability)
 {
     if (m_availability == availability)
@@ -253,7 +281,7 @@ void LanguageModel::refreshAvailability()
             reply->disconnect(this);
             reply->abort();
             reply->deleteLater();
-            setAvailability(Availability::Unavailable);
+            endCheck(Availability::Unavailable);
         }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
@@ -263,27 +291,27 @@ void LanguageModel::refreshAvailability()
         m_probe = nullptr;
         m_probeTimer->stop();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 0) {
-            setAvailability(
-                isConnectionFailure(reply->error()) ? Availability::ServerMissing : Availability::Unavailable);
-            return;
-        }
-        if (status != 200) {
-            setAvailability(Availability::Unavailable);
-            return;
-        }
-        applyModelList(reply->readAll());
+        if (status == 0)
+            endCheck(isConnectionFailure(reply->error()) ? Availability::ServerMissing : Availability::Unavailable);
+        else if (status != 200)
+            endCheck(Availability::Unavailable);
+        else
+            endCheck(applyModelList(reply->readAll()));
     });
 }
 
-void LanguageModel::applyModelList(const QByteArray& body)
+void LanguageModel::endCheck(Availability availability)
+{
+    setAvailability(availability);
+    emit availabilityChecked();
+}
+
+LanguageModel::Availability LanguageModel::applyModelList(const QByteArray& body)
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonValue models = document.isObject() ? document.object().value(QLatin1String("models")) : QJsonValue();
-    if (!models.isArray()) {
-        setAvailability(Availability::Unavailable);
-        return;
-    }
+    if (!models.isArray())
+        return Availability::Unavailable;
     QStringList names;
     for (const QJsonValue& entry : models.toArray()) {
         QJsonValue name = entry.toObject().value(QLatin1String("name"));
@@ -307,12 +335,10 @@ void LanguageModel::applyModelList(const QByteArray& body)
             }
         }
     }
-    if (chosen.isEmpty()) {
-        setAvailability(Availability::ModelMissing);
-        return;
-    }
+    if (chosen.isEmpty())
+        return Availability::ModelMissing;
     m_modelName = chosen;
-    setAvailability(Availability::Available);
+    return Availability::Available;
 }
 
 void LanguageModel::replyFailedToConnect()
@@ -472,7 +498,7 @@ void LanguageModelReply::networkFinished()
         return;
     }
     if (status != 200) {
-        const QString serverText = serverErrorText(body);
+        const QString serverText = LanguageModel::excerpt(serverErrorText(body));
         const QString description = serverText.isEmpty()
             ? QStringLiteral("Model server error %1").arg(status)
             : QStringLiteral("Model server error %1: %2").arg(status).arg(serverText);

@@ -78,7 +78,8 @@ public:
     // The model requests go to: the configured one as listed, else the first listed.
     QString modelName() const { return m_modelName; }
 
-    // Asks the server again in the background. A check already running is replaced.
+    // Asks the server again in the background. A check already running is replaced;
+    // availabilityChecked() tells when the answer is in.
     void refreshAvailability();
     bool isRefreshing() const { return !m_probe.isNull(); }
 
@@ -103,8 +104,15 @@ public:
     // of two so that the server rarely reloads the model, within a ceiling.
     static int contextLength(qsizetype requestBytes);
 
+    // A text from outside (a server's error message, a word of the model's answer) as a
+    // log line may carry it: one line, at most kExcerptLength characters.
+    static QString excerpt(const QString& text);
+    static constexpr qsizetype kExcerptLength = 200;
+
 signals:
     void availabilityChanged();
+    // A check of the availability ended, whether or not it changed.
+    void availabilityChecked();
 
 private:
     friend class LanguageModelReply;
@@ -113,7 +121,8 @@ private:
     QNetworkReply* post(const QString& path, const QJsonObject& body);
     QNetworkReply* post(const QString& path, const QByteArray& body);
     void setAvailability(Availability availability);
-    void applyModelList(const QByteArray& body);
+    void endCheck(Availability availability);
+    Availability applyModelList(const QByteArray& body);
     void replyFailedToConnect();
     void replyFoundNoModel();
 

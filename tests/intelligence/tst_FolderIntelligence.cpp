@@ -121,6 +121,7 @@ private slots:
     void searchAnswersAreMapped();
     void searchOffersTheEightyMostVisited();
     void searchSessionIsUsedOnceAndRenewed();
+    void searchFailureIsLoggedOnce_data();
     void searchFailureIsLoggedOnce();
     void cancellingASearchStopsTheRequest();
     void modelRemovedDuringASearch();
@@ -239,8 +240,11 @@ void tst_FolderIntelligence::statusTexts_data()
     QTest::newRow("not eligible") << Status::DeviceNotEligible
                                   << "This computer does not support on-device AI. Folders are sorted with simple "
                                      "rules.";
-    QTest::newRow("not ready") << Status::ModelNotReady
-                               << "On-device AI is getting ready. Sorting uses simple rules until then.";
+    // The server answers without a model: nothing gets ready by itself, so the text says what to do.
+    QTest::newRow("no model") << Status::ModelNotReady
+                              << "The model server has no model to use. Download one (for example “ollama pull "
+                                 "llama3.2”) or check CUBBYHOLD_MODEL. Folders are sorted with simple rules until "
+                                 "then.";
     QTest::newRow("language") << Status::LanguageNotSupported
                               << "On-device AI does not support your language yet. Folders are sorted with simple "
                                  "rules.";
@@ -547,6 +551,10 @@ void tst_FolderIntelligence::aliasAnswers_data()
                                       << "Tax\u200BPapers" << none;
     QTest::newRow("right-to-left override") << "x"
                                             << "\u202Egnp.exe" << none;
+    QTest::newRow("line separator inside") << "x"
+                                           << "Tax\u2028Papers" << none;
+    QTest::newRow("paragraph separator inside") << "x"
+                                                << "Tax\u2029Papers" << none;
     QTest::newRow("emoji") << "x"
                            << "\U0001F4F8 Photos" << std::optional<QString>("\U0001F4F8 Photos");
 }
@@ -813,18 +821,32 @@ void tst_FolderIntelligence::searchSessionIsUsedOnceAndRenewed()
     QCOMPARE(f.intelligence->searchSession()->requestCount(), 0);
 }
 
+void tst_FolderIntelligence::searchFailureIsLoggedOnce_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("short") << "boom"
+                           << "Search failed: Model server error 500: boom";
+    // A server's page of text is cut to what a log line can carry.
+    QTest::newRow("100 KB") << QString(100000, QLatin1Char('e'))
+                            << "Search failed: Model server error 500: "
+            + QString(LanguageModel::kExcerptLength, QLatin1Char('e')) + QChar(0x2026);
+}
+
 void tst_FolderIntelligence::searchFailureIsLoggedOnce()
 {
+    QFETCH(QString, error);
+    QFETCH(QString, line);
     Fixture f;
     QVERIFY(f.waitUntilReady());
     f.intelligence->prewarmSearch();
     const auto warmed = f.intelligence->searchSession();
     LogCapture log;
-    f.server.enqueueChat(FakeModelServer::serverError("boom"));
+    f.server.enqueueChat(FakeModelServer::serverError(error));
     QFuture<QList<QUuid>> future = f.intelligence->findFolders("taxes", { folderAt("/data/Taxes") }, {});
     QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
     QCOMPARE(future.result(), QList<QUuid>());
-    QCOMPARE(log.messages(kCategory), QStringList { "Search failed: Model server error 500: boom" });
+    QCOMPARE(log.messages(kCategory), QStringList { line });
     QCOMPARE(log.lines().first().type, QtCriticalMsg);
     QVERIFY(!f.intelligence->isWorking());
     QVERIFY(f.intelligence->searchSession());

@@ -251,6 +251,8 @@ private slots:
     void emptyListGivesAnEmptyPlanAtOnce();
     void modelNotReadySortsByRulesAfterAPause_data();
     void modelNotReadySortsByRulesAfterAPause();
+    void aModelBackSinceTheLastCheckSorts_data();
+    void aModelBackSinceTheLastCheckSorts();
     void everyFolderFiledInTheFirstPass();
     void noCandidateThemesDesignsFirst();
     void leftOverFoldersGetNewThemes();
@@ -269,6 +271,7 @@ private slots:
     void designAsksForAThirdOfTheFolders();
     void designPromptListsSixtyFolders();
     void designedThemesAreTrimmedAndDeduplicated();
+    void designedNamesThatBreakLinesOrHideTextAreRefused();
 
     // With the library
     void aSortAppliedAndUndone();
@@ -346,6 +349,38 @@ void tst_ThemeSorting::modelNotReadySortsByRulesAfterAPause()
     QCOMPARE(working.size(), 2);
     QVERIFY(f.chats().isEmpty());
     QVERIFY(log.messages(kCategory).isEmpty());
+}
+
+// A server started after the program, or a model downloaded since the last check, sorts
+// the very next folders: the server is asked again before the rules answer.
+void tst_ThemeSorting::aModelBackSinceTheLastCheckSorts_data()
+{
+    QTest::addColumn<bool>("serverRuns");
+    QTest::newRow("server started later") << false;
+    QTest::newRow("model downloaded later") << true;
+}
+
+void tst_ThemeSorting::aModelBackSinceTheLastCheckSorts()
+{
+    QFETCH(bool, serverRuns);
+    Fixture f(serverRuns, serverRuns ? QStringList() : QStringList { "test-model:latest" });
+    QVERIFY(f.settle());
+    QCOMPARE(f.intelligence->status(), serverRuns ? Status::ModelNotReady : Status::AppleIntelligenceNotEnabled);
+    if (serverRuns)
+        f.server.setModels({ "test-model:latest" });
+    else
+        QVERIFY(f.server.listen(quint16(f.model->settings().baseUrl.port())));
+
+    const QList<FolderItem> folders { makeFolder("Rome"), makeFolder("Oslo") };
+    f.server.enqueueChat(designAnswer({ idea("Trips", "Journeys", GeneratedSymbol::Travel, GeneratedTint::Teal) }));
+    f.server.enqueueChat(filingAll("Trips", 2));
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, {}, {}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+
+    QCOMPARE(f.server.requests("/api/tags").size(), serverRuns ? 2 : 1);
+    QCOMPARE(f.chats().size(), 2);
+    QCOMPARE(rows(future.result(), folders), QStringList { "Trips | airplane | teal | Rome, Oslo" });
+    QCOMPARE(f.intelligence->status(), Status::Ready);
 }
 
 void tst_ThemeSorting::everyFolderFiledInTheFirstPass()
@@ -560,6 +595,20 @@ void tst_ThemeSorting::failuresSortEverythingByRules_data()
         << false << QList { FakeModelServer::chatJson(QJsonObject { { "themes", QJsonArray() } }) }
         << "Expected 1 to 8 elements for themes, got 0";
     QTest::newRow("filing after design") << false << QList { trips, boom } << "Model server error 500: boom";
+
+    // Text from outside reaches the log cut short, on one line.
+    const QString huge(100000, QLatin1Char('x'));
+    const QString cut = QString(LanguageModel::kExcerptLength, QLatin1Char('x')) + QChar(0x2026);
+    QTest::newRow("long server error") << true << QList { FakeModelServer::serverError(huge) }
+                                       << "Model server error 500: " + cut;
+    QTest::newRow("server error over lines")
+        << true << QList { FakeModelServer::serverError("out of\nmemory\r\n\u202Eagain") }
+        << "Model server error 500: out of memory   again";
+    QJsonObject longTint = idea("Trips").toContent();
+    longTint.insert("tint", huge);
+    QTest::newRow("long word outside its words")
+        << false << QList { FakeModelServer::chatJson(QJsonObject { { "themes", QJsonArray { longTint } } }) }
+        << "Unexpected rawValue \"" + cut + "\" for GeneratedTint";
 }
 
 void tst_ThemeSorting::failuresSortEverythingByRules()
@@ -837,6 +886,34 @@ void tst_ThemeSorting::designedThemesAreTrimmedAndDeduplicated()
     // Purposes lose only surrounding spaces and line breaks.
     QVERIFY(promptOf(chats[1]).startsWith(
         "Themes:\n- Travel: Trips.\n- Family: Kids, parents\n- Well-being: Health\nFolders:\n"));
+}
+
+// A proposed name that would break a card's title or turn its text around is not offered;
+// the folders meant for it go to the other themes or the rules.
+void tst_ThemeSorting::designedNamesThatBreakLinesOrHideTextAreRefused()
+{
+    Fixture f;
+    QVERIFY(f.waitUntilReady());
+    const QList<FolderItem> folders = makeFolders(QStringLiteral("Stuff "), 6);
+    f.server.enqueueChat(designAnswer({
+        idea("Tax\nPapers"),
+        idea("\u202Elevart"),
+        idea("Fam\u200Bily"),
+        idea("Home\u2028Things"),
+        idea("Paper\u2029Work"),
+        idea("Bell\u0007"),
+        idea("Well-being", "Health", GeneratedSymbol::Health, GeneratedTint::Red),
+    }));
+    f.server.enqueueChat(filingAll("Well-being", 6));
+
+    QFuture<ThemePlanResult> future = f.intelligence->classify(folders, {}, {}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+
+    const QList<Request> chats = f.chats();
+    QCOMPARE(chats.size(), 2);
+    QCOMPARE(choicesOf(chats[1]), QStringList { "Well-being" });
+    QCOMPARE(
+        rows(future.result(), folders), QStringList { "Well-being | heart.fill | red | " + names(folders).join(", ") });
 }
 
 // --- With the library ---

@@ -181,6 +181,59 @@ private slots:
         QTRY_COMPARE(f.model->onboarding().suggestions(), QList<Candidate> { first });
     }
 
+    // Hidden and shown again during onboarding, the panel suggests folders not kept yet;
+    // once "Add These Folders" keeps one of them, it is no longer offered, whether the
+    // suggestions came before or after, and they are worked out again.
+    void noSuggestionOfAFolderKeptByOnboarding_data()
+    {
+        QTest::addColumn<bool>("answersLate");
+        QTest::newRow("suggested before") << false;
+        QTest::newRow("suggested after") << true;
+    }
+    void noSuggestionOfAFolderKeptByOnboarding()
+    {
+        QFETCH(bool, answersLate);
+        ModelFixture f;
+        const Candidate downloads = ModelFixture::candidate(f.makeFolder(QStringLiteral("Downloads")), 90);
+        const Candidate music = ModelFixture::candidate(f.makeFolder(QStringLiteral("Music")), 80);
+        f.model->panelDidOpen();
+        f.finder->discoveries[0].finish({ downloads, music });
+        QTRY_COMPARE(f.model->onboarding().isDiscovering(), false);
+        f.model->panelDidClose();
+        f.model->panelDidOpen();
+        QCOMPARE(f.finder->discoveries.size(), 2);
+        if (!answersLate) {
+            f.finder->discoveries[1].finish({ downloads, music });
+            QTRY_COMPARE(f.model->onboarding().suggestions(), (QList<Candidate> { downloads, music }));
+        }
+
+        f.model->onboarding().setOnboardingSelection({ downloads.url.toLocalFile() });
+        QFuture<void> done = f.model->finishOnboarding();
+        if (answersLate)
+            f.finder->discoveries[1].finish({ downloads, music });
+        QTRY_COMPARE(f.model->onboarding().suggestions(), QList<Candidate> { music });
+
+        QCOMPARE(f.finder->discoveries.size(), 3);
+        QCOMPARE(f.finder->discoveries[2].limit, AppModel::suggestionLimit);
+        QVERIFY(f.finder->discoveries[2].excluding.contains(downloads.url.toLocalFile()));
+        const Candidate photos = ModelFixture::candidate(f.makeFolder(QStringLiteral("Photos")), 70);
+        f.finder->discoveries[2].finish({ music, photos });
+        QTRY_COMPARE(f.model->onboarding().suggestions(), (QList<Candidate> { music, photos }));
+        QTRY_VERIFY(done.isFinished());
+    }
+
+    // A folder kept another way (dropped onto the panel) leaves the suggestions at once.
+    void aSuggestedFolderKeptOtherwiseIsNoLongerSuggested()
+    {
+        ModelFixture f;
+        f.onboard();
+        const Candidate downloads = ModelFixture::candidate(f.makeFolder(QStringLiteral("Downloads")), 90);
+        const Candidate music = ModelFixture::candidate(f.makeFolder(QStringLiteral("Music")), 80);
+        ModelStaging::setSuggestions(*f.model, { downloads, music });
+        f.model->addFolders({ music.url }, std::nullopt);
+        QCOMPARE(f.model->onboarding().suggestions(), QList<Candidate> { downloads });
+    }
+
     // A result arriving after the model is gone is dropped.
     void resultsAfterTheModelIsGoneDoNothing()
     {
@@ -236,7 +289,7 @@ private slots:
         f.model->panelDidOpen();
         QTest::qWait(300);
         QCOMPARE(f.modelServer.requests(QStringLiteral("/api/tags")).size(), 1);
-        QTest::qWait(int(FolderIntelligence::kStatusCheckInterval.count()));
+        f.scheduler->advance(FolderIntelligence::kStatusCheckInterval);
         f.model->panelDidClose();
         f.model->panelDidOpen();
         QTRY_COMPARE(f.modelServer.requests(QStringLiteral("/api/tags")).size(), 2);

@@ -5,6 +5,8 @@
 #include "support/ModelStaging.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -475,6 +477,40 @@ private slots:
         QCOMPARE(f.model->sorting().freshFolderIDs().size(), 2);
         f.scheduler->advance(0.01);
         QVERIFY(f.model->sorting().freshFolderIDs().isEmpty());
+    }
+
+    // First start without a model server: the person starts one before choosing the folders,
+    // and "Add These Folders" sorts them with its model rather than the keyword rules.
+    void aModelServerStartedDuringOnboardingSortsTheFolders()
+    {
+        ModelFixture f;
+        const quint16 port = quint16(f.languageModel->settings().baseUrl.port());
+        f.model->panelDidOpen();
+        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+        QTRY_VERIFY(!f.languageModel->isRefreshing());
+        const QList<Candidate> found = f.candidates(2);
+        f.finder->discoveries[0].finish(found);
+        QTRY_COMPARE(f.model->onboarding().isDiscovering(), false);
+
+        QVERIFY(f.modelServer.listen(port));
+        const QJsonObject trips { { "name", "Trips" }, { "purpose", "Journeys" }, { "symbol", "travel" },
+            { "tint", "teal" } };
+        f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonObject { { "themes", QJsonArray { trips } } }));
+        f.modelServer.enqueueChat(
+            FakeModelServer::chatJson(QJsonObject { { "folder1", "Trips" }, { "folder2", "Trips" } }));
+        // The opening asked a moment ago; the person takes a few seconds to choose.
+        f.scheduler->advance(FolderIntelligence::kStatusCheckInterval);
+        QFuture<void> done = f.model->finishOnboarding();
+        QVERIFY(QTest::qWaitFor([&] { return done.isFinished(); }, 10000));
+
+        QCOMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 2);
+        QCOMPARE(f.store->folders().size(), 2);
+        for (const FolderItem& folder : f.store->folders()) {
+            const std::optional<Theme> theme = f.store->theme(folder.themeID);
+            QVERIFY(theme);
+            QCOMPARE(theme->name, QStringLiteral("Trips"));
+            QCOMPARE(theme->symbol, QStringLiteral("airplane"));
+        }
     }
 
     void finishingOnboardingWithNothingSelected()

@@ -1,6 +1,7 @@
 #include "support/ModelFixture.h"
 
 #include "model/AnimationContext.h"
+#include "support/LogCapture.h"
 #include "support/ModelStaging.h"
 
 #include <QJsonArray>
@@ -274,6 +275,109 @@ private slots:
         f.scheduler->advance(0.002);
         QCOMPARE(f.model->search().isIntelligenceSearching(), true);
         QTRY_COMPARE(f.model->search().isIntelligenceSearching(), false);
+        QCOMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
+    }
+
+    // A description that finds nothing anywhere asks the model once: the single-word
+    // fallback of the disk search is for one word, whatever white space parts the words.
+    void aDescriptionThatFindsNothingAsksTheModelOnce_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("space") << QStringLiteral("tax papers");
+        QTest::newRow("tab") << QStringLiteral("tax\tpapers");
+        QTest::newRow("no-break space") << QStringLiteral("tax\u00A0papers");
+    }
+    void aDescriptionThatFindsNothingAsksTheModelOnce()
+    {
+        QFETCH(QString, query);
+        ModelFixture f(true);
+        QVERIFY(f.waitUntilModelIsReady());
+        f.keep(QStringLiteral("Music"));
+        f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray {}));
+        f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray {}));
+        f.model->setQuery(query);
+        QVERIFY(f.model->search().searchResults().isEmpty());
+        f.scheduler->advance(0.46);
+        QTRY_COMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
+        QTRY_COMPARE(f.model->search().isIntelligenceSearching(), false);
+
+        // The disk answers after the model: nothing there either.
+        answerDisk(f, {});
+        QTRY_VERIFY(f.finder->searches[0].isFinished());
+        QTest::qWait(20);
+        f.scheduler->advance(1.0);
+        QTest::qWait(200);
+        QCOMPARE(f.model->search().isIntelligenceSearching(), false);
+        QCOMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
+    }
+
+    // The model server stops and starts again while the program runs: the search it missed
+    // is logged, and the next description asks the server again and is answered by it.
+    void aModelServerThatComesBackServesTheNextSearch()
+    {
+        ModelFixture f(true);
+        QVERIFY(f.waitUntilModelIsReady());
+        const FolderItem receipts = f.keep(QStringLiteral("Receipts"));
+        const quint16 port = quint16(f.modelServer.url().port());
+        f.modelServer.close();
+        LogCapture log;
+
+        f.model->setQuery(QStringLiteral("tax papers"));
+        f.scheduler->advance(0.46);
+        QCOMPARE(f.model->search().isIntelligenceSearching(), true);
+        QTRY_COMPARE(f.model->search().isIntelligenceSearching(), false);
+        const QStringList lines = log.messages(QStringLiteral("com.vantorel.Cubbyhold.intelligence"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("Search failed: Could not reach the model server")),
+            qPrintable(lines[0]));
+        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+
+        QVERIFY(f.modelServer.listen(port));
+        f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray { QStringLiteral("Receipts") }));
+        f.model->setQuery(QStringLiteral("tax papers 2024"));
+        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::Ready);
+        f.scheduler->advance(0.46);
+        QCOMPARE(f.model->search().isIntelligenceSearching(), true);
+        QTRY_COMPARE(f.model->search().intelligenceResults(), QList<QUuid> { receipts.id });
+        QCOMPARE(f.model->search().isIntelligenceSearching(), false);
+        QCOMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
+    }
+
+    // A model server started after the program is found by a description typed later. While
+    // it is missing it is asked at most every three seconds, however much is typed meanwhile.
+    void anAbsentModelServerIsAskedAgainEveryThreeSeconds()
+    {
+        ModelFixture f;
+        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+        QVERIFY(!f.languageModel->isRefreshing());
+        const quint16 port = quint16(f.languageModel->settings().baseUrl.port());
+        const FolderItem receipts = f.keep(QStringLiteral("Receipts"));
+
+        // Asked, and still nothing there.
+        f.model->setQuery(QStringLiteral("tax papers"));
+        QVERIFY(f.languageModel->isRefreshing());
+        QTRY_VERIFY(!f.languageModel->isRefreshing());
+        QCOMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+
+        // The server starts; descriptions typed within three seconds of that check do not ask.
+        QVERIFY(f.modelServer.listen(port));
+        f.scheduler->advance(2.0);
+        f.model->setQuery(QStringLiteral("tax papers 2"));
+        f.scheduler->advance(0.999);
+        f.model->setQuery(QStringLiteral("tax papers 20"));
+        QVERIFY(!f.languageModel->isRefreshing());
+        f.scheduler->advance(1.0);
+        QTest::qWait(100);
+        QVERIFY(f.modelServer.requests().isEmpty());
+        QCOMPARE(f.model->search().isIntelligenceSearching(), false);
+
+        // Three seconds on, the next one asks, finds the model and uses it.
+        f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray { QStringLiteral("Receipts") }));
+        f.model->setQuery(QStringLiteral("tax papers 202"));
+        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::Ready);
+        QCOMPARE(f.modelServer.requests(QStringLiteral("/api/tags")).size(), 1);
+        f.scheduler->advance(0.46);
+        QTRY_COMPARE(f.model->search().intelligenceResults(), QList<QUuid> { receipts.id });
         QCOMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
     }
 

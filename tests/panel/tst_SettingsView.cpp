@@ -389,7 +389,9 @@ private slots:
                                    << "Start a local model server to let on-device AI sort your folders."
                                    << "info.circle";
         QTest::newRow("no model") << "empty" << true
-                                  << "On-device AI is getting ready. Sorting uses simple rules until then."
+                                  << "The model server has no model to use. Download one (for example “ollama pull "
+                                     "llama3.2”) or check CUBBYHOLD_MODEL. Folders are sorted with simple rules until "
+                                     "then."
                                   << "info.circle";
     }
 

@@ -281,6 +281,13 @@ void tst_LanguageModel::failuresOfAChat_data()
 
     QTest::newRow("server error") << FakeModelServer::serverError("out of memory") << LanguageModelReply::Error::Server
                                   << "Model server error 500: out of memory";
+    // The server's words go into log lines: cut short, on one line.
+    QTest::newRow("long server error")
+        << FakeModelServer::serverError(QString(1500, QLatin1Char('x'))) << LanguageModelReply::Error::Server
+        << "Model server error 500: " + QString(LanguageModel::kExcerptLength, QLatin1Char('x')) + QChar(0x2026);
+    QTest::newRow("server error over lines")
+        << FakeModelServer::serverError("out of\nmemory\u2028\u202E!") << LanguageModelReply::Error::Server
+        << "Model server error 500: out of memory  !";
     QTest::newRow("model not found") << FakeModelServer::modelNotFound("test-model:latest")
                                      << LanguageModelReply::Error::ModelMissing
                                      << "Model server error 404: model \"test-model:latest\" not found, try "
