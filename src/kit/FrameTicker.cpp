@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QPointer>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -22,8 +23,13 @@ double now()
 {
     if (pinnedTime())
         return *pinnedTime();
-    // 978307200 s from the Unix epoch to 2001-01-01T00:00:00Z.
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 978307200.0;
+    // The wall clock is read once, for where the count starts; from then on time is counted on
+    // the steady clock, so that a step of the system's time (NTP, a person setting the clock)
+    // neither freezes nor hurries what moves. 978307200 s from the Unix epoch to 2001-01-01.
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point steadyStart = Clock::now();
+    static const double start = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 978307200.0;
+    return start + std::chrono::duration<double>(Clock::now() - steadyStart).count();
 }
 
 void pin(std::optional<double> seconds)

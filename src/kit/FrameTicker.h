@@ -7,9 +7,10 @@
 #include <functional>
 #include <optional>
 
-// The time base of every continuous effect: seconds since the first instant of 2001, UTC.
-// Effects compute their frame from this time rather than from stored animation state, so all
-// instances move in step. Tests and screenshots pin it.
+// The time base of every continuous effect, in seconds: since the first instant of 2001, UTC,
+// as the wall clock said when it was first read, and counted on the steady clock from there, so
+// that it never jumps with the wall clock. Effects compute their frame from this time rather
+// than from stored animation state, so all instances move in step. Tests and screenshots pin it.
 namespace MotionClock {
 double now();
 void pin(std::optional<double> seconds);

@@ -24,14 +24,13 @@ QString FolderStore::defaultFileURL()
     return StandardLocations::libraryFile();
 }
 
-FolderStore::FolderStore(const QString& fileURL, QObject* parent, std::chrono::milliseconds saveDelay)
+FolderStore::FolderStore(const QString& fileURL, QObject* parent, std::chrono::milliseconds saveDelay,
+    std::shared_ptr<Scheduler> scheduler)
     : QObject(parent)
     , m_fileURL(fileURL)
+    , m_saveDelay(saveDelay)
+    , m_scheduler(scheduler ? std::move(scheduler) : std::make_shared<TimerScheduler>())
 {
-    m_saveTimer.setSingleShot(true);
-    m_saveTimer.setTimerType(Qt::PreciseTimer);
-    m_saveTimer.setInterval(saveDelay);
-    connect(&m_saveTimer, &QTimer::timeout, this, &FolderStore::save);
     load();
 }
 
@@ -101,7 +100,7 @@ void FolderStore::load()
 
 void FolderStore::save()
 {
-    m_saveTimer.stop();
+    m_saveTask.cancel();
     if (m_saveBlocked) {
         qCCritical(lcStore, "Could not save library: %s", qUtf8Printable(m_saveBlockedReason));
         return;
@@ -147,7 +146,9 @@ void FolderStore::save()
 
 void FolderStore::scheduleSave()
 {
-    m_saveTimer.start(); // restarts a pending save
+    // In place of a save already asked for.
+    m_saveTask.cancel();
+    m_saveTask = m_scheduler->after(m_saveDelay, this, [this] { save(); });
     emit saveScheduled();
 }
 

@@ -3,6 +3,7 @@
 #include "library/FolderItem.h"
 #include "library/Theme.h"
 #include "library/ThemePlanResult.h"
+#include "platform/Scheduler.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -11,7 +12,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QUuid>
 #include <chrono>
 #include <functional>
@@ -40,9 +40,11 @@ public:
     // ~/.local/share/Cubbyhold/library.json
     static QString defaultFileURL();
 
-    // Reads the library file at once.
+    // Reads the library file at once. The debounced save waits on `scheduler` (the real clock
+    // when none is given).
     explicit FolderStore(const QString& fileURL, QObject* parent = nullptr,
-                         std::chrono::milliseconds saveDelay = defaultSaveDelay);
+                         std::chrono::milliseconds saveDelay = defaultSaveDelay,
+                         std::shared_ptr<Scheduler> scheduler = nullptr);
     ~FolderStore() override;
 
     QString fileURL() const { return m_fileURL; }
@@ -74,7 +76,7 @@ public:
     void save();
     // Asks for a save after the debounce delay, replacing any save already asked for.
     void scheduleSave();
-    bool hasPendingSave() const { return m_saveTimer.isActive(); }
+    bool hasPendingSave() const { return m_saveTask.isPending(); }
 
     // The first kept folder with this identifier.
     std::optional<FolderItem> folder(const QUuid& id) const;
@@ -212,7 +214,9 @@ private:
     qint64 m_columnCount = 3;
 
     QString m_fileURL;
-    QTimer m_saveTimer;
+    std::chrono::milliseconds m_saveDelay;
+    std::shared_ptr<Scheduler> m_scheduler;
+    ScheduledTask m_saveTask;
     bool m_loadedCleanly = true;
     // Set when the file exists but could not be read or set aside: it must not be
     // replaced during this run.

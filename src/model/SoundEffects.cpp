@@ -75,14 +75,12 @@ SoundEffects& SoundEffects::shared()
     return *instance;
 }
 
-SoundEffects::SoundEffects(QObject* parent, std::chrono::milliseconds idleStopDelay)
+SoundEffects::SoundEffects(
+    QObject* parent, std::chrono::milliseconds idleStopDelay, std::shared_ptr<Scheduler> scheduler)
     : QObject(parent)
+    , m_idleStopDelay(idleStopDelay)
+    , m_scheduler(scheduler ? std::move(scheduler) : std::make_shared<TimerScheduler>())
 {
-    m_stopTimer.setSingleShot(true);
-    // Never early: the stream must outlast the sound by the whole delay.
-    m_stopTimer.setTimerType(Qt::PreciseTimer);
-    m_stopTimer.setInterval(idleStopDelay);
-    connect(&m_stopTimer, &QTimer::timeout, this, &SoundEffects::stopEngine);
 }
 
 SoundEffects::~SoundEffects() = default;
@@ -107,7 +105,13 @@ void SoundEffects::play(Effect effect)
         buffer = m_buffers.insert(effect, render(effect, sampleRate));
     player->scheduleBuffer(*buffer);
     // The stream stays open until the delay has passed after the latest sound.
-    m_stopTimer.start();
+    scheduleStop();
+}
+
+void SoundEffects::scheduleStop()
+{
+    m_stopTask.cancel();
+    m_stopTask = m_scheduler->after(m_idleStopDelay, this, [this] { stopEngine(); });
 }
 
 AudioPlayer* SoundEffects::preparePlayer()
@@ -125,10 +129,10 @@ AudioPlayer* SoundEffects::preparePlayer()
         // the stream then stays open until they are through, and the delay starts over.
         connect(m_engine->player(), &AudioPlayer::drained, this, [this] {
             if (std::exchange(m_stopWhenDrained, false))
-                m_stopTimer.start();
+                scheduleStop();
         });
         connect(m_engine.get(), &AudioEngine::playbackFailed, this, [this](const QString& error) {
-            m_stopTimer.stop();
+            m_stopTask.cancel();
             m_stopWhenDrained = false;
             qCCritical(lcSound, "Playback failed: %s", qUtf8Printable(error));
         });

@@ -2,10 +2,10 @@
 
 #include "platform/AudioEngine.h"
 #include "platform/DesktopSounds.h"
+#include "platform/Scheduler.h"
 
 #include <QHash>
 #include <QObject>
-#include <QTimer>
 #include <chrono>
 #include <memory>
 
@@ -28,7 +28,9 @@ public:
     // The instance every part of the program uses, made at first use and owned by the application.
     static SoundEffects& shared();
 
-    explicit SoundEffects(QObject* parent = nullptr, std::chrono::milliseconds idleStopDelay = defaultIdleStopDelay);
+    // The idle stop waits on `scheduler` (the real clock when none is given).
+    explicit SoundEffects(QObject* parent = nullptr, std::chrono::milliseconds idleStopDelay = defaultIdleStopDelay,
+        std::shared_ptr<Scheduler> scheduler = nullptr);
     ~SoundEffects() override;
 
     // Master switch; while off, play does nothing.
@@ -54,7 +56,7 @@ public:
     bool isEngineRunning() const { return m_engine && m_engine->isRunning(); }
     AudioEngine* engine() const { return m_engine.get(); }
     bool hasRenderedBuffer(Effect effect) const { return m_buffers.contains(effect); }
-    bool isStopPending() const { return m_stopTimer.isActive() || m_stopWhenDrained; }
+    bool isStopPending() const { return m_stopTask.isPending() || m_stopWhenDrained; }
 
 signals:
     // The idle stop closed the audio stream.
@@ -62,13 +64,17 @@ signals:
 
 private:
     AudioPlayer* preparePlayer();
+    // Closes the stream once the idle delay has passed from now, in place of a stop already due.
+    void scheduleStop();
     void stopEngine();
 
     bool m_isEnabled = true;
     DesktopSoundSetting m_desktopSounds;
     std::unique_ptr<AudioEngine> m_engine;
     QHash<Effect, AudioBuffer> m_buffers;
-    QTimer m_stopTimer;
+    std::chrono::milliseconds m_idleStopDelay;
+    std::shared_ptr<Scheduler> m_scheduler;
+    ScheduledTask m_stopTask;
     bool m_stopWhenDrained = false;
 };
 

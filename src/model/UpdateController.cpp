@@ -29,6 +29,8 @@ UpdateController::UpdateController(Configuration configuration, UpdateUserDriver
         m_configuration.isInImmediateFocus
             = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     }
+    if (!m_configuration.scheduler)
+        m_configuration.scheduler = std::make_shared<TimerScheduler>();
 
     m_keepsSettings = settingsFileOpens();
     if (m_keepsSettings) {
@@ -39,14 +41,6 @@ UpdateController::UpdateController(Configuration configuration, UpdateUserDriver
             m_lastCheck = last;
     }
 
-    m_scheduleTimer.setSingleShot(true);
-    m_scheduleTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_scheduleTimer, &QTimer::timeout, this, [this] {
-        if (m_canCheckForUpdates)
-            startCheck(CheckKind::scheduled);
-        else
-            m_scheduleTimer.start(m_configuration.checkInterval);
-    });
     connect(&m_reader, &UpdateFeedReader::finished, this, &UpdateController::onFeedRead);
 
     if (!isConfigured())
@@ -126,6 +120,7 @@ void UpdateController::onFeedRead(const UpdateFeedReader::Result& result)
     const CheckKind kind = m_checking.value_or(CheckKind::scheduled);
     m_checking.reset();
     m_lastCheck = QDateTime::currentDateTimeUtc();
+    m_lastCheckInRun = m_configuration.scheduler->now();
     writeSettings();
 
     std::optional<UpdateFeed::Item> update;
@@ -199,16 +194,31 @@ void UpdateController::windowClosed()
 
 void UpdateController::scheduleNextCheck()
 {
-    m_scheduleTimer.stop();
+    m_scheduledCheck.cancel();
     if (!isConfigured() || !m_automaticallyChecks)
         return;
-    std::chrono::milliseconds delay { 0 };
-    if (m_lastCheck) {
-        const qint64 since = m_lastCheck->msecsTo(QDateTime::currentDateTimeUtc());
-        delay = std::clamp(m_configuration.checkInterval - std::chrono::milliseconds(since),
-            std::chrono::milliseconds(0), m_configuration.checkInterval);
+    // A check of this run counts on the steady clock, which the system's time setting does not
+    // move; one of an earlier run only has its date.
+    std::chrono::milliseconds since { m_configuration.checkInterval };
+    if (m_lastCheckInRun) {
+        since = std::chrono::duration_cast<std::chrono::milliseconds>(
+            m_configuration.scheduler->now() - *m_lastCheckInRun);
+    } else if (m_lastCheck) {
+        since = std::chrono::milliseconds(m_lastCheck->msecsTo(QDateTime::currentDateTimeUtc()));
     }
-    m_scheduleTimer.start(delay);
+    scheduleCheck(std::clamp(
+        m_configuration.checkInterval - since, std::chrono::milliseconds(0), m_configuration.checkInterval));
+}
+
+void UpdateController::scheduleCheck(Scheduler::Duration delay)
+{
+    m_scheduledCheck.cancel();
+    m_scheduledCheck = m_configuration.scheduler->after(delay, this, [this] {
+        if (m_canCheckForUpdates)
+            startCheck(CheckKind::scheduled);
+        else
+            scheduleCheck(m_configuration.checkInterval);
+    });
 }
 
 void UpdateController::refreshCanCheck()

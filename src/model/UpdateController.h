@@ -1,13 +1,14 @@
 #pragma once
 
+#include "platform/Scheduler.h"
 #include "platform/UpdateFeed.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 
@@ -70,6 +71,8 @@ public:
         // Whether the program is the application the person is working in; empty: the
         // application is active.
         std::function<bool()> isInImmediateFocus;
+        // What the scheduled checks wait on; empty: the real clock.
+        std::shared_ptr<Scheduler> scheduler;
     };
 
     UpdateController(Configuration configuration, UpdateUserDriverDelegate* delegate, QObject* parent = nullptr);
@@ -90,7 +93,7 @@ public:
     void checkForUpdates();
 
     std::optional<QDateTime> lastUpdateCheckDate() const { return m_lastCheck; }
-    bool isCheckScheduled() const { return m_scheduleTimer.isActive(); }
+    bool isCheckScheduled() const { return m_scheduledCheck.isPending(); }
     bool isChecking() const { return m_checking.has_value(); }
     // Where notices are shown; without one they are only logged.
     void setPresenter(UpdatePresenter* presenter);
@@ -108,6 +111,7 @@ private:
     void startCheck(CheckKind kind);
     void onFeedRead(const UpdateFeedReader::Result& result);
     void scheduleNextCheck();
+    void scheduleCheck(Scheduler::Duration delay);
     void present(const UpdateNotice& notice, bool endsSession);
     void windowClosed();
     void refreshCanCheck();
@@ -117,9 +121,11 @@ private:
     Configuration m_configuration;
     UpdateUserDriverDelegate* m_delegate;
     UpdateFeedReader m_reader;
-    QTimer m_scheduleTimer;
+    ScheduledTask m_scheduledCheck;
     bool m_automaticallyChecks = false;
     std::optional<QDateTime> m_lastCheck;
+    // When the last check of this run ended, on the scheduler's clock.
+    std::optional<Scheduler::TimePoint> m_lastCheckInRun;
     std::optional<CheckKind> m_checking;
     QPointer<UpdatePresenter> m_presenter;
     // Whether closing the window shown now ends an update session.

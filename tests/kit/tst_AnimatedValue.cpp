@@ -1,5 +1,6 @@
 // The kit's animated value on a pinned motion clock: it reaches its target, takes a new target
-// mid-flight without a jump, and moves only where it can be seen; at rest it takes no frames.
+// mid-flight without a jump, and moves only where it can be seen; at rest it takes no frames. On
+// the real motion clock, a step of the system's time does not stop or hurry it.
 #include "kit/AnimatedValue.h"
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
@@ -7,9 +8,46 @@
 #include "platform/MotionPreference.h"
 #include "support/HandClock.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
+#include <atomic>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+// Seconds added to the system's time as this process reads it: the test sets the clock back or
+// forward the way NTP or a person would, without touching the machine's own clock.
+std::atomic<long> g_wallClockStep { 0 };
+
+struct WallClockStep {
+    explicit WallClockStep(long seconds) { g_wallClockStep = seconds; }
+    ~WallClockStep() { g_wallClockStep = 0; }
+};
+
+} // namespace
+
+// The C library's wall-clock calls, answered here for the whole process (Qt's included) so that
+// they take the step; the steady clock passes through as it is.
+extern "C" int clock_gettime(clockid_t clock, struct timespec* time) noexcept
+{
+    const int result = int(::syscall(SYS_clock_gettime, clock, time));
+    if (result == 0 && (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE))
+        time->tv_sec += g_wallClockStep;
+    return result;
+}
+
+extern "C" int gettimeofday(struct timeval* time, void* zone) noexcept
+{
+    const int result = int(::syscall(SYS_gettimeofday, time, zone));
+    if (result == 0 && time)
+        time->tv_sec += g_wallClockStep;
+    return result;
+}
 
 namespace {
 
@@ -325,6 +363,33 @@ private slots:
         QVERIFY(!number.isAnimating());
         QCOMPARE(number.value(), 0.0);
         QVERIFY(!framesRunning());
+    }
+
+    // The system's time set back or forward mid-flight (NTP, a person setting the clock): the
+    // value goes on from where it was, neither frozen until the clock catches up nor at its end.
+    void wallClockStepMidFlight_data()
+    {
+        QTest::addColumn<long>("step");
+        QTest::newRow("set back an hour") << -3600L;
+        QTest::newRow("set forward an hour") << 3600L;
+    }
+    void wallClockStepMidFlight()
+    {
+        QFETCH(long, step);
+        QVERIFY(!MotionClock::isPinned());
+        QWidget owner;
+        QVERIFY(showOwner(owner));
+        AnimatedValue number(&owner, 0);
+        number.animateTo(1, AnimatedValue::Timing { 60, QEasingCurve(QEasingCurve::Linear) });
+        QTRY_VERIFY(number.value() > 0);
+        const qreal before = number.value();
+        const QDateTime wallBefore = QDateTime::currentDateTimeUtc();
+        const WallClockStep stepped(step);
+        QVERIFY(qAbs(wallBefore.secsTo(QDateTime::currentDateTimeUtc()) - step) < 60);
+        QTest::qWait(100);
+        QVERIFY2(number.value() > before && number.value() < 0.1, qPrintable(QString::number(number.value())));
+        QVERIFY(number.isAnimating());
+        QVERIFY(number.isTicking());
     }
 
     // The owner goes mid-flight, and the value with it: the ticker forgets it.

@@ -5,6 +5,7 @@
 
 #include "library/FolderStore.h"
 #include "platform/Json.h"
+#include "support/FakeScheduler.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -56,9 +57,10 @@ inline void writeLibrary(const QString& file, const QList<FolderItem>& folders, 
 }
 
 // A store in a temporary folder, read from a library file holding the given records,
-// with counters attached after loading.
+// with counters attached after loading; its saves wait on `clock`.
 struct Library {
     QTemporaryDir dir;
+    std::shared_ptr<FakeScheduler> clock = std::make_shared<FakeScheduler>();
     std::unique_ptr<FolderStore> store;
     std::unique_ptr<QSignalSpy> versions;
     std::unique_ptr<QSignalSpy> saves;
@@ -68,7 +70,7 @@ struct Library {
         const QString file = dir.filePath(QStringLiteral("library.json"));
         if (!folders.isEmpty() || !themes.isEmpty())
             writeLibrary(file, folders, themes);
-        store = std::make_unique<FolderStore>(file);
+        store = std::make_unique<FolderStore>(file, nullptr, FolderStore::defaultSaveDelay, clock);
         versions = std::make_unique<QSignalSpy>(store.get(), &FolderStore::arrangementVersionChanged);
         saves = std::make_unique<QSignalSpy>(store.get(), &FolderStore::saveScheduled);
     }

@@ -500,10 +500,11 @@ void tst_FolderOperations::changesReachTheFileOnceAfterTheDebounce()
     const QList<FolderItem> added = lib->addFolders({ disk.filePath(QStringLiteral("Photos")) });
     const Theme made = lib->addTheme(QStringLiteral("Pictures"), QStringLiteral("photo"), ThemeTint::Teal, false);
     lib->moveFolderToTheme(added.first().id, made.id);
-    QTest::qWait(100);
+    lib.clock->advance(FolderStore::defaultSaveDelay - std::chrono::milliseconds(1));
     QVERIFY(!QFile::exists(lib->fileURL()));
-    QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 5000);
-    QTest::qWait(600);
+    lib.clock->advance(std::chrono::milliseconds(1));
+    QCOMPARE(written.count(), 1);
+    lib.clock->advance(std::chrono::hours(1));
     QCOMPARE(written.count(), 1);
 
     FolderStore reread(lib->fileURL());

@@ -1,6 +1,7 @@
 #include "library/FolderStore.h"
 #include "support/TestFiles.h"
 #include "platform/Json.h"
+#include "support/FakeScheduler.h"
 #include "support/FullDisk.h"
 #include "support/LogCapture.h"
 #include "support/ResidentMemory.h"
@@ -356,6 +357,7 @@ private slots:
         QVERIFY(reread.hasCompletedOnboarding());
     }
 
+    // At its real delay, once.
     void savesOnceAfterABurst()
     {
         QTemporaryDir dir;
@@ -374,18 +376,42 @@ private slots:
         QCOMPARE(saved.count(), 1);
     }
 
+    // Every change asks for the save again: it comes the delay after the last change, once.
+    void theSaveFollowsTheLastChange()
+    {
+        QTemporaryDir dir;
+        auto clock = std::make_shared<FakeScheduler>();
+        FolderStore store(dir.path() + "/library.json", nullptr, FolderStore::defaultSaveDelay, clock);
+        QSignalSpy saved(&store, &FolderStore::saved);
+        QVERIFY(!store.hasPendingSave());
+        store.scheduleSave();
+        clock->advance(std::chrono::milliseconds(300));
+        store.scheduleSave();
+        QVERIFY(store.hasPendingSave());
+        clock->advance(std::chrono::milliseconds(399));
+        QCOMPARE(saved.count(), 0);
+        clock->advance(std::chrono::milliseconds(1));
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(!store.hasPendingSave());
+        clock->advance(std::chrono::hours(1));
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(clock->pendingCount(), 0);
+    }
+
     void saveAtQuitWritesAtOnceAndCancelsThePendingSave()
     {
         QTemporaryDir dir;
         const QString file = dir.path() + "/library.json";
-        FolderStore store(file);
+        auto clock = std::make_shared<FakeScheduler>();
+        FolderStore store(file, nullptr, FolderStore::defaultSaveDelay, clock);
         QSignalSpy saved(&store, &FolderStore::saved);
         store.setHasCompletedOnboarding(true);
         store.scheduleSave();
         store.save();
         QCOMPARE(saved.count(), 1);
+        QVERIFY(!store.hasPendingSave());
         QVERIFY(Json::parseObject(readAll(file)).value("hasCompletedOnboarding").toBool());
-        QTest::qWait(600);
+        clock->advance(std::chrono::hours(1));
         QCOMPARE(saved.count(), 1);
     }
 

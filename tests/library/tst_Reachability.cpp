@@ -4,6 +4,7 @@
 
 #include "library/FolderStore.h"
 #include "platform/Bookmarks.h"
+#include "support/FakeScheduler.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -82,12 +83,15 @@ private:
     static bool runCheck(FolderStore& store);
 
     QTemporaryDir* m_dir = nullptr;
+    // What the stores' saves wait on.
+    std::shared_ptr<FakeScheduler> m_clock;
 };
 
 void tst_Reachability::init()
 {
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
+    m_clock = std::make_shared<FakeScheduler>();
 }
 
 void tst_Reachability::cleanup()
@@ -126,7 +130,7 @@ void tst_Reachability::movedFolderIsFollowedAndSaved()
     const FolderItem atlas = kept(path(QStringLiteral("Projects/Atlas")));
     QVERIFY(atlas.bookmark);
     const FolderItem other = kept(m_dir->path());
-    FolderStore store(libraryFile());
+    FolderStore store(libraryFile(), nullptr, FolderStore::defaultSaveDelay, m_clock);
     store.setFolders({atlas, other});
     const qint64 version = store.arrangementVersion();
     QSignalSpy scheduled(&store, &FolderStore::saveScheduled);
@@ -134,8 +138,6 @@ void tst_Reachability::movedFolderIsFollowedAndSaved()
 
     QVERIFY(move(path(from), path(to)));
     QVERIFY(runCheck(store));
-    QElapsedTimer sinceCheck;
-    sinceCheck.start();
 
     QCOMPARE(store.folder(atlas.id)->path, path(expected));
     QCOMPARE(store.folder(other.id)->path, other.path);
@@ -152,8 +154,10 @@ void tst_Reachability::movedFolderIsFollowedAndSaved()
     // One debounced write, 0.4 s later.
     QCOMPARE(scheduled.count(), 1);
     QCOMPARE(saved.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 5000);
-    QVERIFY2(sinceCheck.elapsed() >= 300, qPrintable(QString::number(sinceCheck.elapsed())));
+    m_clock->advance(FolderStore::defaultSaveDelay - std::chrono::milliseconds(1));
+    QCOMPARE(saved.count(), 0);
+    m_clock->advance(std::chrono::milliseconds(1));
+    QCOMPARE(saved.count(), 1);
     FolderStore reread(libraryFile());
     QCOMPARE(reread.folder(atlas.id)->path, path(expected));
 
@@ -173,7 +177,7 @@ void tst_Reachability::staleBookmarkIsReplaced()
     early.insert(QLatin1String("dev"), 2049);
     early.insert(QLatin1String("ino"), 12);
     atlas.bookmark = QJsonDocument(early).toJson(QJsonDocument::Compact);
-    FolderStore store(libraryFile());
+    FolderStore store(libraryFile(), nullptr, FolderStore::defaultSaveDelay, m_clock);
     store.setFolders({atlas});
     QSignalSpy scheduled(&store, &FolderStore::saveScheduled);
 
@@ -196,7 +200,7 @@ void tst_Reachability::deletedFolderIsMissing()
     QVERIFY(QDir().mkpath(path(QStringLiteral("Atlas"))));
     const FolderItem atlas = kept(path(QStringLiteral("Atlas")));
     const FolderItem here = kept(m_dir->path());
-    FolderStore store(libraryFile());
+    FolderStore store(libraryFile(), nullptr, FolderStore::defaultSaveDelay, m_clock);
     store.setFolders({atlas, here});
     QSignalSpy scheduled(&store, &FolderStore::saveScheduled);
     QSignalSpy missingChanged(&store, &FolderStore::missingFolderIDsChanged);
@@ -216,7 +220,8 @@ void tst_Reachability::deletedFolderIsMissing()
     QCOMPARE(disksChanged.count(), 0);
     QCOMPARE(foldersChanged.count(), 0);
     QCOMPARE(scheduled.count(), 0);
-    QTest::qWait(600);
+    m_clock->advance(std::chrono::hours(1));
+    QCOMPARE(m_clock->pendingCount(), 0);
     QVERIFY(!QFile::exists(libraryFile()));
 
     // Back again (a new folder at the same place): no longer missing.
@@ -248,7 +253,7 @@ void tst_Reachability::folderOnAnAbsentDiskWaitsForTheDisk()
     FolderItem local = kept(m_dir->path());
     // A deleted folder elsewhere is missing without a disk.
     FolderItem gone = FolderItem::make(path(QStringLiteral("gone")));
-    FolderStore store(libraryFile());
+    FolderStore store(libraryFile(), nullptr, FolderStore::defaultSaveDelay, m_clock);
     store.setFolders({photos, local, gone});
     QSignalSpy scheduled(&store, &FolderStore::saveScheduled);
 
@@ -257,7 +262,8 @@ void tst_Reachability::folderOnAnAbsentDiskWaitsForTheDisk()
     QCOMPARE(store.disconnectedDisks(), QSet<QString>{disk});
     QCOMPARE(store.folders(), (QList<FolderItem>{photos, local, gone}));
     QCOMPARE(scheduled.count(), 0);
-    QTest::qWait(600);
+    m_clock->advance(std::chrono::hours(1));
+    QCOMPARE(m_clock->pendingCount(), 0);
     QVERIFY(!QFile::exists(libraryFile()));
 }
 
@@ -266,7 +272,7 @@ void tst_Reachability::folderWithoutBookmarkIsCheckedByPath()
     QVERIFY(QDir().mkpath(path(QStringLiteral("Atlas"))));
     const FolderItem atlas = FolderItem::make(path(QStringLiteral("Atlas")));
     QVERIFY(!atlas.bookmark);
-    FolderStore store(libraryFile());
+    FolderStore store(libraryFile(), nullptr, FolderStore::defaultSaveDelay, m_clock);
     store.setFolders({atlas});
     QSignalSpy scheduled(&store, &FolderStore::saveScheduled);
 
@@ -299,7 +305,7 @@ void tst_Reachability::folderRemovedDuringACheckLeavesNoTrace()
     const FolderItem stays = kept(m_dir->path());
     QVERIFY(move(moved.path, path(QStringLiteral("Atlas 2"))));
 
-    FolderStore store(libraryFile());
+    FolderStore store(libraryFile(), nullptr, FolderStore::defaultSaveDelay, m_clock);
     store.setFolders({moved, disk, stays});
     CheckGate gate;
     gate.install(store, 1);
@@ -322,7 +328,7 @@ void tst_Reachability::storeGoneBeforeTheCheckEnds()
     QVERIFY(QDir().mkpath(path(QStringLiteral("Atlas"))));
     const FolderItem atlas = kept(path(QStringLiteral("Atlas")));
     QVERIFY(move(atlas.path, path(QStringLiteral("Atlas 2"))));
-    auto* store = new FolderStore(libraryFile());
+    auto* store = new FolderStore(libraryFile(), nullptr, FolderStore::defaultSaveDelay, m_clock);
     store->setFolders({atlas});
     CheckGate gate;
     gate.install(*store, 1);
@@ -333,7 +339,8 @@ void tst_Reachability::storeGoneBeforeTheCheckEnds()
     gate.release.release();
     QTRY_VERIFY_WITH_TIMEOUT(check.isFinished(), 10000);
     QVERIFY(check.isCanceled());
-    QTest::qWait(600);
+    m_clock->advance(std::chrono::hours(1));
+    QCOMPARE(m_clock->pendingCount(), 0);
     QVERIFY(!QFile::exists(libraryFile()));
 }
 
@@ -351,7 +358,7 @@ void tst_Reachability::olderCheckNeverOverwritesANewerOne()
     // The first check sees the folder gone; by the second it is back.
     QVERIFY(QDir().mkpath(path(QStringLiteral("Atlas"))));
     const FolderItem atlas = FolderItem::make(path(QStringLiteral("Atlas")));
-    FolderStore store(libraryFile());
+    FolderStore store(libraryFile(), nullptr, FolderStore::defaultSaveDelay, m_clock);
     store.setFolders({atlas});
     QVERIFY(QDir(atlas.path).removeRecursively());
 
@@ -390,7 +397,7 @@ void tst_Reachability::folderMovedToTheTrashIsMissing()
     QVERIFY(QDir().mkpath(original));
     const FolderItem reports = kept(original);
     const FolderItem stays = kept(home + QStringLiteral("/Documents"));
-    FolderStore store(libraryFile());
+    FolderStore store(libraryFile(), nullptr, FolderStore::defaultSaveDelay, m_clock);
     store.setFolders({reports, stays});
     QSignalSpy scheduled(&store, &FolderStore::saveScheduled);
 
@@ -416,7 +423,7 @@ void tst_Reachability::pathOfAnotherKeptFolderIsNeverTaken()
     const FolderItem first = kept(path(QStringLiteral("Atlas")));
     QVERIFY(move(first.path, path(QStringLiteral("Archive/Atlas"))));
     const FolderItem second = kept(path(QStringLiteral("Archive/Atlas")));
-    FolderStore store(libraryFile());
+    FolderStore store(libraryFile(), nullptr, FolderStore::defaultSaveDelay, m_clock);
     store.setFolders({first, second});
     QSignalSpy scheduled(&store, &FolderStore::saveScheduled);
 

@@ -1,10 +1,10 @@
 #include "model/AppUpdater.h"
 #include "panel/UpdateDialog.h"
 #include "support/Ed25519TestKey.h"
+#include "support/FakeScheduler.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/StuckFiles.h"
-#include "support/TestTime.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -121,11 +121,13 @@ private slots:
         QVERIFY2(git.exitCode() == 0, qPrintable(shown + " names no commit of the sources"));
     }
 
-    // Without the updater nothing checks, and the settings are only properties.
+    // Without the updater nothing checks, and the settings are only properties: nothing waits
+    // to check, however long the clock runs.
     void withoutUpdaterNothingChecks()
     {
         serve("346", "1.3");
-        AppUpdater updater(false, configuration(200ms));
+        auto clock = std::make_shared<FakeScheduler>();
+        AppUpdater updater(false, configuration(200ms, clock));
         QVERIFY(!updater.controller());
         QSignalSpy checksChanged(&updater, &AppUpdater::checksAutomaticallyChanged);
         QSignalSpy installsChanged(&updater, &AppUpdater::installsAutomaticallyChanged);
@@ -136,7 +138,9 @@ private slots:
         QCOMPARE(installsChanged.count(), 1);
         QVERIFY(updater.checksAutomatically());
         QVERIFY(updater.installsAutomatically());
-        QTest::qWait(600);
+        QCOMPARE(clock->pendingCount(), 0);
+        clock->advance(24h);
+        QCOMPARE(clock->pendingCount(), 0);
         QVERIFY(!updater.canCheckForUpdates());
         QVERIFY(!updater.pendingVersion());
         QVERIFY(m_server->requests().isEmpty());
@@ -156,7 +160,8 @@ private slots:
         QFETCH(bool, hasFeed);
         QFETCH(bool, hasKey);
         serve("346", "1.3");
-        UpdateController::Configuration config = configuration(200ms);
+        auto clock = std::make_shared<FakeScheduler>();
+        UpdateController::Configuration config = configuration(200ms, clock);
         if (!hasFeed)
             config.feedURL = QUrl();
         if (!hasKey)
@@ -169,7 +174,10 @@ private slots:
         QVERIFY(!updater.controller()->isConfigured());
         QVERIFY(log.messages(appCategory).contains("Update checks are off: this build has no signed update feed"));
         updater.setChecksAutomatically(true);
-        QTest::qWait(600);
+        QVERIFY(!updater.controller()->isCheckScheduled());
+        clock->advance(24h);
+        QCOMPARE(clock->pendingCount(), 0);
+        QVERIFY(!updater.controller()->isChecking());
         QVERIFY(!updater.canCheckForUpdates());
         QVERIFY(m_server->requests().isEmpty());
 
@@ -358,81 +366,92 @@ private slots:
         QCOMPARE(pending.count(), 0);
     }
 
-    // While automatic checks are on, one check runs at once and then one per interval.
+    // While automatic checks are on, one check runs at once and then one per interval, counted
+    // from the end of the last one; none once they are turned off.
     void automaticChecksFollowTheInterval()
     {
         serve("345", "1.2");
-        QList<qint64> times;
-        QElapsedTimer clock;
-        clock.start();
-        connect(m_server.get(), &LoopbackHttpServer::requested, this, [&](const QString& path) {
-            if (path == "/appcast.xml")
-                times.append(clock.elapsed());
-        });
-        AppUpdater updater(true, configuration(800ms));
+        auto clock = std::make_shared<FakeScheduler>();
+        AppUpdater updater(true, configuration(800ms, clock));
+        UpdateController* controller = updater.controller();
         UpdateDialogPresenter windows;
-        updater.controller()->setPresenter(&windows);
-        QTest::qWait(300);
-        QVERIFY(times.isEmpty());
+        controller->setPresenter(&windows);
+        clock->advance(5s);
+        QVERIFY(!controller->isCheckScheduled());
+        QVERIFY(!controller->isChecking());
 
-        clock.restart();
         updater.setChecksAutomatically(true);
-        QTRY_COMPARE_WITH_TIMEOUT(times.size(), 3, 10000);
-        QVERIFY2(times[0] < TestTime::limit(500), qPrintable(QString::number(times[0])));
-        QVERIFY2(times[1] - times[0] >= 790, qPrintable(QString::number(times[1] - times[0])));
-        QVERIFY2(times[2] - times[1] >= 790, qPrintable(QString::number(times[2] - times[1])));
+        QVERIFY(controller->isCheckScheduled());
+        clock->advance(0ms);
+        QVERIFY(controller->isChecking());
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->isChecking(), 10000);
+        QCOMPARE(m_server->requestCount("/appcast.xml"), 1);
+        for (int check = 2; check <= 3; ++check) {
+            clock->advance(799ms);
+            QVERIFY(!controller->isChecking());
+            QVERIFY(controller->isCheckScheduled());
+            clock->advance(1ms);
+            QVERIFY(controller->isChecking());
+            QTRY_VERIFY_WITH_TIMEOUT(!controller->isChecking(), 10000);
+            QCOMPARE(m_server->requestCount("/appcast.xml"), check);
+        }
         QVERIFY(!windows.dialog());
 
         updater.setChecksAutomatically(false);
-        QTRY_VERIFY(!updater.controller()->isChecking());
-        const qsizetype count = times.size();
-        QTest::qWait(2000);
-        QCOMPARE(times.size(), count);
+        QVERIFY(!controller->isCheckScheduled());
+        clock->advance(10s);
+        QVERIFY(!controller->isChecking());
+        QCOMPARE(m_server->requestCount("/appcast.xml"), 3);
     }
 
     // The next check counts from the last one, across restarts.
     void scheduleResumesFromTheLastCheck()
     {
         serve("345", "1.2");
-        // The clock starts before the last check's date is taken, so that a slow write of the
-        // settings cannot make the check seem early.
-        QElapsedTimer clock;
-        clock.start();
         {
             QSettings settings(settingsFile(), QSettings::IniFormat);
             settings.setValue("automaticallyChecksForUpdates", true);
             settings.setValue(
-                "lastUpdateCheckDate", QDateTime::currentDateTimeUtc().addMSecs(-1000).toString(Qt::ISODateWithMs));
+                "lastUpdateCheckDate", QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODateWithMs));
         }
-        AppUpdater updater(true, configuration(3s));
+        auto clock = std::make_shared<FakeScheduler>();
+        AppUpdater updater(true, configuration(2h, clock));
         UpdateDialogPresenter windows;
         updater.controller()->setPresenter(&windows);
         QVERIFY(updater.checksAutomatically());
         QVERIFY(updater.controller()->isCheckScheduled());
-        QTest::qWait(1000);
+        clock->advance(59min);
+        QVERIFY(!updater.controller()->isChecking());
         QCOMPARE(m_server->requestCount("/appcast.xml"), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount("/appcast.xml"), 1, 10000);
-        QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
-        QTRY_VERIFY(!updater.controller()->isChecking());
+        clock->advance(2min);
+        QVERIFY(updater.controller()->isChecking());
+        QTRY_VERIFY_WITH_TIMEOUT(!updater.controller()->isChecking(), 10000);
+        QCOMPARE(m_server->requestCount("/appcast.xml"), 1);
 
         // Both settings are kept for the next run.
-        AppUpdater again(true, configuration(3s));
+        AppUpdater again(true, configuration(2h, clock));
         QVERIFY(again.checksAutomatically());
         QVERIFY(again.controller()->lastUpdateCheckDate());
         QVERIFY(*again.controller()->lastUpdateCheckDate() > QDateTime::currentDateTimeUtc().addSecs(-10));
+        QVERIFY(again.controller()->isCheckScheduled());
+        clock->advance(119min);
+        QVERIFY(!again.controller()->isChecking());
     }
 
     void automaticInstallHasNoEffect()
     {
         serve("346", "1.3");
-        AppUpdater updater(true, configuration());
+        auto clock = std::make_shared<FakeScheduler>();
+        AppUpdater updater(true, configuration(24h, clock));
         UpdateDialogPresenter windows;
         updater.controller()->setPresenter(&windows);
         QVERIFY(!updater.installsAutomatically());
         updater.setInstallsAutomatically(true);
         QVERIFY(updater.installsAutomatically());
         QVERIFY(!updater.controller()->automaticallyDownloadsUpdates());
-        QTest::qWait(300);
+        clock->advance(48h);
+        QCOMPARE(clock->pendingCount(), 0);
+        QVERIFY(!updater.controller()->isChecking());
         QVERIFY(m_server->requests().isEmpty());
     }
 
@@ -477,7 +496,9 @@ private slots:
     }
 
 private:
-    UpdateController::Configuration configuration(std::chrono::milliseconds interval = 24h)
+    // `clock`: what scheduled checks wait on; none, the real clock.
+    UpdateController::Configuration configuration(
+        std::chrono::milliseconds interval = 24h, std::shared_ptr<Scheduler> clock = nullptr)
     {
         UpdateController::Configuration config;
         config.feedURL = m_server->url("/appcast.xml");
@@ -487,6 +508,7 @@ private:
         config.checkInterval = interval;
         config.settingsFile = settingsFile();
         config.isInImmediateFocus = [this] { return m_focus; };
+        config.scheduler = std::move(clock);
         return config;
     }
 

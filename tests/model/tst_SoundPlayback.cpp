@@ -1,5 +1,7 @@
-// Plays the sounds for real into the test environment's null PulseAudio sink.
+// Plays the sounds for real into the test environment's null PulseAudio sink; the idle
+// stop waits on the test's clock, but for the one check of the real delay.
 #include "model/SoundEffects.h"
+#include "support/FakeScheduler.h"
 #include "support/LogCapture.h"
 
 #include <QAudioDevice>
@@ -36,14 +38,16 @@ private slots:
     }
 
     // The shimmer asked for while the chime plays follows it on the same stream, and
-    // both reach the sink at the pace of real time. Together they outlast the idle delay:
-    // the stream stays open until both are through, then closes after the delay.
+    // both reach the sink at the pace of real time. Together they outlast the idle delay
+    // (on the test's clock): the stream stays open until both are through, then closes
+    // after the delay.
     void playsBothSoundsOneAfterTheOther()
     {
         LogCapture log;
-        SoundEffects sounds(nullptr, 1500ms);
-        QElapsedTimer clock;
-        clock.start();
+        auto clock = std::make_shared<FakeScheduler>();
+        SoundEffects sounds(nullptr, 1500ms, clock);
+        QElapsedTimer realTime;
+        realTime.start();
         sounds.play(Effect::chime);
         QVERIFY(sounds.isEngineRunning());
         AudioPlayer* player = sounds.engine()->player();
@@ -56,59 +60,71 @@ private slots:
 
         QSignalSpy drained(player, &AudioPlayer::drained);
         QSignalSpy stopped(&sounds, &SoundEffects::engineStopped);
+        // The delay passes while the sounds still play: the stream waits for them.
+        clock->advance(1500ms);
+        QVERIFY(player->pendingFrames() > 0);
+        QVERIFY(sounds.isEngineRunning());
+        QVERIFY(sounds.isStopPending());
+        QCOMPARE(stopped.count(), 0);
         QVERIFY(drained.wait(20000));
         QCOMPARE(player->playedFrames(), chimeFrames + shimmerFrames);
         QCOMPARE(stopped.count(), 0);
         QVERIFY(sounds.isEngineRunning());
-        QElapsedTimer sinceDrained;
-        sinceDrained.start();
         // 4.6 s of sound cannot go through a real sink much faster than that.
-        QVERIFY2(clock.elapsed() > 4000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(realTime.elapsed() > 4000, qPrintable(QString::number(realTime.elapsed())));
         QCOMPARE(player->sampleFormat(), QAudioFormat::Float);
-        QVERIFY(stopped.wait(10000));
-        QVERIFY2(sinceDrained.elapsed() >= 1400, qPrintable(QString::number(sinceDrained.elapsed())));
+        // The whole delay again from the end of the sounds.
+        clock->advance(1499ms);
+        QVERIFY(sounds.isEngineRunning());
+        QCOMPARE(stopped.count(), 0);
+        clock->advance(1ms);
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY(!sounds.isEngineRunning());
+        QVERIFY(!sounds.isStopPending());
         QCOMPARE(log.messages(soundCategory), QStringList());
     }
 
-    // The stream closes the idle delay after the latest sound, not the first. The second
-    // sound comes once the first is through and ends before the first one's delay is over.
-    // (The null sink takes about 2 s to start consuming; hence the long delay.)
+    // The stream closes the idle delay after the latest sound, not the first: the second
+    // sound comes once the first is through and before the first one's delay is over, which
+    // then passes without a stop (on the test's clock; the sounds play in real time).
     void engineStopsIdleDelayAfterLastPlay()
     {
-        constexpr int delay = 7000;
+        constexpr auto delay = 4000ms;
         LogCapture log;
-        SoundEffects sounds(nullptr, std::chrono::milliseconds(delay));
+        auto clock = std::make_shared<FakeScheduler>();
+        SoundEffects sounds(nullptr, delay, clock);
         QSignalSpy stopped(&sounds, &SoundEffects::engineStopped);
-        QElapsedTimer sinceFirst;
         sounds.play(Effect::chime);
-        sinceFirst.start();
         QVERIFY(sounds.isEngineRunning());
-        QSignalSpy drained(sounds.engine()->player(), &AudioPlayer::drained);
+        AudioPlayer* player = sounds.engine()->player();
+        QSignalSpy drained(player, &AudioPlayer::drained);
         QVERIFY(drained.wait(10000));
-        QElapsedTimer sinceSecond;
+        clock->advance(3000ms);
+        QVERIFY(sounds.isEngineRunning());
         sounds.play(Effect::chime);
-        sinceSecond.start();
         QVERIFY(drained.wait(10000));
         // Past the first play's delay, before the second's.
-        if (sinceFirst.elapsed() < delay + 300)
-            QTest::qWait(int(delay + 300 - sinceFirst.elapsed()));
-        if (sinceSecond.elapsed() < delay - 300) {
-            QVERIFY(sounds.isEngineRunning());
-            QCOMPARE(stopped.count(), 0);
-        } else {
-            qWarning("the second chime took too long to play; the check in between was skipped");
-        }
-        QVERIFY(stopped.wait(delay + 5000));
-        QVERIFY2(sinceSecond.elapsed() >= delay, qPrintable(QString::number(sinceSecond.elapsed())));
+        clock->advance(1500ms);
+        QVERIFY(sounds.isEngineRunning());
+        QVERIFY(sounds.isStopPending());
+        QCOMPARE(stopped.count(), 0);
+        clock->advance(2499ms);
+        QVERIFY(sounds.isEngineRunning());
+        QCOMPARE(stopped.count(), 0);
+        clock->advance(1ms);
+        QCOMPARE(stopped.count(), 1);
         QVERIFY(!sounds.isEngineRunning());
         QVERIFY(sounds.hasEngine());
 
-        // The next sound starts the same engine again.
+        // The next sound starts the same engine again, and it closes again after the delay.
         AudioEngine* engine = sounds.engine();
         sounds.play(Effect::shimmer);
         QVERIFY(sounds.isEngineRunning());
         QCOMPARE(sounds.engine(), engine);
-        QVERIFY(stopped.wait(delay + 5000));
+        QVERIFY(drained.wait(10000));
+        clock->advance(delay);
+        QCOMPARE(stopped.count(), 2);
+        QVERIFY(!sounds.isEngineRunning());
         QCOMPARE(log.messages(soundCategory), QStringList());
     }
 
