@@ -234,8 +234,10 @@ std::optional<QRectF> AppDelegate::statusItemAnchor() const
 
 void AppDelegate::openSettings()
 {
+    // The settings window takes the keyboard: the panel makes way as when it loses it, so a
+    // panel held up (pinned open, or sorting) stays beside the settings.
     if (m_panelController)
-        m_panelController->hide(false);
+        m_panelController->hide(true);
     if (!m_settingsWindow) {
         m_settingsWindow = new SettingsView(*m_model);
         // Closing the window keeps it for the next time; the program runs on.

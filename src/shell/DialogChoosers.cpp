@@ -1,6 +1,7 @@
 #include "shell/DialogChoosers.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QListView>
@@ -10,8 +11,9 @@
 void DialogChoosers::chooseFolders(
     const QString& prompt, const QString& message, std::function<void(const QStringList& paths)> done)
 {
-    // Qt's own dialog, because the desktop's choosers pick one folder at most.
-    auto* dialog = new QFileDialog(nullptr, message);
+    // Qt's own dialog, because the desktop's choosers pick one folder at most. It starts in the
+    // home folder: left to itself it would show the folder the program was started from.
+    auto* dialog = new QFileDialog(nullptr, message, QDir::homePath());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::ShowDirsOnly);

@@ -50,7 +50,8 @@ public:
     // Also when it is already visible or closing: a running close is called off.
     void show();
     // Animates the panel out unless a guard refuses. `isAutomatic` for hides the panel
-    // decides by itself (lost keyboard, click elsewhere); false for the person's own.
+    // decides by itself (lost keyboard, click elsewhere, a window of the program
+    // taking the keyboard); false for the person's own.
     void hide(bool isAutomatic);
 
     // For the toggle rule: visible (closing included), closing, and when the last hide

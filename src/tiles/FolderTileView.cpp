@@ -24,6 +24,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFileInfo>
+#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -548,6 +549,15 @@ void FolderTileView::refreshRenaming()
             m_nameField->setAlignment(Qt::AlignCenter);
             connect(m_nameField, &QLineEdit::returnPressed, this, &FolderTileView::commitRename);
             connect(m_nameField, &InlineNameField::cancelled, this, &FolderTileView::cancelRename);
+            // A click away commits, as Return does. The check waits a turn, so that a focus
+            // passing through does not; nor does the panel losing the keyboard to another
+            // window: the name stays open for the person's return, or goes with the panel.
+            connect(m_nameField, &InlineNameField::focusLost, this, [this] {
+                QTimer::singleShot(0, this, [this] {
+                    if (isRenaming() && m_nameField && !m_nameField->hasFocus() && isActiveWindow())
+                        commitRename();
+                });
+            });
         }
         const QRectF frame = glyphFrame();
         m_nameField->setGeometry(QRectF(6, frame.bottom() + kSpacing, width() - 12, 20).toRect());
@@ -557,6 +567,11 @@ void FolderTileView::refreshRenaming()
         m_restTask.cancel();
     } else if (m_nameField) {
         m_nameField->hide();
+        // The keyboard goes back to the search field (the tile takes none itself), unless
+        // another name is being typed now; the pointer may have gone meanwhile.
+        if (!InlineNameField::nameFieldHasKeyboard())
+            m_model->requestSearchFocus();
+        followPointer();
     }
     invalidateLabels();
 }

@@ -171,6 +171,8 @@ private:
     void hover(const QPointF& point);
     void restAt(const QPointF& point);
     void restLoaded();
+    // The hover rules again from where the pointer is now: a hover at that point, or its end.
+    void followPointer();
     void endHover();
     void startDrag();
     // How far from the tile's left (and right) edge a line spanning `top` … `bottom` must keep

@@ -10,11 +10,24 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDrag>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <cmath>
+
+namespace {
+
+// A menu is open over the panel, or a name is being typed: no spread opens under the one or
+// over the other (after "Rename" in a menu the pointer is often left resting on a tile).
+bool restIsHeldOff()
+{
+    return QApplication::activePopupWidget() || InlineNameField::nameFieldHasKeyboard();
+}
+
+} // namespace
 
 // ---- Hover and rest ----
 
@@ -47,9 +60,7 @@ void FolderTileView::hover(const QPointF& point)
 
 void FolderTileView::restAt(const QPointF& point)
 {
-    // A name being typed: the pointer left resting on a tile (after "Rename" in a menu) must
-    // not cover the field with a spread.
-    if (m_hasSpread || isMissing() || isRenaming() || !m_model->canSpread() || InlineNameField::nameFieldHasKeyboard())
+    if (m_hasSpread || isMissing() || isRenaming() || !m_model->canSpread() || restIsHeldOff())
         return;
     if (m_restPoint && std::abs(point.x() - m_restPoint->x()) + std::abs(point.y() - m_restPoint->y()) < kRestTolerance)
         return;
@@ -70,7 +81,7 @@ void FolderTileView::restLoaded()
         return;
     const int generation = m_hoverGeneration;
     auto finish = [this, generation](const std::shared_ptr<const SpreadContents>& contents) {
-        if (generation != m_hoverGeneration || !m_isHovering || m_hasSpread || InlineNameField::nameFieldHasKeyboard())
+        if (generation != m_hoverGeneration || !m_isHovering || m_hasSpread || restIsHeldOff())
             return;
         m_hasSpread = true;
         m_model->showSpread(m_folder.id, m_tileID, contents, false);
@@ -85,6 +96,17 @@ void FolderTileView::restLoaded()
         if (!task.isCancelled())
             finish(contents);
     });
+}
+
+void FolderTileView::followPointer()
+{
+    // A menu or the name field had the pointer's events meanwhile: the tile may have had no
+    // leave of its own, nor a move to rest at.
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    if (isVisible() && rect().contains(at) && window()->isActiveWindow())
+        hover(at);
+    else
+        endHover();
 }
 
 void FolderTileView::endHover()
@@ -190,7 +212,11 @@ void FolderTileView::contextMenuEvent(QContextMenuEvent* event)
 void FolderTileView::showContextMenu(const QPoint& globalPos)
 {
     emit contextMenuRequested(globalPos);
-    popUpMenu(FolderMenu::build(FolderMenu::entries(*m_model, m_folder), this), globalPos);
+    QMenu* menu = FolderMenu::build(FolderMenu::entries(*m_model, m_folder), this);
+    // The pointer is the menu's while it is open: once it has gone, the hover and rest rules
+    // go on from wherever the pointer was left (its entry's action has run by then).
+    connect(menu, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, &FolderTileView::followPointer); });
+    popUpMenu(menu, globalPos);
 }
 
 void FolderTileView::popUpMenu(QMenu* menu, const QPoint& globalPos)

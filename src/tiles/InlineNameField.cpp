@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace {
 
@@ -67,12 +68,44 @@ void InlineNameField::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
+void InlineNameField::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    watchPresses(true);
+}
+
 void InlineNameField::focusOutEvent(QFocusEvent* event)
 {
+    watchPresses(false);
     QLineEdit::focusOutEvent(event);
     // The field's own context menu takes the focus for a moment.
     if (event->reason() != Qt::PopupFocusReason)
         emit focusLost();
+}
+
+void InlineNameField::watchPresses(bool watch)
+{
+    if (watch == m_watchesPresses)
+        return;
+    m_watchesPresses = watch;
+    if (watch)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool InlineNameField::eventFilter(QObject* watched, QEvent* event)
+{
+    // A press reaches here once for each widget it passes on its way up; the first decides.
+    // Presses in a menu (the field's own among them) leave the keyboard where it is; a press
+    // on a widget that takes no keyboard would too, so the field lets it go itself.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && hasFocus()
+        && !QApplication::activePopupWidget()) {
+        const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
+        if (!QRectF(mapToGlobal(QPointF(0, 0)), QSizeF(size())).contains(at))
+            clearFocus();
+    }
+    return QLineEdit::eventFilter(watched, event);
 }
 
 void InlineNameField::markAsNameField(QWidget* field)

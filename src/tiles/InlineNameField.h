@@ -4,8 +4,9 @@
 
 // A name typed in place of its label (a folder's on its tile, a theme's in its card's header):
 // a frameless line edit on a rounded box of the window's background, seen through. Return
-// commits (returnPressed), Escape cancels; what a lost keyboard focus means is the owner's
-// choice. The box and the text follow the appearance each time the field begins.
+// commits (returnPressed), Escape cancels; a press anywhere outside it (where nothing else
+// may take the keyboard) lets the keyboard go; what a lost keyboard focus means is the
+// owner's choice. The box and the text follow the appearance each time the field begins.
 class InlineNameField : public QLineEdit {
     Q_OBJECT
 public:
@@ -40,10 +41,14 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyLook();
+    void watchPresses(bool watch);
 
     Look m_look;
+    bool m_watchesPresses = false;
 };

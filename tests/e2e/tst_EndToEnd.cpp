@@ -113,6 +113,25 @@ double differingShare(const QImage& a, const QImage& b)
     return double(differing) / double(x.width() * x.height());
 }
 
+// How bright, on average, a tile's plate is along its left edge, beside its folder and name:
+// lit while the tile is lifted under the pointer.
+double plateBrightness(const QRect& tile)
+{
+    const QImage picture = QGuiApplication::primaryScreen()
+                               ->grabWindow(0, tile.x(), tile.y(), tile.width(), tile.height())
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    int count = 0;
+    for (int y = 20; y < picture.height() - 20; ++y) {
+        for (int x = 2; x < 8; ++x) {
+            sum += qGray(picture.pixel(x, y));
+            ++count;
+        }
+    }
+    return count ? sum / count : 0;
+}
+
 // A plain Qt window that takes dropped files and keeps their URLs.
 class DropRecorder : public QWidget {
 public:
@@ -150,6 +169,8 @@ private slots:
     void hotKeySearchAndOpen();
     void idleCost();
     void restingOnATileSpreadsIt();
+    void renamingFromTheMenuGivesTheKeyboardBack();
+    void noSpreadUnderTheFoldersMenu();
     void theDragSourceSpeaksXdnd();
     void fileDraggedFromAnotherProgramLandsInTheTile();
     void foldersDraggedFromAnotherProgramShowTheNewThemeZone();
@@ -172,6 +193,8 @@ private:
     // by xdotool, and the pointer is a little way off its window; where the drag was taken
     // (the middle of that window), none if it never got going.
     std::optional<QPoint> startDrag(QProcess& source, const QStringList& arguments);
+    // Three notes in "Travel/Rome 2024", so that resting on its tile spreads it.
+    void fillRome();
 
     std::unique_ptr<E2eDesktop> m_desktop;
 };
@@ -580,6 +603,106 @@ void tst_EndToEnd::restingOnATileSpreadsIt()
     E2eDesktop::key(QStringLiteral("Return"));
     QTRY_COMPARE_WITH_TIMEOUT(m_desktop->openedPaths().size(), 1, 5000);
     QVERIFY2(files.contains(m_desktop->openedPaths().first()), qPrintable(m_desktop->openedPaths().first()));
+}
+
+void tst_EndToEnd::fillRome()
+{
+    const QString rome = m_desktop->home() + QStringLiteral("/Travel/Rome 2024");
+    for (const QString& name : { QStringLiteral("Colosseum.txt"), QStringLiteral("Tickets.txt"), QStringLiteral("Route.txt") }) {
+        QFile file(rome + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("notes");
+    }
+}
+
+// 3b. Rest on a tile until it spreads, "Rename…" from its menu, a new name and Return, the
+// pointer away: the tile comes down, the spread goes back, and the keyboard is the search
+// field's again: Escape and typing reach it.
+void tst_EndToEnd::renamingFromTheMenuGivesTheKeyboardBack()
+{
+    keepFolders(keptFolders);
+    fillRome();
+    QVERIFY(startAndWaitForTheTray());
+    QVERIFY(showPanelWithHotKey());
+    const QRect panel = m_desktop->panel()->frame;
+    const std::optional<QRect> tile = m_desktop->accessibleExtents(QStringLiteral("Rome 2024"));
+    QVERIFY2(tile, "the tile is on the accessibility bus");
+    const double calm = plateBrightness(*tile);
+    E2eDesktop::movePointer(tile->center() + QPoint(-6, -6));
+    E2eDesktop::movePointer(tile->center());
+    QTRY_VERIFY_WITH_TIMEOUT(tourDone(m_desktop->settings()).contains(QStringLiteral("peek")), 5000);
+    QTest::qWait(400);
+    const double lifted = plateBrightness(*tile);
+
+    E2eDesktop::click(tile->center(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(E2eDesktop::popupMenu().has_value(), 5000);
+    QTest::qWait(300);
+    // "Rename…" is the fourth entry, after a separator: rows of 22 pixels with this desktop's
+    // font, the separator 2 more. Chosen near its right end, beside the tile: the pointer
+    // leaves the tile while the menu holds it.
+    const QRect menu = E2eDesktop::popupMenu()->frame;
+    const QPoint rename(menu.right() - 30, menu.top() + 10 + 3 * 22 + 2);
+    E2eDesktop::movePointer(rename + QPoint(-4, -2));
+    E2eDesktop::click(rename);
+    QTRY_VERIFY_WITH_TIMEOUT(!E2eDesktop::popupMenu().has_value(), 5000);
+    QTest::qWait(300);
+    E2eDesktop::type(QStringLiteral("Roma"));
+    E2eDesktop::key(QStringLiteral("Return"));
+    QTest::qWait(300);
+    E2eDesktop::shot(QStringLiteral("e2e-renamed.png"));
+
+    // The pointer goes to an empty corner of the panel, below the cards.
+    E2eDesktop::movePointer(panel.bottomLeft() + QPoint(40, -70));
+    QTest::qWait(1200);
+    E2eDesktop::shot(QStringLiteral("e2e-renamed-pointer-away.png"));
+    const double away = plateBrightness(*tile);
+    QVERIFY2(lifted > calm + 2, qPrintable(QStringLiteral("lit under the pointer: %1 over %2").arg(lifted).arg(calm)));
+    QVERIFY2(away < (calm + lifted) / 2,
+        qPrintable(QStringLiteral("the tile came down: %1, between %2 and %3").arg(away).arg(calm).arg(lifted)));
+    QVERIFY2(!m_desktop->accessibleExtents(QStringLiteral("Colosseum.txt")), "the spread went back");
+
+    // The search field has the keyboard: a search and Return open what it found.
+    E2eDesktop::type(QStringLiteral("atlas"));
+    QTest::qWait(700);
+    E2eDesktop::shot(QStringLiteral("e2e-renamed-search.png"));
+    E2eDesktop::key(QStringLiteral("Escape"));
+    QTest::qWait(300);
+    E2eDesktop::shot(QStringLiteral("e2e-renamed-escape.png"));
+    E2eDesktop::type(QStringLiteral("guitar"));
+    QTest::qWait(700);
+    E2eDesktop::key(QStringLiteral("Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->openedPaths(),
+        QStringList { m_desktop->home() + QStringLiteral("/Music/Guitar Tabs") }, 5000);
+    QVERIFY(m_desktop->terminateProgram());
+    QCOMPARE(folderAt(m_desktop->library(), m_desktop->home() + QStringLiteral("/Travel/Rome 2024"))
+                 .value(QStringLiteral("alias"))
+                 .toString(),
+        QStringLiteral("Roma"));
+}
+
+// 3c. The pointer rests on a tile and the folder's menu opens before the spread would: no
+// spread opens under the menu, however long it stays open.
+void tst_EndToEnd::noSpreadUnderTheFoldersMenu()
+{
+    keepFolders(keptFolders);
+    fillRome();
+    QVERIFY(startAndWaitForTheTray());
+    QVERIFY(showPanelWithHotKey());
+    const std::optional<QRect> tile = m_desktop->accessibleExtents(QStringLiteral("Rome 2024"));
+    QVERIFY2(tile, "the tile is on the accessibility bus");
+    E2eDesktop::movePointer(tile->center() + QPoint(-6, -6));
+    E2eDesktop::click(tile->center(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(E2eDesktop::popupMenu().has_value(), 5000);
+    QTest::qWait(1500);
+    E2eDesktop::shot(QStringLiteral("e2e-folder-menu.png"));
+    QVERIFY2(!tourDone(m_desktop->settings()).contains(QStringLiteral("peek")), "no spread under the menu");
+    QVERIFY(!m_desktop->accessibleExtents(QStringLiteral("Colosseum.txt")));
+
+    // The menu gone, a rest spreads the folder.
+    E2eDesktop::key(QStringLiteral("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!E2eDesktop::popupMenu().has_value(), 5000);
+    E2eDesktop::movePointer(tile->center() + QPoint(8, 4));
+    QTRY_VERIFY_WITH_TIMEOUT(tourDone(m_desktop->settings()).contains(QStringLiteral("peek")), 5000);
 }
 
 // 4. A file dragged from another X client onto a tile lands in that folder and nowhere else.

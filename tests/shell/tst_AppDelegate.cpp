@@ -10,6 +10,7 @@
 #include "model/AppUpdater.h"
 #include "model/HotKeyCenter.h"
 #include "panel/OnboardingView.h"
+#include "panel/PanelHeader.h"
 #include "platform/HotKeyBackend.h"
 #include "platform/JsonSettingsFormat.h"
 #include "platform/LanguageModel.h"
@@ -25,11 +26,13 @@
 #include "support/FakeModelServer.h"
 #include "support/LogCapture.h"
 #include "support/ModelFakes.h"
+#include "support/ModelStaging.h"
 
 #include <QDir>
 #include <QFile>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QSet>
@@ -395,6 +398,53 @@ private slots:
         QVERIFY(onboarding);
         QTRY_VERIFY(onboarding->isVisible());
         QCOMPARE(onboarding->tipTexts().contains(QStringLiteral("Or from the keyboard")), !refusing);
+    }
+
+    // Ctrl+, in the panel's search field opens the settings window. The panel makes way for it
+    // unless it is held: pinned open, or sorting, it stays up beside the settings, also once
+    // the settings window has the keyboard.
+    void settingsKeyKeepsAHeldPanel_data()
+    {
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<bool>("staysUp");
+        QTest::newRow("not held") << QString() << false;
+        QTest::newRow("pinned") << QStringLiteral("pin") << true;
+        QTest::newRow("sorting") << QStringLiteral("sort") << true;
+    }
+    void settingsKeyKeepsAHeldPanel()
+    {
+        QFETCH(QString, hold);
+        QFETCH(bool, staysUp);
+        Fixture f;
+        f.prepareStore = [&](FolderStore& store) {
+            f.keepFolder(store, QStringLiteral("Projects"));
+            store.setHasCompletedOnboarding(true);
+        };
+        f.start();
+        f.launch();
+        AppModel& model = f.model();
+        model.showPanel();
+        QVERIFY(f.isShown());
+        if (hold == QLatin1String("pin"))
+            model.setIsPinnedOpen(true);
+        else if (hold == QLatin1String("sort"))
+            ModelStaging::setIsSorting(model, true);
+        auto* root = qobject_cast<PanelRootView*>(f.panel().panel()->content());
+        QVERIFY(root);
+        QLineEdit* search = root->header()->searchField();
+        QTRY_VERIFY(search->hasFocus());
+
+        QTest::keyClick(search, Qt::Key_Comma, Qt::ControlModifier);
+        SettingsView* settings = f.delegate->settingsWindow();
+        QVERIFY(settings && settings->isVisible());
+        QCOMPARE(f.isShown(), staysUp);
+        // The check after the panel lost the keyboard to the settings window.
+        f.scheduler->advance(1s);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.isShown(), staysUp);
+        QCOMPARE(model.isPinnedOpen(), hold == QLatin1String("pin"));
+        if (hold == QLatin1String("sort"))
+            ModelStaging::setIsSorting(model, false);
     }
 
     void toggleRule_data()
