@@ -235,6 +235,8 @@ private slots:
         QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_RUNTIME_DIR", runtime.path());
+        // The first one says it heard the second in a debug line.
+        environment.insert("QT_LOGGING_RULES", "com.vantorel.Cubbyhold.app.debug=true");
 
         QProcess first;
         first.setProcessEnvironment(environment);
