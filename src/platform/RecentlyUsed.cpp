@@ -138,7 +138,8 @@ std::optional<QString> localPath(const QString& uri)
     const QByteArray raw = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     if (!raw.startsWith('/') || raw.contains('\0') || !Files::isValidUtf8Path(raw))
         return std::nullopt;
-    return Files::standardizedPath(QString::fromUtf8(raw));
+    // ".." after a link means what the file system makes of it, not what folding the text does.
+    return Files::physicalPath(QString::fromUtf8(raw));
 }
 
 QList<Entry> parse(const QByteArray& xml)

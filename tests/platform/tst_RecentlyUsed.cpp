@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -57,6 +59,7 @@ class TestRecentlyUsed : public QObject {
 private slots:
     void localPath_data();
     void localPath();
+    void dotDotAfterALinkLeadsWhereTheLinkLeads();
     void readsEntries();
     void stampForms_data();
     void stampForms();
@@ -103,6 +106,21 @@ void TestRecentlyUsed::localPath()
     QFETCH(QString, uri);
     QFETCH(QString, path);
     QCOMPARE(RecentlyUsed::localPath(uri).value_or(QString()), path);
+}
+
+void TestRecentlyUsed::dotDotAfterALinkLeadsWhereTheLinkLeads()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/Downloads/Reports")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/elsewhere/sub")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/elsewhere/Reports")));
+    QVERIFY(QFile::link(root + QStringLiteral("/elsewhere/sub"), root + QStringLiteral("/Downloads/link")));
+
+    const QString uri = QUrl::fromLocalFile(root).toString(QUrl::FullyEncoded)
+        + QStringLiteral("/Downloads/link/../Reports");
+    QCOMPARE(RecentlyUsed::localPath(uri).value_or(QString()), root + QStringLiteral("/elsewhere/Reports"));
 }
 
 void TestRecentlyUsed::readsEntries()
