@@ -27,8 +27,8 @@ AppPicker::AppPicker(QWidget* parent)
 QString AppPicker::title()
 {
     const quint64 alt = HotKeyCodes::OptionFlag;
-    return tr("%1 and %2 open in")
-        .arg(KeyCombo::withModifiers(alt, tr("Click")), KeyCombo::withModifiers(alt, KeyCombo::keyName(Qt::Key_Return)));
+    const QString click = KeyCombo::withModifiers(alt, tr("Click"));
+    return tr("%1 and %2 open in").arg(click, KeyCombo::withModifiers(alt, KeyCombo::keyName(Qt::Key_Return)));
 }
 
 void AppPicker::setBundleID(const QString& id)
@@ -86,7 +86,8 @@ void AppPicker::chooseOtherApp()
     QString start = QStringLiteral("/usr/share/applications");
     if (!QFileInfo(start).isDir())
         start = QDir::homePath();
-    QFileDialog dialog(window(), tr("Choose the app that opens folders on %1.").arg(KeyCombo::withModifiers(HotKeyCodes::OptionFlag, tr("Click"))), start);
+    const QString altClick = KeyCombo::withModifiers(HotKeyCodes::OptionFlag, tr("Click"));
+    QFileDialog dialog(window(), tr("Choose the app that opens folders on %1.").arg(altClick), start);
     dialog.setObjectName(QStringLiteral("otherAppDialog"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("*.desktop"));

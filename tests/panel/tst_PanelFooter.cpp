@@ -108,7 +108,8 @@ private slots:
         Row row = PanelFooter::row(*f.model);
         QCOMPARE(row.variants.size(), 5);
         // No insight yet: no contents item.
-        QCOMPARE(describe(row.variants[0]), QStringList({ "name", "location", "Return", "Space", "Ctrl+Return", "Alt+Return" }));
+        QCOMPARE(describe(row.variants[0]),
+            QStringList({ "name", "location", "Return", "Space", "Ctrl+Return", "Alt+Return" }));
         QCOMPARE(describe(row.variants[2]), QStringList({ "name", "location", "Return", "Space", "Ctrl+Return" }));
         QCOMPARE(describe(row.variants[3]), QStringList({ "name", "location", "Return", "Space" }));
         QCOMPARE(describe(row.variants[4]), QStringList({ "name", "Return", "Space" }));

@@ -523,8 +523,8 @@ private slots:
         makeView();
         const QStringList general = shownTexts(m_view.get());
         for (const char* text :
-            { "General", "Intelligence", "Shortcut", "Open at login", "Panel position", "Alt+Click and Alt+Return open in",
-                "Play sounds", "Show what folders contain", "Updates", "Check for updates automatically", "Check Now",
+            { "General", "Intelligence", "Shortcut", "Open at login", "Panel position",
+                "Alt+Click and Alt+Return open in", "Play sounds", "Show what folders contain", "Updates", "Check for updates automatically", "Check Now",
                 "Start Over…", "Use on-device AI", "Sort All Folders Again" }) {
             QVERIFY2(general.contains(QString::fromUtf8(text)), text);
         }
