@@ -4,6 +4,7 @@
 #include "library/Theme.h"
 #include "library/ThemePlanResult.h"
 #include "platform/LanguageModel.h"
+#include "platform/Scheduler.h"
 
 #include <QFuture>
 #include <QHash>
@@ -63,6 +64,8 @@ public:
     void refreshStatus();
 
     LanguageModel* languageModel() const { return m_model; }
+    // What the keyword rules' pause waits on; the real clock until another is set.
+    void setScheduler(std::shared_ptr<Scheduler> scheduler) { m_scheduler = std::move(scheduler); }
     std::shared_ptr<LanguageModelSession> searchSession() const { return m_searchSession; }
 
     // Makes sure the search session exists and asks the model to get ready.
@@ -188,6 +191,7 @@ private:
     void updateStatus();
 
     LanguageModel* m_model = nullptr;
+    std::shared_ptr<Scheduler> m_scheduler = std::make_shared<TimerScheduler>();
     bool m_isEnabled = true;
     int m_activeRequests = 0;
     Status m_lastStatus = Status::Unavailable;
