@@ -203,7 +203,7 @@ private:
     static bool isPlainName(const QString& name);
 
     LanguageModel* m_model = nullptr;
-    std::shared_ptr<Scheduler> m_scheduler;
+    std::shared_ptr<Scheduler> m_scheduler = std::make_shared<TimerScheduler>();
     bool m_isEnabled = true;
     int m_activeRequests = 0;
     Status m_lastStatus = Status::Unavailable;

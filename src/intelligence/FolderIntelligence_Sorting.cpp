@@ -13,7 +13,6 @@
 #include <QFutureWatcher>
 #include <QJsonArray>
 #include <QSet>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -211,7 +210,7 @@ QFuture<ThemePlanResult> FolderIntelligence::classify(const QList<FolderItem>& f
     checkStatus(this, [this, run](Status status) {
         if (status != Status::Ready) {
             // The rules answer at once; the pause lets the person see that a sort took place.
-            QTimer::singleShot(kRulesDelay, Qt::PreciseTimer, this, [this, run] { sortWithRules(run); });
+            m_scheduler->after(kRulesDelay, this, [this, run] { sortWithRules(run); });
             return;
         }
         sortWithModel(run, [this, run](const ModelSort& sort) {

@@ -63,7 +63,8 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
         std::initializer_list<ModelState*> { m_search, m_spreading, m_drag, m_sorting, m_onboarding })
         area->m_afterChange = [this] { updateDerived(); };
     m_intelligence->setIsEnabled(m_settings->intelligenceEnabled());
-    // The model server is asked again at most every few seconds, on the model's clock.
+    // The model server is asked again at most every few seconds, and the sort's pause runs,
+    // on the model's clock, as every other wait of the model.
     m_intelligence->setScheduler(m_environment.scheduler);
 
     // Mounts, unmounts and renames of volumes: reachability only, for the life of the model.

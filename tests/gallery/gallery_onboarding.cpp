@@ -192,10 +192,11 @@ std::unique_ptr<QWidget> onboardingEnds(double at)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
     }
-    // The rules sort lands 0.7 s after the click on the desktop's clock, which the pinned motion
-    // clock does not hold back: a frame before that is pictured at once, before the event loop
-    // can deliver the sort; a later one once the sort has landed, as a person would see it.
+    // The rules sort lands 0.7 s after the click on the model's clock, which the fixture moves by
+    // hand: a frame before that is pictured before the sort; a later one once the sort has
+    // landed, as a person would see it.
     if (at >= FolderIntelligence::kRulesDelay.count() / 1000.0) {
+        f.scheduler->advance(FolderIntelligence::kRulesDelay);
         if (!QTest::qWaitFor([&sorted] { return sorted.isFinished(); }, 10000))
             qWarning("onboarding-end: the sort did not end");
         gallery::setTime(3 + at);

@@ -89,6 +89,7 @@ private slots:
     void classifyKeepsFoldersInTheirThemes();
     void classifyMatchesRulesToThemes();
     void classifyCatchAll();
+    void classifyMatchesWholeWordsOnly();
     void classifyUsesContents();
     void classifyGroupsAndOrder();
     void classifyFromSeveralThreads();
@@ -202,6 +203,10 @@ void tst_HeuristicClassifier::ruleForName_data()
     QTest::newRow("Taxes 2023") << "Taxes 2023" << "Finance";
     QTest::newRow("Tax") << "Tax" << "Finance";
     QTest::newRow("Taxonomy") << "Taxonomy" << "";
+    QTest::newRow("RIB") << "RIB" << "Finance";
+    QTest::newRow("Mon RIB") << "Mon RIB (banque)" << "Finance";
+    QTest::newRow("Ribbons") << "Ribbons" << "";
+    QTest::newRow("Ribambelle") << "Ribambelle" << "";
     QTest::newRow("Devis") << "Devis" << "Finance";
     QTest::newRow("Dev") << "Dev" << "Code";
     QTest::newRow("Développement") << "Développement" << "Code";
@@ -416,6 +421,24 @@ void tst_HeuristicClassifier::classifyCatchAll()
     QCOMPARE(plan.themes.at(0).tint, ThemeTint::Mint);
 
     QVERIFY(HC::classify({}, { folders }, {}).themes.isEmpty());
+}
+
+// A whole-word keyword ("rib", a bank's account details) files a folder of that word under
+// Finance, but neither files "Ribbons" there nor takes a theme named "Ribbons" for Finance.
+void tst_HeuristicClassifier::classifyMatchesWholeWordsOnly()
+{
+    const Theme ribbons = theme(QStringLiteral("Ribbons"), QStringLiteral("gift.fill"), ThemeTint::Pink);
+    const FolderItem rib = folder(QStringLiteral("~/Mon RIB"));
+    const FolderItem crafts = folder(QStringLiteral("~/Ribbons"));
+    const FolderItem inside = folder(QStringLiteral("~/Ribbons/Spools"));
+
+    const ThemePlanResult plan = HC::classify({ rib, crafts, inside }, { ribbons }, {});
+    QCOMPARE(plan.themes.size(), 2);
+    QCOMPARE(plan.themes.at(0).name, QStringLiteral("Finance"));
+    QCOMPARE(plan.themes.at(0).symbol, QStringLiteral("eurosign.circle.fill"));
+    QCOMPARE(plan.themes.at(0).folderIDs, QList<QUuid> { rib.id });
+    QCOMPARE(plan.themes.at(1).name, QStringLiteral("Folders"));
+    QCOMPARE(plan.themes.at(1).folderIDs, (QList<QUuid> { crafts.id, inside.id }));
 }
 
 void tst_HeuristicClassifier::classifyUsesContents()

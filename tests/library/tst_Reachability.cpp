@@ -1,9 +1,11 @@
 // The reachability check of kept folders: folders that moved are followed, stale
 // bookmarks are made again, missing folders and absent disks are listed, and only a
-// change of path or bookmark is saved.
+// change of path or bookmark is saved. Disks are mounted for real in a mount namespace of
+// the test's own, when it may have one.
 
 #include "library/FolderStore.h"
 #include "platform/Bookmarks.h"
+#include "platform/DropFixture.h"
 #include "support/FakeScheduler.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -59,7 +62,15 @@ struct CheckGate {
 class tst_Reachability : public QObject {
     Q_OBJECT
 
+public:
+    explicit tst_Reachability(bool privateMounts)
+        : m_privateMounts(privateMounts)
+    {
+    }
+
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -69,6 +80,8 @@ private slots:
     void deletedFolderIsMissing();
     void folderOnAnAbsentDiskWaitsForTheDisk_data();
     void folderOnAnAbsentDiskWaitsForTheDisk();
+    void deletedFolderOnADisk_data();
+    void deletedFolderOnADisk();
     void folderWithoutBookmarkIsCheckedByPath();
     void folderRemovedDuringACheckLeavesNoTrace();
     void storeGoneBeforeTheCheckEnds();
@@ -85,7 +98,22 @@ private:
     QTemporaryDir* m_dir = nullptr;
     // What the stores' saves wait on.
     std::shared_ptr<FakeScheduler> m_clock;
+    // Whether the test has a mount namespace of its own, with a tmpfs of its own over /mnt.
+    const bool m_privateMounts;
+    bool m_mntCovered = false;
 };
+
+void tst_Reachability::initTestCase()
+{
+    // Disks go below /mnt: over the machine's own, unseen by anyone else.
+    m_mntCovered = m_privateMounts && ::mount("cubbyhold-test", "/mnt", "tmpfs", 0, "size=16m") == 0;
+}
+
+void tst_Reachability::cleanupTestCase()
+{
+    if (m_mntCovered)
+        ::umount2("/mnt", MNT_DETACH);
+}
 
 void tst_Reachability::init()
 {
@@ -267,6 +295,48 @@ void tst_Reachability::folderOnAnAbsentDiskWaitsForTheDisk()
     QVERIFY(!QFile::exists(libraryFile()));
 }
 
+void tst_Reachability::deletedFolderOnADisk_data()
+{
+    QTest::addColumn<bool>("mounted");
+    QTest::newRow("the disk still mounted") << true;
+    QTest::newRow("an empty mount point left behind") << false;
+}
+
+// A folder deleted from a disk that is still mounted is missing, and its disk is connected;
+// only a disk whose mount point is left empty is one that is not connected.
+void tst_Reachability::deletedFolderOnADisk()
+{
+    QFETCH(bool, mounted);
+    if (!m_mntCovered)
+        QSKIP("mounting a disk needs a mount namespace of the test's own (run as root)");
+    const QString disk = QStringLiteral("/mnt/Backup");
+    QVERIFY(QDir().mkpath(disk));
+    auto removeDisk = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
+        QDir(disk).removeRecursively();
+    });
+    if (mounted)
+        QCOMPARE(::mount("cubbyhold-test", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=4m"), 0);
+    QVERIFY(QDir().mkpath(disk + QStringLiteral("/Photos")));
+    QVERIFY(QDir().mkpath(disk + QStringLiteral("/Music")));
+    const FolderItem photos = kept(disk + QStringLiteral("/Photos"));
+    const FolderItem music = kept(disk + QStringLiteral("/Music"));
+    QCOMPARE(photos.volumePath(), std::optional<QString>(disk));
+    FolderStore store(libraryFile(), nullptr, FolderStore::defaultSaveDelay, m_clock);
+    store.setFolders({photos, music});
+    QSignalSpy scheduled(&store, &FolderStore::saveScheduled);
+
+    QVERIFY(QDir(photos.path).removeRecursively());
+    if (!mounted)
+        QVERIFY(QDir(music.path).removeRecursively());
+    QVERIFY(runCheck(store));
+    QCOMPARE(store.missingFolderIDs(), (mounted ? QSet<QUuid>{photos.id} : QSet<QUuid>{photos.id, music.id}));
+    QCOMPARE(store.disconnectedDisks(), (mounted ? QSet<QString>{} : QSet<QString>{disk}));
+    QCOMPARE(store.folders(), (QList<FolderItem>{photos, music}));
+    QCOMPARE(scheduled.count(), 0);
+}
+
 void tst_Reachability::folderWithoutBookmarkIsCheckedByPath()
 {
     QVERIFY(QDir().mkpath(path(QStringLiteral("Atlas"))));
@@ -440,5 +510,11 @@ void tst_Reachability::pathOfAnotherKeptFolderIsNeverTaken()
     QVERIFY(store.missingFolderIDs().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_Reachability)
+int main(int argc, char** argv)
+{
+    const bool privateMounts = DropFixture::enterPrivateMountNamespace();
+    QCoreApplication app(argc, argv);
+    tst_Reachability test(privateMounts);
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_Reachability.moc"

@@ -465,6 +465,8 @@ private slots:
         QCOMPARE(f.model->sorting().isSorting(), true);
         QVERIFY(focus.isEmpty());
 
+        // The keyword rules answer after their pause on the model's clock.
+        f.scheduler->advance(FolderIntelligence::kRulesDelay);
         QVERIFY(QTest::qWaitFor([&] { return done.isFinished(); }, 10000));
         QCOMPARE(f.model->sorting().isSorting(), false);
         QCOMPARE(focus.count(), 1);

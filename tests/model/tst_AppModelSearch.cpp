@@ -432,9 +432,20 @@ private slots:
         QVERIFY(f.modelServer.requests(QStringLiteral("/api/chat")).isEmpty());
     }
 
-    // Finds among the first six kept results are not listed twice.
+    // Finds among the first six kept results are not listed twice; from the seventh on they are.
+    void modelFindsAmongTheLeadingResultsAreDropped_data()
+    {
+        QTest::addColumn<int>("rank"); // among the kept results, from 1
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("third") << 3 << false;
+        QTest::newRow("sixth") << 6 << false;
+        QTest::newRow("seventh") << 7 << true;
+        QTest::newRow("eighth") << 8 << true;
+    }
     void modelFindsAmongTheLeadingResultsAreDropped()
     {
+        QFETCH(int, rank);
+        QFETCH(bool, listed);
         ModelFixture f(true);
         QVERIFY(f.waitUntilModelIsReady());
         QList<FolderItem> kept;
@@ -442,15 +453,17 @@ private slots:
             kept.append(f.keep(QStringLiteral("Tax report %1").arg(i)));
         f.model->setQuery(QStringLiteral("tax report"));
         const QList<QUuid> local = ids(f.model->search().searchResults());
-        QVERIFY(local.size() >= 8);
-        const QUuid third = local[2];
-        const QUuid eighth = local[7];
+        QCOMPARE(local.size(), 9);
+        // The last kept result comes along, so that the answer is seen to have arrived.
+        const QUuid pick = local[rank - 1];
+        const QUuid last = local[8];
         auto nameOf = [&](const QUuid& id) { return f.store->folder(id)->displayName(); };
-        f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray { nameOf(third), nameOf(eighth) }));
+        f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray { nameOf(pick), nameOf(last) }));
         f.scheduler->advance(0.46);
         QTRY_COMPARE(f.model->search().isIntelligenceSearching(), false);
-        QCOMPARE(f.model->search().intelligenceResults(), QList<QUuid> { eighth });
-        QCOMPARE(f.model->navigableIDs().count(eighth), 1);
+        const QList<QUuid> expected = listed ? QList<QUuid> { pick, last } : QList<QUuid> { last };
+        QCOMPARE(f.model->search().intelligenceResults(), expected);
+        QCOMPARE(f.model->navigableIDs().count(pick), 1);
         QCOMPARE(f.model->navigableIDs().mid(0, local.size()), local);
     }
 

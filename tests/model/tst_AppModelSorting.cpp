@@ -12,7 +12,7 @@ using Effect = SoundEffects::Effect;
 
 namespace {
 
-// The classifier's keyword rules answer after their pause on the real clock.
+// The classifier's answer, once its pause is over, comes through the event loop.
 constexpr int classifierTimeout = 10000;
 
 QList<QUrl> urls(const QStringList& paths)
@@ -39,8 +39,10 @@ QStringList themeNames(const FolderStore& store)
     return names;
 }
 
+// Moves the model's clock past the keyword rules' pause, and waits for the sort to be applied.
 bool waitForSort(ModelFixture& f)
 {
+    f.scheduler->advance(FolderIntelligence::kRulesDelay);
     return QTest::qWaitFor([&] { return !f.model->sorting().isSorting(); }, classifierTimeout);
 }
 
@@ -108,8 +110,9 @@ private slots:
         QVERIFY(f.feedback->haptics.contains(Haptic::levelChange));
         QCOMPARE(f.sounds->played, (QList<Effect> { Effect::shimmer, Effect::chime }));
 
-        // The highlight ends 4 s after the addition, on the model's clock.
-        f.scheduler->advance(3.99);
+        // The highlight ends 4 s after the addition, on the model's clock (0.7 s of which the
+        // sort took).
+        f.scheduler->advance(AppModel::freshDuration - FolderIntelligence::kRulesDelay - std::chrono::milliseconds(10));
         QCOMPARE(f.model->sorting().freshFolderIDs(), added);
         f.scheduler->advance(0.01);
         QVERIFY(f.model->sorting().freshFolderIDs().isEmpty());
@@ -193,6 +196,23 @@ private slots:
         QCOMPARE(f.store->arrangementVersion(), version + 3);
         QCOMPARE(f.model->sorting().isSorting(), false);
         QCOMPARE(f.store->folders().last().displayName(), QStringLiteral("New"));
+    }
+
+    // Without the model the keyword rules sort, after a pause on the model's clock.
+    void theRulesAnswerAfterTheirPause()
+    {
+        ModelFixture f;
+        f.model->addFolders(urls({ f.makeFolder(QStringLiteral("Invoices")) }));
+        QCOMPARE(f.model->sorting().isSorting(), true);
+        QVERIFY(f.intelligence->isWorking());
+        f.scheduler->advance(FolderIntelligence::kRulesDelay - std::chrono::milliseconds(1));
+        QTest::qWait(100);
+        QCOMPARE(f.model->sorting().isSorting(), true);
+        QVERIFY(f.store->themes().isEmpty());
+        f.scheduler->advance(std::chrono::milliseconds(1));
+        QTRY_COMPARE(f.model->sorting().isSorting(), false);
+        QVERIFY(!f.intelligence->isWorking());
+        QCOMPARE(themeNames(*f.store), QStringList { "Finance" });
     }
 
     void anUnknownThemeMeansNoTarget()
