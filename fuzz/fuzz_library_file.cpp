@@ -5,6 +5,42 @@
 #include "library/FolderStore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+// The library's folder when it was made on the memory file system: removed at exit.
+QString s_folder;
+
+void removeFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(s_folder).toStdString(), ignored);
+}
+
+// The folder the library is read from and written to. Every save is synced to the disk, which
+// on a disk takes far longer than all the reading: on a memory file system, when there is one,
+// the runs go to the reader.
+QString libraryFolder()
+{
+    const QString memory = QStringLiteral("/dev/shm");
+    if (QFileInfo(memory).isDir() && QFileInfo(memory).isWritable()) {
+        const QString folder = memory + QStringLiteral("/cubbyhold-fuzz-library-%1").arg(::getpid());
+        if (QDir().mkpath(folder)) {
+            s_folder = folder;
+            std::atexit(removeFolder);
+            return folder;
+        }
+    }
+    return Fuzz::workDirectory() + QStringLiteral("/library");
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -14,11 +50,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const QString folderPath = libraryFolder();
     // A file that does not read is set aside next to it: a folder of its own, emptied each run.
-    QDir folder(Fuzz::workDirectory() + QStringLiteral("/library"));
+    QDir folder(folderPath);
     folder.removeRecursively();
     folder.mkpath(QStringLiteral("."));
-    const QString path = Fuzz::writeFile(QStringLiteral("library/library.json"), Fuzz::bytes(data, size));
+    const QString path = folderPath + QStringLiteral("/library.json");
+    {
+        QFile file(path);
+        const QByteArray bytes = Fuzz::bytes(data, size);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            Fuzz::fail("the library file could not be written");
+    }
 
     FolderStore first(path, nullptr, std::chrono::hours(1));
     if (!first.loadedCleanly())

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <algorithm>
 
 namespace {
 
@@ -44,10 +45,18 @@ void FolderStore::load()
 
     QByteArray bytes;
     QString openError;
-    // One byte more than a library may hold tells a file too long to be one, without
-    // reading gigabytes of something else into memory.
-    if (!RegularFile::openForReading(file, m_fileURL, &openError)
-        || (bytes = file.read(maxFileBytes + 1), file.error() != QFileDevice::NoError)) {
+    const bool opened = RegularFile::openForReading(file, m_fileURL, &openError);
+    if (opened) {
+        // One byte more than a library may hold tells a file too long to be one, without
+        // reading gigabytes of something else into memory. The file's size says how much to
+        // make room for, so that a small file costs no more than it holds; a file that holds
+        // more than its size says (as those under /proc do) is read on after it.
+        const qint64 first = std::clamp<qint64>(file.size(), 0, maxFileBytes) + 1;
+        bytes = file.read(first);
+        if (bytes.size() == first && first <= maxFileBytes && file.error() == QFileDevice::NoError)
+            bytes += file.read(maxFileBytes + 1 - first);
+    }
+    if (!opened || file.error() != QFileDevice::NoError) {
         // The file is there but unreadable (permissions, I/O, not a file at all): start
         // empty, and keep it from being overwritten by an empty library for the rest of this run.
         const QString reason = file.isOpen() ? file.errorString() : openError;

@@ -273,7 +273,10 @@ private slots:
 
         // The model moves the file in itself (no key held).
         const QString landed = s.projects.path + QStringLiteral("/Report.pdf");
-        settleDrops(s.f, [&] { return QFile::exists(landed); });
+        // The file lands before the drop's end reaches the GUI thread: wait for both.
+        settleDrops(s.f, [&] {
+            return QFile::exists(landed) && s.f.feedback->haptics.contains(Haptic::alignment);
+        });
         QVERIFY(QFile::exists(landed));
         QVERIFY(!QFile::exists(file));
         QVERIFY(s.f.feedback->haptics.contains(Haptic::alignment));
