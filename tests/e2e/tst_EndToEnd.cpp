@@ -518,6 +518,8 @@ void tst_EndToEnd::renamingFromTheMenuGivesTheKeyboardBack()
     keepFolders(keptFolders);
     fillRome();
     QVERIFY(startAndWaitForTheTray());
+    // The pointer away from where the panel opens, so that nothing is hovered yet.
+    E2eDesktop::movePointer(QPoint(5, 790));
     QVERIFY(showPanelWithHotKey());
     const QRect panel = m_desktop->panel()->frame;
     const std::optional<QRect> tile = m_desktop->accessibleExtents(QStringLiteral("Rome 2024"));
@@ -582,6 +584,8 @@ void tst_EndToEnd::noSpreadUnderTheFoldersMenu()
     keepFolders(keptFolders);
     fillRome();
     QVERIFY(startAndWaitForTheTray());
+    // The pointer away from where the panel opens, so that nothing is hovered yet.
+    E2eDesktop::movePointer(QPoint(5, 790));
     QVERIFY(showPanelWithHotKey());
     const std::optional<QRect> tile = m_desktop->accessibleExtents(QStringLiteral("Rome 2024"));
     QVERIFY2(tile, "the tile is on the accessibility bus");
