@@ -174,6 +174,16 @@ struct Fixture {
         store.addFolders({ path }, std::nullopt);
     }
 
+    // Starts on the library an earlier run left: onboarding done, one kept folder.
+    void startAfterOnboarding()
+    {
+        prepareStore = [this](FolderStore& store) {
+            keepFolder(store, QStringLiteral("Projects"));
+            store.setHasCompletedOnboarding(true);
+        };
+        start();
+    }
+
     QSet<KeyCombo> refused;
 };
 
@@ -274,11 +284,7 @@ private slots:
     void iconComesBeforeThePanel()
     {
         Fixture f;
-        f.prepareStore = [&](FolderStore& store) {
-            f.keepFolder(store, QStringLiteral("Projects"));
-            store.setHasCompletedOnboarding(true);
-        };
-        f.start();
+        f.startAfterOnboarding();
         f.launch(false);
         // The icon, the closures and the hot key at once; the panel not yet.
         QVERIFY(f.delegate->statusItem());
@@ -306,11 +312,7 @@ private slots:
     {
         QFETCH(QString, how);
         Fixture f;
-        f.prepareStore = [&](FolderStore& store) {
-            f.keepFolder(store, QStringLiteral("Projects"));
-            store.setHasCompletedOnboarding(true);
-        };
-        f.start();
+        f.startAfterOnboarding();
         f.launch(false);
         QVERIFY(!f.delegate->panelController());
         if (how == "hot key")
@@ -412,11 +414,7 @@ private slots:
         QFETCH(QString, hold);
         QFETCH(bool, staysUp);
         Fixture f;
-        f.prepareStore = [&](FolderStore& store) {
-            f.keepFolder(store, QStringLiteral("Projects"));
-            store.setHasCompletedOnboarding(true);
-        };
-        f.start();
+        f.startAfterOnboarding();
         f.launch();
         AppModel& model = f.model();
         model.showPanel();
@@ -477,11 +475,7 @@ private slots:
     void toggleSharesOneWindowBetweenHotKeyAndTray()
     {
         Fixture f;
-        f.prepareStore = [&](FolderStore& store) {
-            f.keepFolder(store, QStringLiteral("Projects"));
-            store.setHasCompletedOnboarding(true);
-        };
-        f.start();
+        f.startAfterOnboarding();
         f.launch();
         QVERIFY(!f.panel().isPanelVisible());
 
@@ -573,11 +567,7 @@ private slots:
     void hintIsOfferedOnceAndMarkedOnlyWhenShown()
     {
         Fixture f;
-        f.prepareStore = [&](FolderStore& store) {
-            f.keepFolder(store, QStringLiteral("Projects"));
-            store.setHasCompletedOnboarding(true);
-        };
-        f.start();
+        f.startAfterOnboarding();
         f.launch();
         QList<bool> presented;
         connect(f.delegate.get(), &AppDelegate::menuBarHintPresented, this, [&](bool shown) { presented << shown; });
