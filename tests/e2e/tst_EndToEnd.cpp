@@ -503,8 +503,8 @@ void tst_EndToEnd::restingOnATileSpreadsIt()
 void tst_EndToEnd::fillRome()
 {
     const QString rome = m_desktop->home() + QStringLiteral("/Travel/Rome 2024");
-    for (const QString& name : { QStringLiteral("Colosseum.txt"), QStringLiteral("Tickets.txt"), QStringLiteral("Route.txt") }) {
-        QFile file(rome + QLatin1Char('/') + name);
+    for (const char* name : { "Colosseum.txt", "Tickets.txt", "Route.txt" }) {
+        QFile file(rome + QLatin1Char('/') + QLatin1String(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("notes");
     }
