@@ -608,8 +608,8 @@ void tst_EndToEnd::restingOnATileSpreadsIt()
 void tst_EndToEnd::fillRome()
 {
     const QString rome = m_desktop->home() + QStringLiteral("/Travel/Rome 2024");
-    for (const QString& name : { QStringLiteral("Colosseum.txt"), QStringLiteral("Tickets.txt"), QStringLiteral("Route.txt") }) {
-        QFile file(rome + QLatin1Char('/') + name);
+    for (const char* name : { "Colosseum.txt", "Tickets.txt", "Route.txt" }) {
+        QFile file(rome + QLatin1Char('/') + QLatin1String(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("notes");
     }
@@ -623,6 +623,8 @@ void tst_EndToEnd::renamingFromTheMenuGivesTheKeyboardBack()
     keepFolders(keptFolders);
     fillRome();
     QVERIFY(startAndWaitForTheTray());
+    // The pointer away from where the panel opens, so that nothing is hovered yet.
+    E2eDesktop::movePointer(QPoint(5, 790));
     QVERIFY(showPanelWithHotKey());
     const QRect panel = m_desktop->panel()->frame;
     const std::optional<QRect> tile = m_desktop->accessibleExtents(QStringLiteral("Rome 2024"));
@@ -687,6 +689,8 @@ void tst_EndToEnd::noSpreadUnderTheFoldersMenu()
     keepFolders(keptFolders);
     fillRome();
     QVERIFY(startAndWaitForTheTray());
+    // The pointer away from where the panel opens, so that nothing is hovered yet.
+    E2eDesktop::movePointer(QPoint(5, 790));
     QVERIFY(showPanelWithHotKey());
     const std::optional<QRect> tile = m_desktop->accessibleExtents(QStringLiteral("Rome 2024"));
     QVERIFY2(tile, "the tile is on the accessibility bus");

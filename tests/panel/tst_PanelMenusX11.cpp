@@ -44,7 +44,8 @@ struct MenuScene : ModelFixture {
         work = store->addTheme(QStringLiteral("Work"), QStringLiteral("folder.fill"), ThemeTint::Blue, false, 0);
         keep(QStringLiteral("Reports"), work.id);
         keep(QStringLiteral("Letters"), work.id);
-        const Theme home = store->addTheme(QStringLiteral("Home"), QStringLiteral("house.fill"), ThemeTint::Green, false, 1);
+        const Theme home
+            = store->addTheme(QStringLiteral("Home"), QStringLiteral("house.fill"), ThemeTint::Green, false, 1);
         keep(QStringLiteral("Recipes"), home.id);
     }
 
@@ -93,7 +94,8 @@ struct MenuScene : ModelFixture {
     }
     static void type(const QString& text)
     {
-        XdoTool::run(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text });
+        XdoTool::run(QStringLiteral("xdotool"),
+            { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text });
         QTest::qWait(100);
     }
     static void key(const QString& keys)

@@ -416,10 +416,7 @@ private slots:
         QFETCH(QString, hold);
         QFETCH(bool, staysUp);
         Fixture f;
-        f.prepareStore = [&](FolderStore& store) {
-            f.keepFolder(store, QStringLiteral("Projects"));
-            store.setHasCompletedOnboarding(true);
-        };
+        f.prepareOneFolderOnboarded();
         f.start();
         f.launch();
         AppModel& model = f.model();
