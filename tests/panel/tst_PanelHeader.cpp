@@ -455,26 +455,6 @@ private slots:
             QCOMPARE(button->focusPolicy(), Qt::NoFocus);
     }
 
-    // The add button's chooser, the desktop's real one, opens in the home folder: never in the
-    // folder the program was started from (the source checkout under "make run").
-    void theAddChooserOpensInTheHomeFolder()
-    {
-        ModelFixture f;
-        f.makeModel([](ModelEnvironment& environment) { environment.choosers = std::make_shared<DialogChoosers>(); });
-        const QString started = QDir::currentPath();
-        QVERIFY2(QDir(started) != QDir::home(), "the test runs from a folder other than the home");
-        PanelHeader header(f.model.get());
-        header.addButton()->click();
-        QFileDialog* chooser = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible())
-                chooser = dialog;
-        }
-        QVERIFY(chooser);
-        QCOMPARE(chooser->directory(), QDir::home());
-        chooser->reject();
-    }
-
     void promptAndSymbolFollowTheModel()
     {
         ModelFixture f(true);

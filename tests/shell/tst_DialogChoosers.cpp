@@ -43,6 +43,20 @@ private slots:
         QTRY_VERIFY(!shownDialog());
     }
 
+    // The folder chooser opens in the home folder: never in the folder the program was
+    // started from (the source checkout under "make run").
+    void theFolderChooserOpensInTheHomeFolder()
+    {
+        QVERIFY2(QDir(QDir::currentPath()) != QDir::home(), "the test runs from a folder other than the home");
+        DialogChoosers choosers;
+        choosers.chooseFolders(QStringLiteral("Add"), QStringLiteral("Choose the folders you want at hand."),
+            [](const QStringList&) { });
+        QFileDialog* dialog = shownDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->directory(), QDir::home());
+        dialog->reject();
+    }
+
     void aCancelledChooserAnswersNothing()
     {
         QTemporaryDir dir;
