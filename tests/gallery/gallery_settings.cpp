@@ -225,6 +225,15 @@ std::unique_ptr<QWidget> withPopup(std::unique_ptr<SettingsView> view, QWidget* 
     return label;
 }
 
+// The Intelligence tab once the model server's first answer (or its silence) is in.
+std::unique_ptr<SettingsView> intelligenceTabAfterTheServer(const Options& options)
+{
+    auto view = makeSettings(options);
+    view->showTab(SettingsView::Tab::intelligence);
+    gallery::settle(300);
+    return view;
+}
+
 void showOffScreen(QWidget* widget)
 {
     widget->setAttribute(Qt::WA_DontShowOnScreen);
@@ -260,20 +269,14 @@ GALLERY_STATE("settings-intelligence-no-server")
 {
     Options options;
     options.intelligenceReady = false;
-    auto view = makeSettings(options);
-    view->showTab(SettingsView::Tab::intelligence);
-    gallery::settle(300);
-    return view;
+    return intelligenceTabAfterTheServer(options);
 }
 
 GALLERY_STATE("settings-intelligence-no-model")
 {
     Options options;
     options.modelListed = false;
-    auto view = makeSettings(options);
-    view->showTab(SettingsView::Tab::intelligence);
-    gallery::settle(300);
-    return view;
+    return intelligenceTabAfterTheServer(options);
 }
 
 GALLERY_STATE("settings-recorder-recording")
