@@ -57,16 +57,9 @@ int visibleLength(const QString& name)
 
 bool FolderIntelligence::isPlainName(const QString& name)
 {
-    for (const uint codePoint : name.toUcs4()) {
-        switch (QChar::category(codePoint)) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph: return false;
-        default: break;
-        }
-    }
-    return true;
+    const QList<uint> codePoints = name.toUcs4();
+    return std::none_of(codePoints.begin(), codePoints.end(),
+        [](uint codePoint) { return LanguageModel::breaksOrHidesText(char32_t(codePoint)); });
 }
 
 FolderIntelligence::FolderIntelligence(LanguageModel* model, QObject* parent)

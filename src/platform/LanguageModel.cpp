@@ -224,6 +224,17 @@ int LanguageModel::contextLength(qsizetype requestBytes)
     return int(std::min<qint64>(context, kLargestContext));
 }
 
+bool LanguageModel::breaksOrHidesText(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return true;
+    default: return false;
+    }
+}
+
 QString LanguageModel::excerpt(const QString& text)
 {
     QString line;
@@ -236,14 +247,8 @@ QString LanguageModel::excerpt(const QString& text)
             c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
             units = 2;
         }
-        switch (QChar::category(c)) {
         // Nothing from outside may start a log line of its own or turn the text around.
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph: line += QLatin1Char(' '); break;
-        default: line += text.mid(i, units); break;
-        }
+        line += breaksOrHidesText(c) ? QString(QLatin1Char(' ')) : text.mid(i, units);
         i += units;
         ++characters;
     }

@@ -107,6 +107,9 @@ public:
     // A text from outside (a server's error message, a word of the model's answer) as a
     // log line may carry it: one line, at most kExcerptLength characters.
     static QString excerpt(const QString& text);
+    // Whether a character of such a text breaks a line or hides text: controls, format
+    // characters (direction overrides among them), line and paragraph separators.
+    static bool breaksOrHidesText(char32_t c);
     static constexpr qsizetype kExcerptLength = 200;
 
 signals:

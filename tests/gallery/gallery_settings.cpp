@@ -124,17 +124,20 @@ void gallery::installApplications()
 
 namespace {
 
-// A model server on this computer that lists one model, so the status reads "ready".
+// A model server on this computer that lists one model, so the status reads "ready", or
+// none at all.
 class ReadyModelServer : public QTcpServer {
 public:
-    ReadyModelServer()
+    explicit ReadyModelServer(bool listsAModel = true)
     {
         listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
+        connect(this, &QTcpServer::newConnection, this, [this, listsAModel] {
             while (QTcpSocket* socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, listsAModel] {
                     socket->readAll();
-                    const QByteArray body = R"({"models":[{"name":"gallery:latest","model":"gallery:latest"}]})";
+                    const QByteArray body = listsAModel
+                        ? R"({"models":[{"name":"gallery:latest","model":"gallery:latest"}]})"
+                        : R"({"models":[]})";
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
                                   "Content-Length: "
                         + QByteArray::number(body.size()) + "\r\n\r\n" + body);
@@ -148,6 +151,8 @@ public:
 
 struct Options {
     bool intelligenceReady = true;
+    // With intelligenceReady: the server lists a model.
+    bool modelListed = true;
     bool intelligenceOn = true;
     bool withFolders = true;
 };
@@ -158,7 +163,7 @@ std::unique_ptr<SettingsView> makeSettings(const Options& options = {})
     gallery::installApplications();
     auto* owned = new gallery::OwnedServices(nullptr);
     ModelServices& services = owned->services;
-    ReadyModelServer* server = options.intelligenceReady ? new ReadyModelServer : nullptr;
+    ReadyModelServer* server = options.intelligenceReady ? new ReadyModelServer(options.modelListed) : nullptr;
     ModelServices::Options serviceOptions;
     if (server)
         serviceOptions.languageModelUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort()));
@@ -184,7 +189,7 @@ std::unique_ptr<SettingsView> makeSettings(const Options& options = {})
         if (child)
             child->setParent(view.get());
     }
-    if (options.intelligenceReady && options.intelligenceOn) {
+    if (options.intelligenceReady && options.modelListed && options.intelligenceOn) {
         // The first answer of the model server.
         for (int i = 0; i < 200 && services.intelligence->status() != FolderIntelligence::Status::Ready; ++i)
             gallery::settle(10);
@@ -218,6 +223,15 @@ std::unique_ptr<QWidget> withPopup(std::unique_ptr<SettingsView> view, QWidget* 
     label->setPixmap(picture);
     label->setFixedSize(bounds.size());
     return label;
+}
+
+// The Intelligence tab once the model server's first answer (or its silence) is in.
+std::unique_ptr<SettingsView> intelligenceTabAfterTheServer(const Options& options)
+{
+    auto view = makeSettings(options);
+    view->showTab(SettingsView::Tab::intelligence);
+    gallery::settle(300);
+    return view;
 }
 
 void showOffScreen(QWidget* widget)
@@ -255,10 +269,14 @@ GALLERY_STATE("settings-intelligence-no-server")
 {
     Options options;
     options.intelligenceReady = false;
-    auto view = makeSettings(options);
-    view->showTab(SettingsView::Tab::intelligence);
-    gallery::settle(300);
-    return view;
+    return intelligenceTabAfterTheServer(options);
+}
+
+GALLERY_STATE("settings-intelligence-no-model")
+{
+    Options options;
+    options.modelListed = false;
+    return intelligenceTabAfterTheServer(options);
 }
 
 GALLERY_STATE("settings-recorder-recording")

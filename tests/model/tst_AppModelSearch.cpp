@@ -280,13 +280,7 @@ private slots:
 
     // A description that finds nothing anywhere asks the model once: the single-word
     // fallback of the disk search is for one word, whatever white space parts the words.
-    void aDescriptionThatFindsNothingAsksTheModelOnce_data()
-    {
-        QTest::addColumn<QString>("query");
-        QTest::newRow("space") << QStringLiteral("tax papers");
-        QTest::newRow("tab") << QStringLiteral("tax\tpapers");
-        QTest::newRow("no-break space") << QStringLiteral("tax\u00A0papers");
-    }
+    void aDescriptionThatFindsNothingAsksTheModelOnce_data() { twoWordsAskTheModelWhateverTheDiskFinds_data(); }
     void aDescriptionThatFindsNothingAsksTheModelOnce()
     {
         QFETCH(QString, query);
