@@ -196,7 +196,8 @@ std::unique_ptr<QWidget> onboardingEnds(double at)
     // hand: a frame before that is pictured before the sort; a later one once the sort has
     // landed, as a person would see it.
     if (at >= FolderIntelligence::kRulesDelay.count() / 1000.0) {
-        f.scheduler->advance(FolderIntelligence::kRulesDelay);
+        if (!f.passRulesPause())
+            qWarning("onboarding-end: the model server's check did not end");
         if (!QTest::qWaitFor([&sorted] { return sorted.isFinished(); }, 10000))
             qWarning("onboarding-end: the sort did not end");
         gallery::setTime(3 + at);

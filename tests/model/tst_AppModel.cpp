@@ -219,6 +219,7 @@ private slots:
         const Candidate photos = ModelFixture::candidate(f.makeFolder(QStringLiteral("Photos")), 70);
         f.finder->discoveries[2].finish({ music, photos });
         QTRY_COMPARE(f.model->onboarding().suggestions(), (QList<Candidate> { music, photos }));
+        QVERIFY(f.passRulesPause());
         QTRY_VERIFY(done.isFinished());
     }
 

@@ -466,7 +466,7 @@ private slots:
         QVERIFY(focus.isEmpty());
 
         // The keyword rules answer after their pause on the model's clock.
-        f.scheduler->advance(FolderIntelligence::kRulesDelay);
+        QVERIFY(f.passRulesPause());
         QVERIFY(QTest::qWaitFor([&] { return done.isFinished(); }, 10000));
         QCOMPARE(f.model->sorting().isSorting(), false);
         QCOMPARE(focus.count(), 1);

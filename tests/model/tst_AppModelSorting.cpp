@@ -42,7 +42,8 @@ QStringList themeNames(const FolderStore& store)
 // Moves the model's clock past the keyword rules' pause, and waits for the sort to be applied.
 bool waitForSort(ModelFixture& f)
 {
-    f.scheduler->advance(FolderIntelligence::kRulesDelay);
+    if (!f.passRulesPause())
+        return false;
     return QTest::qWaitFor([&] { return !f.model->sorting().isSorting(); }, classifierTimeout);
 }
 
@@ -205,6 +206,8 @@ private slots:
         f.model->addFolders(urls({ f.makeFolder(QStringLiteral("Invoices")) }));
         QCOMPARE(f.model->sorting().isSorting(), true);
         QVERIFY(f.intelligence->isWorking());
+        // The server is asked once more before the pause starts.
+        QTRY_VERIFY(!f.languageModel->isRefreshing());
         f.scheduler->advance(FolderIntelligence::kRulesDelay - std::chrono::milliseconds(1));
         QTest::qWait(100);
         QCOMPARE(f.model->sorting().isSorting(), true);

@@ -4,6 +4,7 @@
 // and updater; support/ModelServices.h) in a temporary folder, with recording fakes for the
 // desktop and a clock the test drives.
 
+#include "intelligence/FolderIntelligence.h"
 #include "platform/MountWatcher.h"
 #include "support/FakeModelServer.h"
 #include "support/ModelFakes.h"
@@ -53,6 +54,16 @@ struct ModelFixture : ModelServices {
     int showPanelCalls = 0;
     int menuBarHintCalls = 0;
     QList<bool> holdChanges;
+
+    // Moves the model's clock past the keyword rules' pause. A sort without the model asks
+    // the server once more first, and only that answer puts the pause on the clock: the check
+    // ends before the clock moves. False when the check never ended.
+    bool passRulesPause()
+    {
+        const bool checked = QTest::qWaitFor([this] { return !languageModel->isRefreshing(); }, 10000);
+        scheduler->advance(FolderIntelligence::kRulesDelay);
+        return checked;
+    }
 
     // With `startModel` false the fixture leaves making the model to its user.
     explicit ModelFixture(bool withModelServer = false, bool startModel = true)
