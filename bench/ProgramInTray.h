@@ -1,11 +1,12 @@
 #pragma once
 
-// What the benchmarks of the real program share: trayer as the tray, the program's
-// own temporary home, and the X server's window tree to tell when its icon has docked.
+// What the benchmarks of the real program (CUBBYHOLD_PROGRAM) share: trayer as the tray, the
+// program's own temporary home, and the X server's window tree to tell when its icon has docked.
 
 #include "library/FolderStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QProcess>
@@ -132,6 +133,28 @@ inline void prepareHome(const QString& home, int folders)
         store.addFolders(paths, std::nullopt);
     store.setHasCompletedOnboarding(true);
     store.save();
+}
+
+// Starts the program and waits until its icon has docked in the tray (10 s at the most).
+inline void startDocked(QProcess& program, const QProcessEnvironment& environment, const QList<xcb_window_t>& tray)
+{
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
+    program.waitForStarted();
+    QElapsedTimer clock;
+    clock.start();
+    while (!iconDocked(tray) && clock.elapsed() < 10000)
+        QThread::msleep(5);
+}
+
+// A second start of the program, which asks the one running to show its panel and ends.
+inline void showPanel(const QProcessEnvironment& environment)
+{
+    QProcess again;
+    again.setProcessEnvironment(environment);
+    again.start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
+    again.waitForFinished(10000);
 }
 
 // SIGTERM, then a kill if it has not ended within 5 s.

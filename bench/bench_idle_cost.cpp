@@ -70,14 +70,7 @@ void run(const QList<xcb_window_t>& trayer, bool motionReduced, bool measureHidd
     environment.insert(
         QStringLiteral("CUBBYHOLD_REDUCE_MOTION"), motionReduced ? QStringLiteral("1") : QStringLiteral("0"));
     QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
-    program.waitForStarted();
-    QElapsedTimer clock;
-    clock.start();
-    while (!iconDocked(trayer) && clock.elapsed() < 10000)
-        QThread::msleep(5);
+    startDocked(program, environment, trayer);
     // The insights' first scan and the model's probe.
     QThread::sleep(3);
     if (measureHidden)
@@ -86,10 +79,7 @@ void run(const QList<xcb_window_t>& trayer, bool motionReduced, bool measureHidd
     // The pointer parked away from where the panel comes; a second start shows the panel.
     QProcess::execute(
         QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("790") });
-    QProcess again;
-    again.setProcessEnvironment(environment);
-    again.start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
-    again.waitForFinished(10000);
+    showPanel(environment);
     // Past the opening and the first picture of every folder.
     QThread::sleep(3);
     if (!panelShown())

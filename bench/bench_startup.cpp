@@ -82,21 +82,11 @@ int main(int argc, char* argv[])
         QTemporaryDir home;
         prepareHome(home.path(), 500);
         QProcess program;
-        program.setProcessEnvironment(environmentFor(home.path()));
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
-        program.waitForStarted();
-        QElapsedTimer clock;
-        clock.start();
-        while (!iconDocked(trayer) && clock.elapsed() < 10000)
-            QThread::msleep(5);
+        startDocked(program, environmentFor(home.path()), trayer);
         QThread::msleep(500);
         const qint64 atStart = residentKiB(program.processId());
         // A second start shows the panel; the hot key hides it again.
-        QProcess again;
-        again.setProcessEnvironment(environmentFor(home.path()));
-        again.start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
-        again.waitForFinished(10000);
+        showPanel(environmentFor(home.path()));
         QThread::msleep(1500);
         const qint64 shown = residentKiB(program.processId());
         QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+shift+space") });
