@@ -11,10 +11,12 @@
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -84,10 +86,25 @@ inline bool iconDocked(const QList<xcb_window_t>& tray, const QByteArray& name =
     return false;
 }
 
-// Starts trayer at the top right of the screen and waits until its panel is there; returns
-// its windows.
+// Whether there is an X server and every one of `tools`; says what is missing otherwise.
+inline bool hasDesktop(const char* program, const QStringList& tools)
+{
+    bool found = !qEnvironmentVariableIsEmpty("DISPLAY");
+    for (const QString& tool : tools)
+        found = found && !QStandardPaths::findExecutable(tool).isEmpty();
+    if (!found)
+        std::printf("%s: needs an X server and %s (run it under scripts/test-env)\n", program,
+            qPrintable(tools.join(QStringLiteral(", "))));
+    return found;
+}
+
+// Connects to the X server and starts trayer at the top right of the screen, waiting until
+// its panel is there; returns its windows (none when the X server could not be reached).
 inline QList<xcb_window_t> startTray(QProcess& tray)
 {
+    connection() = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection()))
+        return {};
     tray.start(QStringLiteral("trayer"),
         { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
             QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120"),
@@ -133,6 +150,14 @@ inline void prepareHome(const QString& home, int folders)
         store.addFolders(paths, std::nullopt);
     store.setHasCompletedOnboarding(true);
     store.save();
+}
+
+// Ends trayer and the connection to the X server.
+inline void stopTray(QProcess& tray)
+{
+    tray.terminate();
+    tray.waitForFinished(3000);
+    xcb_disconnect(connection());
 }
 
 // Starts the program and waits until its icon has docked in the tray (10 s at the most).
