@@ -1,19 +1,22 @@
 #pragma once
 
-// What the benchmarks of the real program share: trayer as the tray, the program's
-// own temporary home, and the X server's window tree to tell when its icon has docked.
+// What the benchmarks of the real program (CUBBYHOLD_PROGRAM) share: trayer as the tray, the
+// program's own temporary home, and the X server's window tree to tell when its icon has docked.
 
 #include "library/FolderStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -83,10 +86,25 @@ inline bool iconDocked(const QList<xcb_window_t>& tray, const QByteArray& name =
     return false;
 }
 
-// Starts trayer at the top right of the screen and waits until its panel is there; returns
-// its windows.
+// Whether there is an X server and every one of `tools`; says what is missing otherwise.
+inline bool hasDesktop(const char* program, const QStringList& tools)
+{
+    bool found = !qEnvironmentVariableIsEmpty("DISPLAY");
+    for (const QString& tool : tools)
+        found = found && !QStandardPaths::findExecutable(tool).isEmpty();
+    if (!found)
+        std::printf("%s: needs an X server and %s (run it under scripts/test-env)\n", program,
+            qPrintable(tools.join(QStringLiteral(", "))));
+    return found;
+}
+
+// Connects to the X server and starts trayer at the top right of the screen, waiting until
+// its panel is there; returns its windows (none when the X server could not be reached).
 inline QList<xcb_window_t> startTray(QProcess& tray)
 {
+    connection() = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection()))
+        return {};
     tray.start(QStringLiteral("trayer"),
         { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
             QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120"),
@@ -132,6 +150,36 @@ inline void prepareHome(const QString& home, int folders)
         store.addFolders(paths, std::nullopt);
     store.setHasCompletedOnboarding(true);
     store.save();
+}
+
+// Ends trayer and the connection to the X server.
+inline void stopTray(QProcess& tray)
+{
+    tray.terminate();
+    tray.waitForFinished(3000);
+    xcb_disconnect(connection());
+}
+
+// Starts the program and waits until its icon has docked in the tray (10 s at the most).
+inline void startDocked(QProcess& program, const QProcessEnvironment& environment, const QList<xcb_window_t>& tray)
+{
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
+    program.waitForStarted();
+    QElapsedTimer clock;
+    clock.start();
+    while (!iconDocked(tray) && clock.elapsed() < 10000)
+        QThread::msleep(5);
+}
+
+// A second start of the program, which asks the one running to show its panel and ends.
+inline void showPanel(const QProcessEnvironment& environment)
+{
+    QProcess again;
+    again.setProcessEnvironment(environment);
+    again.start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
+    again.waitForFinished(10000);
 }
 
 // SIGTERM, then a kill if it has not ended within 5 s.

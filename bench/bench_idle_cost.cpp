@@ -4,7 +4,8 @@
 //   shown and still: the same over 20 s with the panel shown, the pointer parked away from
 //     it and no key pressed, with motion reduced so that no effect runs (goal < 0.5 % of a
 //     core and < 20 wakeups a second); then the same with motion as on most desktops, where
-//     the aurora drifts at its own rate (reported, no goal).
+//     the aurora drifts at its own rate, once a second repainting the whole panel (goal < 20
+//     wakeups a second, and the pool threads, Qt's paint threads among them, asleep).
 // A wakeup is a thread switched out (asleep and woken again, or preempted), read from
 // /proc/<pid>/task/*/status; the CPU is utime + stime from /proc/<pid>/stat. Each figure is
 // followed by the wakeups by thread name.
@@ -15,7 +16,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
@@ -70,14 +70,7 @@ void run(const QList<xcb_window_t>& trayer, bool motionReduced, bool measureHidd
     environment.insert(
         QStringLiteral("CUBBYHOLD_REDUCE_MOTION"), motionReduced ? QStringLiteral("1") : QStringLiteral("0"));
     QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
-    program.waitForStarted();
-    QElapsedTimer clock;
-    clock.start();
-    while (!iconDocked(trayer) && clock.elapsed() < 10000)
-        QThread::msleep(5);
+    startDocked(program, environment, trayer);
     // The insights' first scan and the model's probe.
     QThread::sleep(3);
     if (measureHidden)
@@ -86,17 +79,14 @@ void run(const QList<xcb_window_t>& trayer, bool motionReduced, bool measureHidd
     // The pointer parked away from where the panel comes; a second start shows the panel.
     QProcess::execute(
         QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("790") });
-    QProcess again;
-    again.setProcessEnvironment(environment);
-    again.start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
-    again.waitForFinished(10000);
+    showPanel(environment);
     // Past the opening and the first picture of every folder.
     QThread::sleep(3);
     if (!panelShown())
         std::printf("the panel did not show\n");
     measure(program.processId(),
         motionReduced ? "shown and still, motion reduced" : "shown and still, the aurora drifting",
-        motionReduced ? "goal < 0.5 % of a core, < 20 wakeups/s" : "no goal");
+        motionReduced ? "goal < 0.5 % of a core, < 20 wakeups/s" : "goal < 20 wakeups/s, the pool threads asleep");
     stop(program);
 }
 
@@ -106,22 +96,18 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        std::printf("bench_idle_cost: needs an X server, trayer and xdotool (run it under scripts/test-env)\n");
+    if (!hasDesktop("bench_idle_cost", { QStringLiteral("trayer"), QStringLiteral("xdotool") }))
         return 0;
-    }
-    connection() = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection()))
-        return 1;
     QProcess tray;
     const QList<xcb_window_t> trayer = startTray(tray);
+    if (trayer.isEmpty()) {
+        std::printf("%s: no tray came up\n", argv[0]);
+        return 1;
+    }
 
     run(trayer, true, true);
     run(trayer, false, false);
 
-    tray.terminate();
-    tray.waitForFinished(3000);
-    xcb_disconnect(connection());
+    stopTray(tray);
     return 0;
 }

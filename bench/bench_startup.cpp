@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -26,16 +25,14 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) {
-        std::printf("bench_startup: needs an X server and trayer (run it under scripts/test-env)\n");
+    if (!hasDesktop("bench_startup", { QStringLiteral("trayer"), QStringLiteral("xdotool") }))
         return 0;
-    }
-    connection() = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection()))
-        return 1;
-
     QProcess tray;
     const QList<xcb_window_t> trayer = startTray(tray);
+    if (trayer.isEmpty()) {
+        std::printf("%s: no tray came up\n", argv[0]);
+        return 1;
+    }
     if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
         for (xcb_window_t w : trayer)
             std::printf("tray window 0x%x %s\n", w, windowClass(w).replace('\0', ' ').constData());
@@ -82,21 +79,11 @@ int main(int argc, char* argv[])
         QTemporaryDir home;
         prepareHome(home.path(), 500);
         QProcess program;
-        program.setProcessEnvironment(environmentFor(home.path()));
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
-        program.waitForStarted();
-        QElapsedTimer clock;
-        clock.start();
-        while (!iconDocked(trayer) && clock.elapsed() < 10000)
-            QThread::msleep(5);
+        startDocked(program, environmentFor(home.path()), trayer);
         QThread::msleep(500);
         const qint64 atStart = residentKiB(program.processId());
         // A second start shows the panel; the hot key hides it again.
-        QProcess again;
-        again.setProcessEnvironment(environmentFor(home.path()));
-        again.start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
-        again.waitForFinished(10000);
+        showPanel(environmentFor(home.path()));
         QThread::msleep(1500);
         const qint64 shown = residentKiB(program.processId());
         QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+shift+space") });
@@ -108,8 +95,6 @@ int main(int argc, char* argv[])
         stop(program);
     }
 
-    tray.terminate();
-    tray.waitForFinished(3000);
-    xcb_disconnect(connection());
+    stopTray(tray);
     return 0;
 }
