@@ -1,7 +1,7 @@
 #pragma once
 
-#include "insights/FolderDiscovery.h"
-#include "model/SoundEffects.h"
+#include "model/FolderFinder.h"
+#include "model/Sounds.h"
 #include "platform/Choosers.h"
 #include "platform/Feedback.h"
 #include "platform/FileOperations.h"
@@ -10,44 +10,13 @@
 #include "platform/Workspace.h"
 
 #include <QFuture>
-#include <QList>
-#include <QSet>
 #include <QString>
-#include <QUrl>
-#include <atomic>
 #include <functional>
 #include <memory>
 
 class MountWatcher;
 class QDrag;
 struct SpreadContents;
-
-// The interface sounds, as the model asks for them (only while the person's setting
-// allows sounds; the model checks that itself).
-class Sounds {
-public:
-    virtual ~Sounds() = default;
-    virtual void play(SoundEffects::Effect effect) = 0;
-};
-
-// Finding folders on disk, each answer computed off the GUI thread. A search or an index
-// stops early once its cancel flag is set.
-class FolderFinder {
-public:
-    using CancelFlag = std::shared_ptr<std::atomic_bool>;
-
-    virtual ~FolderFinder() = default;
-    // Recently used folders, best first.
-    virtual QFuture<QList<FolderDiscovery::Candidate>> discoverCandidates(const QSet<QString>& excluding, int limit)
-        = 0;
-    // The subfolders of `roots` down to `maxDepth`, at most `limit`.
-    virtual QFuture<QList<QUrl>> subfolders(const QList<QUrl>& roots, int maxDepth, int limit, CancelFlag cancelled)
-        = 0;
-    // Folders whose names contain the query: first from `known`, then from the desktop's index.
-    virtual QFuture<QList<QUrl>> searchFolders(
-        const QString& query, const QList<QUrl>& known, const QSet<QString>& excluding, int limit, CancelFlag cancelled)
-        = 0;
-};
 
 // Loads what a folder's spread shows, off the GUI thread. The result may be empty (no
 // loader installed): the spread then does not open.
@@ -80,18 +49,4 @@ struct ModelEnvironment {
 
     // This environment with every empty member given its desktop implementation.
     ModelEnvironment completed() const;
-};
-
-// The desktop's implementations of the seams that need the services of the core libraries.
-class SharedSounds : public Sounds {
-public:
-    void play(SoundEffects::Effect effect) override;
-};
-
-class DiskFolderFinder : public FolderFinder {
-public:
-    QFuture<QList<FolderDiscovery::Candidate>> discoverCandidates(const QSet<QString>& excluding, int limit) override;
-    QFuture<QList<QUrl>> subfolders(const QList<QUrl>& roots, int maxDepth, int limit, CancelFlag cancelled) override;
-    QFuture<QList<QUrl>> searchFolders(const QString& query, const QList<QUrl>& known, const QSet<QString>& excluding,
-        int limit, CancelFlag cancelled) override;
 };
