@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "intelligence/GeneratedTypes.h"
-#include "platform/LanguageModel.h"
+#include "platform/LanguageModelError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,6 +4,9 @@
 #include "library/Theme.h"
 #include "library/ThemePlanResult.h"
 #include "platform/LanguageModel.h"
+#include "platform/LanguageModelError.h"
+#include "platform/LanguageModelReply.h"
+#include "platform/LanguageModelSession.h"
 #include "platform/Scheduler.h"
 
 #include <QFuture>

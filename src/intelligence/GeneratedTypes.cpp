@@ -2,6 +2,7 @@
 
 #include "intelligence/IntelligenceTexts.h"
 #include "platform/LanguageModel.h"
+#include "platform/LanguageModelError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

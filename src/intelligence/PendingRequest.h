@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LanguageModel.h"
+#include "platform/LanguageModelReply.h"
 
 #include <QFuture>
 #include <QFutureWatcher>

@@ -1,39 +1,19 @@
 #pragma once
 
+#include "platform/GenerationOptions.h"
+
 #include <QByteArray>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 #include <chrono>
-#include <memory>
-#include <optional>
-#include <stdexcept>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 class LanguageModelReply;
-
-// Why a request to the language model gave no answer. The description is what the
-// log lines show.
-class LanguageModelError : public std::runtime_error {
-public:
-    explicit LanguageModelError(const QString& description)
-        : std::runtime_error(description.toStdString())
-    {
-    }
-    QString description() const { return QString::fromStdString(what()); }
-};
-
-// Options of one generation. Unset values are left to the server.
-struct GenerationOptions {
-    std::optional<double> temperature;
-
-    bool operator==(const GenerationOptions&) const = default;
-};
 
 // The language model: a model server on this computer speaking the Ollama HTTP API.
 //
@@ -120,6 +100,9 @@ signals:
 private:
     friend class LanguageModelReply;
 
+    // Whether a request found nothing listening at the address.
+    static bool isConnectionFailure(QNetworkReply::NetworkError error);
+
     QUrl endpoint(const QString& path) const;
     QNetworkReply* post(const QString& path, const QJsonObject& body);
     QNetworkReply* post(const QString& path, const QByteArray& body);
@@ -136,76 +119,4 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_probe;
     QTimer* m_probeTimer = nullptr;
-};
-
-// The answer to one chat request, delivered once through finished().
-class LanguageModelReply : public QObject {
-    Q_OBJECT
-
-public:
-    enum class Error { None, Connection, Server, ModelMissing, Timeout, TooLarge, Cancelled, Protocol };
-    Q_ENUM(Error)
-
-    ~LanguageModelReply() override;
-
-    bool isFinished() const { return m_finished; }
-    Error error() const { return m_error; }
-    QString errorString() const { return m_errorString; }
-    // The assistant message's text: the JSON of the answer when the server kept to the schema.
-    QString content() const { return m_content; }
-
-    // Stops the request; the reply then finishes with Cancelled (unless it already finished).
-    void abort();
-
-signals:
-    void finished();
-
-private:
-    friend class LanguageModel;
-    LanguageModelReply(LanguageModel* model, QNetworkReply* reply, qint64 maxBytes, std::chrono::milliseconds timeout);
-
-    void fail(Error error, const QString& description);
-    void networkFinished();
-    void finish();
-
-    QPointer<LanguageModel> m_model;
-    QPointer<QNetworkReply> m_reply;
-    QTimer* m_timer = nullptr;
-    QByteArray m_body;
-    qint64 m_maxBytes = 0;
-    bool m_finished = false;
-    Error m_error = Error::None;
-    QString m_errorString;
-    QString m_content;
-};
-
-// A conversation context with fixed instructions, as requests to the model are made.
-// The server keeps no state between requests, so a session is the instructions and
-// the model they go to; sessions are told apart by identity.
-class LanguageModelSession {
-public:
-    LanguageModelSession(LanguageModel* model, const QString& instructions);
-
-    const QString& instructions() const { return m_instructions; }
-    // How many prewarm requests this session made.
-    int prewarmCount() const { return m_prewarmCount; }
-    // How many requests were sent on this session.
-    int requestCount() const { return m_requestCount; }
-
-    void prewarm();
-
-    // Sends `prompt` with the schema as the answer's form. With `includeSchemaInPrompt`,
-    // the schema's text follows the prompt, so its names and descriptions reach the model.
-    // Null when the model is gone.
-    LanguageModelReply* respond(const QString& prompt, const QJsonObject& schema, bool includeSchemaInPrompt,
-        const GenerationOptions& options, std::chrono::milliseconds timeout);
-
-    // The text that carries the schema into the prompt.
-    static QString promptWithSchema(const QString& prompt, const QJsonObject& schema);
-
-private:
-    QPointer<LanguageModel> m_model;
-    QString m_instructions;
-    int m_prewarmCount = 0;
-    int m_requestCount = 0;
 };

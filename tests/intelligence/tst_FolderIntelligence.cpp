@@ -2,6 +2,7 @@
 #include "intelligence/GeneratedTypes.h"
 #include "intelligence/IntelligenceTexts.h"
 #include "platform/LanguageModel.h"
+#include "platform/LanguageModelSession.h"
 
 #include "support/FakeModelServer.h"
 #include "support/LogCapture.h"

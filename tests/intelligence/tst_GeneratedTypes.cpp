@@ -1,6 +1,7 @@
 #include "intelligence/GeneratedTypes.h"
 #include "intelligence/IntelligenceTexts.h"
 #include "platform/LanguageModel.h"
+#include "platform/LanguageModelError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,6 +4,7 @@
 #include "intelligence/IntelligenceTexts.h"
 #include "library/FolderStore.h"
 #include "platform/LanguageModel.h"
+#include "platform/LanguageModelSession.h"
 
 #include "support/FakeModelServer.h"
 #include "support/LogCapture.h"

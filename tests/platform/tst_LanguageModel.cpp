@@ -1,4 +1,6 @@
 #include "platform/LanguageModel.h"
+#include "platform/LanguageModelReply.h"
+#include "platform/LanguageModelSession.h"
 
 #include "support/FakeModelServer.h"
 #include "support/LogCapture.h"
