@@ -16,7 +16,7 @@ AppUpdater::AppUpdater(bool startingUpdater, UpdateController::Configuration con
     if (!startingUpdater)
         return;
     m_controller
-        = std::make_unique<UpdateController>(std::move(configuration), static_cast<UpdateUserDriverDelegate*>(this));
+        = std::make_unique<UpdateController>(std::move(configuration), static_cast<UpdateReminders*>(this));
     // Through the setters, which write the same values back.
     setChecksAutomatically(m_controller->automaticallyChecksForUpdates());
     setInstallsAutomatically(m_controller->automaticallyDownloadsUpdates());

@@ -11,7 +11,7 @@
 // check now" state as observable properties, and remembers the version of an update that
 // a scheduled check found while the person was busy elsewhere, until they attend to it.
 // Made once at start-up; GUI thread only.
-class AppUpdater : public QObject, private UpdateUserDriverDelegate {
+class AppUpdater : public QObject, private UpdateReminders {
     Q_OBJECT
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
     Q_PROPERTY(bool checksAutomatically READ checksAutomatically WRITE setChecksAutomatically NOTIFY

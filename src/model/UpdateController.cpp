@@ -16,10 +16,10 @@ const QString automaticChecksKey = QStringLiteral("automaticallyChecksForUpdates
 const QString lastCheckKey = QStringLiteral("lastUpdateCheckDate");
 } // namespace
 
-UpdateController::UpdateController(Configuration configuration, UpdateUserDriverDelegate* delegate, QObject* parent)
+UpdateController::UpdateController(Configuration configuration, UpdateReminders* reminders, QObject* parent)
     : QObject(parent)
     , m_configuration(std::move(configuration))
-    , m_delegate(delegate)
+    , m_reminders(reminders)
 {
     if (m_configuration.settingsFile.isEmpty()) {
         m_configuration.settingsFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -141,9 +141,9 @@ void UpdateController::onFeedRead(const UpdateFeedReader::Result& result)
     const QString shownVersion = m_configuration.shortVersion;
     if (kind == CheckKind::userInitiated) {
         if (update) {
-            m_delegate->willHandleShowingUpdate(true, *update);
+            m_reminders->willHandleShowingUpdate(true, *update);
             present({ *update, shownVersion, {}, {} }, true);
-            m_delegate->didBeginUserAttentionForUpdate(*update);
+            m_reminders->didBeginUserAttentionForUpdate(*update);
         } else if (result.ok) {
             present({ std::nullopt, shownVersion, tr("You're up to date!"),
                         tr("Cubbyhold %1 is the newest version available.").arg(shownVersion) },
@@ -155,18 +155,17 @@ void UpdateController::onFeedRead(const UpdateFeedReader::Result& result)
         }
     } else if (update) {
         const bool immediateFocus = m_configuration.isInImmediateFocus();
-        const bool showItself = !m_delegate->supportsGentleScheduledUpdateReminders()
-            || m_delegate->shouldHandleShowingScheduledUpdate(*update, immediateFocus);
-        m_delegate->willHandleShowingUpdate(showItself, *update);
+        const bool showItself = !m_reminders->supportsGentleScheduledUpdateReminders()
+            || m_reminders->shouldHandleShowingScheduledUpdate(*update, immediateFocus);
+        m_reminders->willHandleShowingUpdate(showItself, *update);
         if (showItself) {
             present({ *update, shownVersion, {}, {} }, true);
-            m_delegate->didBeginUserAttentionForUpdate(*update);
+            m_reminders->didBeginUserAttentionForUpdate(*update);
         }
     }
 
     refreshCanCheck();
     scheduleNextCheck();
-    emit checkFinished(kind == CheckKind::userInitiated, result);
 }
 
 void UpdateController::present(const UpdateNotice& notice, bool endsSession)
@@ -174,7 +173,7 @@ void UpdateController::present(const UpdateNotice& notice, bool endsSession)
     if (!m_presenter) {
         qCInfo(lcApp, "Update: %s", qUtf8Printable(notice.update ? notice.update->displayVersion : notice.heading));
         if (endsSession)
-            m_delegate->willFinishUpdateSession();
+            m_reminders->willFinishUpdateSession();
         refreshCanCheck();
         return;
     }
@@ -187,7 +186,7 @@ void UpdateController::present(const UpdateNotice& notice, bool endsSession)
 void UpdateController::windowClosed()
 {
     if (std::exchange(m_windowEndsSession, false))
-        m_delegate->willFinishUpdateSession();
+        m_reminders->willFinishUpdateSession();
     // The window no longer blocks a check.
     QMetaObject::invokeMethod(this, &UpdateController::refreshCanCheck, Qt::QueuedConnection);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/UpdateNotice.h"
+#include "model/UpdatePresenter.h"
+#include "model/UpdateReminders.h"
 #include "platform/Scheduler.h"
 #include "platform/UpdateFeed.h"
 
@@ -10,45 +13,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-
-// What the update window tells: a found update (with the version running now), or a
-// heading and a short message.
-struct UpdateNotice {
-    std::optional<UpdateFeed::Item> update;
-    QString currentVersion;
-    QString heading;
-    QString message;
-};
-
-// The update window, as the views provide it: the model only says what to show.
-class UpdatePresenter : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    // Shows `notice`, in place of a window already shown (which closes first).
-    virtual void present(const UpdateNotice& notice) = 0;
-    virtual bool isShowing() const = 0;
-    virtual void bringToFront() = 0;
-    virtual void dismiss() = 0;
-
-signals:
-    // The window of the last notice was closed.
-    void closed();
-};
-
-// What the update controller asks of, and tells, the part of the program that presents
-// updates (AppUpdater).
-class UpdateUserDriverDelegate {
-public:
-    virtual ~UpdateUserDriverDelegate() = default;
-    virtual bool supportsGentleScheduledUpdateReminders() const = 0;
-    // Whether the controller should show an update found by a scheduled check itself.
-    virtual bool shouldHandleShowingScheduledUpdate(const UpdateFeed::Item& update, bool immediateFocus) = 0;
-    virtual void willHandleShowingUpdate(bool handleShowingUpdate, const UpdateFeed::Item& update) = 0;
-    virtual void didBeginUserAttentionForUpdate(const UpdateFeed::Item& update) = 0;
-    virtual void willFinishUpdateSession() = 0;
-};
 
 // Checks the signed update feed, on request and on a schedule, and presents what it
 // finds in the update window. It only ever tells: a found update opens its download
@@ -75,7 +39,7 @@ public:
         std::shared_ptr<Scheduler> scheduler;
     };
 
-    UpdateController(Configuration configuration, UpdateUserDriverDelegate* delegate, QObject* parent = nullptr);
+    UpdateController(Configuration configuration, UpdateReminders* reminders, QObject* parent = nullptr);
     ~UpdateController() override;
 
     // A feed address (https, or http on this machine) and a public key: without both,
@@ -103,8 +67,6 @@ public:
 
 signals:
     void canCheckForUpdatesChanged(bool canCheck);
-    // A check ended (for the tests and the log).
-    void checkFinished(bool userInitiated, const UpdateFeedReader::Result& result);
 
 private:
     enum class CheckKind { userInitiated, scheduled };
@@ -119,7 +81,7 @@ private:
     bool settingsFileOpens() const;
 
     Configuration m_configuration;
-    UpdateUserDriverDelegate* m_delegate;
+    UpdateReminders* m_reminders;
     UpdateFeedReader m_reader;
     ScheduledTask m_scheduledCheck;
     bool m_automaticallyChecks = false;
