@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-#include "intelligence/GeneratedTypes.h"
+#include "intelligence/ModelAnswers.h"
 #include "platform/LanguageModelError.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "intelligence/FolderIntelligence.h"
 
-#include "intelligence/GeneratedTypes.h"
 #include "intelligence/IntelligenceTexts.h"
+#include "intelligence/ModelAnswers.h"
 #include "intelligence/PendingRequest.h"
 #include "library/FolderLocation.h"
 #include "platform/Files.h"

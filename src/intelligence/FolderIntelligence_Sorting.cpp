@@ -3,9 +3,9 @@
 
 #include "intelligence/FolderIntelligence.h"
 
-#include "intelligence/GeneratedTypes.h"
 #include "intelligence/HeuristicClassifier.h"
 #include "intelligence/IntelligenceTexts.h"
+#include "intelligence/ModelAnswers.h"
 #include "intelligence/PendingRequest.h"
 #include "platform/Files.h"
 #include "platform/Logging.h"

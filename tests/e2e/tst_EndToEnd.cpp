@@ -4,7 +4,7 @@
 // keeps is read from its files. Every scenario starts from a home of its own.
 
 #include "e2e/E2eDesktop.h"
-#include "intelligence/GeneratedTypes.h"
+#include "intelligence/ModelAnswers.h"
 #include "library/FolderStore.h"
 #include "support/FullDisk.h"
 #include "support/ProcessCost.h"

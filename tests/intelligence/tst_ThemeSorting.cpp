@@ -1,7 +1,7 @@
 #include "intelligence/FolderIntelligence.h"
-#include "intelligence/GeneratedTypes.h"
 #include "intelligence/HeuristicClassifier.h"
 #include "intelligence/IntelligenceTexts.h"
+#include "intelligence/ModelAnswers.h"
 #include "library/FolderStore.h"
 #include "platform/LanguageModel.h"
 #include "platform/LanguageModelSession.h"

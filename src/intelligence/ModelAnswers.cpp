@@ -1,4 +1,4 @@
-#include "intelligence/GeneratedTypes.h"
+#include "intelligence/ModelAnswers.h"
 
 #include "intelligence/IntelligenceTexts.h"
 #include "platform/LanguageModel.h"

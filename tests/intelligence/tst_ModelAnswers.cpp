@@ -1,4 +1,4 @@
-#include "intelligence/GeneratedTypes.h"
+#include "intelligence/ModelAnswers.h"
 #include "intelligence/IntelligenceTexts.h"
 #include "platform/LanguageModel.h"
 #include "platform/LanguageModelError.h"
@@ -71,7 +71,7 @@ const std::pair<const char*, const char*> kSymbolRows[] = {
 
 } // namespace
 
-class tst_GeneratedTypes : public QObject {
+class tst_ModelAnswers : public QObject {
     Q_OBJECT
 
 private slots:
@@ -94,7 +94,7 @@ private slots:
     void otherSchemasAreCheckedTheSameWay();
 };
 
-void tst_GeneratedTypes::tintsAreTheThemeColours()
+void tst_ModelAnswers::tintsAreTheThemeColours()
 {
     const QStringList expected { "blue", "indigo", "purple", "pink", "red", "orange", "yellow", "green", "mint", "teal",
         "cyan", "brown", "graphite" };
@@ -107,7 +107,7 @@ void tst_GeneratedTypes::tintsAreTheThemeColours()
     QCOMPARE(words, expected);
 }
 
-void tst_GeneratedTypes::symbolTable_data()
+void tst_ModelAnswers::symbolTable_data()
 {
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("systemImage");
@@ -115,7 +115,7 @@ void tst_GeneratedTypes::symbolTable_data()
         QTest::newRow(word) << QString::fromLatin1(word) << QString::fromLatin1(image);
 }
 
-void tst_GeneratedTypes::symbolTable()
+void tst_ModelAnswers::symbolTable()
 {
     QFETCH(QString, word);
     QFETCH(QString, systemImage);
@@ -125,7 +125,7 @@ void tst_GeneratedTypes::symbolTable()
     QCOMPARE(GeneratedSymbols::toString(*symbol), word);
 }
 
-void tst_GeneratedTypes::wordsAreMatchedExactly()
+void tst_ModelAnswers::wordsAreMatchedExactly()
 {
     QCOMPARE(GeneratedSymbols::allCases().size(), 27);
     QCOMPARE(GeneratedTints::fromString("blue"), GeneratedTint::Blue);
@@ -135,7 +135,7 @@ void tst_GeneratedTypes::wordsAreMatchedExactly()
     QCOMPARE(GeneratedSymbols::fromString("briefcase.fill"), std::nullopt);
 }
 
-void tst_GeneratedTypes::wordListSchemas()
+void tst_ModelAnswers::wordListSchemas()
 {
     const QJsonObject tint = GeneratedTints::generationSchema();
     QCOMPARE(tint.value("title").toString(), QStringLiteral("GeneratedTint"));
@@ -155,7 +155,7 @@ void tst_GeneratedTypes::wordListSchemas()
     QVERIFY(!symbol.contains("description"));
 }
 
-void tst_GeneratedTypes::structureSchemas()
+void tst_ModelAnswers::structureSchemas()
 {
     const QJsonObject idea = ThemeIdea::generationSchema();
     QCOMPARE(idea.value("title").toString(), QStringLiteral("ThemeIdea"));
@@ -203,7 +203,7 @@ void tst_GeneratedTypes::structureSchemas()
                        "without file-system clutter like underscores or version numbers."));
 }
 
-void tst_GeneratedTypes::outOfListWordsAreRefused_data()
+void tst_ModelAnswers::outOfListWordsAreRefused_data()
 {
     QTest::addColumn<QJsonObject>("content");
     QTest::addColumn<QString>("failure");
@@ -214,7 +214,7 @@ void tst_GeneratedTypes::outOfListWordsAreRefused_data()
     QTest::newRow("quote in word") << idea("work", "bl\"ue") << "Unexpected rawValue \"bl\"ue\" for GeneratedTint";
 }
 
-void tst_GeneratedTypes::outOfListWordsAreRefused()
+void tst_ModelAnswers::outOfListWordsAreRefused()
 {
     QFETCH(QJsonObject, content);
     QFETCH(QString, failure);
@@ -223,7 +223,7 @@ void tst_GeneratedTypes::outOfListWordsAreRefused()
     QCOMPARE(failureReading<ThemeIdeas>(QJsonObject { { "themes", QJsonArray { idea(), content } } }), failure);
 }
 
-void tst_GeneratedTypes::themeCounts_data()
+void tst_ModelAnswers::themeCounts_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("ideasRead");
@@ -236,7 +236,7 @@ void tst_GeneratedTypes::themeCounts_data()
     QTest::newRow("nine") << 9 << false << false;
 }
 
-void tst_GeneratedTypes::themeCounts()
+void tst_ModelAnswers::themeCounts()
 {
     QFETCH(int, count);
     QFETCH(bool, ideasRead);
@@ -247,7 +247,7 @@ void tst_GeneratedTypes::themeCounts()
         QCOMPARE(ThemeIdeas::fromContent(ideas(count)).themes.size(), count);
 }
 
-void tst_GeneratedTypes::missingOrWrongFields_data()
+void tst_ModelAnswers::missingOrWrongFields_data()
 {
     QTest::addColumn<QJsonValue>("content");
     QTest::addColumn<QString>("failure");
@@ -268,14 +268,14 @@ void tst_GeneratedTypes::missingOrWrongFields_data()
     QTest::newRow("extra field") << QJsonValue(extra) << "";
 }
 
-void tst_GeneratedTypes::missingOrWrongFields()
+void tst_ModelAnswers::missingOrWrongFields()
 {
     QFETCH(QJsonValue, content);
     QFETCH(QString, failure);
     QCOMPARE(failureReading<ThemeIdea>(content), failure);
 }
 
-void tst_GeneratedTypes::themeIdeaRoundTrip()
+void tst_ModelAnswers::themeIdeaRoundTrip()
 {
     const ThemeIdea original { "Côté \"clients\"", "invoices, contracts", GeneratedSymbol::Money,
         GeneratedTint::Graphite };
@@ -290,7 +290,7 @@ void tst_GeneratedTypes::themeIdeaRoundTrip()
     QCOMPARE(GeneratedTints::fromContent(GeneratedTints::toContent(GeneratedTint::Teal)), GeneratedTint::Teal);
 }
 
-void tst_GeneratedTypes::aliasReadsItsName()
+void tst_ModelAnswers::aliasReadsItsName()
 {
     QCOMPARE(GeneratedAlias::fromContent(parse("{\"name\": \" Tax papers \"}")).name, QStringLiteral(" Tax papers "));
     QCOMPARE(failureReading<GeneratedAlias>(parse("{\"title\": \"Tax\"}")),
@@ -298,7 +298,7 @@ void tst_GeneratedTypes::aliasReadsItsName()
     QCOMPARE(failureReading<GeneratedAlias>(parse("\"Tax\"")), QStringLiteral("Expected an object for GeneratedAlias"));
 }
 
-void tst_GeneratedTypes::otherSchemasAreCheckedTheSameWay()
+void tst_ModelAnswers::otherSchemasAreCheckedTheSameWay()
 {
     // A form made on the fly: each folder gets one of the offered theme names.
     const QJsonObject theme { { "title", "Theme" }, { "type", "string" },
@@ -321,5 +321,5 @@ void tst_GeneratedTypes::otherSchemasAreCheckedTheSameWay()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_GeneratedTypes)
-#include "tst_GeneratedTypes.moc"
+QTEST_GUILESS_MAIN(tst_ModelAnswers)
+#include "tst_ModelAnswers.moc"
