@@ -21,7 +21,7 @@
 #include "panel/PanelRootView.h"
 #include "platform/MotionPreference.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/TileNamespace.h"
+#include "tiles/TileGlider.h"
 #include "tiles/TileLiftLayer.h"
 
 #include <QApplication>

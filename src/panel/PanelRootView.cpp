@@ -30,8 +30,8 @@
 #include "tiles/IntelligenceGlow.h"
 #include "tiles/SpreadSources.h"
 #include "tiles/ThemeEditorOverlay.h"
+#include "tiles/TileGlider.h"
 #include "tiles/TileLiftLayer.h"
-#include "tiles/TileNamespace.h"
 
 #include <QCursor>
 #include <QDir>
@@ -238,7 +238,7 @@ PanelRootView::PanelRootView(AppModel* model, QWidget* parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAcceptDrops(true);
-    m_tileSpace = new TileNamespace(this);
+    m_tileSpace = new TileGlider(this);
 
     m_aurora = new AuroraBackground(this);
 

@@ -31,7 +31,7 @@ class SortUndoBanner;
 class AnimatedValue;
 class SuggestionsRow;
 class ThemeColumnsView;
-class TileNamespace;
+class TileGlider;
 
 // The content of the floating panel. From back to front: the aurora; the column of header,
 // main area and footer, with the spread over it; the theme editor; the drop highlight; the busy
@@ -72,7 +72,7 @@ public:
     ~PanelRootView() override;
 
     AppModel* model() const { return m_model; }
-    TileNamespace* tileSpace() const { return m_tileSpace; }
+    TileGlider* tileSpace() const { return m_tileSpace; }
     PanelDropDelegate& dropDelegate() { return m_drop; }
     bool isDropTarget() const { return m_isDropTarget; }
     bool hasMoreBelow() const { return m_hasMoreBelow; }
@@ -139,7 +139,7 @@ private:
     void setDropTarget(bool targeted);
 
     QPointer<AppModel> m_model;
-    TileNamespace* m_tileSpace = nullptr;
+    TileGlider* m_tileSpace = nullptr;
     PanelDropDelegate m_drop;
     DropTarget m_dropTarget;
     bool m_isDropTarget = false;

@@ -5,7 +5,7 @@
 #include "model/AppModel.h"
 #include "panel/ColumnEndDropZone.h"
 #include "tiles/ThemeCardView.h"
-#include "tiles/TileNamespace.h"
+#include "tiles/TileGlider.h"
 
 #include <QResizeEvent>
 #include <cmath>
@@ -16,10 +16,10 @@ constexpr int kBleed = ThemeCardView::kBleed;
 
 } // namespace
 
-ThemeColumnsView::ThemeColumnsView(AppModel* model, TileNamespace* tileNamespace, QWidget* space, QWidget* parent)
+ThemeColumnsView::ThemeColumnsView(AppModel* model, TileGlider* glider, QWidget* space, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_namespace(tileNamespace)
+    , m_glider(glider)
     , m_space(space)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -62,10 +62,10 @@ QWidget* ThemeColumnsView::card(const QUuid& themeID) const
 void ThemeColumnsView::libraryChanged()
 {
     // Tiles that change card or place glide there from where they stand now. The rebuild is
-    // queued first so that it runs before the namespace plays the changes it captures.
+    // queued first so that it runs before the glider plays the changes it captures.
     scheduleRebuild();
-    if (m_namespace)
-        m_namespace->capture();
+    if (m_glider)
+        m_glider->capture();
     // The cards follow the change inside its animation, though they hear of it a moment later.
     if (const std::optional<Spring> spring = AnimationContext::current())
         m_changeSpring = spring;
@@ -115,7 +115,7 @@ void ThemeColumnsView::rebuild()
             const int index = cardIndex(p, c, count);
             auto* card = static_cast<ThemeCardView*>(previous.take(theme.id));
             if (!card) {
-                card = new ThemeCardView(m_model, theme, folders, index, m_namespace, this);
+                card = new ThemeCardView(m_model, theme, folders, index, m_glider, this);
                 card->show();
             } else if (card->theme() != theme || card->folders() != folders || card->index() != index) {
                 card->setContent(theme, folders, index);

@@ -15,7 +15,7 @@
 class AppModel;
 class ColumnEndDropZone;
 class ThemeCardView;
-class TileNamespace;
+class TileGlider;
 
 // The library as theme cards in columns: as many columns as the width holds (each needs 236
 // plus the 14 between columns), the themes of each column one under the other, and at the end
@@ -36,7 +36,7 @@ public:
     static constexpr qreal kMinimumStoredWidth = 236;
 
     // `space` is the panel root, in whose coordinates the drop zones register.
-    ThemeColumnsView(AppModel* model, TileNamespace* tileNamespace, QWidget* space, QWidget* parent = nullptr);
+    ThemeColumnsView(AppModel* model, TileGlider* glider, QWidget* space, QWidget* parent = nullptr);
     ~ThemeColumnsView() override;
 
     // ---- The arithmetic ----
@@ -90,7 +90,7 @@ private:
     void scheduleRebuild();
 
     QPointer<AppModel> m_model;
-    QPointer<TileNamespace> m_namespace;
+    QPointer<TileGlider> m_glider;
     QPointer<QWidget> m_space;
     std::optional<qreal> m_width;
     std::optional<int> m_appliedCount;

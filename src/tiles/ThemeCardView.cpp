@@ -18,7 +18,7 @@
 #include "tiles/Shadows.h"
 #include "tiles/ThemeBadge.h"
 #include "tiles/TileFlowLayout.h"
-#include "tiles/TileNamespace.h"
+#include "tiles/TileGlider.h"
 #include "tiles/ThemeCardHeader.h"
 
 #include <QApplication>
@@ -245,12 +245,12 @@ private:
 // ---- The card --------------------------------------------------------------------------------
 
 ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<FolderItem>& folders, int index,
-    TileNamespace* tileNamespace, QWidget* parent)
+    TileGlider* glider, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_theme(theme)
     , m_index(index)
-    , m_namespace(tileNamespace)
+    , m_glider(glider)
     , m_drop(model, theme, [this](std::optional<CardDropKind> kind) { setDropKind(kind); })
     , m_dropTarget(model, &m_drop)
     , m_foldersAmount(new AnimatedValue(this, 0, [this] { followDropAmounts(); }))
@@ -280,8 +280,8 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
     m_empty = new EmptyState(this);
     stack->addWidget(m_empty);
 
-    if (m_namespace)
-        m_namespace->capture();
+    if (m_glider)
+        m_glider->capture();
     m_folders = folders;
     rebuildTiles({});
     m_header->follow(std::nullopt);
@@ -313,17 +313,17 @@ ThemeCardView::~ThemeCardView()
         m_mark->hide();
         m_mark->deleteLater();
     }
-    if (m_namespace) {
-        m_namespace->capture();
+    if (m_glider) {
+        m_glider->capture();
         for (FolderTileView* tile : std::as_const(m_tiles))
-            m_namespace->remove(tile);
+            m_glider->remove(tile);
     }
 }
 
 void ThemeCardView::setContent(const Theme& theme, const QList<FolderItem>& folders, int index)
 {
-    if (m_namespace)
-        m_namespace->capture();
+    if (m_glider)
+        m_glider->capture();
     const bool faceChanged = theme.tint != m_theme.tint;
     const QList<FolderItem> old = std::exchange(m_folders, folders);
     m_theme = theme;
@@ -346,8 +346,8 @@ void ThemeCardView::rebuildTiles(const QList<FolderItem>& old)
     }
     // Tiles of folders that left this card.
     for (FolderTileView* tile : std::as_const(m_tiles)) {
-        if (m_namespace)
-            m_namespace->remove(tile);
+        if (m_glider)
+            m_glider->remove(tile);
         delete tile;
     }
     m_tiles.clear();
@@ -358,8 +358,8 @@ void ThemeCardView::rebuildTiles(const QList<FolderItem>& old)
         const FolderItem& folder = m_folders.at(p);
         FolderTileView* tile = kept.value(folder.id);
         if (tile) {
-            if (tile->folder().path != folder.path && m_namespace)
-                m_namespace->remove(tile);
+            if (tile->folder().path != folder.path && m_glider)
+                m_glider->remove(tile);
             tile->setFolder(folder);
             tile->setTint(m_theme.tint);
         } else {
@@ -368,8 +368,8 @@ void ThemeCardView::rebuildTiles(const QList<FolderItem>& old)
         }
         m_flow->addWidget(tile);
         m_tiles.insert(folder.id, tile);
-        if (m_namespace)
-            m_namespace->add(tile);
+        if (m_glider)
+            m_glider->add(tile);
         tile->show();
     }
     m_tileArea->setVisible(!m_folders.isEmpty());

@@ -23,7 +23,7 @@ class FolderTileView;
 class QMenu;
 class RevealOnPresent;
 class TileFlowLayout;
-class TileNamespace;
+class TileGlider;
 
 // One theme as a card of the panel: a header with the theme's badge, name, folder count, lock
 // mark, a "New" badge while the sort that made the theme can be undone, and an edit button;
@@ -56,7 +56,7 @@ public:
     static constexpr qreal kCardDropOffset = 8;
 
     ThemeCardView(AppModel* model, const Theme& theme, const QList<FolderItem>& folders, int index,
-        TileNamespace* tileNamespace, QWidget* parent = nullptr);
+        TileGlider* glider, QWidget* parent = nullptr);
     ~ThemeCardView() override;
 
     // Refreshes the card in place; tiles are kept by folder identifier.
@@ -162,7 +162,7 @@ private:
     Theme m_theme;
     QList<FolderItem> m_folders;
     int m_index;
-    QPointer<TileNamespace> m_namespace;
+    QPointer<TileGlider> m_glider;
 
     Header* m_header;
     QWidget* m_tileArea;

@@ -10,7 +10,7 @@
 #include "panel/ThemeColumnsView.h"
 #include "platform/MotionPreference.h"
 #include "support/ModelStaging.h"
-#include "tiles/TileNamespace.h"
+#include "tiles/TileGlider.h"
 
 #include <QDropEvent>
 #include <QMimeData>

@@ -10,7 +10,7 @@
 #include "tiles/RevealOnPresent.h"
 #include "tiles/ThemeBadge.h"
 #include "tiles/ThemeCardView.h"
-#include "tiles/TileNamespace.h"
+#include "tiles/TileGlider.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -51,9 +51,9 @@ std::unique_ptr<QWidget> cardWith(int count, int width = 330, bool locked = fals
     auto host = std::make_unique<gallery::ModelHost>();
     const Theme theme = makeTheme(host.get(), name, symbol, tint, locked, count, QStringLiteral("Paperwork"));
     auto* space = host.get();
-    auto* names = new TileNamespace(space);
+    auto* glider = new TileGlider(space);
     auto* card = new ThemeCardView(host->model(), *host->fixture->store->theme(theme.id),
-        host->fixture->store->folders(theme.id), 0, names);
+        host->fixture->store->folders(theme.id), 0, glider);
     card->setFixedWidth(width);
     host->layout->addWidget(card, 0, Qt::AlignTop | Qt::AlignLeft);
     present(card);
@@ -145,7 +145,7 @@ GALLERY_STATE("card-inbox-empty")
 {
     gallery::setTime(0);
     auto host = std::make_unique<gallery::ModelHost>();
-    auto* card = new ThemeCardView(host->model(), Theme::inbox(), {}, 0, new TileNamespace(host.get()));
+    auto* card = new ThemeCardView(host->model(), Theme::inbox(), {}, 0, new TileGlider(host.get()));
     card->setFixedWidth(330);
     host->layout->addWidget(card, 0, Qt::AlignTop | Qt::AlignLeft);
     present(card);
@@ -272,14 +272,14 @@ GALLERY_STATE("card-drop-card")
     auto host = std::make_unique<gallery::ModelHost>();
     host->layout->setContentsMargins(16, 24, 16, 24);
     host->layout->setSpacing(10);
-    auto* names = new TileNamespace(host.get());
+    auto* glider = new TileGlider(host.get());
     const Theme a = makeTheme(host.get(), "Photos", "photo.fill", ThemeTint::Orange, false, 2, "Pictures", 14);
     const Theme b = makeTheme(host.get(), "Paperwork", "doc.text.fill", ThemeTint::Blue, false, 3, "Paperwork");
     FolderStore& store = *host->fixture->store;
     QList<ThemeCardView*> cards;
     int index = 0;
     for (const Theme& t : { a, b }) {
-        auto* card = new ThemeCardView(host->model(), *store.theme(t.id), store.folders(t.id), index++, names);
+        auto* card = new ThemeCardView(host->model(), *store.theme(t.id), store.folders(t.id), index++, glider);
         card->setFixedWidth(330);
         host->layout->addWidget(card, 0, Qt::AlignLeft);
         present(card);
@@ -306,14 +306,14 @@ std::unique_ptr<QWidget> glide(double seconds)
     row->setSpacing(10);
     host->layout->addLayout(row);
     host->layout->addStretch();
-    auto* names = new TileNamespace(host.get());
+    auto* glider = new TileGlider(host.get());
     const Theme a = makeTheme(host.get(), "Paperwork", "doc.text.fill", ThemeTint::Blue, false, 4, "Paperwork");
     const Theme b = makeTheme(host.get(), "Photos", "photo.fill", ThemeTint::Orange, false, 2, "Pictures", 14);
     FolderStore& store = *host->fixture->store;
     QList<ThemeCardView*> cards;
     int index = 0;
     for (const Theme& t : { a, b }) {
-        auto* card = new ThemeCardView(host->model(), *store.theme(t.id), store.folders(t.id), index++, names);
+        auto* card = new ThemeCardView(host->model(), *store.theme(t.id), store.folders(t.id), index++, glider);
         card->setFixedWidth(300);
         row->addWidget(card, 0, Qt::AlignTop);
         present(card);
@@ -332,9 +332,9 @@ std::unique_ptr<QWidget> glide(double seconds)
         AnimationContext animation(Spring { 0.55, 0.75 });
         host->model()->moveFolderToTheme(moving.id, b.id);
     }
-    names->settle();
+    glider->settle();
     gallery::setTime(3 + seconds);
-    names->advance();
+    glider->advance();
     return host;
 }
 

@@ -10,8 +10,8 @@
 #include "tiles/FolderTileView.h"
 #include "tiles/RevealOnPresent.h"
 #include "tiles/ThemeCardView.h"
+#include "tiles/TileGlider.h"
 #include "tiles/TileLiftLayer.h"
-#include "tiles/TileNamespace.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -138,7 +138,7 @@ public:
             qWarning("lift: the folders were not scanned in time");
         gallery::setTime(0);
         card = new ThemeCardView(fixture->model.get(), *store.theme(*m_theme), store.folders(*m_theme), 0,
-            new TileNamespace(this), this);
+            new TileGlider(this), this);
         card->setFixedWidth(m_width);
         m_layout->addWidget(card, 0, Qt::AlignTop | Qt::AlignLeft);
         card->reveal()->setPresented(true);

@@ -8,7 +8,7 @@
 #include "panel/GettingStartedBanner.h"
 #include "panel/OnboardingView.h"
 #include "panel/PanelRootView.h"
-#include "tiles/TileNamespace.h"
+#include "tiles/TileGlider.h"
 #include "support/ModelStaging.h"
 
 #include <QCoreApplication>

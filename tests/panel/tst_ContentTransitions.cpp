@@ -19,7 +19,7 @@
 #include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/TileNamespace.h"
+#include "tiles/TileGlider.h"
 
 #include <QCoreApplication>
 #include <QDir>

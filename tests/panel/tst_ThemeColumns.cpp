@@ -7,7 +7,7 @@
 #include "panel/NewThemeButton.h"
 #include "panel/ThemeColumnsView.h"
 #include "support/ModelStaging.h"
-#include "tiles/TileNamespace.h"
+#include "tiles/TileGlider.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -270,8 +270,8 @@ private slots:
         BoardFixture f;
         const Theme from = f.theme(QStringLiteral("From"), 0, 3);
         const Theme to = f.theme(QStringLiteral("To"), 1, 1);
-        auto* names = new TileNamespace(f.space.get());
-        f.board = new ThemeColumnsView(f.model.get(), names, f.space.get(), f.space.get());
+        auto* glider = new TileGlider(f.space.get());
+        f.board = new ThemeColumnsView(f.model.get(), glider, f.space.get(), f.space.get());
         f.space->show();
         f.setWidth(800);
         QVERIFY(QTest::qWaitForWindowExposed(f.space.get()));
@@ -280,7 +280,7 @@ private slots:
             AnimationContext animation(Spring { 0.5, 0.8 });
             f.model->moveFolderToTheme(moved.id, to.id);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(names->isGliding(moved.path), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(glider->isGliding(moved.path), 2000);
     }
 
     void columnEndsAreRegisteredInTheSpace()

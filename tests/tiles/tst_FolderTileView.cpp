@@ -13,7 +13,7 @@
 #include "tiles/SpreadSources.h"
 #include "kit/FrameTicker.h"
 #include "tiles/ThemeCardView.h"
-#include "tiles/TileNamespace.h"
+#include "tiles/TileGlider.h"
 
 #include <QDrag>
 #include <QEnterEvent>
@@ -350,8 +350,9 @@ private slots:
         const Theme work = f.store->addTheme(QStringLiteral("Work"), QStringLiteral("briefcase.fill"), ThemeTint::Blue, false);
         f.keep(QStringLiteral("Reports"), work.id);
         QWidget window;
-        TileNamespace names(&window);
-        auto* card = new ThemeCardView(f.model.get(), *f.store->theme(work.id), f.store->folders(work.id), 0, &names, &window);
+        TileGlider glider(&window);
+        auto* card = new ThemeCardView(
+            f.model.get(), *f.store->theme(work.id), f.store->folders(work.id), 0, &glider, &window);
         card->setFixedWidth(320);
         window.resize(400, 400);
         window.show();

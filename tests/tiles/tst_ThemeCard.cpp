@@ -14,7 +14,7 @@
 #include "tiles/RevealOnPresent.h"
 #include "tiles/ThemeBadge.h"
 #include "tiles/ThemeCardView.h"
-#include "tiles/TileNamespace.h"
+#include "tiles/TileGlider.h"
 
 #include <QAccessible>
 #include <QDrag>
@@ -36,7 +36,7 @@ namespace {
 
 struct CardFixture : ModelFixture {
     QWidget space;
-    TileNamespace names { &space };
+    TileGlider glider { &space };
     Theme work;
     Theme play;
     FolderItem report;
@@ -53,7 +53,7 @@ struct CardFixture : ModelFixture {
     ThemeCardView* card(const Theme& theme, int index = 0)
     {
         const Theme current = theme.isInbox() ? Theme::inbox() : *store->theme(theme.id);
-        auto* view = new ThemeCardView(model.get(), current, store->folders(theme.id), index, &names, &space);
+        auto* view = new ThemeCardView(model.get(), current, store->folders(theme.id), index, &glider, &space);
         view->setFixedWidth(320);
         return view;
     }

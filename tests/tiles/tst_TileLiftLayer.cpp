@@ -7,8 +7,8 @@
 #include "tiles/FolderTileView.h"
 #include "tiles/RevealOnPresent.h"
 #include "tiles/ThemeCardView.h"
+#include "tiles/TileGlider.h"
 #include "tiles/TileLiftLayer.h"
-#include "tiles/TileNamespace.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -37,7 +37,7 @@ struct LiftScene {
         window.setAttribute(Qt::WA_NoSystemBackground, false);
         window.setAutoFillBackground(true);
         card = new ThemeCardView(f.model.get(), *f.store->theme(theme.id), f.store->folders(theme.id), 0,
-            new TileNamespace(&window), &window);
+            new TileGlider(&window), &window);
         card->setGeometry(30, 40, 300, card->heightForWidth(300));
         layer = new TileLiftLayer(&window);
         window.resize(360, 40 + card->height() + 40);

@@ -8,7 +8,7 @@
 #include "support/ModelFixture.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/ThemeCardView.h"
-#include "tiles/TileNamespace.h"
+#include "tiles/TileGlider.h"
 
 #include <QHBoxLayout>
 #include <QTest>
@@ -21,7 +21,7 @@ constexpr Spring kSpring = Springs::folderIntoTheme;
 
 struct GlideFixture : ModelFixture {
     QWidget space;
-    TileNamespace* names = new TileNamespace(&space);
+    TileGlider* glider = new TileGlider(&space);
     Theme left;
     Theme right;
     QList<FolderItem> folders;
@@ -38,7 +38,7 @@ struct GlideFixture : ModelFixture {
         auto* row = new QHBoxLayout(&space);
         int index = 0;
         for (const Theme& theme : { left, right }) {
-            auto* card = new ThemeCardView(model.get(), theme, store->folders(theme.id), index++, names, &space);
+            auto* card = new ThemeCardView(model.get(), theme, store->folders(theme.id), index++, glider, &space);
             card->setFixedWidth(330); // a column's width
             row->addWidget(card, 0, Qt::AlignTop);
             cards.append(card);
@@ -56,7 +56,7 @@ struct GlideFixture : ModelFixture {
 
 } // namespace
 
-class TestTileNamespace : public QObject {
+class TestTileGlider : public QObject {
     Q_OBJECT
 
 private slots:
@@ -67,7 +67,7 @@ private slots:
         GlideFixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.space));
         const QString path = f.folders.first().path;
-        const std::optional<QRectF> before = f.names->rect(path);
+        const std::optional<QRectF> before = f.glider->rect(path);
         QVERIFY(before);
         QVERIFY(before->left() < f.cards.at(1)->x()); // in the left card
 
@@ -75,30 +75,30 @@ private slots:
             AnimationContext animation(kSpring);
             f.model->moveFolderToTheme(f.folders.first().id, f.right.id);
         }
-        f.names->settle();
+        f.glider->settle();
         FolderTileView* moved = f.cards.at(1)->tile(f.folders.first().id);
         QVERIFY(moved);
-        const QRectF after = *f.names->rect(path);
+        const QRectF after = *f.glider->rect(path);
         QVERIFY(after.left() >= f.cards.at(1)->x()); // now in the right card
 
         // It starts exactly where it stood, drawn above the space while the tile waits hidden.
-        QVERIFY(f.names->isGliding(path));
-        QCOMPARE(*f.names->glideRect(path), *before);
+        QVERIFY(f.glider->isGliding(path));
+        QCOMPARE(*f.glider->glideRect(path), *before);
         QVERIFY(!moved->isVisible());
 
         // Halfway it is between the two places.
         MotionClock::pin(kStart + 0.12);
-        f.names->advance();
-        const QRectF middle = *f.names->glideRect(path);
+        f.glider->advance();
+        const QRectF middle = *f.glider->glideRect(path);
         QVERIFY(middle.left() > before->left() && middle.left() < after.left());
 
         // Once the spring has settled the tile is back, at its new place.
         MotionClock::pin(kStart + kSpring.settlingDuration() + 0.01);
-        f.names->advance();
-        QVERIFY(!f.names->isGliding(path));
-        QVERIFY(!f.names->isAnimating());
+        f.glider->advance();
+        QVERIFY(!f.glider->isGliding(path));
+        QVERIFY(!f.glider->isAnimating());
         QVERIFY(moved->isVisible());
-        QCOMPARE(*f.names->rect(path), after);
+        QCOMPARE(*f.glider->rect(path), after);
     }
 
     void tilesThatCloseUpGlideToo()
@@ -107,18 +107,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f.space));
         // The second tile of the left card takes the first one's place.
         const QString second = f.folders.at(1).path;
-        const QRectF before = *f.names->rect(second);
-        const QRectF firstPlace = *f.names->rect(f.folders.first().path);
+        const QRectF before = *f.glider->rect(second);
+        const QRectF firstPlace = *f.glider->rect(f.folders.first().path);
         {
             AnimationContext animation(kSpring);
             f.model->moveFolderToTheme(f.folders.first().id, f.right.id);
         }
-        f.names->settle();
-        QVERIFY(f.names->isGliding(second));
-        QCOMPARE(*f.names->glideRect(second), before);
-        QCOMPARE(*f.names->rect(second), firstPlace);
+        f.glider->settle();
+        QVERIFY(f.glider->isGliding(second));
+        QCOMPARE(*f.glider->glideRect(second), before);
+        QCOMPARE(*f.glider->rect(second), firstPlace);
         // A tile that stayed where it was does not move.
-        QVERIFY(!f.names->isGliding(f.folders.at(4).path));
+        QVERIFY(!f.glider->isGliding(f.folders.at(4).path));
     }
 
     void aChangeOutsideAnyAnimationJumps()
@@ -127,10 +127,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f.space));
         const QString path = f.folders.first().path;
         f.model->moveFolderToTheme(f.folders.first().id, f.right.id);
-        f.names->settle();
-        QVERIFY(!f.names->isAnimating());
+        f.glider->settle();
+        QVERIFY(!f.glider->isAnimating());
         QVERIFY(f.cards.at(1)->tile(f.folders.first().id)->isVisible());
-        QVERIFY(f.names->rect(path)->left() >= f.cards.at(1)->x());
+        QVERIFY(f.glider->rect(path)->left() >= f.cards.at(1)->x());
     }
 
     void aNewTileGrowsInAndARemovedOneFadesOut()
@@ -141,27 +141,27 @@ private slots:
             AnimationContext animation(kSpring);
             f.store->addFolders({ f.makeFolder(QStringLiteral("New")) }, f.right.id);
         }
-        f.names->settle();
+        f.glider->settle();
         const QString added = f.store->folders(f.right.id).last().path;
-        QVERIFY(f.names->isGliding(added));
-        const QRectF target = *f.names->rect(added);
-        const QRectF start = *f.names->glideRect(added);
+        QVERIFY(f.glider->isGliding(added));
+        const QRectF target = *f.glider->rect(added);
+        const QRectF start = *f.glider->glideRect(added);
         QCOMPARE(start.center(), target.center());
-        QCOMPARE(start.width(), target.width() * TileNamespace::kInsertionScale);
+        QCOMPARE(start.width(), target.width() * TileGlider::kInsertionScale);
 
         MotionClock::pin(kStart + 5);
-        f.names->advance();
-        QVERIFY(!f.names->isAnimating());
+        f.glider->advance();
+        QVERIFY(!f.glider->isAnimating());
         {
             AnimationContext animation(kSpring);
             f.store->removeFolder(f.folders.at(4).id);
         }
-        f.names->settle();
+        f.glider->settle();
         // The removed tile's picture fades out where it stood; no tile is left for it.
-        QVERIFY(f.names->isAnimating());
-        QVERIFY(!f.names->tile(f.folders.at(4).path));
+        QVERIFY(f.glider->isAnimating());
+        QVERIFY(!f.glider->tile(f.folders.at(4).path));
     }
 };
 
-QTEST_MAIN(TestTileNamespace)
-#include "tst_TileNamespace.moc"
+QTEST_MAIN(TestTileGlider)
+#include "tst_TileGlider.moc"

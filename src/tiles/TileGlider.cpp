@@ -1,4 +1,4 @@
-#include "tiles/TileNamespace.h"
+#include "tiles/TileGlider.h"
 
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
@@ -52,7 +52,7 @@ QPixmap snapshot(QWidget* tile)
 } // namespace
 
 // The snapshot of a tile in flight, drawn above the space's content.
-class TileNamespace::Ghost : public QWidget {
+class TileGlider::Ghost : public QWidget {
 public:
     Ghost(QWidget* space, const QPixmap& picture)
         : QWidget(space)
@@ -94,7 +94,7 @@ private:
     qreal m_opacity = 1;
 };
 
-TileNamespace::TileNamespace(QWidget* space)
+TileGlider::TileGlider(QWidget* space)
     : QObject(space)
     , m_space(space)
 {
@@ -102,7 +102,7 @@ TileNamespace::TileNamespace(QWidget* space)
     space->installEventFilter(this);
 }
 
-TileNamespace::~TileNamespace()
+TileGlider::~TileGlider()
 {
     for (const Flight& flight : std::as_const(m_flights)) {
         if (flight.tile)
@@ -112,7 +112,7 @@ TileNamespace::~TileNamespace()
     }
 }
 
-void TileNamespace::add(FolderTileView* tile)
+void TileGlider::add(FolderTileView* tile)
 {
     m_tiles.insert(tile->folder().path, tile);
     // A hidden tile in flight must keep its place in the flow.
@@ -121,7 +121,7 @@ void TileNamespace::add(FolderTileView* tile)
     tile->setSizePolicy(policy);
 }
 
-void TileNamespace::remove(FolderTileView* tile)
+void TileGlider::remove(FolderTileView* tile)
 {
     const QString path = tile->folder().path;
     if (m_tiles.value(path) != tile)
@@ -137,12 +137,12 @@ void TileNamespace::remove(FolderTileView* tile)
     }
 }
 
-FolderTileView* TileNamespace::tile(const QString& path) const
+FolderTileView* TileGlider::tile(const QString& path) const
 {
     return m_tiles.value(path);
 }
 
-TileNamespace::Place TileNamespace::placeOf(FolderTileView* tile) const
+TileGlider::Place TileGlider::placeOf(FolderTileView* tile) const
 {
     Place place;
     if (!m_space || !tile)
@@ -154,7 +154,7 @@ TileNamespace::Place TileNamespace::placeOf(FolderTileView* tile) const
     return place;
 }
 
-void TileNamespace::capture()
+void TileGlider::capture()
 {
     if (m_captured)
         return;
@@ -171,10 +171,10 @@ void TileNamespace::capture()
         places.insert(it.key(), place);
     }
     m_captured = std::move(places);
-    QTimer::singleShot(0, this, &TileNamespace::settle);
+    QTimer::singleShot(0, this, &TileGlider::settle);
 }
 
-void TileNamespace::settle()
+void TileGlider::settle()
 {
     if (!m_captured)
         return;
@@ -216,7 +216,7 @@ void TileNamespace::settle()
     finishBatch(wasAnimating);
 }
 
-void TileNamespace::startFlight(
+void TileGlider::startFlight(
     const QString& key, Kind kind, const QRectF& from, const QRectF& to, const QPixmap& picture, FolderTileView* tile)
 {
     if (m_flights.contains(key))
@@ -237,7 +237,7 @@ void TileNamespace::startFlight(
     flight.ghost->show();
 }
 
-void TileNamespace::finishBatch(bool wasAnimating)
+void TileGlider::finishBatch(bool wasAnimating)
 {
     m_spring.reset();
     restack();
@@ -246,7 +246,7 @@ void TileNamespace::finishBatch(bool wasAnimating)
         emit animatingChanged(isAnimating());
 }
 
-void TileNamespace::restack()
+void TileGlider::restack()
 {
     // Pictures that cross draw in the reading order of where they land, later over earlier, so
     // the same change always looks the same (the flights themselves are kept in hash order).
@@ -262,13 +262,13 @@ void TileNamespace::restack()
         flight->ghost->raise();
 }
 
-QRectF TileNamespace::currentRect(const Flight& flight, double now) const
+QRectF TileGlider::currentRect(const Flight& flight, double now) const
 {
     const qreal t = flight.spring.value(std::max(0.0, now - flight.start));
     return lerp(flight.from, flight.to, t);
 }
 
-void TileNamespace::frame(double now)
+void TileGlider::frame(double now)
 {
     const bool wasAnimating = isAnimating();
     QStringList landed;
@@ -295,12 +295,12 @@ void TileNamespace::frame(double now)
         emit animatingChanged(isAnimating());
 }
 
-void TileNamespace::advance()
+void TileGlider::advance()
 {
     frame(MotionClock::now());
 }
 
-void TileNamespace::land(const QString& key)
+void TileGlider::land(const QString& key)
 {
     const Flight flight = m_flights.take(key);
     // Shown again where it stands, unless its view let it go meanwhile (put aside for later).
@@ -314,7 +314,7 @@ void TileNamespace::land(const QString& key)
     }
 }
 
-QHash<QString, QRectF> TileNamespace::places(const QList<std::pair<QString, QWidget*>>& tiles) const
+QHash<QString, QRectF> TileGlider::places(const QList<std::pair<QString, QWidget*>>& tiles) const
 {
     QHash<QString, QRectF> found;
     if (!m_space)
@@ -332,7 +332,7 @@ QHash<QString, QRectF> TileNamespace::places(const QList<std::pair<QString, QWid
     return found;
 }
 
-void TileNamespace::glideFrom(
+void TileGlider::glideFrom(
     const QHash<QString, QRectF>& from, const QList<std::pair<QString, FolderTileView*>>& tiles, const Spring& spring)
 {
     if (!m_space || !m_space->isVisible())
@@ -360,7 +360,7 @@ void TileNamespace::glideFrom(
     finishBatch(wasAnimating);
 }
 
-std::optional<QRectF> TileNamespace::rect(const QString& path) const
+std::optional<QRectF> TileGlider::rect(const QString& path) const
 {
     FolderTileView* tile = m_tiles.value(path);
     if (!tile)
@@ -368,7 +368,7 @@ std::optional<QRectF> TileNamespace::rect(const QString& path) const
     return placeOf(tile).rect;
 }
 
-std::optional<QRectF> TileNamespace::glideRect(const QString& path) const
+std::optional<QRectF> TileGlider::glideRect(const QString& path) const
 {
     const auto flight = m_flights.constFind(path);
     if (flight == m_flights.cend())
@@ -376,7 +376,7 @@ std::optional<QRectF> TileNamespace::glideRect(const QString& path) const
     return currentRect(*flight, MotionClock::now());
 }
 
-bool TileNamespace::isGliding(const QString& path) const
+bool TileGlider::isGliding(const QString& path) const
 {
     return m_flights.contains(path);
 }

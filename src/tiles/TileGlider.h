@@ -27,13 +27,13 @@ class QWidget;
 // A glide is drawn as a snapshot of the tile moving above everything in the space; the tile
 // itself keeps its place in its layout, hidden, until the snapshot lands. That keeps each frame
 // to one pixmap blit and leaves the layouts alone.
-class TileNamespace : public QObject {
+class TileGlider : public QObject {
     Q_OBJECT
 public:
     static constexpr qreal kInsertionScale = 0.6;
 
-    explicit TileNamespace(QWidget* space);
-    ~TileNamespace() override;
+    explicit TileGlider(QWidget* space);
+    ~TileGlider() override;
 
     QWidget* space() const { return m_space; }
 
