@@ -122,7 +122,8 @@ int syncFolder(int folderFd, const QByteArray& entry)
         return ::fsync(readable.get()) == 0 ? 0 : errno;
     if (errno != EACCES)
         return errno;
-    FileDescriptor inside(::openat(folderFd, entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor inside(
+        ::openat(folderFd, entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (inside.valid())
         return ::syncfs(inside.get()) == 0 ? 0 : errno;
     ::sync();
@@ -253,7 +254,8 @@ QString DropPerformer::openDestination(const QString& path, Destination* destina
     return QString();
 }
 
-bool DropPerformer::holdsDestination(const QString& itemPath, const struct stat& item, const Destination& destination) const
+bool DropPerformer::holdsDestination(
+    const QString& itemPath, const struct stat& item, const Destination& destination) const
 {
     // By path, with links resolved on both sides…
     char resolved[PATH_MAX];
@@ -279,8 +281,8 @@ bool DropPerformer::holdsDestination(const QString& itemPath, const struct stat&
     return false;
 }
 
-int DropPerformer::renameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to, bool isDirectory,
-    Step step, const QString& hookPath) const
+int DropPerformer::renameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to,
+    bool isDirectory, Step step, const QString& hookPath) const
 {
     int err = fault(step, hookPath);
     if (err == 0) {
@@ -315,7 +317,8 @@ int DropPerformer::renameNoReplace(int fromDir, const QByteArray& from, int toDi
     err = errno;
     if (err != EPERM && err != EOPNOTSUPP && err != EMLINK)
         return err;
-    FileDescriptor placeholder(::openat(toDir, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor placeholder(
+        ::openat(toDir, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!placeholder.valid())
         return errno;
     placeholder.reset();
@@ -534,7 +537,8 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
         *failure = { err, targetPath, {} };
         return false;
     }
-    FileDescriptor out(::openat(targetDir, targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor out(
+        ::openat(targetDir, targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.valid()) {
         *failure = { errno, targetPath, {} };
         return false;
@@ -640,7 +644,8 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
             return false;
         }
         noteCreated(targetDir, targetName);
-        FileDescriptor out(::openat(targetDir, targetName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor out(
+            ::openat(targetDir, targetName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat created = {};
         if (!out.valid() || ::fstat(out.get(), &created) != 0) {
             *failure = { errno, targetPath, {} };
@@ -715,7 +720,8 @@ void DropPerformer::removeSource(int parentDir, const Node& node, const QString&
     }
     if (S_ISDIR(node.st.st_mode)) {
         {
-            FileDescriptor fd(::openat(parentDir, node.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            FileDescriptor fd(
+                ::openat(parentDir, node.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!fd.valid()) {
                 kept->append(path);
                 return;
@@ -736,8 +742,8 @@ void DropPerformer::removeSource(int parentDir, const Node& node, const QString&
         kept->append(path);
 }
 
-ItemResult DropPerformer::transfer(const QString& sourcePath, int sourceDir, const QByteArray& name, const struct stat& st,
-    const Destination& destination, bool move)
+ItemResult DropPerformer::transfer(const QString& sourcePath, int sourceDir, const QByteArray& name,
+    const struct stat& st, const Destination& destination, bool move)
 {
     ItemResult result;
     result.source = sourcePath;
