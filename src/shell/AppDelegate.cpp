@@ -7,6 +7,7 @@
 #include "model/AppSettings.h"
 #include "model/AppUpdater.h"
 #include "model/HotKeyCenter.h"
+#include "model/KeyCombo.h"
 #include "panel/GettingStartedBanner.h"
 #include "panel/OnboardingView.h"
 #include "panel/PanelRootView.h"
@@ -270,7 +271,6 @@ void AppDelegate::registerHotKey()
                 qCInfo(lcApp, "Hot key refused: %s", qUtf8Printable(fallback.displayString()));
         }
     }
-    emit hotKeyRegistered(m_hotKeys->registered());
 }
 
 void AppDelegate::showMenuBarHint()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/KeyCombo.h"
 #include "panel/SettingsView.h"
 #include "platform/Scheduler.h"
 
@@ -102,8 +101,6 @@ public:
     bool isTestRun() const { return m_isTestRun; }
 
 signals:
-    // After each registration, with the combination now in force (none when refused or cleared).
-    void hotKeyRegistered(const std::optional<KeyCombo>& combo);
     // The first-hide hint was handed to the tray icon; `shown` says whether it appeared.
     void menuBarHintPresented(bool shown);
 
