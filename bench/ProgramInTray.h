@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <xcb/xcb.h>
 
 namespace ProgramInTray {
@@ -150,6 +151,23 @@ inline void prepareHome(const QString& home, int folders)
         store.addFolders(paths, std::nullopt);
     store.setHasCompletedOnboarding(true);
     store.save();
+}
+
+// What main does first: unbuffered output, the checks for an X server and `tools`, then trayer
+// (startTray), whose windows go to `windows`. Says what main returns at once when there is
+// nothing to measure: 0 without a desktop (a skip, not a failure), 1 when no tray came up.
+inline std::optional<int> setUp(
+    const char* program, const QStringList& tools, QProcess& tray, QList<xcb_window_t>* windows)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (!hasDesktop(program, tools))
+        return 0;
+    *windows = startTray(tray);
+    if (windows->isEmpty()) {
+        std::printf("%s: no tray came up\n", program);
+        return 1;
+    }
+    return std::nullopt;
 }
 
 // Ends trayer and the connection to the X server.

@@ -95,15 +95,11 @@ void run(const QList<xcb_window_t>& trayer, bool motionReduced, bool measureHidd
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (!hasDesktop("bench_idle_cost", { QStringLiteral("trayer"), QStringLiteral("xdotool") }))
-        return 0;
     QProcess tray;
-    const QList<xcb_window_t> trayer = startTray(tray);
-    if (trayer.isEmpty()) {
-        std::printf("%s: no tray came up\n", argv[0]);
-        return 1;
-    }
+    QList<xcb_window_t> trayer;
+    if (const std::optional<int> end
+        = setUp("bench_idle_cost", { QStringLiteral("trayer"), QStringLiteral("xdotool") }, tray, &trayer))
+        return *end;
 
     run(trayer, true, true);
     run(trayer, false, false);

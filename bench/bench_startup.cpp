@@ -24,15 +24,11 @@ using namespace ProgramInTray;
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (!hasDesktop("bench_startup", { QStringLiteral("trayer"), QStringLiteral("xdotool") }))
-        return 0;
     QProcess tray;
-    const QList<xcb_window_t> trayer = startTray(tray);
-    if (trayer.isEmpty()) {
-        std::printf("%s: no tray came up\n", argv[0]);
-        return 1;
-    }
+    QList<xcb_window_t> trayer;
+    if (const std::optional<int> end
+        = setUp("bench_startup", { QStringLiteral("trayer"), QStringLiteral("xdotool") }, tray, &trayer))
+        return *end;
     if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
         for (xcb_window_t w : trayer)
             std::printf("tray window 0x%x %s\n", w, windowClass(w).replace('\0', ' ').constData());
