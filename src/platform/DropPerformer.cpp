@@ -558,12 +558,7 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
         *failure = { EIO, targetPath, QStringLiteral("%1 could not be copied whole.").arg(quoted(sourcePath)) };
         return false;
     }
-    // Before the permissions: a read-only copy could take no attributes any more.
-    copyAttributesOf(in.get(), out.get(), false, targetPath);
-    // The person's permissions, without set-user and set-group: the copy belongs to us.
-    ::fchmod(out.get(), st.st_mode & 01777);
-    const struct timespec times[2] = { before.st_atim, before.st_mtim };
-    ::futimens(out.get(), times);
+    copyMetadataOf(in.get(), out.get(), false, st.st_mode, before, targetPath);
     if (m_syncing) {
         int err = fault(Step::Sync, targetPath);
         if (err == 0 && ::fsync(out.get()) != 0)
@@ -673,10 +668,7 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
                     joinPath(targetPath, QFile::decodeName(child)), &node->children.back(), failure))
                 return false;
         }
-        copyAttributesOf(in.get(), out.get(), true, targetPath);
-        ::fchmod(out.get(), st.st_mode & 01777);
-        const struct timespec times[2] = { st.st_atim, st.st_mtim };
-        ::futimens(out.get(), times);
+        copyMetadataOf(in.get(), out.get(), true, st.st_mode, st, targetPath);
         if (m_syncing) {
             err = fault(Step::Sync, targetPath);
             if (err == 0 && ::fsync(out.get()) != 0)
@@ -694,12 +686,18 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
     return false;
 }
 
-void DropPerformer::copyAttributesOf(int from, int to, bool isDirectory, const QString& targetPath)
+void DropPerformer::copyMetadataOf(
+    int from, int to, bool isDirectory, mode_t mode, const struct stat& times, const QString& targetPath)
 {
+    // Before the permissions: a read-only copy could take no attributes any more.
     QStringList refused;
     copyAttributes(from, to, isDirectory, &refused, &m_unkeptReason);
     if (!refused.isEmpty())
         m_unkept.append({ targetPath, refused.join(QStringLiteral(", ")) });
+    // The person's permissions, without set-user and set-group: the copy belongs to us.
+    ::fchmod(to, mode & 01777);
+    const struct timespec kept[2] = { times.st_atim, times.st_mtim };
+    ::futimens(to, kept);
 }
 
 void DropPerformer::removeSource(int parentDir, const Node& node, const QString& path, QStringList* kept) const

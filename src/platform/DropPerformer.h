@@ -90,8 +90,10 @@ private:
     std::optional<qint64> copyRange(int in, dev_t from, qint64 start, qint64 end, int out,
         const QString& targetPath, qint64* done, Failure* failure);
     void removeSource(int parentDir, const Node& node, const QString& path, QStringList* kept) const;
-    // Takes the extended attributes and ACLs along to a copy and notes what it refused.
-    void copyAttributesOf(int from, int to, bool isDirectory, const QString& targetPath);
+    // Takes the extended attributes and ACLs along to a finished copy (noting what it refused),
+    // then the permissions of `mode` and the access and modification times of `times`.
+    void copyMetadataOf(
+        int from, int to, bool isDirectory, mode_t mode, const struct stat& times, const QString& targetPath);
 
     const Options& m_options;
     bool m_syncing = false; // a move across file systems: every copied byte reaches the disk first
