@@ -26,8 +26,9 @@
 
 namespace {
 
-constexpr qreal kBarPixels = 11;
-constexpr qreal kCapPixels = 10;
+// The bar's text; its symbols are drawn at the same size.
+constexpr TextStyle kBar = TypeScale::caption;
+constexpr qreal kBarPixels = kBar.pixels;
 constexpr qreal kCapPaddingX = 5;
 constexpr qreal kCapPaddingY = 1;
 constexpr qreal kKeyHintSpacing = 4;
@@ -39,12 +40,12 @@ using Variant = PanelFooter::Variant;
 QFont faceFont(const QFont& base, Run::Face face)
 {
     switch (face) {
-    case Run::Face::Bar: return TypeScale::font(base, kBarPixels);
+    case Run::Face::Bar: return TypeScale::font(base, kBar);
     case Run::Face::Name:
-    case Run::Face::Strong: return TypeScale::font(base, kBarPixels, QFont::DemiBold);
-    case Run::Face::Cap: return TypeScale::font(base, kCapPixels, QFont::DemiBold);
+    case Run::Face::Strong: return TypeScale::font(base, TypeScale::captionStrong);
+    case Run::Face::Cap: return TypeScale::font(base, TypeScale::footnoteStrong);
     }
-    return TypeScale::font(base, kBarPixels);
+    return TypeScale::font(base, kBar);
 }
 
 QColor inkColor(const Run& run)
@@ -516,7 +517,7 @@ void PanelFooter::resizeEvent(QResizeEvent* event)
 QSize PanelFooter::sizeHint() const
 {
     const QMargins m = contentsMargins();
-    const qreal line = QFontMetricsF(TypeScale::font(font(), kBarPixels, QFont::DemiBold)).height() + 8;
+    const qreal line = QFontMetricsF(TypeScale::font(font(), TypeScale::captionStrong)).height() + 8;
     const qreal w = m_row.variants.isEmpty() ? 0 : width(m_row.variants.first(), font());
     return QSize(int(std::ceil(w + kBarSpacing + kMinimumSpacer)) + m.left() + m.right(),
         int(std::ceil(line)) + m.top() + m.bottom());

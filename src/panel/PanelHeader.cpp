@@ -342,7 +342,7 @@ PanelHeader::PanelHeader(AppModel* model, QWidget* parent)
     m_field->setFrame(false);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setAccessibleName(tr("Search folders"));
-    m_field->setFont(TypeScale::font(m_field->font(), 17));
+    m_field->setFont(TypeScale::font(m_field->font(), TypeScale::searchField));
     QPalette fieldPalette = m_field->palette();
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     m_field->setPalette(fieldPalette);
