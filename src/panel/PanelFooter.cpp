@@ -4,6 +4,7 @@
 #include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
+#include "kit/PanelButton.h"
 #include "kit/Palette.h"
 #include "kit/Springs.h"
 #include "kit/TypeScale.h"
@@ -283,47 +284,19 @@ void paintRuns(QPainter& painter, const Variant& variant, const QFont& base, qre
 }
 
 // The badge that starts a waiting update.
-class UpdateBadge : public QAbstractButton {
-public:
-    explicit UpdateBadge(QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-    QFont labelFont() const { return TypeScale::font(font(), kBarPixels, QFont::DemiBold); }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF metrics(labelFont());
-        const qreal w = Symbols::boxSize(kBarPixels) + 4 + metrics.horizontalAdvance(text()) + 20;
-        return QSize(int(std::ceil(w)), int(std::ceil(metrics.height() + 8)));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = Palette::accent();
-        fill.setAlphaF(isDown() ? 0.28 : 0.18);
-        painter.fillPath(Drawing::capsule(QRectF(rect())), fill);
-        const qreal side = Symbols::boxSize(kBarPixels);
-        Symbols::draw(painter, QRectF(10, (height() - side) / 2, side, side), QStringLiteral("arrow.down.circle.fill"),
-            Palette::accent(), kBarPixels);
-        painter.setFont(labelFont());
-        painter.setPen(Palette::accent());
-        painter.drawText(QRectF(10 + side + 4, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-};
+PanelButton* newUpdateBadge(QWidget* parent)
+{
+    auto* badge = new PanelButton(QString(), PanelButton::Look::Tinted, parent);
+    badge->setSymbol(QStringLiteral("arrow.down.circle.fill"));
+    return badge;
+}
 
 } // namespace
 
 PanelFooter::PanelFooter(AppModel* model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_badge(new UpdateBadge(this))
+    , m_badge(newUpdateBadge(this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
