@@ -4,6 +4,8 @@
 #include "kit/PanelButton.h"
 #include "kit/Palette.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -52,6 +54,49 @@ private slots:
         QCOMPARE(button->focusPolicy(), Qt::NoFocus);
         QVERIFY(field->hasFocus());
         QCOMPARE(button->cursor().shape(), cursor);
+    }
+
+    void hoverAndPressShowWhereTheLookAnswersThem_data()
+    {
+        QTest::addColumn<Look>("look");
+        QTest::addColumn<bool>("hover");
+        QTest::addColumn<bool>("press");
+        QTest::newRow("glass") << Look::Glass << true << true;
+        QTest::newRow("card glass") << Look::CardGlass << true << true;
+        QTest::newRow("prominent") << Look::Prominent << true << true;
+        QTest::newRow("tinted") << Look::Tinted << false << true;
+        QTest::newRow("symbol") << Look::Symbol << false << true;
+        QTest::newRow("circle") << Look::Circle << true << true;
+        QTest::newRow("close") << Look::Close << true << false;
+        QTest::newRow("clear") << Look::Clear << false << true;
+        QTest::newRow("dashed") << Look::Dashed << true << false;
+    }
+
+    void hoverAndPressShowWhereTheLookAnswersThem()
+    {
+        QFETCH(Look, look);
+        QFETCH(bool, hover);
+        QFETCH(bool, press);
+        QWidget window;
+        auto* button = new PanelButton(QStringLiteral("Title"), look, &window);
+        button->setSymbol(QStringLiteral("plus"));
+        button->setGeometry(QRect(QPoint(30, 30), button->sizeHint()));
+        window.resize(240, 160);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage resting = button->grab().toImage();
+
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(button, &enter);
+        QCOMPARE(button->grab().toImage() != resting, hover);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+        QCOMPARE(button->grab().toImage(), resting);
+
+        button->setDown(true);
+        QCOMPARE(button->grab().toImage() != resting, press);
+        button->setDown(false);
+        QCOMPARE(button->grab().toImage(), resting);
     }
 
     void roundLooksTakeClicksInsideTheirCircleOnly_data()
