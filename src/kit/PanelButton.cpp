@@ -1,31 +1,99 @@
 #include "kit/PanelButton.h"
 
+#include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
-#include "kit/Drawing.h"
-#include "kit/Palette.h"
-#include "kit/TypeScale.h"
+#include "kit/Motion.h"
+#include "kit/Springs.h"
 #include "platform/Symbols.h"
 
 #include <QEnterEvent>
-#include <QLinearGradient>
+#include <QMenu>
 #include <QPainter>
-#include <cmath>
+#include <algorithm>
+
+namespace {
+
+constexpr double bounceSeconds = 0.36;
+constexpr double replaceSeconds = 0.22;
+constexpr qreal targetedScale = 1.02;
+
+// A 0 → 1 progress, run afresh along a timed curve. Symbols that change and bounce are what the
+// person asked to see, so they play with motion reduced too.
+AnimatedValue* newProgress(QWidget* owner)
+{
+    auto* progress = new AnimatedValue(owner, 1, [owner] { owner->update(); });
+    progress->setMovesWhenMotionReduced(true);
+    return progress;
+}
+
+} // namespace
 
 PanelButton::PanelButton(const QString& title, Look look, QWidget* parent)
     : QAbstractButton(parent)
     , m_look(look)
 {
     setText(title);
-    setCursor(Qt::PointingHandCursor);
+    setCursor(look == Look::Clear ? Qt::ArrowCursor : Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    switch (look) {
+    case Look::Tinted: m_titleStyle = TypeScale::captionStrong; break;
+    case Look::Close: m_symbolPixels = 10; break;
+    case Look::Dashed: m_titleStyle = TypeScale::headline; break;
+    default: break;
+    }
+    if (look == Look::Circle || look == Look::Close || look == Look::Clear)
+        setFixedSize(lookSize());
+    else if (look == Look::Dashed)
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    else
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_menuContent)
+            popUpMenu();
+    });
+}
+
+PanelButton::~PanelButton() = default;
+
+void PanelButton::setHelp(const QString& help)
+{
+    setToolTip(help);
+    setAccessibleName(help);
 }
 
 void PanelButton::setSymbol(const QString& symbol)
 {
+    if (symbol == m_symbol)
+        return;
+    m_previousSymbol = m_symbol;
     m_symbol = symbol;
+    if (isVisible()) {
+        if (!m_replace)
+            m_replace = newProgress(this);
+        m_replace->launch(0, 1, AnimatedValue::Timing { replaceSeconds, Easing::easeInOut() });
+    }
+    updateGeometry();
+    update();
+}
+
+void PanelButton::setSymbolPixels(qreal pixels)
+{
+    m_symbolPixels = pixels;
+    updateGeometry();
+    update();
+}
+
+void PanelButton::setInk(Ink ink)
+{
+    m_ink = ink;
+    update();
+}
+
+void PanelButton::setTitleStyle(TextStyle style)
+{
+    m_titleStyle = style;
     updateGeometry();
     update();
 }
@@ -55,28 +123,120 @@ void PanelButton::setLabelPadding(qreal padding)
     updateGeometry();
 }
 
-void PanelButton::setTitlePixels(qreal pixels, QFont::Weight weight)
+void PanelButton::setOn(bool on)
 {
-    m_titlePixels = pixels;
-    m_weight = weight;
+    if (on == m_on)
+        return;
+    m_on = on;
+    emit lookChanged();
+    update();
+}
+
+void PanelButton::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    // A bounce each time the busy state changes, a breath all along while busy.
+    if (isVisible()) {
+        if (!m_bounce)
+            m_bounce = newProgress(this);
+        m_bounce->launch(0, 1, AnimatedValue::Timing { bounceSeconds, QEasingCurve::Linear });
+    }
+    if (!m_pulse) {
+        m_pulse = new FrameDriver(this, 30, FrameDriver::ReduceMotion::Stops, [this](double now) {
+            m_pulsePhase = now;
+            update();
+        });
+    }
+    m_pulse->setWanted(busy);
+    update();
+}
+
+void PanelButton::setShown(bool shown, bool animated)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    if (!m_presence) {
+        m_presence = new AnimatedValue(this, shown ? 0 : 1, [this] { update(); });
+        m_presence->setOnFinish([this] { setVisible(m_shown); });
+    }
+    if (!animated) {
+        m_presence->jumpTo(shown ? 1 : 0);
+        setVisible(shown);
+        return;
+    }
+    setVisible(true);
+    m_presence->animateTo(shown ? 1 : 0, Springs::clearButton);
+}
+
+qreal PanelButton::presence() const
+{
+    if (!m_presence)
+        return m_shown ? 1 : 0;
+    return m_presence->value();
+}
+
+void PanelButton::setMenu(std::function<void(QMenu&)> content)
+{
+    m_menuContent = std::move(content);
+}
+
+QMenu* PanelButton::makeMenu(QWidget* parent) const
+{
+    auto* menu = new QMenu(parent);
+    if (m_menuContent)
+        m_menuContent(*menu);
+    return menu;
+}
+
+void PanelButton::popUpMenu()
+{
+    QMenu* menu = makeMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QSize size = menu->sizeHint();
+    menu->popup(mapToGlobal(QPoint(width() - size.width(), height() + 6)));
+}
+
+void PanelButton::setDropTarget(bool dropTarget)
+{
+    if (m_dropTarget == dropTarget)
+        return;
+    m_dropTarget = dropTarget;
     updateGeometry();
     update();
 }
 
-QFont PanelButton::titleFont() const
+void PanelButton::setTargeted(bool targeted)
 {
-    return TypeScale::font(font(), m_titlePixels, m_weight);
+    if (m_targeted == targeted)
+        return;
+    m_targeted = targeted;
+    if (!m_scale)
+        m_scale = new AnimatedValue(this, 1, [this] { update(); });
+    m_scale->animateTo(targeted ? targetedScale : 1, Springs::newThemeScale);
+    update();
+}
+
+qreal PanelButton::currentScale() const
+{
+    return m_scale ? m_scale->value() : 1;
 }
 
 QSize PanelButton::sizeHint() const
 {
-    const QFontMetricsF metrics(titleFont());
-    qreal w = metrics.horizontalAdvance(text());
-    if (!m_symbol.isEmpty())
-        w += Symbols::boxSize(m_titlePixels) + 5;
-    const qreal inset = (m_large ? 16 : 12) + m_labelPadding;
-    const qreal h = m_height > 0 ? m_height : m_large ? 34 : 28;
-    return QSize(int(std::ceil(w + 2 * inset)), int(h));
+    return lookSize();
+}
+
+QSize PanelButton::minimumSizeHint() const
+{
+    return lookMinimumSize();
+}
+
+bool PanelButton::hitButton(const QPoint& pos) const
+{
+    return lookHit(pos);
 }
 
 void PanelButton::enterEvent(QEnterEvent* event)
@@ -93,69 +253,48 @@ void PanelButton::leaveEvent(QEvent* event)
     QAbstractButton::leaveEvent(event);
 }
 
+void PanelButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        emit lookChanged();
+    QAbstractButton::changeEvent(event);
+}
+
 void PanelButton::paintEvent(QPaintEvent*)
 {
+    if (m_presence && presence() <= 0.001)
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath shape = Drawing::capsule(r);
-    const bool dark = Appearance::instance()->isDark();
-    QColor ink = !isEnabled() ? Palette::tertiary()
-        : m_destructive       ? Appearance::instance()->color(SystemColor::Red)
-                              : Palette::primary();
-    if (m_look == Look::Prominent) {
-        QColor fill = Palette::accent();
-        if (!isEnabled())
-            fill = dark ? QColor::fromRgbF(1, 1, 1, 0.12) : QColor::fromRgbF(0, 0, 0, 0.08);
-        else if (isDown())
-            fill = fill.darker(115);
-        else if (m_hovered)
-            fill = fill.lighter(108);
-        painter.fillPath(shape, fill);
-        if (isEnabled()) {
-            QLinearGradient sheen(r.topLeft(), r.bottomLeft());
-            sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.22));
-            sheen.setColorAt(0.55, QColor::fromRgbF(1, 1, 1, 0));
-            painter.fillPath(shape, sheen);
-        }
-        ink = isEnabled() ? QColor(Qt::white) : Palette::tertiary();
-    } else if (m_look == Look::CardGlass) {
-        const QColor label = Palette::primary();
-        qreal a = dark ? 0.08 : 0.05;
-        if (isDown())
-            a += dark ? 0.08 : 0.07;
-        else if (m_hovered)
-            a += dark ? 0.04 : 0.035;
-        QColor fill = label;
-        fill.setAlphaF(float(a));
-        painter.fillPath(shape, fill);
-        QLinearGradient rim(r.topLeft(), r.bottomLeft());
-        rim.setColorAt(0, QColor::fromRgbF(1, 1, 1, dark ? 0.18f : 0.9f));
-        rim.setColorAt(1, dark ? QColor::fromRgbF(1, 1, 1, 0.05f) : QColor::fromRgbF(0, 0, 0, 0.1f));
-        painter.setPen(QPen(QBrush(rim), 1));
-        painter.drawPath(shape);
-    } else {
-        qreal a = dark ? 0.1 : 0.55;
-        if (isDown())
-            a += dark ? 0.08 : 0.25;
-        else if (m_hovered)
-            a += dark ? 0.05 : 0.2;
-        painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, qMin(1.0, a)));
-        painter.setPen(QPen(Palette::hairline(0.16), 1));
-        painter.drawPath(shape);
+    if (m_presence) {
+        // Coming or going: grown from and shrunk to its centre as it fades.
+        const QPointF centre = QRectF(rect()).center();
+        const qreal amount = presence();
+        const double scale = std::max(0.001, amount);
+        painter.translate(centre);
+        painter.scale(scale, scale);
+        painter.translate(-centre);
+        painter.setOpacity(std::clamp(amount, 0.0, 1.0));
     }
+    paintLook(painter);
+}
 
-    const QFont f = titleFont();
-    const QFontMetricsF metrics(f);
-    const qreal symbolSide = m_symbol.isEmpty() ? 0 : Symbols::boxSize(m_titlePixels);
-    const qreal content = metrics.horizontalAdvance(text()) + (m_symbol.isEmpty() ? 0 : symbolSide + 5);
-    qreal x = (width() - content) / 2;
-    if (!m_symbol.isEmpty()) {
-        Symbols::draw(
-            painter, QRectF(x, (height() - symbolSide) / 2, symbolSide, symbolSide), m_symbol, ink, m_titlePixels);
-        x += symbolSide + 5;
+QFont PanelButton::titleFont() const
+{
+    return TypeScale::font(font(), m_titleStyle);
+}
+
+void PanelButton::drawSymbol(QPainter& painter, const QRectF& box, const QColor& ink, qreal pixels) const
+{
+    if (m_replace && m_replace->isAnimating() && !m_previousSymbol.isEmpty()) {
+        const double p = m_replace->value();
+        const qreal opacity = painter.opacity();
+        painter.setOpacity(opacity * (1 - p));
+        Symbols::draw(painter, box, m_previousSymbol, ink, pixels * (1 - 0.3 * p));
+        painter.setOpacity(opacity * p);
+        Symbols::draw(painter, box, m_symbol, ink, pixels * (0.7 + 0.3 * p));
+        painter.setOpacity(opacity);
+        return;
     }
-    painter.setFont(f);
-    painter.setPen(ink);
-    painter.drawText(QRectF(x, 0, content + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    Symbols::draw(painter, box, m_symbol, ink, pixels);
 }

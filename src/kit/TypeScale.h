@@ -14,6 +14,8 @@ namespace TypeScale {
 inline constexpr TextStyle display { 34, QFont::Bold };
 inline constexpr TextStyle largeTitle { 22, QFont::DemiBold };
 inline constexpr TextStyle title { 17, QFont::Bold };
+// What is typed into the panel's search field.
+inline constexpr TextStyle searchField { 17, QFont::Normal };
 inline constexpr TextStyle title3 { 15, QFont::DemiBold };
 inline constexpr TextStyle subtitle { 14, QFont::Normal };
 inline constexpr TextStyle headline { 13, QFont::DemiBold };
@@ -26,6 +28,7 @@ inline constexpr TextStyle captionStrong { 11, QFont::DemiBold };
 inline constexpr TextStyle captionMedium { 11, QFont::Medium };
 inline constexpr TextStyle caption { 11, QFont::Normal };
 inline constexpr TextStyle countMedium { 10.5, QFont::Medium };
+inline constexpr TextStyle footnoteBold { 10, QFont::Bold };
 inline constexpr TextStyle footnoteStrong { 10, QFont::DemiBold };
 inline constexpr TextStyle footnote { 10, QFont::Normal };
 inline constexpr TextStyle badge { 9, QFont::DemiBold };

@@ -2,10 +2,10 @@
 
 #include "kit/AnimatedValue.h"
 #include "kit/Drawing.h"
+#include "kit/PanelButton.h"
 #include "kit/Palette.h"
 #include "kit/Springs.h"
 #include "model/AppModel.h"
-#include "panel/NewThemeButton.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -13,6 +13,14 @@
 
 namespace {
 
+// "New Theme": a click makes a new theme in the column; a place to let dragged folders go.
+PanelButton* newThemeButton(QWidget* parent)
+{
+    auto* button = new PanelButton(ColumnEndDropZone::tr("New Theme"), PanelButton::Look::Dashed, parent);
+    button->setSymbol(QStringLiteral("plus"));
+    button->setAccessibleName(button->text());
+    return button;
+}
 
 } // namespace
 
@@ -22,7 +30,7 @@ ColumnEndDropZone::ColumnEndDropZone(AppModel* model, int column, bool offersNew
     , m_column(column)
     , m_offersNewTheme(offersNewTheme)
     , m_space(space)
-    , m_button(new NewThemeButton(this))
+    , m_button(newThemeButton(this))
     , m_buttonOpacity(new AnimatedValue(this, 0, [this] { placeButton(); }))
     , m_outline(new AnimatedValue(this, 0, [this] { update(); }))
 {

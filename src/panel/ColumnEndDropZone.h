@@ -6,7 +6,7 @@
 #include <optional>
 
 class AppModel;
-class NewThemeButton;
+class PanelButton;
 class AnimatedValue;
 
 // The end of a theme column, down to the bottom of the board: where a theme card or a folder
@@ -40,7 +40,7 @@ public:
     bool isTargeted() const;
     // Whether "New Theme" shows, by the rules (the button may still be fading out).
     bool showsNewTheme() const;
-    NewThemeButton* button() const { return m_button; }
+    PanelButton* button() const { return m_button; }
 
     // The height the zone needs at least: the button when it shows, and the filler below.
     int minimumHeight() const;
@@ -69,7 +69,7 @@ private:
     bool m_offersNewTheme;
     QPointer<QWidget> m_space;
     const QUuid m_token = QUuid::createUuid();
-    NewThemeButton* m_button;
+    PanelButton* m_button;
     AnimatedValue* m_buttonOpacity;
     AnimatedValue* m_outline;
     QList<QPointer<QWidget>> m_watched;

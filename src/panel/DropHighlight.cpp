@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr qreal kLabelPixels = 15;
+constexpr TextStyle kLabel = TypeScale::title3;
 constexpr qreal kPaddingX = 16;
 constexpr qreal kPaddingY = 10;
 constexpr qreal kSymbolGap = 6;
@@ -55,9 +55,9 @@ QString DropHighlight::text() const
 
 QRectF DropHighlight::capsuleRect() const
 {
-    const QFont font = TypeScale::font(this->font(), kLabelPixels, QFont::DemiBold);
+    const QFont font = TypeScale::font(this->font(), kLabel);
     const QFontMetricsF metrics(font);
-    const qreal symbolSide = Symbols::boxSize(kLabelPixels);
+    const qreal symbolSide = Symbols::boxSize(kLabel.pixels);
     const qreal width = kPaddingX * 2 + symbolSide + kSymbolGap + metrics.horizontalAdvance(text());
     const qreal height = kPaddingY * 2 + std::max(symbolSide, metrics.height());
     return { (this->width() - width) / 2, this->height() - kBottomOffset - height, width, height };
@@ -98,12 +98,12 @@ void DropHighlight::paintEvent(QPaintEvent*)
     painter.drawPath(Drawing::capsule(capsule.adjusted(0.5, 0.5, -0.5, -0.5)));
 
     const QColor ink = Palette::primary();
-    const qreal symbolSide = Symbols::boxSize(kLabelPixels);
+    const qreal symbolSide = Symbols::boxSize(kLabel.pixels);
     qreal x = capsule.left() + kPaddingX;
     Symbols::draw(painter, QRectF(x, capsule.center().y() - symbolSide / 2, symbolSide, symbolSide),
-        QStringLiteral("plus.circle.fill"), accent, kLabelPixels);
+        QStringLiteral("plus.circle.fill"), accent, kLabel.pixels);
     x += symbolSide + kSymbolGap;
-    painter.setFont(TypeScale::font(font(), kLabelPixels, QFont::DemiBold));
+    painter.setFont(TypeScale::font(font(), kLabel));
     painter.setPen(ink);
     painter.drawText(QRectF(x, capsule.top(), capsule.right() - x, capsule.height()), Qt::AlignLeft | Qt::AlignVCenter,
         text());

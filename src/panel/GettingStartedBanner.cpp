@@ -3,6 +3,7 @@
 #include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
+#include "kit/PanelButton.h"
 #include "kit/Palette.h"
 #include "kit/Springs.h"
 #include "kit/TypeScale.h"
@@ -128,37 +129,10 @@ GettingStartedBanner::GettingStartedBanner(AppModel* model, QWidget* parent)
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(TypeScale::font(font(), TypeScale::headline));
-    class CloseButton : public QAbstractButton {
-    public:
-        using QAbstractButton::QAbstractButton;
-        QSize sizeHint() const override { return QSize(22, 22); }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            if (underMouse()) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(Palette::plate(0.1));
-                painter.drawEllipse(QRectF(rect()));
-            }
-            QFont bold;
-            Symbols::draw(painter, QRectF(rect()), QStringLiteral("xmark"), Palette::secondary(), 10);
-        }
-        bool hitButton(const QPoint& pos) const override
-        {
-            const QPointF d = QPointF(pos) - QRectF(rect()).center();
-            return d.x() * d.x() + d.y() * d.y() <= 121;
-        }
-    };
-    m_close = new CloseButton(this);
-    m_close->setAttribute(Qt::WA_Hover);
-    m_close->setFixedSize(22, 22);
-    m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setFocusPolicy(Qt::NoFocus);
-    m_close->setToolTip(tr("Hide Getting started"));
-    m_close->setAccessibleName(tr("Hide Getting started"));
+    auto* close = new PanelButton(QString(), PanelButton::Look::Close, this);
+    close->setSymbol(QStringLiteral("xmark"));
+    close->setHelp(tr("Hide Getting started"));
+    m_close = close;
     connect(m_close, &QAbstractButton::clicked, this, &GettingStartedBanner::hideTour);
 
     int position = 0;

@@ -4,6 +4,7 @@
 #include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
+#include "kit/PanelButton.h"
 #include "kit/Palette.h"
 #include "kit/Springs.h"
 #include "kit/TypeScale.h"
@@ -26,8 +27,9 @@
 
 namespace {
 
-constexpr qreal kBarPixels = 11;
-constexpr qreal kCapPixels = 10;
+// The bar's text; its symbols are drawn at the same size.
+constexpr TextStyle kBar = TypeScale::caption;
+constexpr qreal kBarPixels = kBar.pixels;
 constexpr qreal kCapPaddingX = 5;
 constexpr qreal kCapPaddingY = 1;
 constexpr qreal kKeyHintSpacing = 4;
@@ -39,12 +41,12 @@ using Variant = PanelFooter::Variant;
 QFont faceFont(const QFont& base, Run::Face face)
 {
     switch (face) {
-    case Run::Face::Bar: return TypeScale::font(base, kBarPixels);
+    case Run::Face::Bar: return TypeScale::font(base, kBar);
     case Run::Face::Name:
-    case Run::Face::Strong: return TypeScale::font(base, kBarPixels, QFont::DemiBold);
-    case Run::Face::Cap: return TypeScale::font(base, kCapPixels, QFont::DemiBold);
+    case Run::Face::Strong: return TypeScale::font(base, TypeScale::captionStrong);
+    case Run::Face::Cap: return TypeScale::font(base, TypeScale::footnoteStrong);
     }
-    return TypeScale::font(base, kBarPixels);
+    return TypeScale::font(base, kBar);
 }
 
 QColor inkColor(const Run& run)
@@ -282,47 +284,19 @@ void paintRuns(QPainter& painter, const Variant& variant, const QFont& base, qre
 }
 
 // The badge that starts a waiting update.
-class UpdateBadge : public QAbstractButton {
-public:
-    explicit UpdateBadge(QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-    QFont labelFont() const { return TypeScale::font(font(), kBarPixels, QFont::DemiBold); }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF metrics(labelFont());
-        const qreal w = Symbols::boxSize(kBarPixels) + 4 + metrics.horizontalAdvance(text()) + 20;
-        return QSize(int(std::ceil(w)), int(std::ceil(metrics.height() + 8)));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = Palette::accent();
-        fill.setAlphaF(isDown() ? 0.28 : 0.18);
-        painter.fillPath(Drawing::capsule(QRectF(rect())), fill);
-        const qreal side = Symbols::boxSize(kBarPixels);
-        Symbols::draw(painter, QRectF(10, (height() - side) / 2, side, side), QStringLiteral("arrow.down.circle.fill"),
-            Palette::accent(), kBarPixels);
-        painter.setFont(labelFont());
-        painter.setPen(Palette::accent());
-        painter.drawText(QRectF(10 + side + 4, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-};
+PanelButton* newUpdateBadge(QWidget* parent)
+{
+    auto* badge = new PanelButton(QString(), PanelButton::Look::Tinted, parent);
+    badge->setSymbol(QStringLiteral("arrow.down.circle.fill"));
+    return badge;
+}
 
 } // namespace
 
 PanelFooter::PanelFooter(AppModel* model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_badge(new UpdateBadge(this))
+    , m_badge(newUpdateBadge(this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -516,7 +490,7 @@ void PanelFooter::resizeEvent(QResizeEvent* event)
 QSize PanelFooter::sizeHint() const
 {
     const QMargins m = contentsMargins();
-    const qreal line = QFontMetricsF(TypeScale::font(font(), kBarPixels, QFont::DemiBold)).height() + 8;
+    const qreal line = QFontMetricsF(TypeScale::font(font(), TypeScale::captionStrong)).height() + 8;
     const qreal w = m_row.variants.isEmpty() ? 0 : width(m_row.variants.first(), font());
     return QSize(int(std::ceil(w + kBarSpacing + kMinimumSpacer)) + m.left() + m.right(),
         int(std::ceil(line)) + m.top() + m.bottom());

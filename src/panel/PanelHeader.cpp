@@ -5,6 +5,7 @@
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
 #include "kit/Motion.h"
+#include "kit/PanelButton.h"
 #include "kit/Springs.h"
 #include "kit/TypeScale.h"
 #include "model/AppUpdater.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr double pulsePeriod = 1.2; // seconds for one fade out and back
-constexpr double bounceSeconds = 0.36;
 constexpr double replaceSeconds = 0.22;
 
 bool isDarkWidget(const QWidget* widget)
@@ -60,210 +60,6 @@ QString shortcutText(const QKeySequence& sequence)
 }
 
 } // namespace
-
-// ---- HeaderButton ----
-
-HeaderButton::HeaderButton(const QString& symbol, const QString& help, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_symbol(symbol)
-    , m_bounce(newProgress(this))
-    , m_replace(newProgress(this))
-    , m_pulse(new FrameDriver(this, 30, FrameDriver::ReduceMotion::Stops, [this](double now) {
-        m_pulsePhase = now;
-        update();
-    }))
-{
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(kSize, kSize);
-    setHelp(help);
-}
-
-void HeaderButton::setSymbol(const QString& symbol)
-{
-    if (symbol == m_symbol)
-        return;
-    m_previousSymbol = m_symbol;
-    m_symbol = symbol;
-    if (isVisible())
-        m_replace->launch(0, 1, AnimatedValue::Timing { replaceSeconds, Easing::easeInOut() });
-    update();
-}
-
-void HeaderButton::setHelp(const QString& help)
-{
-    m_help = help;
-    setToolTip(help);
-    setAccessibleName(help);
-}
-
-void HeaderButton::setBusy(bool busy)
-{
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    // A bounce each time the busy state changes, a pulse all along while busy.
-    if (isVisible())
-        m_bounce->launch(0, 1, AnimatedValue::Timing { bounceSeconds, QEasingCurve::Linear });
-    m_pulse->setWanted(busy);
-    update();
-}
-
-void HeaderButton::setOn(bool on)
-{
-    if (on == m_on)
-        return;
-    m_on = on;
-    emit lookChanged();
-    update();
-}
-
-bool HeaderButton::hitButton(const QPoint& pos) const
-{
-    const QPointF centre = QRectF(rect()).center();
-    return QLineF(centre, pos).length() <= kSize / 2.0;
-}
-
-void HeaderButton::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void HeaderButton::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void HeaderButton::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::EnabledChange)
-        emit lookChanged();
-    QAbstractButton::changeEvent(event);
-}
-
-void HeaderButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect());
-    const bool dark = isDarkWidget(this);
-
-    // Hover and press brighten the glass a little.
-    if (isEnabled() && (m_hovered || isDown())) {
-        QColor wash = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
-        wash.setAlphaF(isDown() ? (dark ? 0.14 : 0.10) : (dark ? 0.07 : 0.045));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(wash);
-        painter.drawEllipse(box.adjusted(1, 1, -1, -1));
-    }
-
-    QColor ink = m_on ? accent(this) : palette().color(QPalette::WindowText);
-    if (!isEnabled())
-        ink.setAlphaF(0.3);
-    double opacity = 1;
-    if (m_pulse->isRunning())
-        opacity = pulseOpacity(m_pulsePhase);
-    double scale = 1;
-    if (m_bounce->isAnimating()) {
-        const double p = m_bounce->value();
-        scale = 1 + 0.22 * std::sin(M_PI * p) * (1 - 0.5 * p);
-    }
-    painter.translate(box.center());
-    painter.scale(scale, scale);
-    painter.translate(-box.center());
-    const QRectF symbolBox = box;
-    if (m_replace->isAnimating() && !m_previousSymbol.isEmpty()) {
-        const double p = m_replace->value();
-        painter.setOpacity(opacity * (1 - p));
-        Symbols::draw(painter, symbolBox, m_previousSymbol, ink, kSymbolSize * (1 - 0.3 * p));
-        painter.setOpacity(opacity * p);
-        Symbols::draw(painter, symbolBox, m_symbol, ink, kSymbolSize * (0.7 + 0.3 * p));
-    } else {
-        painter.setOpacity(opacity);
-        Symbols::draw(painter, symbolBox, m_symbol, ink, kSymbolSize);
-    }
-}
-
-// ---- HeaderMenu ----
-
-HeaderMenu::HeaderMenu(const QString& symbol, const QString& help, std::function<void(QMenu&)> content, QWidget* parent)
-    : HeaderButton(symbol, help, parent)
-    , m_content(std::move(content))
-{
-    connect(this, &QAbstractButton::clicked, this, &HeaderMenu::popUp);
-}
-
-QMenu* HeaderMenu::makeMenu(QWidget* parent) const
-{
-    auto* menu = new QMenu(parent);
-    if (m_content)
-        m_content(*menu);
-    return menu;
-}
-
-void HeaderMenu::popUp()
-{
-    QMenu* menu = makeMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    // Under the button, its right edge on the button's.
-    const QSize size = menu->sizeHint();
-    menu->popup(mapToGlobal(QPoint(width() - size.width(), height() + 6)));
-}
-
-// ---- ClearButton ----
-
-ClearButton::ClearButton(QWidget* parent)
-    : QAbstractButton(parent)
-    , m_presence(new AnimatedValue(this, 0, [this] { update(); }))
-{
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::ArrowCursor);
-    setFixedSize(sizeHint());
-    setAccessibleName(tr("Clear search"));
-    m_presence->setOnFinish([this] { setVisible(m_shown); });
-    hide();
-}
-
-qreal ClearButton::presence() const
-{
-    return m_presence->value();
-}
-
-void ClearButton::setShown(bool shown, bool animated)
-{
-    if (shown == m_shown)
-        return;
-    m_shown = shown;
-    if (!animated) {
-        m_presence->jumpTo(shown ? 1 : 0);
-        setVisible(shown);
-        return;
-    }
-    setVisible(true);
-    m_presence->animateTo(shown ? 1 : 0, Springs::clearButton);
-}
-
-void ClearButton::paintEvent(QPaintEvent*)
-{
-    const qreal presence = m_presence->value();
-    if (presence <= 0.001)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect());
-    const double scale = std::max(0.001, presence);
-    painter.translate(box.center());
-    painter.scale(scale, scale);
-    painter.translate(-box.center());
-    painter.setOpacity(std::clamp(presence, 0.0, 1.0));
-    QColor ink = palette().color(QPalette::WindowText);
-    ink.setAlphaF(isDown() ? 0.55 : 0.32);
-    Symbols::draw(painter, box, QStringLiteral("xmark.circle.fill"), ink, 16);
-}
 
 // ---- The search icon ----
 
@@ -342,22 +138,31 @@ PanelHeader::PanelHeader(AppModel* model, QWidget* parent)
     m_field->setFrame(false);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setAccessibleName(tr("Search folders"));
-    m_field->setFont(TypeScale::font(m_field->font(), 17));
+    m_field->setFont(TypeScale::font(m_field->font(), TypeScale::searchField));
     QPalette fieldPalette = m_field->palette();
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     m_field->setPalette(fieldPalette);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
-    m_clear = new ClearButton(m_capsule);
+    m_clear = new PanelButton(QString(), PanelButton::Look::Clear, m_capsule);
+    m_clear->setSymbol(QStringLiteral("xmark.circle.fill"));
+    m_clear->setAccessibleName(tr("Clear search"));
     row->addWidget(m_icon);
     row->addWidget(m_field, 1);
     row->addWidget(m_clear);
 
-    m_sort = new HeaderButton(QStringLiteral("sparkles"), tr("Sort folders with on-device AI"), this);
-    m_add = new HeaderButton(QStringLiteral("plus"), tr("Add folders…"), this);
-    m_pin = new HeaderButton(QStringLiteral("pin"), QString(), this);
-    m_settings = new HeaderMenu(
-        QStringLiteral("gearshape"), tr("Settings, updates, quit"), [this](QMenu& menu) { fillSettingsMenu(menu); },
-        this);
+    // Round glass buttons: the header draws their glass, they draw their symbols. None takes
+    // the keyboard focus: the search field keeps it.
+    const auto roundButton = [this](const QString& symbol, const QString& help) {
+        auto* button = new PanelButton(QString(), PanelButton::Look::Circle, this);
+        button->setSymbol(symbol);
+        button->setHelp(help);
+        return button;
+    };
+    m_sort = roundButton(QStringLiteral("sparkles"), tr("Sort folders with on-device AI"));
+    m_add = roundButton(QStringLiteral("plus"), tr("Add folders…"));
+    m_pin = roundButton(QStringLiteral("pin"), QString());
+    m_settings = roundButton(QStringLiteral("gearshape"), tr("Settings, updates, quit"));
+    m_settings->setMenu([this](QMenu& menu) { fillSettingsMenu(menu); });
 
     auto* layout = new QHBoxLayout(this);
     // Room for the glass shapes' soft shadows, which the header paints.
@@ -375,8 +180,8 @@ PanelHeader::PanelHeader(AppModel* model, QWidget* parent)
     // After the keyboard, so the mirror sees the focus events the field gets.
     m_field->installEventFilter(this);
 
-    for (HeaderButton* button : { m_sort, m_add, m_pin, static_cast<HeaderButton*>(m_settings) })
-        connect(button, &HeaderButton::lookChanged, this, [this] { update(); });
+    for (PanelButton* button : { m_sort, m_add, m_pin, m_settings })
+        connect(button, &PanelButton::lookChanged, this, [this] { update(); });
 
     connect(m_clear, &QAbstractButton::clicked, this, [this] {
         if (m_model)
@@ -432,7 +237,7 @@ QSize PanelHeader::sizeHint() const
 
 QSize PanelHeader::minimumSizeHint() const
 {
-    return { 4 * (HeaderButton::kSize + kSpacing) + 160 + 2 * kShadowRoom, kHeight + 2 * kShadowRoom };
+    return { 4 * (kButtonSize + kSpacing) + 160 + 2 * kShadowRoom, kHeight + 2 * kShadowRoom };
 }
 
 QString PanelHeader::searchPrompt() const
@@ -602,6 +407,6 @@ void PanelHeader::paintEvent(QPaintEvent*)
         painter.drawPixmap(origin, pixmap);
     };
     draw(capsuleRect(), true, false);
-    for (HeaderButton* button : { m_sort, m_add, m_pin, static_cast<HeaderButton*>(m_settings) })
+    for (PanelButton* button : { m_sort, m_add, m_pin, m_settings })
         draw(button->geometry(), false, button->isOn());
 }

@@ -2,6 +2,7 @@
 
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
+#include "kit/PanelButton.h"
 #include "kit/Palette.h"
 #include "kit/Springs.h"
 #include "kit/TypeScale.h"
@@ -23,45 +24,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-
-namespace {
-
-// A bare symbol that acts as a button.
-class SymbolButton : public QAbstractButton {
-public:
-    SymbolButton(const QString& symbol, qreal pixels, std::function<QColor()> ink, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_symbol(symbol)
-        , m_pixels(pixels)
-        , m_ink(std::move(ink))
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-    QSize sizeHint() const override
-    {
-        const int side = int(std::ceil(Symbols::boxSize(m_pixels))) + 4;
-        return QSize(side, side);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor ink = m_ink();
-        if (isDown())
-            ink = ink.darker(120);
-        Symbols::draw(painter, QRectF(rect()), m_symbol, ink, m_pixels);
-    }
-
-private:
-    QString m_symbol;
-    qreal m_pixels;
-    std::function<QColor()> m_ink;
-};
-
-} // namespace
 
 SuggestionsRow::SuggestionsRow(AppModel* model, QWidget* parent)
     : QWidget(parent)
@@ -210,14 +172,16 @@ SuggestionsRow::Chip::Chip(
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(candidate.url.toLocalFile());
-    m_add = new SymbolButton(
-        QStringLiteral("plus.circle.fill"), 15, [] { return Palette::accent(); }, this);
-    m_add->setToolTip(tr("Add"));
-    m_add->setAccessibleName(tr("Add"));
-    m_dismiss = new SymbolButton(
-        QStringLiteral("xmark"), 9, [] { return Palette::tertiary(); }, this);
-    m_dismiss->setToolTip(tr("Not interested"));
-    m_dismiss->setAccessibleName(tr("Not interested"));
+    const auto symbolButton = [this](const QString& symbol, qreal pixels, PanelButton::Ink ink, const QString& help) {
+        auto* button = new PanelButton(QString(), PanelButton::Look::Symbol, this);
+        button->setSymbol(symbol);
+        button->setSymbolPixels(pixels);
+        button->setInk(ink);
+        button->setHelp(help);
+        return button;
+    };
+    m_add = symbolButton(QStringLiteral("plus.circle.fill"), 15, PanelButton::Ink::Accent, tr("Add"));
+    m_dismiss = symbolButton(QStringLiteral("xmark"), 9, PanelButton::Ink::Tertiary, tr("Not interested"));
     connect(Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
 

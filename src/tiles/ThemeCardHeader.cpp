@@ -28,10 +28,7 @@ using Palette::withAlpha;
 constexpr qreal kHeaderPadding = 4;
 constexpr qreal kHeaderSpacing = 9;
 constexpr qreal kEditButtonSize = 24;
-constexpr qreal kNameSize = 15;
-constexpr qreal kCountSize = 12;
 constexpr qreal kLockSize = 9;
-constexpr qreal kNewSize = 10;
 constexpr double kHoverSeconds = 0.15;
 
 // A part of the header that the header paints itself, as assistive technology sees it: it
@@ -193,7 +190,7 @@ QSize ThemeCardView::Header::minimumSizeHint() const
 
 QFont ThemeCardView::Header::nameFont() const
 {
-    return TypeScale::font(font(), kNameSize, QFont::DemiBold);
+    return TypeScale::font(font(), TypeScale::title3);
 }
 
 ThemeCardView::Header::Parts ThemeCardView::Header::parts() const
@@ -210,7 +207,7 @@ ThemeCardView::Header::Parts ThemeCardView::Header::parts() const
     parts.field = QRectF(x, 0, std::max(0.0, end - x), h);
 
     const QFontMetricsF nameMetrics(nameFont());
-    const QFontMetricsF countMetrics(TypeScale::font(font(), kCountSize, QFont::Medium));
+    const QFontMetricsF countMetrics(TypeScale::font(font(), TypeScale::calloutMedium));
     parts.countText = QString::number(m_card->folders().size());
     qreal countWidth = countMetrics.horizontalAdvance(parts.countText);
     if (!m_leavingCount.isEmpty())
@@ -220,7 +217,7 @@ ThemeCardView::Header::Parts ThemeCardView::Header::parts() const
     parts.lockAmount = std::clamp(m_lockAmount->valueAt(now), 0.0, 1.0);
     parts.newAmount = std::clamp(m_newAmount->valueAt(now), 0.0, 1.0);
     const qreal lockWidth = parts.lockAmount > 0 ? Symbols::boxSize(kLockSize) : 0;
-    const QFontMetricsF newMetrics(TypeScale::font(font(), kNewSize, QFont::Bold));
+    const QFontMetricsF newMetrics(TypeScale::font(font(), TypeScale::footnoteBold));
     const QString newText = ThemeCardView::tr("New");
     const qreal newWidth = parts.newAmount > 0 ? std::ceil(newMetrics.horizontalAdvance(newText)) + 14 : 0;
     qreal fixed = countWidth;
@@ -340,7 +337,7 @@ public:
 
 void ThemeCardView::Header::paintCount(QPainter& p, const Parts& parts, bool dark)
 {
-    p.setFont(TypeScale::font(font(), kCountSize, QFont::Medium));
+    p.setFont(TypeScale::font(font(), TypeScale::calloutMedium));
     p.setPen(Appearance::systemColor(SystemColor::SecondaryLabel, dark));
     const qreal t = std::clamp(m_countChange->value(), 0.0, 1.0);
     if (m_leavingCount.isEmpty() || t >= 1) {
@@ -398,7 +395,7 @@ void ThemeCardView::Header::paintHeader(QPainter& p, bool dark)
             p.setPen(Qt::NoPen);
             p.setBrush(IntelligenceGlow::paletteGradient(parts.badgeNew.topLeft(), parts.badgeNew.topRight()));
             p.drawPath(Drawing::capsule(parts.badgeNew));
-            p.setFont(TypeScale::font(font(), kNewSize, QFont::Bold));
+            p.setFont(TypeScale::font(font(), TypeScale::footnoteBold));
             p.setPen(Qt::white);
             p.drawText(parts.badgeNew, Qt::AlignCenter, ThemeCardView::tr("New"));
         }
@@ -408,7 +405,7 @@ void ThemeCardView::Header::paintHeader(QPainter& p, bool dark)
     if (!parts.edit.isEmpty() && hover > 0) {
         p.setOpacity(hover);
         Symbols::draw(p, parts.edit, QStringLiteral("ellipsis"),
-            Appearance::systemColor(SystemColor::SecondaryLabel, dark), kCountSize);
+            Appearance::systemColor(SystemColor::SecondaryLabel, dark), TypeScale::calloutMedium.pixels);
         p.setOpacity(1);
     }
 }

@@ -5,7 +5,7 @@
 
 #include "PanelViewFixture.h"
 #include "panel/ColumnEndDropZone.h"
-#include "panel/NewThemeButton.h"
+#include "kit/PanelButton.h"
 #include "panel/PanelRootView.h"
 #include "platform/InputState.h"
 #include "tiles/FolderTileView.h"

@@ -6,6 +6,7 @@
 #include "panel/PanelKeyboard.h"
 #include "support/ModelStaging.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -465,6 +466,84 @@ private slots:
         f.intelligence->setIsEnabled(false);
         QTRY_COMPARE(header.searchField()->placeholderText(), QStringLiteral("Search folders…"));
         QCOMPARE(header.searchSymbol(), QStringLiteral("magnifyingglass"));
+    }
+
+    void theSettingsButtonOpensItsMenuUnderItself()
+    {
+        HeaderFixture h;
+        PanelButton* button = h.header->settingsMenu();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Settings…\tCtrl+,"));
+        // Under the button, their right edges together; the search field keeps the focus.
+        const QRect under = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        QCOMPARE(menu->geometry().right(), under.right());
+        QCOMPARE(menu->geometry().top(), under.bottom() + 1 + 6);
+        menu->actions().first()->trigger();
+        menu->close();
+        QCOMPARE(h.settingsOpened, 1);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+
+        // Built afresh on each click: a version that arrived meanwhile is offered.
+        h.f.updater->setPendingVersion(QStringLiteral("2.1"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+        QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Install Version 2.1…"));
+        menu->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+
+        // The other round buttons open nothing.
+        QTest::mouseClick(h.header->pinButton(), Qt::LeftButton);
+        QVERIFY(h.f.model->isPinnedOpen());
+        QVERIFY(!QApplication::activePopupWidget());
+    }
+
+    void roundButtonsTakeClicksInsideTheirCircle_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("pins");
+        QTest::newRow("centre") << QPoint(22, 22) << true;
+        QTest::newRow("near the rim") << QPoint(22, 2) << true;
+        QTest::newRow("corner") << QPoint(3, 3) << false;
+        QTest::newRow("other corner") << QPoint(41, 41) << false;
+    }
+
+    void roundButtonsTakeClicksInsideTheirCircle()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(bool, pins);
+        HeaderFixture h;
+        QTest::mouseClick(h.header->pinButton(), Qt::LeftButton, {}, at);
+        QCOMPARE(h.f.model->isPinnedOpen(), pins);
+    }
+
+    void buttonsAreNamedForAssistiveTechnology()
+    {
+        HeaderFixture h;
+        h.f.model->setQuery(QStringLiteral("th"));
+        const QList<std::pair<QWidget*, QString>> named {
+            { h.header->sortButton(), QStringLiteral("Sort folders with on-device AI") },
+            { h.header->addButton(), QStringLiteral("Add folders…") },
+            { h.header->pinButton(),
+                QStringLiteral("Keep the panel open, to drag files from the file manager onto your folders") },
+            { h.header->settingsMenu(), QStringLiteral("Settings, updates, quit") },
+            { h.header->clearButton(), QStringLiteral("Clear search") },
+        };
+        for (const auto& [button, name] : named) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(face);
+            QCOMPARE(face->role(), QAccessible::Button);
+            QCOMPARE(face->text(QAccessible::Name), name);
+            QVERIFY(face->actionInterface());
+            QVERIFY(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        }
+        // A press through assistive technology clears the search like a click.
+        QAccessible::queryAccessibleInterface(h.header->clearButton())
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(h.f.model->search().query(), QString());
+        QVERIFY(h.field()->hasFocus());
     }
 
     void settingsMenu()

@@ -4,7 +4,7 @@
 #include "model/AnimationContext.h"
 #include "support/ModelFixture.h"
 #include "panel/ColumnEndDropZone.h"
-#include "panel/NewThemeButton.h"
+#include "kit/PanelButton.h"
 #include "panel/ThemeColumnsView.h"
 #include "support/ModelStaging.h"
 #include "tiles/TileGlider.h"
@@ -241,7 +241,7 @@ private slots:
         QVERIFY(zones[1]->isTargeted());
         QVERIFY(zones[1]->button()->isTargeted());
         QVERIFY(!zones[0]->button()->isTargeted());
-        QCOMPARE(zones[1]->button()->strokeColor(), Palette::accent());
+        QCOMPARE(zones[1]->button()->outlineColor(), Palette::accent());
         ModelStaging::setIsReceivingFolders(*f.model, false);
         f.model->drag().setDraggingThemeID(work.id);
         // A theme card over the end: the zone itself is the target, the button is gone.

@@ -9,8 +9,8 @@
 
 #include "kit/Appearance.h"
 #include "kit/FrameTicker.h"
+#include "kit/PanelButton.h"
 #include "panel/GettingStartedBanner.h"
-#include "panel/NewThemeButton.h"
 #include "panel/PanelRootView.h"
 #include "platform/MotionPreference.h"
 #include "platform/WorkerPools.h"
@@ -21,6 +21,7 @@
 #include "tiles/ThemeCardView.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -161,7 +162,9 @@ private slots:
         QVERIFY(aurora->isAnimating());
         // What the board holds that is large enough for Qt to share out.
         QVERIFY(f.root->findChild<GettingStartedBanner*>() && f.root->findChild<GettingStartedBanner*>()->isVisible());
-        QVERIFY(f.root->findChild<NewThemeButton*>());
+        const QList<PanelButton*> buttons = f.root->findChildren<PanelButton*>();
+        QVERIFY(std::any_of(buttons.begin(), buttons.end(),
+            [](const PanelButton* button) { return button->look() == PanelButton::Look::Dashed; }));
         QCOMPARE(f.root->findChildren<ThemeCardView*>().size(), themes + 1);
 
         QSignalSpy frames(&f.panel(), &FloatingPanel::framePainted);

@@ -1,0 +1,307 @@
+// How each look of PanelButton is sized, hit and drawn.
+
+#include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Drawing.h"
+#include "kit/Motion.h"
+#include "kit/PanelButton.h"
+#include "kit/Palette.h"
+#include "platform/Symbols.h"
+
+#include <QLineF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QtMath>
+#include <cmath>
+
+namespace {
+
+constexpr int kCircleSide = 44;
+constexpr int kCloseSide = 22;
+constexpr int kClearSide = 20;
+constexpr int kDashedHeight = 44;
+constexpr int kDashedDropHeight = 88;
+constexpr qreal kDashedRadius = 24;
+constexpr double pulsePeriod = 1.2; // seconds for one fade out and back
+
+// How strong a breathing symbol is at `now`: a slow breath between 0.35 and 1.
+double pulseOpacity(double now)
+{
+    return 0.675 + 0.325 * std::cos(2 * M_PI * std::fmod(now, pulsePeriod) / pulsePeriod);
+}
+
+bool isDarkWidget(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::Window).lightness() < 128;
+}
+
+} // namespace
+
+QSize PanelButton::lookSize() const
+{
+    switch (m_look) {
+    case Look::Glass:
+    case Look::CardGlass:
+    case Look::Prominent: {
+        const QFontMetricsF metrics(titleFont());
+        qreal w = metrics.horizontalAdvance(text());
+        if (!m_symbol.isEmpty())
+            w += Symbols::boxSize(m_titleStyle.pixels) + 5;
+        const qreal inset = (m_large ? 16 : 12) + m_labelPadding;
+        const qreal h = m_height > 0 ? m_height : m_large ? 34 : 28;
+        return QSize(int(std::ceil(w + 2 * inset)), int(h));
+    }
+    case Look::Tinted: {
+        const QFontMetricsF metrics(titleFont());
+        const qreal w = Symbols::boxSize(m_titleStyle.pixels) + 4 + metrics.horizontalAdvance(text()) + 20;
+        return QSize(int(std::ceil(w)), int(std::ceil(metrics.height() + 8)));
+    }
+    case Look::Symbol: {
+        const int side = int(std::ceil(Symbols::boxSize(m_symbolPixels))) + 4;
+        return QSize(side, side);
+    }
+    case Look::Circle: return QSize(kCircleSide, kCircleSide);
+    case Look::Close: return QSize(kCloseSide, kCloseSide);
+    case Look::Clear: return QSize(kClearSide, kClearSide);
+    case Look::Dashed: return QSize(120, m_dropTarget ? kDashedDropHeight : kDashedHeight);
+    }
+    return {};
+}
+
+QSize PanelButton::lookMinimumSize() const
+{
+    if (m_look == Look::Dashed)
+        return QSize(88, lookSize().height());
+    return lookSize();
+}
+
+bool PanelButton::lookHit(const QPoint& pos) const
+{
+    switch (m_look) {
+    case Look::Circle:
+    case Look::Close: return QLineF(QRectF(rect()).center(), QPointF(pos)).length() <= width() / 2.0;
+    case Look::Dashed: return Drawing::continuousRoundedRect(QRectF(rect()), kDashedRadius).contains(QPointF(pos));
+    default: return QAbstractButton::hitButton(pos);
+    }
+}
+
+void PanelButton::paintLook(QPainter& painter)
+{
+    switch (m_look) {
+    case Look::Glass:
+    case Look::CardGlass:
+    case Look::Prominent: paintCapsule(painter); return;
+    case Look::Tinted: paintTinted(painter); return;
+    case Look::Symbol: paintSymbol(painter); return;
+    case Look::Circle: paintCircle(painter); return;
+    case Look::Close: paintClose(painter); return;
+    case Look::Clear: paintClear(painter); return;
+    case Look::Dashed: paintDashed(painter); return;
+    }
+}
+
+QColor PanelButton::inkColor() const
+{
+    switch (m_ink) {
+    case Ink::Primary: return Palette::primary();
+    case Ink::Secondary: return Palette::secondary();
+    case Ink::Tertiary: return Palette::tertiary();
+    case Ink::Accent: return Palette::accent();
+    }
+    return Palette::primary();
+}
+
+void PanelButton::paintCapsule(QPainter& painter)
+{
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath shape = Drawing::capsule(r);
+    const bool dark = Appearance::instance()->isDark();
+    QColor ink = !isEnabled() ? Palette::tertiary()
+        : m_destructive       ? Appearance::instance()->color(SystemColor::Red)
+                              : Palette::primary();
+    if (m_look == Look::Prominent) {
+        QColor fill = Palette::accent();
+        if (!isEnabled())
+            fill = dark ? QColor::fromRgbF(1, 1, 1, 0.12) : QColor::fromRgbF(0, 0, 0, 0.08);
+        else if (isDown())
+            fill = fill.darker(115);
+        else if (m_hovered)
+            fill = fill.lighter(108);
+        painter.fillPath(shape, fill);
+        if (isEnabled()) {
+            QLinearGradient sheen(r.topLeft(), r.bottomLeft());
+            sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.22));
+            sheen.setColorAt(0.55, QColor::fromRgbF(1, 1, 1, 0));
+            painter.fillPath(shape, sheen);
+        }
+        ink = isEnabled() ? QColor(Qt::white) : Palette::tertiary();
+    } else if (m_look == Look::CardGlass) {
+        const QColor label = Palette::primary();
+        qreal a = dark ? 0.08 : 0.05;
+        if (isDown())
+            a += dark ? 0.08 : 0.07;
+        else if (m_hovered)
+            a += dark ? 0.04 : 0.035;
+        QColor fill = label;
+        fill.setAlphaF(float(a));
+        painter.fillPath(shape, fill);
+        QLinearGradient rim(r.topLeft(), r.bottomLeft());
+        rim.setColorAt(0, QColor::fromRgbF(1, 1, 1, dark ? 0.18f : 0.9f));
+        rim.setColorAt(1, dark ? QColor::fromRgbF(1, 1, 1, 0.05f) : QColor::fromRgbF(0, 0, 0, 0.1f));
+        painter.setPen(QPen(QBrush(rim), 1));
+        painter.drawPath(shape);
+    } else {
+        qreal a = dark ? 0.1 : 0.55;
+        if (isDown())
+            a += dark ? 0.08 : 0.25;
+        else if (m_hovered)
+            a += dark ? 0.05 : 0.2;
+        painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, qMin(1.0, a)));
+        painter.setPen(QPen(Palette::hairline(0.16), 1));
+        painter.drawPath(shape);
+    }
+
+    const QFont f = titleFont();
+    const QFontMetricsF metrics(f);
+    const qreal pixels = m_titleStyle.pixels;
+    const qreal symbolSide = m_symbol.isEmpty() ? 0 : Symbols::boxSize(pixels);
+    const qreal content = metrics.horizontalAdvance(text()) + (m_symbol.isEmpty() ? 0 : symbolSide + 5);
+    qreal x = (width() - content) / 2;
+    if (!m_symbol.isEmpty()) {
+        drawSymbol(painter, QRectF(x, (height() - symbolSide) / 2, symbolSide, symbolSide), ink, pixels);
+        x += symbolSide + 5;
+    }
+    painter.setFont(f);
+    painter.setPen(ink);
+    painter.drawText(QRectF(x, 0, content + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+void PanelButton::paintTinted(QPainter& painter)
+{
+    QColor fill = Palette::accent();
+    fill.setAlphaF(isDown() ? 0.28 : 0.18);
+    painter.fillPath(Drawing::capsule(QRectF(rect())), fill);
+    const qreal pixels = m_titleStyle.pixels;
+    const qreal side = Symbols::boxSize(pixels);
+    drawSymbol(painter, QRectF(10, (height() - side) / 2, side, side), Palette::accent(), pixels);
+    painter.setFont(titleFont());
+    painter.setPen(Palette::accent());
+    painter.drawText(QRectF(10 + side + 4, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+void PanelButton::paintSymbol(QPainter& painter)
+{
+    QColor ink = inkColor();
+    if (isDown())
+        ink = ink.darker(120);
+    drawSymbol(painter, QRectF(rect()), ink, m_symbolPixels);
+}
+
+void PanelButton::paintCircle(QPainter& painter)
+{
+    const QRectF box = QRectF(rect());
+    const bool dark = isDarkWidget(this);
+
+    // Hover and press brighten the glass a little.
+    if (isEnabled() && (m_hovered || isDown())) {
+        QColor wash = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+        wash.setAlphaF(isDown() ? (dark ? 0.14 : 0.10) : (dark ? 0.07 : 0.045));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(wash);
+        painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+    }
+
+    QColor ink = m_on ? palette().color(QPalette::Highlight) : palette().color(QPalette::WindowText);
+    if (!isEnabled())
+        ink.setAlphaF(0.3);
+    double scale = 1;
+    if (m_bounce && m_bounce->isAnimating()) {
+        const double p = m_bounce->value();
+        scale = 1 + 0.22 * std::sin(M_PI * p) * (1 - 0.5 * p);
+    }
+    painter.translate(box.center());
+    painter.scale(scale, scale);
+    painter.translate(-box.center());
+    painter.setOpacity(m_pulse && m_pulse->isRunning() ? pulseOpacity(m_pulsePhase) : 1.0);
+    drawSymbol(painter, box, ink, m_symbolPixels);
+}
+
+void PanelButton::paintClose(QPainter& painter)
+{
+    if (m_hovered) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::plate(0.1));
+        painter.drawEllipse(QRectF(rect()));
+    }
+    drawSymbol(painter, QRectF(rect()), Palette::secondary(), m_symbolPixels);
+}
+
+void PanelButton::paintClear(QPainter& painter)
+{
+    QColor ink = palette().color(QPalette::WindowText);
+    ink.setAlphaF(isDown() ? 0.55 : 0.32);
+    drawSymbol(painter, QRectF(rect()), ink, m_symbolPixels);
+}
+
+QColor PanelButton::outlineColor() const
+{
+    if (m_targeted)
+        return Palette::accent();
+    QColor ink = Palette::primary();
+    ink.setAlphaF(isHighlighted() || m_dropTarget ? 0.32 : 0.14);
+    return ink;
+}
+
+void PanelButton::paintDashed(QPainter& painter)
+{
+    const qreal scale = currentScale();
+    if (scale != 1) {
+        const QPointF centre = QRectF(rect()).center();
+        painter.translate(centre);
+        painter.scale(scale, scale);
+        painter.translate(-centre);
+    }
+    const QRectF bounds(rect());
+    const qreal fillOpacity = m_targeted ? 0.14 : m_hovered ? 0.06 : 0;
+    const qreal strokeWidth = m_targeted ? 2 : 1.25;
+    const QColor strokeColor = outlineColor();
+    const auto drawOutline = [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        if (fillOpacity > 0) {
+            QColor accent = Palette::accent();
+            accent.setAlphaF(fillOpacity);
+            p.fillPath(Drawing::continuousRoundedRect(bounds, kDashedRadius), accent);
+        }
+        // The dash is 6 on and 5 off whatever the pen's width (Qt counts dashes in pen widths).
+        QPen pen(strokeColor, strokeWidth);
+        pen.setDashPattern({ 6 / strokeWidth, 5 / strokeWidth });
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        const qreal inset = strokeWidth / 2;
+        p.drawPath(
+            Drawing::continuousRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), kDashedRadius - inset));
+    };
+    if (scale != 1) {
+        drawOutline(painter);
+    } else {
+        // At rest the outline is a picture: its dashes are many small shapes to fill.
+        m_outline.paint(painter, 0, 0, size(), devicePixelRatioF(),
+            qHashMulti(0, fillOpacity, Palette::accent().rgba(), strokeWidth, strokeColor.rgba()), drawOutline);
+    }
+
+    const QColor ink = isHighlighted() ? Palette::primary() : Palette::secondary();
+    const QFont font = titleFont();
+    const QFontMetricsF metrics(font);
+    const qreal pixels = m_titleStyle.pixels;
+    const qreal symbolSide = Symbols::boxSize(pixels);
+    const qreal gap = 5;
+    const qreal content = symbolSide + gap + metrics.horizontalAdvance(text());
+    qreal x = bounds.center().x() - content / 2;
+    drawSymbol(painter, QRectF(x, bounds.center().y() - symbolSide / 2, symbolSide, symbolSide), ink, pixels);
+    x += symbolSide + gap;
+    painter.setFont(font);
+    painter.setPen(ink);
+    painter.drawText(QRectF(x, bounds.top(), bounds.right() - x, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        text());
+}
