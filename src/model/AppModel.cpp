@@ -5,18 +5,12 @@
 #include "model/AnimationContext.h"
 #include "model/AppSettings.h"
 #include "model/AppUpdater.h"
+#include "model/Springs.h"
 #include "platform/Files.h"
 #include "platform/Logging.h"
 #include "platform/MountWatcher.h"
 
 #include <QSet>
-
-namespace {
-
-const Spring appearSpring { 0.5, 1.0 };
-const Spring tourStepSpring { 0.5, 0.85 };
-
-} // namespace
 
 QString AppModel::toString(TourStep step)
 {
@@ -284,7 +278,7 @@ QFuture<void> AppModel::discoverFolders()
     m_onboarding->setIsDiscovering(true);
     return m_environment.finder->discoverCandidates({}, onboardingDiscoveryLimit)
         .then(this, [this](const QList<FolderDiscovery::Candidate>& found) {
-            AnimationContext animation(appearSpring);
+            AnimationContext animation(Springs::contentSettle);
             m_onboarding->setOnboardingCandidates(found);
             QSet<QString> selected;
             for (qsizetype i = 0; i < found.size() && i < onboardingPreselectedCount; ++i)
@@ -323,7 +317,7 @@ QFuture<void> AppModel::refreshSuggestions()
                 if (candidate.score >= suggestionMinimumScore)
                     kept.append(candidate);
             }
-            AnimationContext animation(appearSpring);
+            AnimationContext animation(Springs::contentSettle);
             // Folders kept while the search ran (onboarding finished meanwhile) are left out.
             m_onboarding->setSuggestions(suggestable(kept));
         });
@@ -350,7 +344,7 @@ void AppModel::completeTourStep(TourStep step)
     if (!isTourActive() || m_settings->tourDone().contains(raw))
         return;
     {
-        AnimationContext animation(tourStepSpring);
+        AnimationContext animation(Springs::tourStep);
         m_settings->tourDoneInPlace().insert(raw);
         m_settings->persistTourDone();
     }
@@ -359,7 +353,7 @@ void AppModel::completeTourStep(TourStep step)
     if (m_settings->tourDone().size() == allTourSteps().size()) {
         // Not kept: nothing calls it off but the end of the model.
         m_environment.scheduler->after(tourDismissalDelay, this, [this] {
-            AnimationContext animation(appearSpring);
+            AnimationContext animation(Springs::contentSettle);
             m_settings->setTourDismissed(true);
         });
     }

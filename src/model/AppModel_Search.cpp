@@ -3,6 +3,7 @@
 #include "intelligence/FolderIntelligence.h"
 #include "model/AnimationContext.h"
 #include "model/AppSettings.h"
+#include "model/Springs.h"
 #include "platform/Files.h"
 
 #include <QDateTime>
@@ -15,9 +16,6 @@
 // arrives for an older text is dropped.
 
 namespace {
-
-const Spring diskResultsSpring { 0.3, 1.0 };
-const Spring intelligenceResultsSpring { 0.35, 1.0 };
 
 QHash<QUuid, QString> themeNames(const FolderStore& store)
 {
@@ -119,7 +117,7 @@ void AppModel::startDiskSearch(const QString& query)
                         results.append({ QUuid::createUuid(), url, FolderLocation::cached(path) });
                     }
                     {
-                        AnimationContext animation(diskResultsSpring);
+                        AnimationContext animation(Springs::diskResults);
                         m_search->setDiskResults(results);
                     }
                     if (!m_selection)
@@ -172,7 +170,7 @@ void AppModel::startIntelligenceSearch(const QString& query)
                               results.append(id);
                       }
                       {
-                          AnimationContext animation(intelligenceResultsSpring);
+                          AnimationContext animation(Springs::intelligenceResults);
                           m_search->setIntelligenceResults(results);
                           m_search->setIsIntelligenceSearching(false);
                       }

@@ -3,8 +3,8 @@
 #include "kit/AnimatedValue.h"
 #include "kit/Drawing.h"
 #include "kit/Palette.h"
-#include "kit/Springs.h"
 #include "model/AppModel.h"
+#include "model/Springs.h"
 #include "panel/NewThemeButton.h"
 
 #include <QEvent>

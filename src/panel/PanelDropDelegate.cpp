@@ -1,9 +1,9 @@
 #include "panel/PanelDropDelegate.h"
 
-#include "kit/Springs.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
+#include "model/Springs.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "support/HandClock.h"
 
 #include "kit/FrameTicker.h"
-#include "kit/Springs.h"
+#include "model/Springs.h"
 #include "panel/DiskFolderTile.h"
 #include "panel/OnboardingView.h"
 #include "panel/PanelFooter.h"
