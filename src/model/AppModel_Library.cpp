@@ -113,19 +113,7 @@ void AppModel::addFolders(const QList<QUrl>& urls, const std::optional<QUuid>& t
     // just added, where the result's identifier would open nothing.
     if (isSearching()) {
         AnimationContext animation(Springs::contentSettle);
-        QList<DiskFolder> remaining;
-        std::optional<QUuid> selection = m_selection;
-        for (const DiskFolder& found : std::as_const(m_search->diskResults())) {
-            const auto kept = addedPaths.constFind(Files::standardizedPath(found.url.toLocalFile()));
-            if (kept == addedPaths.cend())
-                remaining.append(found);
-            else if (selection == found.id)
-                selection = *kept;
-        }
-        m_search->setDiskResults(remaining);
-        m_search->setSearchResults(FolderSearch::search(
-            m_search->query(), m_store->folders(), themeNameMap(m_store->themes()), QDateTime::currentDateTimeUtc()));
-        setSelection(selection);
+        setSelection(m_searchController->takeKeptFolders(addedPaths, m_selection));
     }
 
     // Folders that came without a theme are sorted at once; nobody waits for it.

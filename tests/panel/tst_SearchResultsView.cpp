@@ -18,7 +18,7 @@ namespace {
 // Answers the disk search that is waiting: the index first, then the search.
 void answerDisk(ModelFixture& f, const QList<QUrl>& found)
 {
-    f.scheduler->advance(AppModel::diskSearchDelay);
+    f.scheduler->advance(SearchController::diskSearchDelay);
     QVERIFY(QTest::qWaitFor([&] { return !f.finder->subfolderRequests.isEmpty(); }));
     if (!f.finder->subfolderRequests.last().isFinished())
         f.finder->subfolderRequests.last().finish({});
@@ -156,7 +156,7 @@ private slots:
         f.keep(QStringLiteral("Taxes"));
         SearchResultsView view(f.model.get());
         f.model->setQuery(QStringLiteral("my receipts from the trip"));
-        f.scheduler->advance(AppModel::intelligenceSearchDelay);
+        f.scheduler->advance(SearchController::intelligenceSearchDelay);
         QTRY_VERIFY(f.model->search().isIntelligenceSearching());
         QVERIFY(!view.isNoResultShown());
         QVERIFY(view.isModelSectionShown());

@@ -180,7 +180,7 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         f.model->setQuery(QStringLiteral("pla"));
-        f.scheduler->advance(AppModel::diskSearchDelay);
+        f.scheduler->advance(SearchController::diskSearchDelay);
         QTRY_VERIFY(!f.finder->subfolderRequests.isEmpty());
         if (!f.finder->subfolderRequests.last().isFinished())
             f.finder->subfolderRequests.last().finish({});
