@@ -24,8 +24,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointF>
-#include <QRectF>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -127,9 +125,6 @@ public:
 
         bool operator==(const AliasSuggestion&) const = default;
     };
-
-    // A drop zone at the end of a theme column, in the panel's drop coordinates.
-    using ColumnEnd = DragState::ColumnEnd;
 
     // Timings and limits.
     static constexpr Scheduler::Duration tourDismissalDelay { 2500 };
@@ -268,8 +263,6 @@ public:
     void openSpreadItem(const QUrl& url, bool isFolder, Qt::KeyboardModifiers modifiers);
 
     // ---- Drags and drops ----
-    // The column whose end zone holds the point, when the point is in sight.
-    std::optional<qint64> column(const QPointF& point) const;
     // Folders from outside are being dragged over the panel.
     void flashReceivingFolders();
     // Our own drag has ended (QDrag::exec returned).

@@ -15,36 +15,12 @@
 
 namespace {
 
-// Containment as the desktop's rectangles count it: the left and top edges are inside,
-// the right and bottom edges are not, and an empty rectangle holds nothing.
-bool holds(const QRectF& rect, const QPointF& point)
-{
-    const QRectF r = rect.normalized();
-    return !r.isEmpty() && point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top()
-        && point.y() < r.bottom();
-}
-
 QFuture<bool> answered(bool value)
 {
     return QtFuture::makeReadyFuture(value);
 }
 
 } // namespace
-
-std::optional<qint64> AppModel::column(const QPointF& point) const
-{
-    // Zones scrolled out of sight do not count.
-    if (!holds(m_drag->columnsViewport(), point))
-        return std::nullopt;
-    for (const ColumnEnd& end : m_drag->columnEnds()) {
-        // A zone of a column that no longer exists may linger until its view goes.
-        if (end.column >= m_store->columnCount())
-            continue;
-        if (holds(end.frame, point))
-            return end.column;
-    }
-    return std::nullopt;
-}
 
 void AppModel::flashReceivingFolders()
 {
