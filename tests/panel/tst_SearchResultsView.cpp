@@ -136,7 +136,7 @@ private slots:
             QVERIFY(!view.isDiskSectionShown());
         }
         {
-            ModelFixture f(true);
+            ModelFixture f({ .modelServer = true });
             QVERIFY(f.waitUntilModelIsReady());
             SearchResultsView view(f.model.get());
             f.model->setQuery(QStringLiteral("the invoices"));
@@ -151,7 +151,7 @@ private slots:
 
     void theModelLookingHidesTheNoResultState()
     {
-        ModelFixture f(true);
+        ModelFixture f({ .modelServer = true });
         QVERIFY(f.waitUntilModelIsReady());
         f.keep(QStringLiteral("Taxes"));
         SearchResultsView view(f.model.get());
