@@ -65,9 +65,9 @@ private:
 // a window: the shell installs closures for what only it can do.
 //
 // The state is kept by area: search(), spreading(), drag(), sorting() and onboarding()
-// each publish their own fields; what only the model may write has private setters there,
-// and what a view reports (a drag it starts, the spread's items) has public ones. What is
-// left here belongs to the panel as a whole.
+// each publish their own fields. The search's work runs in searchController(), its sole
+// writer; elsewhere, what only the model may write has private setters, and what a view
+// reports (a drag it starts, the spread's items) has public ones. The rest is the panel's.
 //
 // Every published field has a change signal that fires only when an assignment really
 // changes it. An operation that animates its changes makes them inside an
