@@ -3,7 +3,7 @@
 #include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
 #include "kit/Motion.h"
-#include "kit/Springs.h"
+#include "model/Springs.h"
 #include "platform/Symbols.h"
 
 #include <QEnterEvent>

@@ -5,18 +5,12 @@
 #include "model/AnimationContext.h"
 #include "model/AppSettings.h"
 #include "model/AppUpdater.h"
+#include "model/Springs.h"
 #include "platform/Files.h"
 #include "platform/Logging.h"
 #include "platform/MountWatcher.h"
 
 #include <QSet>
-
-namespace {
-
-const Spring appearSpring { 0.5, 1.0 };
-const Spring tourStepSpring { 0.5, 0.85 };
-
-} // namespace
 
 QString AppModel::toString(TourStep step)
 {
@@ -52,7 +46,7 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
     , m_updater(updater)
     , m_insights(insights)
     , m_environment(environment.completed())
-    , m_search(new SearchState(this))
+    , m_searchController(new SearchController(store, intelligence, m_environment, this))
     , m_spreading(new SpreadState(this))
     , m_drag(new DragState(this))
     , m_sorting(new SortState(this))
@@ -60,7 +54,7 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
 {
     // A change in any area may change what the model derives from it.
     for (ModelState* area :
-        std::initializer_list<ModelState*> { m_search, m_spreading, m_drag, m_sorting, m_onboarding })
+        std::initializer_list<ModelState*> { &m_searchController->state(), m_spreading, m_drag, m_sorting, m_onboarding })
         area->m_afterChange = [this] { updateDerived(); };
     m_intelligence->setIsEnabled(m_settings->intelligenceEnabled());
     // The model server is asked again at most every few seconds, and the sort's pause runs,
@@ -70,9 +64,15 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
     // Mounts, unmounts and renames of volumes: reachability only, for the life of the model.
     connect(m_environment.mountWatcher.get(), &MountWatcher::mountsChanged, this, &AppModel::volumesChanged);
 
-    // The name search prepares the library once per change of it, not once per keystroke.
-    connect(m_store, &FolderStore::foldersChanged, this, [this] { m_searchIndex.reset(); });
-    connect(m_store, &FolderStore::themesChanged, this, [this] { m_searchIndex.reset(); });
+    // The results of the kept folders replace the selection; a later list fills it only when empty.
+    connect(m_searchController, &SearchController::keptResultsFound, this, [this] {
+        const QList<FolderSearch::Result>& results = search().searchResults();
+        setSelection(results.isEmpty() ? std::nullopt : std::optional<QUuid>(results.first().id));
+    });
+    connect(m_searchController, &SearchController::laterResultsFound, this, [this] {
+        if (!m_selection)
+            selectFirstNavigable();
+    });
 
     // A folder kept by any way is no longer suggested.
     connect(m_store, &FolderStore::foldersChanged, this, [this] {
@@ -127,13 +127,13 @@ void AppModel::updateDerived()
 
 void AppModel::setQuery(const QString& query)
 {
-    if (!m_search->setQuery(query))
+    if (!m_searchController->setQuery(query))
         return;
     // New text changes what the panel shows under a spread: the tile it came out of leaves
     // for the results, or the results move. The spread goes at once, so that Return, the
     // arrows and Space serve the search rather than a spread no longer on screen.
     closeSpread(false);
-    refreshSearch();
+    m_searchController->run();
 }
 
 void AppModel::setIsPointerOnSpread(bool onSpread)
@@ -144,7 +144,7 @@ void AppModel::setIsPointerOnSpread(bool onSpread)
 
 void AppModel::requestSearchFocus()
 {
-    m_search->setSearchFocusRequest(m_search->searchFocusRequest() + 1);
+    m_searchController->requestFocus();
 }
 
 void AppModel::setSelection(const std::optional<QUuid>& selection)
@@ -213,7 +213,7 @@ void AppModel::panelDidOpen()
     // A model server started after the program is noticed here; the check runs in the
     // background, and the first search of this opening warms the model again.
     m_intelligence->refreshStatus();
-    m_hasWarmedModel = false;
+    m_searchController->panelDidOpen();
 
     // Neither task is kept or cancelled: a later opening starts new ones, and whichever
     // finishes last wins. Their results come back through this model as context, so a
@@ -258,18 +258,12 @@ void AppModel::panelDidClose()
 
     // Emptying the query re-runs the search, which drops the results, the pending
     // searches and the selection.
-    if (!m_search->query().isEmpty())
+    if (!search().query().isEmpty())
         setQuery(QString());
 
     setSelection(std::nullopt);
 
-    // The next disk search indexes the library as it will be then. The flag alone stops the
-    // index: the disk searches hang their continuations on its future, and Qt 6.4's cancel()
-    // walks the data of continuations that have already run and been freed.
-    if (m_subfolderIndexCancel)
-        m_subfolderIndexCancel->store(true);
-    m_subfolderIndex.reset();
-    m_subfolderIndexCancel.reset();
+    m_searchController->panelDidClose();
 }
 
 void AppModel::refreshInsights()
@@ -284,7 +278,7 @@ QFuture<void> AppModel::discoverFolders()
     m_onboarding->setIsDiscovering(true);
     return m_environment.finder->discoverCandidates({}, onboardingDiscoveryLimit)
         .then(this, [this](const QList<FolderDiscovery::Candidate>& found) {
-            AnimationContext animation(appearSpring);
+            AnimationContext animation(Springs::contentSettle);
             m_onboarding->setOnboardingCandidates(found);
             QSet<QString> selected;
             for (qsizetype i = 0; i < found.size() && i < onboardingPreselectedCount; ++i)
@@ -323,7 +317,7 @@ QFuture<void> AppModel::refreshSuggestions()
                 if (candidate.score >= suggestionMinimumScore)
                     kept.append(candidate);
             }
-            AnimationContext animation(appearSpring);
+            AnimationContext animation(Springs::contentSettle);
             // Folders kept while the search ran (onboarding finished meanwhile) are left out.
             m_onboarding->setSuggestions(suggestable(kept));
         });
@@ -350,7 +344,7 @@ void AppModel::completeTourStep(TourStep step)
     if (!isTourActive() || m_settings->tourDone().contains(raw))
         return;
     {
-        AnimationContext animation(tourStepSpring);
+        AnimationContext animation(Springs::tourStep);
         m_settings->tourDoneInPlace().insert(raw);
         m_settings->persistTourDone();
     }
@@ -359,7 +353,7 @@ void AppModel::completeTourStep(TourStep step)
     if (m_settings->tourDone().size() == allTourSteps().size()) {
         // Not kept: nothing calls it off but the end of the model.
         m_environment.scheduler->after(tourDismissalDelay, this, [this] {
-            AnimationContext animation(appearSpring);
+            AnimationContext animation(Springs::contentSettle);
             m_settings->setTourDismissed(true);
         });
     }

@@ -12,7 +12,7 @@
 #include "model/DragState.h"
 #include "model/ModelEnvironment.h"
 #include "model/OnboardingState.h"
-#include "model/SearchState.h"
+#include "model/SearchController.h"
 #include "model/SortState.h"
 #include "model/SoundEffects.h"
 #include "model/SpreadState.h"
@@ -24,8 +24,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointF>
-#include <QRectF>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -67,9 +65,9 @@ private:
 // a window: the shell installs closures for what only it can do.
 //
 // The state is kept by area: search(), spreading(), drag(), sorting() and onboarding()
-// each publish their own fields; what only the model may write has private setters there,
-// and what a view reports (a drag it starts, the spread's items) has public ones. What is
-// left here belongs to the panel as a whole.
+// each publish their own fields. The search's work runs in searchController(), its sole
+// writer; elsewhere, what only the model may write has private setters, and what a view
+// reports (a drag it starts, the spread's items) has public ones. The rest is the panel's.
 //
 // Every published field has a change signal that fires only when an assignment really
 // changes it. An operation that animates its changes makes them inside an
@@ -128,24 +126,12 @@ public:
         bool operator==(const AliasSuggestion&) const = default;
     };
 
-    // A drop zone at the end of a theme column, in the panel's drop coordinates.
-    using ColumnEnd = DragState::ColumnEnd;
-
     // Timings and limits.
     static constexpr Scheduler::Duration tourDismissalDelay { 2500 };
     static constexpr int onboardingDiscoveryLimit = 24;
     static constexpr int onboardingPreselectedCount = 14;
     static constexpr int suggestionLimit = 6;
     static constexpr double suggestionMinimumScore = 40;
-    static constexpr Scheduler::Duration diskSearchDelay { 160 };
-    static constexpr Scheduler::Duration intelligenceSearchDelay { 450 };
-    static constexpr int minimumDiskQueryLength = 2;
-    static constexpr int singleWordFallbackLength = 4;
-    static constexpr int subfolderIndexDepth = 2;
-    static constexpr int subfolderIndexLimit = 6000;
-    static constexpr int diskResultLimit = 12;
-    static constexpr int intelligenceResultFilter = 6;
-    static constexpr int shownSearchResults = 40;
     static constexpr Scheduler::Duration spreadGraceDelay { 180 };
     static constexpr Scheduler::Duration spreadClearDelay { 320 };
     static constexpr double spreadFocusMinimumDistance = 4;
@@ -187,11 +173,14 @@ public:
     ShellClosure<> showMenuBarHint;
 
     // ---- The areas of the panel's state, each publishing its own fields ----
-    SearchState& search() const { return *m_search; }
+    SearchState& search() const { return m_searchController->state(); }
     SpreadState& spreading() const { return *m_spreading; }
     DragState& drag() const { return *m_drag; }
     SortState& sorting() const { return *m_sorting; }
     OnboardingState& onboarding() const { return *m_onboarding; }
+
+    // The search pipeline behind search().
+    SearchController& searchController() const { return *m_searchController; }
 
     // ---- Published state of the panel as a whole ----
     // Every real change re-runs the search.
@@ -274,8 +263,6 @@ public:
     void openSpreadItem(const QUrl& url, bool isFolder, Qt::KeyboardModifiers modifiers);
 
     // ---- Drags and drops ----
-    // The column whose end zone holds the point, when the point is in sight.
-    std::optional<qint64> column(const QPointF& point) const;
     // Folders from outside are being dragged over the panel.
     void flashReceivingFolders();
     // Our own drag has ended (QDrag::exec returned).
@@ -404,10 +391,6 @@ private:
     // `candidates` without those folders.
     QList<FolderDiscovery::Candidate> suggestable(const QList<FolderDiscovery::Candidate>& candidates) const;
 
-    // Search pipeline steps.
-    void refreshSearch();
-    void startDiskSearch(const QString& trimmedQuery);
-    void startIntelligenceSearch(const QString& trimmedQuery);
     void selectFirstNavigable();
     // Hover spread evaluation after the hovered folder or the pointer on the spread changed.
     void hoverChanged();
@@ -424,7 +407,7 @@ private:
     ModelEnvironment m_environment;
 
     // The areas (children of the model).
-    SearchState* m_search;
+    SearchController* m_searchController;
     SpreadState* m_spreading;
     DragState* m_drag;
     SortState* m_sorting;
@@ -439,20 +422,6 @@ private:
     std::optional<QUuid> m_renamingFolderID;
     std::optional<QUuid> m_editingThemeID;
     std::optional<QUuid> m_swallowingFolderID;
-    // Pending language-model search and disk search; each new one cancels the one before.
-    ScheduledTask m_searchTask;
-    FolderFinder::CancelFlag m_searchCancel;
-    // Whether this opening of the panel has asked the model to get ready: once is enough.
-    bool m_hasWarmedModel = false;
-    ScheduledTask m_diskTask;
-    FolderFinder::CancelFlag m_diskCancel;
-    // The index of the kept folders' subfolders, built on the first disk search of an opening.
-    // Stopped through m_subfolderIndexCancel, never by cancelling the future (it carries the
-    // disk searches' continuations).
-    std::optional<QFuture<QList<QUrl>>> m_subfolderIndex;
-    // The kept folders prepared for the name search, made again after the library changes.
-    std::optional<FolderSearch::Index> m_searchIndex;
-    FolderFinder::CancelFlag m_subfolderIndexCancel;
 
     // The derived values as last announced.
     bool m_announcedIsSearching = false;

@@ -2,6 +2,7 @@
 #include "model/DragSupport.h"
 
 #include "model/AnimationContext.h"
+#include "model/Springs.h"
 #include "platform/Files.h"
 #include "platform/Logging.h"
 
@@ -14,41 +15,12 @@
 
 namespace {
 
-const Spring receivingEndSpring { 0.2, 0.85 };
-const Spring dropFoldersSpring { 0.45, 0.78 };
-const Spring swallowSpring { 0.35, 0.45 };
-const Spring swallowEndSpring { 0.25, 1.0 };
-
-// Containment as the desktop's rectangles count it: the left and top edges are inside,
-// the right and bottom edges are not, and an empty rectangle holds nothing.
-bool holds(const QRectF& rect, const QPointF& point)
-{
-    const QRectF r = rect.normalized();
-    return !r.isEmpty() && point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top()
-        && point.y() < r.bottom();
-}
-
 QFuture<bool> answered(bool value)
 {
     return QtFuture::makeReadyFuture(value);
 }
 
 } // namespace
-
-std::optional<qint64> AppModel::column(const QPointF& point) const
-{
-    // Zones scrolled out of sight do not count.
-    if (!holds(m_drag->columnsViewport(), point))
-        return std::nullopt;
-    for (const ColumnEnd& end : m_drag->columnEnds()) {
-        // A zone of a column that no longer exists may linger until its view goes.
-        if (end.column >= m_store->columnCount())
-            continue;
-        if (holds(end.frame, point))
-            return end.column;
-    }
-    return std::nullopt;
-}
 
 void AppModel::flashReceivingFolders()
 {
@@ -72,7 +44,7 @@ void AppModel::pollReceivingFolders(Scheduler::TimePoint started)
         return;
     }
     m_receivingTask = m_environment.scheduler->after(receivingEndDelay, this, [this] {
-        AnimationContext animation(receivingEndSpring);
+        AnimationContext animation(Springs::receivingEnd);
         m_drag->setIsReceivingFolders(false);
         m_drag->setColumnDropTarget(std::nullopt);
     });
@@ -105,7 +77,7 @@ void AppModel::dropFolders(const QList<QUrl>& urls, const QUuid& onto)
 
     addFolders(urls, theme);
 
-    AnimationContext animation(dropFoldersSpring);
+    AnimationContext animation(Springs::reorder);
     for (const QUrl& url : urls) {
         const std::optional<QString> path = DragSupport::localPath(url);
         if (!path)
@@ -177,12 +149,12 @@ bool AppModel::finishDrop(const QUuid& onto, const FileOperations::DropResult& r
     completeTourStep(TourStep::drop);
     m_environment.feedback->haptic(Feedback::HapticPattern::alignment);
     {
-        AnimationContext animation(swallowSpring);
+        AnimationContext animation(Springs::swallow);
         setSwallowingFolderID(onto);
     }
     // Not kept: a second drop within the swallow has its swallow ended by this one.
     m_environment.scheduler->after(swallowDuration, this, [this] {
-        AnimationContext animation(swallowEndSpring);
+        AnimationContext animation(Springs::swallowEnd);
         setSwallowingFolderID(std::nullopt);
     });
     return true;

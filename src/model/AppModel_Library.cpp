@@ -6,6 +6,7 @@
 #include "intelligence/HeuristicClassifier.h"
 #include "model/AnimationContext.h"
 #include "model/AppSettings.h"
+#include "model/Springs.h"
 #include "platform/Files.h"
 
 #include <QDateTime>
@@ -20,15 +21,6 @@
 // and the library edits the views make through the model.
 
 namespace {
-
-const Spring moveIntoThemeSpring { 0.55, 0.75 };
-const Spring addSpring { 0.5, 0.7 };
-const Spring settleSpring { 0.5, 1.0 };
-const Spring applySortSpring { 0.75, 0.78 };
-const Spring undoSpring { 0.6, 0.8 };
-const Spring newThemeSpring { 0.55, 0.78 };
-const Spring aliasShownSpring { 0.5, 0.7 };
-const Spring onboardingSpring { 0.7, 0.82 };
 
 QStringList localPaths(const QList<QUrl>& urls)
 {
@@ -90,7 +82,7 @@ void AppModel::addFolders(const QList<QUrl>& urls, const std::optional<QUuid>& t
         }
         if (!moving.isEmpty()) {
             {
-                AnimationContext animation(moveIntoThemeSpring);
+                AnimationContext animation(Springs::folderIntoTheme);
                 for (const QUuid& id : std::as_const(moving))
                     m_store->moveFolderToTheme(id, target);
             }
@@ -100,7 +92,7 @@ void AppModel::addFolders(const QList<QUrl>& urls, const std::optional<QUuid>& t
 
     QList<FolderItem> added;
     {
-        AnimationContext animation(addSpring);
+        AnimationContext animation(Springs::foldersAdded);
         added = m_store->addFolders(paths, target);
     }
     if (added.isEmpty())
@@ -120,20 +112,8 @@ void AppModel::addFolders(const QList<QUrl>& urls, const std::optional<QUuid>& t
     // selected result stays selected as the kept folder: Return then opens what the person
     // just added, where the result's identifier would open nothing.
     if (isSearching()) {
-        AnimationContext animation(settleSpring);
-        QList<DiskFolder> remaining;
-        std::optional<QUuid> selection = m_selection;
-        for (const DiskFolder& found : std::as_const(m_search->diskResults())) {
-            const auto kept = addedPaths.constFind(Files::standardizedPath(found.url.toLocalFile()));
-            if (kept == addedPaths.cend())
-                remaining.append(found);
-            else if (selection == found.id)
-                selection = *kept;
-        }
-        m_search->setDiskResults(remaining);
-        m_search->setSearchResults(FolderSearch::search(
-            m_search->query(), m_store->folders(), themeNameMap(m_store->themes()), QDateTime::currentDateTimeUtc()));
-        setSelection(selection);
+        AnimationContext animation(Springs::contentSettle);
+        setSelection(m_searchController->takeKeptFolders(addedPaths, m_selection));
     }
 
     // Folders that came without a theme are sorted at once; nobody waits for it.
@@ -148,7 +128,7 @@ void AppModel::scheduleFreshRemoval(const QSet<QUuid>& ids)
 {
     // Not kept and never cancelled: each addition takes out only its own folders.
     m_environment.scheduler->after(freshDuration, this, [this, ids] {
-        AnimationContext animation(settleSpring);
+        AnimationContext animation(Springs::contentSettle);
         m_sorting->setFreshFolderIDs(m_sorting->freshFolderIDs() - ids);
     });
 }
@@ -197,7 +177,7 @@ void AppModel::runSort(
     // stays held until the last of them is applied.
     ++m_sorting->m_pendingSorts;
     {
-        AnimationContext animation(settleSpring);
+        AnimationContext animation(Springs::contentSettle);
         setIsSorting(true);
     }
     if (m_settings->soundsEnabled())
@@ -234,7 +214,7 @@ void AppModel::runSort(
                   plan.themes.prepend(HeuristicClassifier::essentials(wellKnown));
               const bool changedMeanwhile = m_store->arrangementVersion() != versionBefore;
               {
-                  AnimationContext animation(applySortSpring);
+                  AnimationContext animation(Springs::sortApplied);
                   applySort(plan, includeLockedThemes, recordsUndo, changedMeanwhile, before);
               }
               if (m_settings->soundsEnabled())
@@ -343,7 +323,7 @@ void AppModel::undoSort()
     if (!report)
         return;
     {
-        AnimationContext animation(undoSpring);
+        AnimationContext animation(Springs::sortUndone);
         m_store->restore(report->before);
         m_sorting->setLastSort(std::nullopt);
     }
@@ -422,7 +402,7 @@ void AppModel::chooseCover(const QUuid& folderID)
                         model->m_environment.feedback->beep();
                         return;
                     }
-                    AnimationContext animation(settleSpring);
+                    AnimationContext animation(Springs::contentSettle);
                     model->m_store->updateFolder(folderID, [](FolderItem& item) { item.cover = CoverChoice::Custom; });
                 });
         });
@@ -434,7 +414,7 @@ void AppModel::setCoverChoice(const std::optional<CoverChoice>& choice, const QU
         folder && folder->cover == CoverChoice::Custom)
         m_insights->removeCover(folderID);
     {
-        AnimationContext animation(settleSpring);
+        AnimationContext animation(Springs::contentSettle);
         m_store->updateFolder(folderID, [&choice](FolderItem& item) { item.cover = choice; });
     }
     // The glyph shows the picture of the new choice once it is loaded.
@@ -447,7 +427,7 @@ void AppModel::setCoverChoice(const std::optional<CoverChoice>& choice, const QU
 void AppModel::createTheme(const std::optional<qint64>& column, const std::optional<QUuid>& moving)
 {
     {
-        AnimationContext animation(newThemeSpring);
+        AnimationContext animation(Springs::newTheme);
         const Theme theme = m_store->addNewTheme(column);
         if (moving)
             m_store->moveFolderToTheme(*moving, theme.id);
@@ -463,7 +443,7 @@ void AppModel::dropFoldersOnNewTheme(const QList<QUrl>& urls, qint64 column)
         return;
     Theme theme;
     {
-        AnimationContext animation(newThemeSpring);
+        AnimationContext animation(Springs::newTheme);
         theme = m_store->addNewTheme(column);
     }
     addFolders(urls, theme.id);
@@ -497,7 +477,7 @@ void AppModel::renameTheme(const QUuid& themeID, const QString& name)
         return;
     if (const std::optional<Theme> theme = m_store->theme(themeID); theme && theme->name == trimmed)
         return;
-    AnimationContext animation(settleSpring);
+    AnimationContext animation(Springs::contentSettle);
     m_store->renameTheme(themeID, trimmed);
 }
 
@@ -522,7 +502,7 @@ QFuture<void> AppModel::suggestAlias(const QUuid& folderID)
         [this, folderID, promise](const std::optional<std::optional<QString>>& answer) {
             const std::optional<QString> name = answer.value_or(std::nullopt);
             if (name) {
-                AnimationContext animation(aliasShownSpring);
+                AnimationContext animation(Springs::aliasShown);
                 setAliasSuggestion(AliasSuggestion { folderID, *name });
             } else {
                 m_environment.feedback->beep();
@@ -537,7 +517,7 @@ void AppModel::acceptAliasSuggestion()
     if (!m_aliasSuggestion)
         return;
     const AliasSuggestion suggestion = *m_aliasSuggestion;
-    AnimationContext animation(settleSpring);
+    AnimationContext animation(Springs::contentSettle);
     m_store->updateFolder(suggestion.folderID, [&suggestion](FolderItem& item) { item.alias = suggestion.name; });
     setAliasSuggestion(std::nullopt);
 }
@@ -570,7 +550,7 @@ QFuture<void> AppModel::finishOnboarding()
 
     QList<FolderItem> added;
     {
-        AnimationContext animation(onboardingSpring);
+        AnimationContext animation(Springs::onboardingFinished);
         added = m_store->addFolders(localPaths(urls));
         m_store->setHasCompletedOnboarding(true);
         m_store->scheduleSave();

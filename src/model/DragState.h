@@ -2,8 +2,6 @@
 
 #include "model/ModelState.h"
 
-#include <QHash>
-#include <QRectF>
 #include <QUrl>
 #include <QUuid>
 #include <optional>
@@ -24,14 +22,6 @@ class DragState : public ModelState {
     Q_PROPERTY(bool isReceivingFolders READ isReceivingFolders NOTIFY isReceivingFoldersChanged)
 
 public:
-    // A drop zone at the end of a theme column, in the panel's drop coordinates.
-    struct ColumnEnd {
-        qint64 column = 0;
-        QRectF frame;
-
-        bool operator==(const ColumnEnd&) const = default;
-    };
-
     using ModelState::ModelState;
 
     const std::optional<QUuid>& draggingFolderID() const { return m_draggingFolderID; }
@@ -57,13 +47,6 @@ public:
     // Folders from outside are over the panel; set by AppModel::flashReceivingFolders.
     bool isReceivingFolders() const { return m_isReceivingFolders; }
 
-    // The column end zones and the visible part of the columns (not published).
-    const QHash<QUuid, ColumnEnd>& columnEnds() const { return m_columnEnds; }
-    void setColumnEnd(const QUuid& zone, const ColumnEnd& end) { m_columnEnds.insert(zone, end); }
-    void removeColumnEnd(const QUuid& zone) { m_columnEnds.remove(zone); }
-    QRectF columnsViewport() const { return m_columnsViewport; }
-    void setColumnsViewport(const QRectF& viewport) { m_columnsViewport = viewport; }
-
 signals:
     void draggingFolderIDChanged();
     void draggingThemeIDChanged();
@@ -85,6 +68,4 @@ private:
     std::optional<QUrl> m_draggingDiskURL;
     std::optional<qint64> m_columnDropTarget;
     bool m_isReceivingFolders = false;
-    QHash<QUuid, ColumnEnd> m_columnEnds;
-    QRectF m_columnsViewport;
 };

@@ -21,8 +21,8 @@ struct DiskFolder {
 
 size_t qHash(const DiskFolder& folder, size_t seed = 0);
 
-// The search as the panel shows it: the query and the three result lists. AppModel writes
-// them all; a new query goes through AppModel::setQuery, which runs the search.
+// The search as the panel shows it: the query and the three result lists. SearchController
+// writes them all; a new query goes through AppModel::setQuery, which runs the search.
 class SearchState : public ModelState {
     Q_OBJECT
     Q_PROPERTY(QString query READ query NOTIFY queryChanged)
@@ -56,7 +56,7 @@ signals:
     void searchFocusRequestChanged();
 
 private:
-    friend class AppModel;
+    friend class SearchController;
     bool setQuery(const QString& query) { return assign(m_query, query, &SearchState::queryChanged); }
     void setSearchResults(const QList<FolderSearch::Result>& results)
     {

@@ -3,9 +3,9 @@
 #include "kit/Appearance.h"
 #include "kit/Palette.h"
 #include "kit/PanelButton.h"
-#include "kit/Springs.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
+#include "model/Springs.h"
 #include "panel/GradientSymbol.h"
 
 #include <QFileInfo>

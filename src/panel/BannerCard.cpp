@@ -3,9 +3,9 @@
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
 #include "kit/Palette.h"
-#include "kit/Springs.h"
 #include "kit/TypeScale.h"
 #include "model/AnimationContext.h"
+#include "model/Springs.h"
 #include "panel/ViewTransitions.h"
 #include "tiles/IntelligenceGlow.h"
 

@@ -4,8 +4,9 @@
 #include "kit/Drawing.h"
 #include "kit/PanelButton.h"
 #include "kit/Palette.h"
-#include "kit/Springs.h"
 #include "model/AppModel.h"
+#include "model/Springs.h"
+#include "panel/ColumnEndZones.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -24,12 +25,14 @@ PanelButton* newThemeButton(QWidget* parent)
 
 } // namespace
 
-ColumnEndDropZone::ColumnEndDropZone(AppModel* model, int column, bool offersNewTheme, QWidget* space, QWidget* parent)
+ColumnEndDropZone::ColumnEndDropZone(
+    AppModel* model, int column, bool offersNewTheme, ColumnEndZones* zones, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_column(column)
     , m_offersNewTheme(offersNewTheme)
-    , m_space(space)
+    , m_zones(zones)
+    , m_space(zones ? zones->space() : nullptr)
     , m_button(newThemeButton(this))
     , m_buttonOpacity(new AnimatedValue(this, 0, [this] { placeButton(); }))
     , m_outline(new AnimatedValue(this, 0, [this] { update(); }))
@@ -196,16 +199,16 @@ void ColumnEndDropZone::watchAncestors()
 
 void ColumnEndDropZone::registerFrame()
 {
-    if (!m_model || !m_space || !isVisible() || !m_space->isAncestorOf(this))
+    if (!m_zones || !m_space || !isVisible() || !m_space->isAncestorOf(this))
         return;
     const QRectF frame(QPointF(mapTo(m_space.data(), QPoint(0, 0))), QSizeF(size()));
-    m_model->drag().setColumnEnd(m_token, AppModel::ColumnEnd { m_column, frame });
+    m_zones->setZone(m_token, ColumnEndZones::Zone { m_column, frame });
     m_registered = true;
 }
 
 void ColumnEndDropZone::withdraw()
 {
-    if (m_registered && m_model)
-        m_model->drag().removeColumnEnd(m_token);
+    if (m_registered && m_zones)
+        m_zones->removeZone(m_token);
     m_registered = false;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 class AppModel;
+class ColumnEndZones;
 class PanelButton;
 class AnimatedValue;
 
@@ -14,8 +15,8 @@ class AnimatedValue;
 // in the emptiest column when nothing is dragged, in every column while folders are dragged —
 // and outlines itself in the accent colour while a dragged theme card is over it.
 //
-// The drop itself is the panel's (PanelDropDelegate): the zone only tells the model where it
-// is, in the coordinates of the panel root (`space`), under a token of its own. It keeps that
+// The drop itself is the panel's (PanelDropDelegate): the zone only tells `zones` where it
+// is, in the coordinates of the panel root (its space), under a token of its own. It keeps that
 // entry up to date while it or anything above it moves (scrolling included), withdraws it while
 // hidden and removes it when it goes.
 class ColumnEndDropZone : public QWidget {
@@ -25,7 +26,8 @@ public:
     static constexpr int kThemeDragFiller = 90;
     static constexpr qreal kCornerRadius = 24;
 
-    ColumnEndDropZone(AppModel* model, int column, bool offersNewTheme, QWidget* space, QWidget* parent = nullptr);
+    ColumnEndDropZone(
+        AppModel* model, int column, bool offersNewTheme, ColumnEndZones* zones, QWidget* parent = nullptr);
     ~ColumnEndDropZone() override;
 
     int column() const { return m_column; }
@@ -67,6 +69,7 @@ private:
     QPointer<AppModel> m_model;
     int m_column;
     bool m_offersNewTheme;
+    QPointer<ColumnEndZones> m_zones;
     QPointer<QWidget> m_space;
     const QUuid m_token = QUuid::createUuid();
     PanelButton* m_button;

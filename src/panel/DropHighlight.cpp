@@ -4,8 +4,8 @@
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
 #include "kit/Palette.h"
-#include "kit/Springs.h"
 #include "kit/TypeScale.h"
+#include "model/Springs.h"
 #include "platform/Symbols.h"
 #include "tiles/Shadows.h"
 

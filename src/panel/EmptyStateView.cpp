@@ -6,10 +6,10 @@
 #include "kit/Motion.h"
 #include "kit/Palette.h"
 #include "kit/PanelButton.h"
-#include "kit/Springs.h"
 #include "kit/TypeScale.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
+#include "model/Springs.h"
 #include "panel/PanelStyle.h"
 #include "platform/MotionPreference.h"
 

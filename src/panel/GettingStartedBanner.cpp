@@ -5,10 +5,10 @@
 #include "kit/Drawing.h"
 #include "kit/PanelButton.h"
 #include "kit/Palette.h"
-#include "kit/Springs.h"
 #include "kit/TypeScale.h"
 #include "model/AnimationContext.h"
 #include "model/AppSettings.h"
+#include "model/Springs.h"
 #include "panel/ViewTransitions.h"
 #include "platform/Symbols.h"
 

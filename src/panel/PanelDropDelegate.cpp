@@ -1,17 +1,18 @@
 #include "panel/PanelDropDelegate.h"
 
-#include "kit/Springs.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
+#include "model/Springs.h"
 
 namespace {
 
 
 } // namespace
 
-PanelDropDelegate::PanelDropDelegate(AppModel* model)
+PanelDropDelegate::PanelDropDelegate(AppModel* model, ColumnEndZones* columnEnds)
     : m_model(model)
+    , m_columnEnds(columnEnds)
 {
 }
 
@@ -43,9 +44,9 @@ bool PanelDropDelegate::validate(const DropInfo& info) const
 
 std::optional<qint64> PanelDropDelegate::target(const QPointF& location) const
 {
-    if (!m_model || m_model->spreading().isDraggingFromSpread())
+    if (!m_model || !m_columnEnds || m_model->spreading().isDraggingFromSpread())
         return std::nullopt;
-    return m_model->column(location);
+    return m_columnEnds->column(location, m_model->store().columnCount());
 }
 
 std::optional<qint64> PanelDropDelegate::updateDropTarget(const QPointF& location)

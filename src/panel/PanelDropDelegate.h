@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DropDelegate.h"
+#include "panel/ColumnEndZones.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -12,10 +13,10 @@ class AppModel;
 // The drops on the panel that no card or tile takes: a theme card let go at a column's end
 // moves there; a folder tile let go at a column's end becomes a new theme there; folders from
 // other programs become a new theme at a column's end or join the library in "To sort".
-// Positions are in the panel root's own coordinates.
+// Positions are in the panel root's own coordinates, where `columnEnds` keeps the columns' ends.
 class PanelDropDelegate : public DropDelegate {
 public:
-    explicit PanelDropDelegate(AppModel* model);
+    PanelDropDelegate(AppModel* model, ColumnEndZones* columnEnds);
 
     // True while a drag from outside the panel that the panel would take is over it.
     bool isTargeted() const { return m_isTargeted; }
@@ -41,5 +42,6 @@ private:
     std::optional<qint64> target(const QPointF& location) const;
 
     QPointer<AppModel> m_model;
+    QPointer<ColumnEndZones> m_columnEnds;
     bool m_isTargeted = false;
 };

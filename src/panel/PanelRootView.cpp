@@ -3,13 +3,14 @@
 #include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
-#include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/HotKeyCenter.h"
+#include "model/Springs.h"
 #include "panel/AliasSuggestionBanner.h"
 #include "panel/BannerCard.h"
+#include "panel/ColumnEndZones.h"
 #include "panel/DropHighlight.h"
 #include "panel/EmptyStateView.h"
 #include "panel/GettingStartedBanner.h"
@@ -233,7 +234,8 @@ bool PanelRootView::hasMoreBelow(double contentHeight, double bottomInset, doubl
 PanelRootView::PanelRootView(AppModel* model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_drop(model)
+    , m_columnEnds(new ColumnEndZones(this))
+    , m_drop(model, m_columnEnds)
     , m_dropTarget(model, &m_drop)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -386,7 +388,7 @@ void PanelRootView::buildScrollContent()
     group->setSpacing(16);
     m_suggestions = new SuggestionsRow(m_model, m_boardGroup);
     group->addWidget(m_suggestions);
-    m_board = new ThemeColumnsView(m_model, m_tileSpace, this, m_boardGroup);
+    m_board = new ThemeColumnsView(m_model, m_tileSpace, m_columnEnds, m_boardGroup);
     group->addWidget(m_board);
     stack->addWidget(m_boardGroup);
     stack->addStretch(1);
@@ -853,7 +855,7 @@ void PanelRootView::measureScroll()
     m_fade->setGeometry(viewportRect.left(), viewportRect.bottom() + 1 - kBottomFade, viewportRect.width(), kBottomFade);
     if (m_mainArea != MainArea::board)
         return;
-    m_model->drag().setColumnsViewport(QRectF(QPointF(viewport->mapTo(this, QPoint(0, 0))), QSizeF(viewport->size())));
+    m_columnEnds->setViewport(QRectF(QPointF(viewport->mapTo(this, QPoint(0, 0))), QSizeF(viewport->size())));
 
     const int width = viewport->width();
     const int natural = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();

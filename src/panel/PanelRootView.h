@@ -32,6 +32,7 @@ class AnimatedValue;
 class SuggestionsRow;
 class ThemeColumnsView;
 class TileGlider;
+class ColumnEndZones;
 
 // The content of the floating panel. From back to front: the aurora; the column of header,
 // main area and footer, with the spread over it; the theme editor; the drop highlight; the busy
@@ -73,6 +74,8 @@ public:
 
     AppModel* model() const { return m_model; }
     TileGlider* tileSpace() const { return m_tileSpace; }
+    // Where the theme columns' ends are, for the drops.
+    ColumnEndZones* columnEnds() const { return m_columnEnds; }
     PanelDropDelegate& dropDelegate() { return m_drop; }
     bool isDropTarget() const { return m_isDropTarget; }
     bool hasMoreBelow() const { return m_hasMoreBelow; }
@@ -140,6 +143,8 @@ private:
 
     QPointer<AppModel> m_model;
     TileGlider* m_tileSpace = nullptr;
+    // Made first, so that it is gone before the zones that register in it.
+    ColumnEndZones* m_columnEnds;
     PanelDropDelegate m_drop;
     DropTarget m_dropTarget;
     bool m_isDropTarget = false;

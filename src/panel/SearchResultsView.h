@@ -1,11 +1,11 @@
 #pragma once
 
 #include "intelligence/FolderIntelligence.h"
-#include "kit/Springs.h"
 #include "library/FolderItem.h"
 #include "library/Theme.h"
 #include "model/AppModel.h"
 #include "model/Spring.h"
+#include "model/Springs.h"
 
 #include <QHash>
 #include <QPointer>

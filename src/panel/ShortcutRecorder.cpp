@@ -1,8 +1,8 @@
 #include "panel/ShortcutRecorder.h"
 
 #include "kit/AnimatedValue.h"
-#include "kit/Springs.h"
 #include "model/HotKeyCenter.h"
+#include "model/Springs.h"
 #include "platform/HotKeyCodes.h"
 #include "platform/KeyEventCodes.h"
 

@@ -4,6 +4,7 @@
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "panel/ColumnEndDropZone.h"
+#include "panel/ColumnEndZones.h"
 #include "tiles/ThemeCardView.h"
 #include "tiles/TileGlider.h"
 
@@ -16,11 +17,12 @@ constexpr int kBleed = ThemeCardView::kBleed;
 
 } // namespace
 
-ThemeColumnsView::ThemeColumnsView(AppModel* model, TileGlider* glider, QWidget* space, QWidget* parent)
+ThemeColumnsView::ThemeColumnsView(
+    AppModel* model, TileGlider* glider, ColumnEndZones* columnEnds, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_glider(glider)
-    , m_space(space)
+    , m_columnEnds(columnEnds)
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -134,7 +136,7 @@ void ThemeColumnsView::rebuild()
         if (c < m_zones.size()) {
             m_zones[c]->setOffersNewTheme(c == emptiest);
         } else {
-            auto* zone = new ColumnEndDropZone(m_model, c, c == emptiest, m_space, this);
+            auto* zone = new ColumnEndDropZone(m_model, c, c == emptiest, m_columnEnds, this);
             m_zones.append(zone);
             zone->show();
         }

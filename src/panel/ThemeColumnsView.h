@@ -14,6 +14,7 @@
 
 class AppModel;
 class ColumnEndDropZone;
+class ColumnEndZones;
 class ThemeCardView;
 class TileGlider;
 
@@ -35,8 +36,8 @@ public:
     // The narrowest board whose width may decide the library's number of columns.
     static constexpr qreal kMinimumStoredWidth = 236;
 
-    // `space` is the panel root, in whose coordinates the drop zones register.
-    ThemeColumnsView(AppModel* model, TileGlider* glider, QWidget* space, QWidget* parent = nullptr);
+    // The drop zones at the columns' ends register in `columnEnds`.
+    ThemeColumnsView(AppModel* model, TileGlider* glider, ColumnEndZones* columnEnds, QWidget* parent = nullptr);
     ~ThemeColumnsView() override;
 
     // ---- The arithmetic ----
@@ -91,7 +92,7 @@ private:
 
     QPointer<AppModel> m_model;
     QPointer<TileGlider> m_glider;
-    QPointer<QWidget> m_space;
+    QPointer<ColumnEndZones> m_columnEnds;
     std::optional<qreal> m_width;
     std::optional<int> m_appliedCount;
     QHash<QUuid, QWidget*> m_cards;

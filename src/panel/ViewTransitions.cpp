@@ -1,7 +1,7 @@
 #include "panel/ViewTransitions.h"
 
 #include "kit/AnimatedValue.h"
-#include "kit/Springs.h"
+#include "model/Springs.h"
 #include "platform/MotionPreference.h"
 
 #include <QGraphicsEffect>

@@ -1,6 +1,6 @@
 #include "shell/PanelMotion.h"
 
-#include "kit/Springs.h"
+#include "model/Springs.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "insights/GlyphContents.h"
-#include "kit/Springs.h"
 #include "model/Spring.h"
+#include "model/Springs.h"
 
 #include <QColor>
 #include <QObject>

@@ -2,11 +2,11 @@
 
 #include "intelligence/FolderIntelligence.h"
 #include "kit/Appearance.h"
-#include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
+#include "model/Springs.h"
 #include "platform/Symbols.h"
 
 #include <QGuiApplication>

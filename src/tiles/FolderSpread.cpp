@@ -4,8 +4,8 @@
 #include "kit/Appearance.h"
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
-#include "kit/Springs.h"
 #include "model/DragSupport.h"
+#include "model/Springs.h"
 #include "platform/MotionPreference.h"
 
 #include <QDrag>

@@ -2,7 +2,7 @@
 
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
-#include "kit/Springs.h"
+#include "model/Springs.h"
 #include "platform/MotionPreference.h"
 
 #include <algorithm>

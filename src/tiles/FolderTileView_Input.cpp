@@ -3,9 +3,9 @@
 #include "tiles/FolderTileView.h"
 
 #include "kit/Appearance.h"
-#include "kit/Springs.h"
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
+#include "model/Springs.h"
 #include "tiles/FolderMenu.h"
 
 #include <QApplication>

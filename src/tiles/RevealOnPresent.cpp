@@ -4,7 +4,7 @@
 #include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
-#include "kit/Springs.h"
+#include "model/Springs.h"
 #include "platform/MotionPreference.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/Springs.h"
+#include "model/Springs.h"
 #include "tiles/ThemeCardView.h"
 
 #include <QPixmap>

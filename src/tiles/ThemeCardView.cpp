@@ -4,11 +4,11 @@
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
 #include "kit/Palette.h"
-#include "kit/Springs.h"
 #include "kit/TypeScale.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
+#include "model/Springs.h"
 #include "platform/Symbols.h"
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
@@ -17,9 +17,9 @@
 #include "tiles/RevealOnPresent.h"
 #include "tiles/Shadows.h"
 #include "tiles/ThemeBadge.h"
+#include "tiles/ThemeCardHeader.h"
 #include "tiles/TileFlowLayout.h"
 #include "tiles/TileGlider.h"
-#include "tiles/ThemeCardHeader.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,10 +1,10 @@
 #include "tiles/TileDropDelegate.h"
 
-#include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
+#include "model/Springs.h"
 
 namespace {
 

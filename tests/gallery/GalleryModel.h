@@ -31,7 +31,7 @@ public:
 // of a temporary folder.
 inline std::unique_ptr<ModelFixture> makeFixture(bool withModelServer = false)
 {
-    auto fixture = std::make_unique<ModelFixture>(withModelServer);
+    auto fixture = std::make_unique<ModelFixture>(ModelFixtureSetup { .modelServer = withModelServer });
     fixture->placeFoldersIn(QDir::homePath() + QStringLiteral("/Folders"));
     return fixture;
 }

@@ -6,6 +6,7 @@
 #include "GalleryModel.h"
 
 #include "kit/Drawing.h"
+#include "panel/ColumnEndZones.h"
 #include "panel/PanelRootView.h"
 #include "panel/ThemeColumnsView.h"
 #include "platform/MotionPreference.h"
@@ -230,14 +231,14 @@ OutsideDrag dragFoldersOverAColumnEnd()
         QUrl::fromLocalFile(scene.fixture->makeFolder(QStringLiteral("Incoming/Scans 2025"))) });
     // The drag comes in over the lower part of the panel, then rests on the column end that
     // shows most.
-    const QRectF viewport = scene.model()->drag().columnsViewport();
+    const QRectF viewport = scene.root->columnEnds()->viewport();
     const QPoint from(int(viewport.center().x()), int(viewport.bottom() - 20));
     QDragEnterEvent enter(from, Qt::CopyAction | Qt::LinkAction, drag.data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(scene.root, &enter);
     scene.settle();
     // Of ends that show as much, the leftmost: the model lists them in no fixed order.
     QRectF end;
-    for (const AppModel::ColumnEnd& zone : scene.model()->drag().columnEnds()) {
+    for (const ColumnEndZones::Zone& zone : scene.root->columnEnds()->zones()) {
         const QRectF seen = zone.frame.intersected(viewport);
         const double area = seen.width() * seen.height();
         const double best = end.width() * end.height();

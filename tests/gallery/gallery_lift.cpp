@@ -69,7 +69,7 @@ public:
     TileLiftLayer* lift = nullptr;
 
     explicit LiftHost(int width = 300)
-        : fixture(std::make_unique<ModelFixture>(false, false))
+        : fixture(std::make_unique<ModelFixture>(ModelFixtureSetup { .makesModel = false }))
         , m_width(width)
     {
         setAttribute(Qt::WA_NoSystemBackground);

@@ -73,7 +73,7 @@ public:
         QList<QUrl> found;
         for (const QString& name : folderNames)
             found.append(QUrl::fromLocalFile(fixture->makeFolder(QStringLiteral("Elsewhere/") + name)));
-        fixture->scheduler->advance(AppModel::diskSearchDelay);
+        fixture->scheduler->advance(SearchController::diskSearchDelay);
         if (!QTest::qWaitFor([this] { return !fixture->finder->subfolderRequests.isEmpty(); }, 2000))
             qWarning("gallery: the state did not come in time");
         if (!fixture->finder->subfolderRequests.isEmpty() && !fixture->finder->subfolderRequests.last().isFinished())
@@ -123,7 +123,7 @@ GALLERY_STATE("search-results-described")
         QJsonArray { QStringLiteral("Receipts"), QStringLiteral("Taxes 2024"), QStringLiteral("Budget") }));
     scene->type(QStringLiteral("pro receipts"));
     scene->findOnDisk({ QStringLiteral("Pro Receipts") });
-    scene->fixture->scheduler->advance(AppModel::intelligenceSearchDelay);
+    scene->fixture->scheduler->advance(SearchController::intelligenceSearchDelay);
     if (!QTest::qWaitFor([&] { return !scene->model()->search().intelligenceResults().isEmpty(); }, 5000))
         qWarning("gallery: the state did not come in time");
     Homonyms::install(scene->results, scene->model()->searchHomonyms());
@@ -137,7 +137,7 @@ GALLERY_STATE("search-results-looking")
     slow.delay = std::chrono::milliseconds(20000);
     scene->fixture->modelServer.enqueueChat(slow);
     scene->type(QStringLiteral("the folder from last spring"));
-    scene->fixture->scheduler->advance(AppModel::intelligenceSearchDelay);
+    scene->fixture->scheduler->advance(SearchController::intelligenceSearchDelay);
     if (!QTest::qWaitFor([&] { return scene->model()->search().isIntelligenceSearching(); }, 2000))
         qWarning("gallery: the state did not come in time");
     return finished(std::move(scene));

@@ -263,7 +263,7 @@ private slots:
     // the panel opens, in the background, and asked at most once every few seconds.
     void aModelServerStartedLaterIsNoticedWhenThePanelOpens()
     {
-        ModelFixture f(false, false);
+        ModelFixture f({ .makesModel = false });
         const QUrl address = FakeModelServer::unusedUrl();
         LanguageModel::Settings settings;
         settings.baseUrl = address;

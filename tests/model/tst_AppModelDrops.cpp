@@ -101,35 +101,6 @@ class TestAppModelDrops : public QObject {
 private slots:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("com.vantorel.Cubbyhold.app.debug=true")); }
 
-    // ---- Column end zones ----
-
-    void columnUnderAPoint_data()
-    {
-        QTest::addColumn<QPointF>("point");
-        QTest::addColumn<int>("expected"); // -1: none
-        QTest::newRow("in the first zone") << QPointF(10, 410) << 0;
-        QTest::newRow("in the second zone") << QPointF(250, 410) << 1;
-        QTest::newRow("zone of a column that is gone") << QPointF(490, 410) << -1;
-        QTest::newRow("over a zone scrolled out of sight") << QPointF(10, 610) << -1;
-        QTest::newRow("between zones") << QPointF(150, 410) << -1;
-        QTest::newRow("left edge counts") << QPointF(0, 400) << 0;
-        QTest::newRow("right edge does not") << QPointF(100, 410) << -1;
-    }
-    void columnUnderAPoint()
-    {
-        QFETCH(QPointF, point);
-        QFETCH(int, expected);
-        ModelFixture f;
-        f.store->setColumnCount(2);
-        f.model->drag().setColumnsViewport(QRectF(0, 0, 720, 600));
-        f.model->drag().setColumnEnd(QUuid::createUuid(), { 0, QRectF(0, 400, 100, 40) });
-        f.model->drag().setColumnEnd(QUuid::createUuid(), { 1, QRectF(240, 400, 100, 40) });
-        f.model->drag().setColumnEnd(QUuid::createUuid(), { 2, QRectF(480, 400, 100, 40) });
-        f.model->drag().setColumnEnd(QUuid::createUuid(), { 0, QRectF(0, 600, 100, 40) });
-        const std::optional<qint64> column = f.model->column(point);
-        QCOMPARE(column.value_or(-1), expected);
-    }
-
     // ---- Receiving folders from outside ----
 
     void receivingLastsWhileTheButtonIsHeld()

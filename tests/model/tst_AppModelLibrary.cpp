@@ -339,7 +339,7 @@ private slots:
 
     void aClearerNameIsOfferedAndAccepted()
     {
-        ModelFixture f(true);
+        ModelFixture f({ .modelServer = true });
         QVERIFY(f.waitUntilModelIsReady());
         const FolderItem folder = f.keep(QStringLiteral("proj_x_final2"));
         f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonObject { { "name", "Project X" } }));

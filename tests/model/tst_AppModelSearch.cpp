@@ -41,7 +41,7 @@ private slots:
 
     void oneCharacterSearchesKeptFoldersOnly()
     {
-        ModelFixture f(true);
+        ModelFixture f({ .modelServer = true });
         QVERIFY(f.waitUntilModelIsReady());
         const FolderItem plans = f.keep(QStringLiteral("Plans"));
         f.keep(QStringLiteral("Music"));
@@ -210,7 +210,7 @@ private slots:
 
     void aLongSingleWordFallsBackToTheModel()
     {
-        ModelFixture f(true);
+        ModelFixture f({ .modelServer = true });
         QVERIFY(f.waitUntilModelIsReady());
         const FolderItem taxes = f.keep(QStringLiteral("Taxes"));
         f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray { QStringLiteral("Taxes") }));
@@ -239,7 +239,7 @@ private slots:
     void noFallbackWhenSomethingWasFoundOrTheWordIsShort()
     {
         QFETCH(QString, query);
-        ModelFixture f(true);
+        ModelFixture f({ .modelServer = true });
         QVERIFY(f.waitUntilModelIsReady());
         f.keep(QStringLiteral("Projects"));
         f.model->setQuery(query);
@@ -263,7 +263,7 @@ private slots:
     void twoWordsAskTheModelWhateverTheDiskFinds()
     {
         QFETCH(QString, query);
-        ModelFixture f(true);
+        ModelFixture f({ .modelServer = true });
         QVERIFY(f.waitUntilModelIsReady());
         f.keep(QStringLiteral("Projects"));
         f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray {}));
@@ -284,7 +284,7 @@ private slots:
     void aDescriptionThatFindsNothingAsksTheModelOnce()
     {
         QFETCH(QString, query);
-        ModelFixture f(true);
+        ModelFixture f({ .modelServer = true });
         QVERIFY(f.waitUntilModelIsReady());
         f.keep(QStringLiteral("Music"));
         f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray {}));
@@ -309,7 +309,7 @@ private slots:
     // is logged, and the next description asks the server again and is answered by it.
     void aModelServerThatComesBackServesTheNextSearch()
     {
-        ModelFixture f(true);
+        ModelFixture f({ .modelServer = true });
         QVERIFY(f.waitUntilModelIsReady());
         const FolderItem receipts = f.keep(QStringLiteral("Receipts"));
         const quint16 port = quint16(f.modelServer.url().port());
@@ -378,7 +378,7 @@ private slots:
     // Typing a description key by key warms the model once per opening of the panel.
     void theModelIsWarmedOncePerOpening()
     {
-        ModelFixture f(true);
+        ModelFixture f({ .modelServer = true });
         QVERIFY(f.waitUntilModelIsReady());
         f.keep(QStringLiteral("Projects"));
         const QString description = QStringLiteral("tax papers from last spring");
@@ -396,7 +396,7 @@ private slots:
     // The answer to an older text is dropped, even when it arrives after the new text.
     void aStaleModelAnswerIsDropped()
     {
-        ModelFixture f(true);
+        ModelFixture f({ .modelServer = true });
         QVERIFY(f.waitUntilModelIsReady());
         const FolderItem taxes = f.keep(QStringLiteral("Taxes"));
         FakeModelServer::Answer slow = FakeModelServer::chatJson(QJsonArray { QStringLiteral("Taxes") });
@@ -416,7 +416,7 @@ private slots:
 
     void noModelSearchWhenTheModelIsOff()
     {
-        ModelFixture f(true);
+        ModelFixture f({ .modelServer = true });
         QVERIFY(f.waitUntilModelIsReady());
         f.intelligence->setIsEnabled(false);
         f.model->setQuery(QStringLiteral("tax papers"));
@@ -440,7 +440,7 @@ private slots:
     {
         QFETCH(int, rank);
         QFETCH(bool, listed);
-        ModelFixture f(true);
+        ModelFixture f({ .modelServer = true });
         QVERIFY(f.waitUntilModelIsReady());
         QList<FolderItem> kept;
         for (int i = 1; i <= 9; ++i)

@@ -66,7 +66,7 @@ class TestAppModelSorting : public QObject {
     {
         f.model->panelDidOpen();
         f.model->setQuery(query);
-        f.scheduler->advance(AppModel::diskSearchDelay);
+        f.scheduler->advance(SearchController::diskSearchDelay);
         if (f.finder->subfolderRequests.isEmpty())
             return false;
         f.finder->subfolderRequests[0].finish({});

@@ -4,6 +4,7 @@
 #include "model/DragSupport.h"
 #include "support/ModelFixture.h"
 #include "model/DropTarget.h"
+#include "panel/ColumnEndZones.h"
 #include "panel/PanelDropDelegate.h"
 
 #include <QDragEnterEvent>
@@ -19,7 +20,8 @@ const QPointF overColumnEnd(350, 450);
 const QPointF elsewhere(100, 100);
 
 struct DropFixture : ModelFixture {
-    PanelDropDelegate delegate { model.get() };
+    ColumnEndZones columnEnds;
+    PanelDropDelegate delegate { model.get(), &columnEnds };
     QList<bool> targeted;
     Theme work;
     Theme home;
@@ -30,9 +32,9 @@ struct DropFixture : ModelFixture {
         store->setColumnCount(3);
         work = store->addTheme(QStringLiteral("Work"), QStringLiteral("folder.fill"), ThemeTint::Blue, false, 0);
         home = store->addTheme(QStringLiteral("Home"), QStringLiteral("folder.fill"), ThemeTint::Green, false, 0);
-        model->drag().setColumnsViewport(QRectF(0, 0, 800, 600));
-        model->drag().setColumnEnd(QUuid::createUuid(), { 1, QRectF(300, 400, 200, 100) });
-        model->drag().setColumnEnd(QUuid::createUuid(), { 0, QRectF(0, 500, 200, 100) });
+        columnEnds.setViewport(QRectF(0, 0, 800, 600));
+        columnEnds.setZone(QUuid::createUuid(), { 1, QRectF(300, 400, 200, 100) });
+        columnEnds.setZone(QUuid::createUuid(), { 0, QRectF(0, 500, 200, 100) });
         delegate.targetedChanged = [this](bool on) { targeted.append(on); };
     }
 
@@ -85,6 +87,37 @@ class TestPanelDrop : public QObject {
     Q_OBJECT
 
 private slots:
+    // ---- Which column's end is under a point ----
+
+    void columnUnderAPoint_data()
+    {
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<int>("expected"); // -1: none
+        QTest::newRow("in the first zone") << QPointF(10, 410) << 0;
+        QTest::newRow("in the second zone") << QPointF(250, 410) << 1;
+        QTest::newRow("zone of a column that is gone") << QPointF(490, 410) << -1;
+        QTest::newRow("over a zone scrolled out of sight") << QPointF(10, 610) << -1;
+        QTest::newRow("between zones") << QPointF(150, 410) << -1;
+        QTest::newRow("left edge counts") << QPointF(0, 400) << 0;
+        QTest::newRow("right edge does not") << QPointF(100, 410) << -1;
+    }
+    void columnUnderAPoint()
+    {
+        QFETCH(QPointF, point);
+        QFETCH(int, expected);
+        ColumnEndZones zones;
+        zones.setViewport(QRectF(0, 0, 720, 600));
+        zones.setZone(QUuid::createUuid(), { 0, QRectF(0, 400, 100, 40) });
+        zones.setZone(QUuid::createUuid(), { 1, QRectF(240, 400, 100, 40) });
+        zones.setZone(QUuid::createUuid(), { 2, QRectF(480, 400, 100, 40) });
+        zones.setZone(QUuid::createUuid(), { 0, QRectF(0, 600, 100, 40) });
+        // Two columns: the third's zone lingers until its view goes.
+        const std::optional<qint64> column = zones.column(point, 2);
+        QCOMPARE(column.value_or(-1), expected);
+    }
+
+    // ---- The drops ----
+
     void whichDragsAreThePanelsOwn_data()
     {
         QTest::addColumn<bool>("themeDragged");
@@ -208,10 +241,10 @@ private slots:
     {
         DropFixture f;
         // Scrolled away: the end lies outside the visible scroll view.
-        f.model->drag().setColumnsViewport(QRectF(0, 0, 800, 300));
+        f.columnEnds.setViewport(QRectF(0, 0, 800, 300));
         QCOMPARE(f.delegate.updateDropTarget(overColumnEnd), std::nullopt);
         // A zone of a column that no longer exists.
-        f.model->drag().setColumnsViewport(QRectF(0, 0, 800, 600));
+        f.columnEnds.setViewport(QRectF(0, 0, 800, 600));
         f.store->setColumnCount(1);
         QCOMPARE(f.delegate.updateDropTarget(overColumnEnd), std::nullopt);
         QCOMPARE(f.delegate.updateDropTarget(QPointF(50, 550)), std::optional<qint64>(0));

@@ -458,7 +458,7 @@ private slots:
 
     void promptAndSymbolFollowTheModel()
     {
-        ModelFixture f(true);
+        ModelFixture f({ .modelServer = true });
         PanelHeader header(f.model.get());
         QVERIFY(f.waitUntilModelIsReady());
         QCOMPARE(header.searchField()->placeholderText(), QStringLiteral("Search or describe a folder…"));

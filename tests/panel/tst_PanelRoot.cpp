@@ -10,6 +10,7 @@
 #include "kit/Appearance.h"
 #include "kit/PanelButton.h"
 #include "panel/ColumnEndDropZone.h"
+#include "panel/ColumnEndZones.h"
 #include "panel/DropHighlight.h"
 #include "panel/EmptyStateView.h"
 #include "panel/GettingStartedBanner.h"
@@ -317,15 +318,16 @@ private slots:
         f.theme(QStringLiteral("Work"), 2);
         PanelRootView& root = f.make();
         QWidget* viewport = root.scrollArea()->viewport();
-        QCOMPARE(f.model->drag().columnsViewport(),
+        QCOMPARE(root.columnEnds()->viewport(),
             QRectF(QPointF(viewport->mapTo(&root, QPoint(0, 0))), QSizeF(viewport->size())));
-        QVERIFY(f.model->drag().columnsViewport().top() > 40);
+        QVERIFY(root.columnEnds()->viewport().top() > 40);
         // And the column ends in the same coordinates: a point in a zone answers its column.
-        QVERIFY(!f.model->drag().columnEnds().isEmpty());
-        for (const AppModel::ColumnEnd& end : f.model->drag().columnEnds()) {
+        QVERIFY(!root.columnEnds()->zones().isEmpty());
+        for (const ColumnEndZones::Zone& end : root.columnEnds()->zones()) {
             const QPointF inside = end.frame.topLeft() + QPointF(5, 5);
-            if (f.model->drag().columnsViewport().contains(inside))
-                QCOMPARE(f.model->column(inside), std::optional<qint64>(end.column));
+            if (root.columnEnds()->viewport().contains(inside))
+                QCOMPARE(
+                    root.columnEnds()->column(inside, f.store->columnCount()), std::optional<qint64>(end.column));
         }
     }
 
@@ -554,9 +556,9 @@ private slots:
         QMimeData data;
         data.setUrls({ QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Incoming/Alpha"))),
             QUrl::fromLocalFile(f.makeFolder(QStringLiteral("Incoming/Beta"))) });
-        const QRectF viewport = f.model->drag().columnsViewport();
-        std::optional<AppModel::ColumnEnd> end;
-        for (const AppModel::ColumnEnd& zone : f.model->drag().columnEnds()) {
+        const QRectF viewport = root.columnEnds()->viewport();
+        std::optional<ColumnEndZones::Zone> end;
+        for (const ColumnEndZones::Zone& zone : root.columnEnds()->zones()) {
             if (zone.column == 1 && viewport.intersects(zone.frame))
                 end = zone;
         }

@@ -18,7 +18,7 @@ namespace {
 // Answers the disk search that is waiting: the index first, then the search.
 void answerDisk(ModelFixture& f, const QList<QUrl>& found)
 {
-    f.scheduler->advance(AppModel::diskSearchDelay);
+    f.scheduler->advance(SearchController::diskSearchDelay);
     QVERIFY(QTest::qWaitFor([&] { return !f.finder->subfolderRequests.isEmpty(); }));
     if (!f.finder->subfolderRequests.last().isFinished())
         f.finder->subfolderRequests.last().finish({});
@@ -136,7 +136,7 @@ private slots:
             QVERIFY(!view.isDiskSectionShown());
         }
         {
-            ModelFixture f(true);
+            ModelFixture f({ .modelServer = true });
             QVERIFY(f.waitUntilModelIsReady());
             SearchResultsView view(f.model.get());
             f.model->setQuery(QStringLiteral("the invoices"));
@@ -151,12 +151,12 @@ private slots:
 
     void theModelLookingHidesTheNoResultState()
     {
-        ModelFixture f(true);
+        ModelFixture f({ .modelServer = true });
         QVERIFY(f.waitUntilModelIsReady());
         f.keep(QStringLiteral("Taxes"));
         SearchResultsView view(f.model.get());
         f.model->setQuery(QStringLiteral("my receipts from the trip"));
-        f.scheduler->advance(AppModel::intelligenceSearchDelay);
+        f.scheduler->advance(SearchController::intelligenceSearchDelay);
         QTRY_VERIFY(f.model->search().isIntelligenceSearching());
         QVERIFY(!view.isNoResultShown());
         QVERIFY(view.isModelSectionShown());

@@ -77,7 +77,7 @@ private:
     void makeFixture(const QByteArray& stored, bool withModelServer = false)
     {
         m_view.reset();
-        m_fixture = std::make_unique<ModelFixture>(withModelServer);
+        m_fixture = std::make_unique<ModelFixture>(ModelFixtureSetup { .modelServer = withModelServer });
         QVERIFY(writeFile(settingsPath(), stored));
         m_fixture->openSettings();
         m_fixture->makeModel();

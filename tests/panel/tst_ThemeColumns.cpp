@@ -5,6 +5,7 @@
 #include "support/ModelFixture.h"
 #include "panel/ColumnEndDropZone.h"
 #include "kit/PanelButton.h"
+#include "panel/ColumnEndZones.h"
 #include "panel/ThemeColumnsView.h"
 #include "support/ModelStaging.h"
 #include "tiles/TileGlider.h"
@@ -18,6 +19,7 @@ namespace {
 struct BoardFixture : ModelFixture {
     // The panel root stands in as the space the zones register in.
     std::unique_ptr<QWidget> space = std::make_unique<QWidget>();
+    ColumnEndZones* columnEnds = new ColumnEndZones(space.get());
     ThemeColumnsView* board = nullptr;
 
     BoardFixture()
@@ -32,7 +34,7 @@ struct BoardFixture : ModelFixture {
 
     ThemeColumnsView* makeBoard(bool show = true)
     {
-        board = new ThemeColumnsView(model.get(), nullptr, space.get(), space.get());
+        board = new ThemeColumnsView(model.get(), nullptr, columnEnds, space.get());
         board->move(20, 30);
         if (show)
             space->show();
@@ -271,7 +273,7 @@ private slots:
         const Theme from = f.theme(QStringLiteral("From"), 0, 3);
         const Theme to = f.theme(QStringLiteral("To"), 1, 1);
         auto* glider = new TileGlider(f.space.get());
-        f.board = new ThemeColumnsView(f.model.get(), glider, f.space.get(), f.space.get());
+        f.board = new ThemeColumnsView(f.model.get(), glider, f.columnEnds, f.space.get());
         f.space->show();
         f.setWidth(800);
         QVERIFY(QTest::qWaitForWindowExposed(f.space.get()));
@@ -290,30 +292,30 @@ private slots:
         f.makeBoard();
         f.setWidth(800);
         const QList<ColumnEndDropZone*> zones = f.board->zones();
-        QCOMPARE(f.model->drag().columnEnds().size(), 3);
+        QCOMPARE(f.columnEnds->zones().size(), 3);
         for (ColumnEndDropZone* zone : zones) {
-            const AppModel::ColumnEnd end = f.model->drag().columnEnds().value(zone->token());
+            const ColumnEndZones::Zone end = f.columnEnds->zones().value(zone->token());
             QCOMPARE(end.column, qint64(zone->column()));
             QCOMPARE(end.frame, QRectF(QPointF(zone->mapTo(f.space.get(), QPoint(0, 0))), QSizeF(zone->size())));
         }
         // The board moves (a scroll): every frame follows.
         f.board->move(20, -100);
-        const AppModel::ColumnEnd moved = f.model->drag().columnEnds().value(zones[0]->token());
+        const ColumnEndZones::Zone moved = f.columnEnds->zones().value(zones[0]->token());
         QCOMPARE(moved.frame.topLeft(), QPointF(zones[0]->mapTo(f.space.get(), QPoint(0, 0))));
-        f.model->drag().setColumnsViewport(QRectF(0, 0, 1200, 900));
-        QCOMPARE(f.model->column(moved.frame.center()), std::optional<qint64>(0));
+        f.columnEnds->setViewport(QRectF(0, 0, 1200, 900));
+        QCOMPARE(f.columnEnds->column(moved.frame.center(), f.store->columnCount()), std::optional<qint64>(0));
 
         // Fewer columns: the zones that went took their entries with them.
         f.setWidth(485);
         QCOMPARE(f.board->zones().size(), 1);
-        QCOMPARE(f.model->drag().columnEnds().size(), 1);
+        QCOMPARE(f.columnEnds->zones().size(), 1);
         // Hidden (a search shows its results): nothing to drop on.
         f.board->hide();
-        QVERIFY(f.model->drag().columnEnds().isEmpty());
+        QVERIFY(f.columnEnds->zones().isEmpty());
         f.board->show();
-        QCOMPARE(f.model->drag().columnEnds().size(), 1);
+        QCOMPARE(f.columnEnds->zones().size(), 1);
         delete f.board;
-        QVERIFY(f.model->drag().columnEnds().isEmpty());
+        QVERIFY(f.columnEnds->zones().isEmpty());
     }
 };
 

@@ -7,7 +7,7 @@
 #include "support/HandClock.h"
 
 #include "kit/FrameTicker.h"
-#include "kit/Springs.h"
+#include "model/Springs.h"
 #include "panel/DiskFolderTile.h"
 #include "panel/OnboardingView.h"
 #include "panel/PanelFooter.h"
@@ -180,7 +180,7 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         f.model->setQuery(QStringLiteral("pla"));
-        f.scheduler->advance(AppModel::diskSearchDelay);
+        f.scheduler->advance(SearchController::diskSearchDelay);
         QTRY_VERIFY(!f.finder->subfolderRequests.isEmpty());
         if (!f.finder->subfolderRequests.last().isFinished())
             f.finder->subfolderRequests.last().finish({});

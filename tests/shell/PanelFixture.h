@@ -57,7 +57,7 @@ struct PanelFixture : ModelFixture {
 
     // With `realClock` false the test moves time by hand (fakeScheduler()).
     explicit PanelFixture(bool realClock)
-        : ModelFixture(false, false)
+        : ModelFixture({ .makesModel = false })
     {
         makeModel([realClock](ModelEnvironment& environment) {
             if (realClock)

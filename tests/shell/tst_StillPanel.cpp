@@ -50,7 +50,7 @@ struct StillPanelFixture : ModelFixture {
     // A library of `folders` folders in the inbox beside `themeCount` themes (at most three) of
     // a few folders each.
     explicit StillPanelFixture(int folders, int themeCount = 3)
-        : ModelFixture(false, false)
+        : ModelFixture({ .makesModel = false })
     {
         const QList<std::pair<QString, ThemeTint>> themes = QList<std::pair<QString, ThemeTint>> {
             { QStringLiteral("Work"), ThemeTint::Blue },

@@ -30,6 +30,14 @@ struct ScanLog {
     }
 };
 
+// What a ModelFixture sets up besides the services: `ModelFixture f({ .modelServer = true })`.
+struct ModelFixtureSetup {
+    // The language model's server listens and answers; else the model's address reaches nobody.
+    bool modelServer = false;
+    // The model is made at once; false leaves making it (makeModel()) to the fixture's user.
+    bool makesModel = true;
+};
+
 struct ModelFixture : ModelServices {
     // The language model's server: answers only when the fixture was asked for it.
     FakeModelServer modelServer;
@@ -65,18 +73,17 @@ struct ModelFixture : ModelServices {
         return checked;
     }
 
-    // With `startModel` false the fixture leaves making the model to its user.
-    explicit ModelFixture(bool withModelServer = false, bool startModel = true)
+    explicit ModelFixture(ModelFixtureSetup setup = {})
     {
         m_foldersRoot = file(QStringLiteral("Folders"));
         QDir().mkpath(foldersRoot());
         writeMountTable("1 0 0:1 / / rw - ext4 /dev/root rw\n");
         Options options;
         options.languageModelUrl
-            = withModelServer && modelServer.listen() ? modelServer.url() : FakeModelServer::unusedUrl();
+            = setup.modelServer && modelServer.listen() ? modelServer.url() : FakeModelServer::unusedUrl();
         options.scanner = recordingScanner();
         startServices(options);
-        if (startModel)
+        if (setup.makesModel)
             makeModel();
     }
 

@@ -1,6 +1,6 @@
 #include "kit/Appearance.h"
 #include "kit/FrameTicker.h"
-#include "kit/Springs.h"
+#include "model/Springs.h"
 #include "platform/MotionPreference.h"
 #include "support/HandClock.h"
 #include "tiles/AuroraBackground.h"

@@ -63,7 +63,7 @@ protected:
 };
 
 struct MenuScene {
-    ModelFixture f { true };
+    ModelFixture f { { .modelServer = true } };
     Theme work { QUuid::createUuid(), QStringLiteral("Work"), QStringLiteral("briefcase.fill"), ThemeTint::Blue, 1,
         false, 0, false };
     Theme home { QUuid::createUuid(), QStringLiteral("Home"), QStringLiteral("no.such.symbol"), ThemeTint::Green, 0,

@@ -3,8 +3,8 @@
 
 #include "PinnedFont.h"
 #include "kit/FrameTicker.h"
-#include "kit/Springs.h"
 #include "model/AnimationContext.h"
+#include "model/Springs.h"
 #include "support/ModelFixture.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/ThemeCardView.h"

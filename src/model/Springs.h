@@ -2,8 +2,10 @@
 
 #include "model/Spring.h"
 
-// The springs the views move with, each named once by what it moves. A view animates with
-// one of these; a change announced by the model carries the model's own spring instead.
+// The springs of the program, each named once by what it moves: the views animate with
+// them, and the model names one for each change it announces inside an AnimationContext.
+// They live with the model, the lowest layer that needs them; the kit and the views read
+// them from here.
 namespace Springs {
 
 // The folder glyph.
@@ -60,6 +62,8 @@ inline constexpr Spring footerRow { 0.18, 0.85 };
 inline constexpr Spring contentStack { 0.45, 0.82 };
 // The fade at the foot of the scroll view while more lies below (an ease-out of 0.2 s, as a spring).
 inline constexpr Spring bottomFade { 0.2, 1.0 };
+// The panel's content settling after a change: banners, suggestions and onboarding's finds
+// coming and going, and the model's library edits that move no tile of their own.
 inline constexpr Spring contentSettle { 0.5, 1.0 };
 inline constexpr Spring editing { 0.42, 0.85 };
 inline constexpr Spring newThemeScale { 0.3, 0.7 };
@@ -77,5 +81,23 @@ inline constexpr Spring onboardingTitle { 0.8, 0.8 };
 inline constexpr Spring onboardingHover { 0.25, 0.7 };
 inline constexpr Spring onboardingCount { 0.5, 0.85 };
 inline constexpr Spring onboardingBounce { 0.35, 0.45 };
+
+// What the model's own operations announce.
+// Kept folders arriving: added by hand or by a drop, and those chosen during onboarding.
+inline constexpr Spring foldersAdded { 0.5, 0.7 };
+inline constexpr Spring onboardingFinished { 0.7, 0.82 };
+// A sort's plan applied to the board, and a sort undone.
+inline constexpr Spring sortApplied { 0.75, 0.78 };
+inline constexpr Spring sortUndone { 0.6, 0.8 };
+// A new theme made from the column's end or the folder menu.
+inline constexpr Spring newTheme { 0.55, 0.78 };
+// A clearer name offered for a folder.
+inline constexpr Spring aliasShown { 0.5, 0.7 };
+// A getting-started step ticked off.
+inline constexpr Spring tourStep { 0.5, 0.85 };
+// Folders from outside leaving the panel, and a tile swallowing dropped files and letting go.
+inline constexpr Spring receivingEnd { 0.2, 0.85 };
+inline constexpr Spring swallow { 0.35, 0.45 };
+inline constexpr Spring swallowEnd { 0.25, 1.0 };
 
 } // namespace Springs
