@@ -34,6 +34,11 @@ QColor accent()
     return Appearance::instance()->color(SystemColor::Blue);
 }
 
+QColor match(ThemeTint tint)
+{
+    return tint == ThemeTint::Graphite ? accent() : Appearance::instance()->tint(tint);
+}
+
 QColor plate(qreal darkOpacity)
 {
     if (dark())

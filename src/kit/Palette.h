@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/Theme.h"
+
 #include <QColor>
 #include <QList>
 
@@ -13,6 +15,9 @@ QColor primary();
 QColor secondary();
 QColor tertiary();
 QColor accent();
+// The colour of the letters a search matched in a name of a theme's tint: the tint, except
+// the grey one, where a grey letter would read as disabled and the accent marks the match.
+QColor match(ThemeTint tint);
 
 // The faint white plates and hairlines of the panel, given by their opacity over the dark
 // glass; over the light glass the same plate needs more white, and a hairline turns dark.

@@ -6,6 +6,7 @@
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
+#include "kit/Palette.h"
 #include "kit/TypeScale.h"
 #include "model/AppModel.h"
 #include "platform/MotionPreference.h"
@@ -71,7 +72,7 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
     HighlightedText::Style style;
     style.font = nameFont;
     style.color = Appearance::systemColor(SystemColor::Label, dark);
-    style.tint = tintColor();
+    style.tint = Palette::match(m_tint);
     style.maxLines = nameLineLimit();
     style.elide = Qt::ElideMiddle;
     style.alignment = Qt::AlignHCenter | Qt::AlignTop;

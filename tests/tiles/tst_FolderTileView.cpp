@@ -190,6 +190,51 @@ private slots:
         leave(&tile);
     }
 
+    // The letters a search matched read as a match in every tint: coloured, never grey as a
+    // disabled label is (the graphite tint is grey itself). Seen where the picture of the name
+    // with its matches differs from the plain one.
+    void matchedLettersAreColoured_data()
+    {
+        QTest::addColumn<ThemeTint>("tint");
+        QTest::addColumn<bool>("dark");
+        for (const ThemeTint tint : ThemeTints::allCases()) {
+            QTest::addRow("%s light", qPrintable(ThemeTints::toString(tint))) << tint << false;
+            QTest::addRow("%s dark", qPrintable(ThemeTints::toString(tint))) << tint << true;
+        }
+    }
+    void matchedLettersAreColoured()
+    {
+        QFETCH(ThemeTint, tint);
+        QFETCH(bool, dark);
+        Appearance::instance()->setOverride(dark);
+        const auto restore = qScopeGuard([] { Appearance::instance()->setOverride(std::nullopt); });
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Projects"));
+        const auto shoot = [&](const QList<int>& matched) {
+            FolderTileView tile(f.model.get(), folder, tint, matched, 0, true);
+            tile.resize(tile.sizeHint());
+            QImage image(tile.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(Appearance::systemColor(SystemColor::WindowBackground, dark));
+            tile.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage plain = shoot({});
+        const QImage matched = shoot({ 0, 1, 2 });
+        int changed = 0;
+        int coloured = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                if (plain.pixel(x, y) == matched.pixel(x, y))
+                    continue;
+                ++changed;
+                coloured += matched.pixelColor(x, y).hsvSaturationF() > 0.35f;
+            }
+        QVERIFY(changed > 0);
+        QVERIFY2(coloured > changed / 4,
+            qPrintable(QStringLiteral("%1 of %2 changed pixels coloured").arg(coloured).arg(changed)));
+    }
+
     // The rings come and go on their springs where they can be seen (with motion reduced too:
     // they then only fade): the selection ring (a selection, files over the tile), the dashed
     // ring and "from …" line of a folder the last sort moved, which give way to the selection
