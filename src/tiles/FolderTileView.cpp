@@ -295,22 +295,39 @@ std::optional<Homonym> FolderTileView::homonym() const
     return Homonyms::lookUp(this, m_folder.path);
 }
 
-int FolderTileView::nameLineLimit(
-    const QString& name, bool hasSortOrigin, bool isMissing, bool showsParent, bool hasHomonym)
+int FolderTileView::nameLineLimit(const QString& name, const NameOptions& options)
 {
     if (!name.contains(QLatin1Char(' ')))
         return 1;
-    if (hasSortOrigin || isMissing)
+    if (options.hasSortOrigin || options.isMissing)
         return 1;
-    if (showsParent || !hasHomonym)
+    if (options.showsParent || !options.hasHomonym)
         return 2;
     return 1;
 }
 
+HighlightedText::Style FolderTileView::nameStyle(const QString& name, const NameOptions& options, const QFont& base)
+{
+    HighlightedText::Style style;
+    style.font = TypeScale::font(base, TypeScale::calloutStrong);
+    style.maxLines = nameLineLimit(name, options);
+    style.elide = Qt::ElideMiddle;
+    style.alignment = Qt::AlignHCenter | Qt::AlignTop;
+    style.minimumScaleFactor = name.contains(QLatin1Char(' ')) ? 1 : 0.8;
+    return style;
+}
+
+FolderTileView::NameOptions FolderTileView::nameOptions() const
+{
+    return { .hasSortOrigin = sortOrigin().has_value(),
+        .isMissing = isMissing(),
+        .showsParent = m_showsParent,
+        .hasHomonym = homonym().has_value() };
+}
+
 int FolderTileView::nameLineLimit() const
 {
-    return nameLineLimit(
-        m_folder.displayName(), sortOrigin().has_value(), isMissing(), m_showsParent, homonym().has_value());
+    return nameLineLimit(m_folder.displayName(), nameOptions());
 }
 
 QString FolderTileView::missingText() const

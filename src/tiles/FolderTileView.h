@@ -7,6 +7,7 @@
 #include "library/Theme.h"
 #include "platform/Scheduler.h"
 #include "tiles/FolderGlyph.h"
+#include "tiles/HighlightedText.h"
 #include "model/DropTarget.h"
 #include "tiles/InlineNameField.h"
 #include "tiles/TileDropDelegate.h"
@@ -102,8 +103,21 @@ public:
         const FolderItem& folder, const FolderInsights& insights, bool showsFolderContents);
     static double fullness(qint64 itemCount);
 
-    static int nameLineLimit(
-        const QString& name, bool hasSortOrigin, bool isMissing, bool showsParent, bool hasHomonym);
+    // What a tile shows besides its name that decides how the name is laid out.
+    struct NameOptions {
+        bool hasSortOrigin = false; // a "from …" line under it
+        bool isMissing = false; // the missing folder's line under it
+        bool showsParent = false; // a search result's taller tile
+        bool hasHomonym = false; // a homonym label under it
+    };
+    // The lines the name may take: one for a name without a space, and one above a "from …"
+    // line, a missing folder's line or (but in a search result) a homonym label; else two.
+    static int nameLineLimit(const QString& name, const NameOptions& options);
+    // How every tile, kept or found on disk, lays its name out in `base`'s family: 12 px
+    // semibold, centred, at most nameLineLimit lines, cut in the middle; a name without a space
+    // first shrinks to 0.8 of its size. The caller gives the colours.
+    static HighlightedText::Style nameStyle(const QString& name, const NameOptions& options, const QFont& base);
+    NameOptions nameOptions() const;
     QString accessibleLabel() const;
     QString accessibleValue() const;
     // Accessibility actions.

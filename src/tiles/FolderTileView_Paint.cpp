@@ -68,16 +68,10 @@ qreal FolderTileView::ringClearance(qreal top, qreal bottom) const
 void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
 {
     const bool dark = Appearance::instance()->isDark();
-    const QFont nameFont = TypeScale::font(font(), TypeScale::calloutStrong);
-    HighlightedText::Style style;
-    style.font = nameFont;
+    const QString name = m_folder.displayName();
+    HighlightedText::Style style = nameStyle(name, nameOptions(), font());
     style.color = Appearance::systemColor(SystemColor::Label, dark);
     style.tint = Palette::match(m_tint);
-    style.maxLines = nameLineLimit();
-    style.elide = Qt::ElideMiddle;
-    style.alignment = Qt::AlignHCenter | Qt::AlignTop;
-    const QString name = m_folder.displayName();
-    style.minimumScaleFactor = name.contains(QLatin1Char(' ')) ? 1 : 0.8;
     const qreal width = area.width();
     const HighlightedText::Fitted fitted = HighlightedText::fit(name, m_highlightedIndices, style, width);
     const qreal nameH = fitted.size.height();

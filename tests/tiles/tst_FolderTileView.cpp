@@ -726,7 +726,10 @@ private slots:
         QFETCH(bool, parent);
         QFETCH(bool, homonym);
         QFETCH(int, lines);
-        QCOMPARE(FolderTileView::nameLineLimit(name, origin, missing, parent, homonym), lines);
+        const FolderTileView::NameOptions options {
+            .hasSortOrigin = origin, .isMissing = missing, .showsParent = parent, .hasHomonym = homonym
+        };
+        QCOMPARE(FolderTileView::nameLineLimit(name, options), lines);
     }
 
     void glyphIsDrawnOnceAndReused()
