@@ -247,19 +247,10 @@ void DiskFolderTile::paintEvent(QPaintEvent*)
     const qreal belowTop = nameBox.bottom() + 5;
     const QColor secondary = Appearance::instance()->color(SystemColor::SecondaryLabel);
     if (const std::optional<Homonym> other = homonym()) {
-        const QFont base = TypeScale::font(font(), HomonymLabel::kSize, QFont::Normal);
-        QSizeF pill = DifferencePill::idealSize(other->difference, font(), HomonymLabel::kSize);
-        pill.setWidth(std::min(pill.width(), content.width()));
-        DifferencePill::paint(painter,
-            QRectF(content.center().x() - pill.width() / 2, belowTop, pill.width(), pill.height()), other->difference,
-            font(), HomonymLabel::kSize, secondary);
-        if (!other->rest.isEmpty()) {
-            painter.setFont(base);
-            painter.setPen(secondary);
-            const QFontMetricsF metrics(base);
-            painter.drawText(QRectF(content.left(), belowTop + pill.height() + 2, content.width(), metrics.height()),
-                Qt::AlignHCenter | Qt::AlignTop, metrics.elidedText(other->rest, Qt::ElideMiddle, content.width()));
-        }
+        // The pill and the rest of the path on one row, or the pill alone, centred.
+        const qreal w = HomonymLabel::shownWidth(*other, font(), content.width());
+        HomonymLabel::paint(painter,
+            QRectF(content.center().x() - w / 2, belowTop, w, HomonymLabel::height(*other, font())), *other, font());
     } else {
         const QFont base = TypeScale::font(font(), TypeScale::footnote);
         const qreal symbolSize = Symbols::boxSize(8);

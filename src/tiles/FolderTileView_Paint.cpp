@@ -147,12 +147,9 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
         painter.restore();
     } else if (homonym() && m_homonymLabel) {
         const QSize hint = m_homonymLabel->sizeHint();
-        int w = std::min(int(width), hint.width());
-        // A pill alone is centred under the name.
-        const Homonym h = m_homonymLabel->homonym();
-        if (HomonymLabel::form(h, font(), width) != HomonymLabel::Form::PillAndRest)
-            w = std::min(int(width),
-                int(std::ceil(DifferencePill::idealSize(h.difference, font(), HomonymLabel::kSize).width())));
+        // Whichever form fits, centred under the name.
+        const int w = std::min(int(width),
+            int(std::ceil(HomonymLabel::shownWidth(m_homonymLabel->homonym(), font(), width))));
         m_homonymLabel->resize(w, hint.height());
         m_homonymLabel->render(
             &painter, QPointF(sub.left() + (width - w) / 2, sub.top()).toPoint(), QRegion(), QWidget::DrawChildren);

@@ -395,6 +395,76 @@ private slots:
         QVERIFY2(differ <= 4, qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
     }
 
+    // Under a found folder's name, a homonym shows its pill and the rest of its path side by
+    // side on one row when both fit, else the pill alone: the rest never wraps onto a row of
+    // its own.
+    void homonymLabelTakesOneRow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("restShown");
+        QTest::newRow("room for both") << 220 << true;
+        QTest::newRow("room for the pill") << 118 << false;
+    }
+    void homonymLabelTakesOneRow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, restShown);
+        Appearance::instance()->setOverride(false);
+        ModelFixture f;
+        QWidget holder;
+        const QString path = f.makeFolder(QStringLiteral("Proofs"));
+        FolderLocation location;
+        location.name = QStringLiteral("Proofs");
+        auto* tile = new DiskFolderTile(
+            f.model.get(), { QUuid::createUuid(), QUrl::fromLocalFile(path), location }, &holder);
+        tile->resize(width, DiskFolderTile::kHeight);
+        const auto shot = [&](const QString& rest) {
+            Homonyms::install(&holder, { { path, Homonym { QStringLiteral("Elsewhere"), rest } } });
+            QImage image(tile->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            tile->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage pill = shot(QString());
+        const QImage both = shot(QStringLiteral("Home › Folders"));
+        // The pill's row: what is drawn under the name (it starts 5 under the 52 high folder,
+        // 8 under the top of the plate, 3 in from the tile).
+        const HighlightedText::Style style
+            = FolderTileView::nameStyle(location.name, tile->nameOptions(), holder.font());
+        const int nameBottom
+            = 68 + int(std::ceil(HighlightedText::fit(location.name, {}, style, width - 18).size.height()));
+        int top = pill.height(), bottom = -1;
+        const auto differs = [](const QImage& a, const QImage& b, int y) {
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    return true;
+            return false;
+        };
+        const QImage blank = [&] {
+            QImage image(pill.size(), pill.format());
+            image.fill(Qt::white);
+            return image;
+        }();
+        for (int y = nameBottom; y < pill.height(); ++y)
+            if (differs(pill, blank, y)) {
+                top = std::min(top, y);
+                bottom = y;
+            }
+        QVERIFY(bottom >= top);
+        bool restSeen = false;
+        for (int y = 0; y < pill.height(); ++y) {
+            if (!differs(pill, both, y))
+                continue;
+            restSeen = true;
+            QVERIFY2(y >= top - 1 && y <= bottom + 1,
+                qPrintable(QStringLiteral("the rest is drawn at %1, the pill's row is %2 … %3")
+                        .arg(y)
+                        .arg(top)
+                        .arg(bottom)));
+        }
+        QCOMPARE(restSeen, restShown);
+    }
+
     void nameLinesAndHomonyms()
     {
         ModelFixture f;
