@@ -167,6 +167,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -196,6 +199,9 @@ private:
     void refreshGlyph(bool animated = true);
     void refreshGlyphContents();
     void refreshRenaming();
+    // Sizes the name field to its text (at least the tile's label width, at most its parent's),
+    // centred under the glyph.
+    void placeNameField();
     void refreshSpreadSource();
     // Brings the rings and the "from …" line to the tile's state.
     void refreshMarks();
@@ -238,7 +244,8 @@ private:
 
     std::optional<GlyphContents> m_glyphContents;
     GlyphRenderer* m_glyph;
-    InlineNameField* m_nameField = nullptr;
+    // A child of the tile's parent while it shows, so that it may reach over the neighbours.
+    QPointer<InlineNameField> m_nameField;
     HomonymLabel* m_homonymLabel = nullptr;
     LocationLabel* m_locationLabel = nullptr;
     Levitate* m_levitate;

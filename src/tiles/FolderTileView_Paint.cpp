@@ -462,10 +462,7 @@ void FolderTileView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_labelsValid = false;
-    if (m_nameField) {
-        const QRectF frame = glyphFrame();
-        m_nameField->setGeometry(QRectF(6, frame.bottom() + kSpacing, width() - 12, 20).toRect());
-    }
+    placeNameField();
 }
 
 void FolderTileView::changeEvent(QEvent* event)

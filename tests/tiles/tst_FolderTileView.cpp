@@ -564,6 +564,45 @@ private slots:
         QVERIFY(!f.store->folder(folder.id));
     }
 
+    // The name field starts wide enough for the name it holds, shown whole from its first
+    // letter: beyond the tile, over its neighbours, when the tile is narrower, centred on the
+    // tile but kept inside the card.
+    void renameFieldFitsTheName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("tileLeft");
+        QTest::addColumn<int>("cardWidth");
+        QTest::newRow("short") << "Fixes 2025" << 120 << 320;
+        QTest::newRow("long") << "Quarterly reports and statements" << 150 << 400;
+        QTest::newRow("at the card's edge") << "Quarterly reports and statements" << 0 << 400;
+    }
+    void renameFieldFitsTheName()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, tileLeft);
+        QFETCH(int, cardWidth);
+        TileFixture f;
+        const FolderItem folder = f.keep(name);
+        QWidget card;
+        card.resize(cardWidth, 140);
+        auto* tile = new FolderTileView(f.model.get(), folder, ThemeTint::Blue, {}, 0, false, &card);
+        tile->setGeometry(tileLeft, 10, 84, tile->sizeHint().height());
+        f.model->setRenamingFolderID(folder.id);
+        InlineNameField* field = tile->nameField();
+        QVERIFY(field && field->isVisibleTo(&card));
+        // A line edit scrolls its text as it paints it.
+        card.grab();
+        const QRect cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const qreal start = cursor.left() - QFontMetricsF(field->font()).horizontalAdvance(name);
+        QVERIFY2(start >= 0, qPrintable(QStringLiteral("the name starts at %1").arg(start)));
+        QVERIFY(cursor.right() <= field->width());
+        const QRect inCard(field->mapTo(&card, QPoint()), field->size());
+        QVERIFY2(card.rect().contains(inCard),
+            qPrintable(QStringLiteral("%1 … %2").arg(inCard.left()).arg(inCard.right())));
+        if (inCard.left() > 0)
+            QVERIFY(std::abs(inCard.center().x() - tile->geometry().center().x()) <= 1);
+    }
+
     void renameFieldShowsItsBox_data()
     {
         QTest::addColumn<bool>("dark");
@@ -589,7 +628,7 @@ private slots:
         tile->resize(tile->sizeHint());
         card.resize(tile->size());
         f.model->setRenamingFolderID(folder.id);
-        QVERIFY(tile->nameField() && tile->nameField()->isVisibleTo(tile));
+        QVERIFY(tile->nameField() && tile->nameField()->isVisibleTo(&card));
         tile->nameField()->deselect();
 
         const QImage shot = card.grab().toImage();
