@@ -132,8 +132,9 @@ QString DiskFolderTile::locationText() const
 
 FolderTileView::NameOptions DiskFolderTile::nameOptions() const
 {
-    // Laid out as a kept folder's name in a card: one line above a homonym label.
-    return { .hasHomonym = homonym().has_value() };
+    // Laid out as a kept folder's name among the results beside it, which shows where it lives
+    // too: two lines for a name with spaces, homonym or not.
+    return { .showsParent = true, .hasHomonym = homonym().has_value() };
 }
 
 int DiskFolderTile::nameLineLimit() const

@@ -27,8 +27,8 @@ public:
     std::optional<Homonym> homonym() const;
     // The enclosing folders and the name, joined with " › ".
     QString locationText() const;
-    // The name is laid out as every tile's: one line without a space or above a homonym
-    // label, else two.
+    // The name is laid out as a kept folder's in the results: one line without a space, else
+    // two.
     FolderTileView::NameOptions nameOptions() const;
     int nameLineLimit() const;
 

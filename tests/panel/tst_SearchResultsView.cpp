@@ -335,9 +335,10 @@ private slots:
         QCOMPARE(f.model->drag().draggingFolderID(), std::nullopt);
     }
 
-    // A name looks the same on a found folder's tile as on a kept folder's card tile with as
-    // much room: a name without a space shrinks a little before it is cut, a name with spaces
-    // takes two lines and is cut in the middle of the second, one line above a homonym.
+    // A name looks the same on a found folder's tile as on a kept folder's tile among the
+    // results, given as much room: a name without a space shrinks a little before it is cut, a
+    // name with spaces takes two lines, with a homonym too, and is cut in the middle of the
+    // second.
     void namesAreLaidOutAsOnKeptTiles_data()
     {
         QTest::addColumn<QString>("name");
@@ -346,7 +347,8 @@ private slots:
         QTest::newRow("one word, shrinks") << "weather-app-2025" << 0.9 << false;
         QTest::newRow("one word, cut") << "weather-app-2025" << 0.6 << false;
         QTest::newRow("two lines, cut") << "Résumé & Cover Letters" << 0.4 << false;
-        QTest::newRow("above a homonym, cut") << "Résumé & Cover Letters" << 0.6 << true;
+        QTest::newRow("above a homonym, two lines") << "Résumé & Cover Letters" << 0.6 << true;
+        QTest::newRow("above a homonym, cut") << "Résumé & Cover Letters" << 0.4 << true;
         QTest::newRow("fits") << "Invoices" << 1.5 << false;
     }
     void namesAreLaidOutAsOnKeptTiles()
@@ -364,15 +366,15 @@ private slots:
         location.name = name;
         auto* found = new DiskFolderTile(
             f.model.get(), { QUuid::createUuid(), QUrl::fromLocalFile(kept.path), location }, &holder);
-        auto* card = new FolderTileView(f.model.get(), kept, ThemeTint::Blue, {}, 0, false, &holder);
+        auto* keptTile = new FolderTileView(f.model.get(), kept, ThemeTint::Blue, {}, 0, true, &holder);
         const QFont nameFont = TypeScale::font(holder.font(), TypeScale::calloutStrong);
         const int width = int(std::ceil(room * QFontMetricsF(nameFont).horizontalAdvance(name)));
         // The kept tile's name is 6 in from its sides; the found one's 6 in from its plate,
         // which is 3 in from the tile.
-        card->resize(width + 12, card->sizeHint().height());
+        keptTile->resize(width + 12, keptTile->sizeHint().height());
         found->resize(width + 18, DiskFolderTile::kHeight);
         // The kept tile's name, and no further down (where the homonym's pill is).
-        const HighlightedText::Style style = FolderTileView::nameStyle(name, card->nameOptions(), holder.font());
+        const HighlightedText::Style style = FolderTileView::nameStyle(name, keptTile->nameOptions(), holder.font());
         const int height = int(std::ceil(HighlightedText::fit(name, {}, style, width).size.height()));
         const auto shot = [&](QWidget* tile, QPoint nameTopLeft) {
             QImage image(tile->size(), QImage::Format_ARGB32_Premultiplied);
@@ -381,12 +383,12 @@ private slots:
             return image.copy(QRect(nameTopLeft, QSize(width, height)));
         };
         // Both names start 5 under the 52 high folder, which is 8 under the top (of the plate).
-        const QImage onCard = shot(card, QPoint(6, 65));
+        const QImage onKept = shot(keptTile, QPoint(6, 65));
         const QImage onDisk = shot(found, QPoint(9, 68));
         int differ = 0;
-        for (int y = 0; y < onCard.height(); ++y)
-            for (int x = 0; x < onCard.width(); ++x) {
-                const QColor a = onCard.pixelColor(x, y);
+        for (int y = 0; y < onKept.height(); ++y)
+            for (int x = 0; x < onKept.width(); ++x) {
+                const QColor a = onKept.pixelColor(x, y);
                 const QColor b = onDisk.pixelColor(x, y);
                 differ += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
                         + std::abs(a.blue() - b.blue())
@@ -480,8 +482,10 @@ private slots:
             f.model.get(), { QUuid::createUuid(), QUrl::fromLocalFile("/x/Taxes"), single }, &holder);
         QCOMPARE(two->nameLineLimit(), 2);
         QCOMPARE(one->nameLineLimit(), 1);
+        // As on a kept folder's tile among the results, the homonym's label leaves the name
+        // its two lines.
         Homonyms::install(&holder, { { path, Homonym { QStringLiteral("Work"), QString() } } });
-        QCOMPARE(two->nameLineLimit(), 1);
+        QCOMPARE(two->nameLineLimit(), 2);
         QVERIFY(two->homonym());
     }
 };
