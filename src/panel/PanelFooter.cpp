@@ -318,9 +318,8 @@ protected:
     }
 };
 
-} // namespace
-
-QList<QColor> PanelFooter::backdrops(bool dark)
+// What lies behind the bar.
+QList<QColor> backdrops(bool dark)
 {
     // The glass at the bottom of the panel is the window colour; the aurora washes it most at
     // its corners, in any theme's tint.
@@ -328,11 +327,12 @@ QList<QColor> PanelFooter::backdrops(bool dark)
     QList<QColor> behind { glass };
     for (const ThemeTint tint : ThemeTints::allCases()) {
         const QColor corner = AuroraBackground::meshColors({ Appearance::tintColor(tint, dark) }, dark)[0];
-        behind.append(Palette::over(
-            Palette::withAlpha(corner, AuroraBackground::washOpacity(dark)), glass));
+        behind.append(Palette::over(Palette::withAlpha(corner, AuroraBackground::washOpacity(dark)), glass));
     }
     return behind;
 }
+
+} // namespace
 
 QColor PanelFooter::hintInk()
 {

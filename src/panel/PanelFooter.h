@@ -62,7 +62,6 @@ public:
     // The colour of the hints and key caps: the tertiary text, made opaque enough to read at
     // 3:1 over whatever lies behind the bar (the glass, washed by the aurora in any tint).
     static QColor hintInk();
-    static QList<QColor> backdrops(bool dark);
 
     // A name of 29 characters or more: its first 26 and "…".
     static QString cutName(const QString& name);
