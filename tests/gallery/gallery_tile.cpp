@@ -573,6 +573,10 @@ GALLERY_STATE("tile-renaming-long")
     FolderTileView* renaming = board->add(QStringLiteral("Quarterly reports 2025"), ThemeTint::Green, false, 84);
     board->add(QStringLiteral("Photos"), ThemeTint::Orange, false, 84);
     board->fixture->model->setRenamingFolderID(renaming->folder().id);
+    // The pointer still on the tile, after its menu's "Rename…": the tile is lifted under the
+    // field that reaches over its edges.
+    hoverTile(renaming, QPointF(42, 30));
+    gallery::setTime(3);
     return board;
 }
 
