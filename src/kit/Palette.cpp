@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 namespace Palette {
 
@@ -33,6 +34,11 @@ QColor accent()
     return Appearance::instance()->color(SystemColor::Blue);
 }
 
+QColor match(ThemeTint tint)
+{
+    return tint == ThemeTint::Graphite ? accent() : Appearance::instance()->tint(tint);
+}
+
 QColor plate(qreal darkOpacity)
 {
     if (dark())
@@ -45,6 +51,44 @@ QColor hairline(qreal darkOpacity)
     if (dark())
         return QColor::fromRgbF(1, 1, 1, darkOpacity);
     return QColor::fromRgbF(0, 0, 0, darkOpacity * 0.8);
+}
+
+static qreal luminance(const QColor& color)
+{
+    const auto linear = [](float c) { return c <= 0.04045f ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor c = color.toRgb();
+    const qreal a = c.alphaF();
+    return 0.2126 * linear(c.redF() * a) + 0.7152 * linear(c.greenF() * a) + 0.0722 * linear(c.blueF() * a);
+}
+
+qreal contrast(const QColor& a, const QColor& b)
+{
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    const qreal dim = std::min(la, lb);
+    const qreal bright = std::max(la, lb);
+    return (bright + 0.05) / (dim + 0.05);
+}
+
+QColor over(const QColor& ink, const QColor& behind)
+{
+    const QColor i = ink.toRgb();
+    const QColor b = behind.toRgb();
+    const float a = i.alphaF();
+    return QColor::fromRgbF(i.redF() * a + b.redF() * (1 - a), i.greenF() * a + b.greenF() * (1 - a),
+        i.blueF() * a + b.blueF() * (1 - a));
+}
+
+QColor liftedFor(const QColor& ink, const QList<QColor>& behind, qreal ratio)
+{
+    QColor lifted = ink;
+    const auto reads = [&] {
+        return std::all_of(behind.cbegin(), behind.cend(),
+            [&](const QColor& back) { return contrast(over(lifted, back), back) >= ratio; });
+    };
+    while (lifted.alpha() < 255 && !reads())
+        lifted.setAlpha(lifted.alpha() + 1);
+    return lifted;
 }
 
 QColor withAlpha(QColor color, qreal alpha)

@@ -10,6 +10,8 @@
 #include "panel/ViewTransitions.h"
 #include "platform/Symbols.h"
 #include "tiles/FolderGlyph.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/HighlightedText.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/LocationLabel.h"
 
@@ -21,7 +23,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextLayout>
 #include <QToolTip>
 
 #include <cmath>
@@ -37,45 +38,12 @@ constexpr qreal kGlyphHeight = 52;
 constexpr qreal kButtonSymbol = 17;
 constexpr qreal kButtonPadding = 6;
 
-// The name in at most `lines` lines, centred; a cut is made in the middle of the last line.
-void paintName(QPainter& painter, const QRectF& box, const QString& name, const QFont& font, int lines)
-{
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
-    if (lines <= 1 || metrics.horizontalAdvance(name) <= box.width()) {
-        painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, metrics.elidedText(name, Qt::ElideMiddle, box.width()));
-        return;
-    }
-    QTextLayout layout(name, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    first.setLineWidth(box.width());
-    layout.endLayout();
-    const QString head = name.left(first.textLength()).trimmed();
-    const QString rest = name.mid(first.textLength()).trimmed();
-    const qreal lineHeight = metrics.lineSpacing();
-    painter.drawText(QRectF(box.left(), box.top(), box.width(), lineHeight), Qt::AlignHCenter | Qt::AlignTop,
-        metrics.elidedText(head, Qt::ElideMiddle, box.width()));
-    painter.drawText(QRectF(box.left(), box.top() + lineHeight, box.width(), lineHeight),
-        Qt::AlignHCenter | Qt::AlignTop, metrics.elidedText(rest, Qt::ElideMiddle, box.width()));
-}
-
 // A plain closed folder in graphite: no emoji, no contents, nothing open, missing or peeking.
 GlyphInputs glyphInputs()
 {
     GlyphInputs inputs;
     inputs.tint = Appearance::instance()->tint(ThemeTint::Graphite);
     return inputs;
-}
-
-int nameLinesNeeded(const QString& name, const QFont& font, qreal width, int limit)
-{
-    if (limit <= 1)
-        return 1;
-    return QFontMetricsF(font).horizontalAdvance(name) <= width ? 1 : 2;
 }
 
 // The tile is one element for accessibility: a button named by the folder, valued with where it
@@ -162,11 +130,16 @@ QString DiskFolderTile::locationText() const
     return parts.join(QStringLiteral(" \u203A "));
 }
 
+FolderTileView::NameOptions DiskFolderTile::nameOptions() const
+{
+    // Laid out as a kept folder's name among the results beside it, which shows where it lives
+    // too: two lines for a name with spaces, homonym or not.
+    return { .showsParent = true, .hasHomonym = homonym().has_value() };
+}
+
 int DiskFolderTile::nameLineLimit() const
 {
-    if (!m_found.location.name.contains(QLatin1Char(' ')))
-        return 1;
-    return homonym() ? 1 : 2;
+    return FolderTileView::nameLineLimit(m_found.location.name, nameOptions());
 }
 
 void DiskFolderTile::hoverChanged(bool hovering)
@@ -265,30 +238,20 @@ void DiskFolderTile::paintEvent(QPaintEvent*)
     const QRectF glyph(plate.center().x() - kGlyphWidth / 2, plate.top() + 8, kGlyphWidth, kGlyphHeight);
     m_glyph->paint(painter, glyph, dark);
 
-    const QFont nameFont = TypeScale::font(font(), TypeScale::calloutStrong);
-    const int limit = nameLineLimit();
-    const int lines = nameLinesNeeded(m_found.location.name, nameFont, content.width(), limit);
-    const qreal lineHeight = QFontMetricsF(nameFont).lineSpacing();
-    const QRectF nameBox(content.left(), glyph.bottom() + 5, content.width(), lineHeight * lines);
-    painter.setPen(Appearance::instance()->color(SystemColor::Label));
-    paintName(painter, nameBox, m_found.location.name, nameFont, limit);
+    const QString& name = m_found.location.name;
+    HighlightedText::Style style = FolderTileView::nameStyle(name, nameOptions(), font());
+    style.color = Appearance::instance()->color(SystemColor::Label);
+    const HighlightedText::Fitted fitted = HighlightedText::fit(name, {}, style, content.width());
+    const QRectF nameBox(content.left(), glyph.bottom() + 5, content.width(), fitted.size.height());
+    HighlightedText::paint(painter, nameBox, name, {}, style);
 
     const qreal belowTop = nameBox.bottom() + 5;
     const QColor secondary = Appearance::instance()->color(SystemColor::SecondaryLabel);
     if (const std::optional<Homonym> other = homonym()) {
-        const QFont base = TypeScale::font(font(), HomonymLabel::kSize, QFont::Normal);
-        QSizeF pill = DifferencePill::idealSize(other->difference, font(), HomonymLabel::kSize);
-        pill.setWidth(std::min(pill.width(), content.width()));
-        DifferencePill::paint(painter,
-            QRectF(content.center().x() - pill.width() / 2, belowTop, pill.width(), pill.height()), other->difference,
-            font(), HomonymLabel::kSize, secondary);
-        if (!other->rest.isEmpty()) {
-            painter.setFont(base);
-            painter.setPen(secondary);
-            const QFontMetricsF metrics(base);
-            painter.drawText(QRectF(content.left(), belowTop + pill.height() + 2, content.width(), metrics.height()),
-                Qt::AlignHCenter | Qt::AlignTop, metrics.elidedText(other->rest, Qt::ElideMiddle, content.width()));
-        }
+        // The pill and the rest of the path on one row, or the pill alone, centred.
+        const qreal w = HomonymLabel::shownWidth(*other, font(), content.width());
+        HomonymLabel::paint(painter,
+            QRectF(content.center().x() - w / 2, belowTop, w, HomonymLabel::height(*other, font())), *other, font());
     } else {
         const QFont base = TypeScale::font(font(), TypeScale::footnote);
         const qreal symbolSize = Symbols::boxSize(8);

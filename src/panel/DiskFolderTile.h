@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AppModel.h"
+#include "tiles/FolderTileView.h"
 
 #include <QMimeData>
 #include <QPointer>
@@ -26,7 +27,9 @@ public:
     std::optional<Homonym> homonym() const;
     // The enclosing folders and the name, joined with " › ".
     QString locationText() const;
-    // How many lines the name may take: one without a space, else one beside a homonym, else two.
+    // The name is laid out as a kept folder's in the results: one line without a space, else
+    // two.
+    FolderTileView::NameOptions nameOptions() const;
     int nameLineLimit() const;
 
     // The pointer entered or left the tile.

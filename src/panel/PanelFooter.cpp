@@ -17,6 +17,7 @@
 #include "panel/ViewTransitions.h"
 #include "platform/HotKeyCodes.h"
 #include "platform/Symbols.h"
+#include "tiles/AuroraBackground.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/LocationLabel.h"
 
@@ -53,13 +54,13 @@ QColor inkColor(const Run& run)
 {
     const Appearance* a = Appearance::instance();
     switch (run.ink) {
-    case Run::Ink::Tertiary: return Palette::tertiary();
+    case Run::Ink::Tertiary: return PanelFooter::hintInk();
     case Run::Ink::Secondary: return Palette::secondary();
     case Run::Ink::Orange: return a->color(SystemColor::Orange);
     case Run::Ink::Red: return a->color(SystemColor::Red);
     case Run::Ink::Kind: return run.color;
     }
-    return Palette::tertiary();
+    return PanelFooter::hintInk();
 }
 
 qreal runWidth(const Run& run, const QFont& base)
@@ -264,11 +265,11 @@ void paintRuns(QPainter& painter, const Variant& variant, const QFont& base, qre
                 const QFontMetricsF metrics(f);
                 const qreal h = metrics.height() + 2 * kCapPaddingY;
                 const QRectF cap(x, centreY - h / 2, w, h);
-                painter.setPen(QPen(Palette::tertiary(), 0.75));
+                painter.setPen(QPen(PanelFooter::hintInk(), 0.75));
                 painter.setBrush(Qt::NoBrush);
                 painter.drawPath(Drawing::continuousRoundedRect(cap.adjusted(0.375, 0.375, -0.375, -0.375), 4));
                 painter.setFont(f);
-                painter.setPen(Palette::tertiary());
+                painter.setPen(PanelFooter::hintInk());
                 painter.drawText(cap, Qt::AlignCenter, run.text);
                 break;
             }
@@ -291,7 +292,32 @@ PanelButton* newUpdateBadge(QWidget* parent)
     return badge;
 }
 
+// What lies behind the bar.
+QList<QColor> backdrops(bool dark)
+{
+    // The glass at the bottom of the panel is the window colour; the aurora washes it most at
+    // its corners, in any theme's tint.
+    const QColor glass = Appearance::systemColor(SystemColor::WindowBackground, dark);
+    QList<QColor> behind { glass };
+    for (const ThemeTint tint : ThemeTints::allCases()) {
+        const QColor corner = AuroraBackground::meshColors({ Appearance::tintColor(tint, dark) }, dark)[0];
+        behind.append(Palette::over(Palette::withAlpha(corner, AuroraBackground::washOpacity(dark)), glass));
+    }
+    return behind;
+}
+
 } // namespace
+
+QColor PanelFooter::hintInk()
+{
+    // The tertiary text alone is too faint to read on the glass: lifted to 3:1, no further.
+    const bool dark = Appearance::instance()->isDark();
+    static QColor lifted[2];
+    QColor& ink = lifted[dark];
+    if (!ink.isValid())
+        ink = Palette::liftedFor(Palette::tertiary(), backdrops(dark), 3.0);
+    return ink;
+}
 
 PanelFooter::PanelFooter(AppModel* model, QWidget* parent)
     : QWidget(parent)

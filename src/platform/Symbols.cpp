@@ -57,6 +57,8 @@ const QHash<QString, QString>& table()
         { QStringLiteral("archivebox.fill"), QStringLiteral("inventory_2") },
         { QStringLiteral("tray.fill"), QStringLiteral("inbox") },
         { QStringLiteral("tray.full.fill"), QStringLiteral("all_inbox") },
+        // The two drives are drawn as paths (see drawDrive); the font's nearest glyph stands in
+        // wherever a code point is needed.
         { QStringLiteral("externaldrive.fill"), QStringLiteral("storage") },
         { QStringLiteral("icloud.fill"), QStringLiteral("cloud") },
         { QStringLiteral("sparkles"), QStringLiteral("auto_awesome") },
@@ -177,8 +179,8 @@ QFont font(qreal pointSize)
 
 namespace {
 
-// The font has no single four-pointed sparkle (only a cluster of them); it is drawn instead.
-void drawSparkle(QPainter& painter, const QRectF& box, const QColor& tint, qreal pointSize, Qt::Alignment alignment)
+// The square a drawn symbol takes in `box`, placed as text would be.
+QRectF glyphSquare(const QRectF& box, qreal pointSize, Qt::Alignment alignment)
 {
     const qreal side = boxSize(pointSize);
     QRectF glyph(0, 0, side, side);
@@ -191,8 +193,14 @@ void drawSparkle(QPainter& painter, const QRectF& box, const QColor& tint, qreal
         glyph.moveTop(box.top());
     else if (alignment & Qt::AlignBottom)
         glyph.moveBottom(box.bottom());
+    return glyph;
+}
+
+// The font has no single four-pointed sparkle (only a cluster of them); it is drawn instead.
+void drawSparkle(QPainter& painter, const QRectF& glyph, const QColor& tint)
+{
     const QPointF c = glyph.center();
-    const qreal r = side * 0.42, k = r * 0.14;
+    const qreal r = glyph.width() * 0.42, k = r * 0.14;
     QPainterPath star;
     star.moveTo(c.x(), c.y() - r);
     star.quadTo(c.x() + k, c.y() - k, c.x() + r, c.y());
@@ -205,13 +213,44 @@ void drawSparkle(QPainter& painter, const QRectF& box, const QColor& tint, qreal
     painter.restore();
 }
 
+// Nor has it a disk drive (its "storage" is a stack of bars, read as a list): a flat rounded
+// slab with a slot and a light, on the font's 24-unit grid; filled with the two cut out, or
+// as an outline with the two drawn in.
+void drawDrive(QPainter& painter, const QRectF& glyph, const QColor& tint, bool filled)
+{
+    const qreal u = glyph.width() / 24;
+    const auto at = [&](qreal x, qreal y) { return glyph.topLeft() + QPointF(x * u, y * u); };
+    const QRectF slab(at(2, 6.5), at(22, 17.5));
+    QPainterPath body;
+    body.addRoundedRect(slab, 3 * u, 3 * u);
+    QPainterPath marks;
+    marks.addRoundedRect(QRectF(at(5.5, 11.1), at(11.5, 12.9)), 0.9 * u, 0.9 * u);
+    marks.addEllipse(at(17.5, 12), 1.35 * u, 1.35 * u);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    if (filled) {
+        painter.drawPath(body.subtracted(marks));
+    } else {
+        QPainterPath inner;
+        inner.addRoundedRect(slab.adjusted(2 * u, 2 * u, -2 * u, -2 * u), 1.2 * u, 1.2 * u);
+        painter.drawPath(body.subtracted(inner) + marks);
+    }
+    painter.restore();
+}
+
 } // namespace
 
 void draw(QPainter& painter, const QRectF& box, const QString& name, const QColor& tint, qreal pointSize,
     Qt::Alignment alignment)
 {
     if (name == QLatin1String("sparkle")) {
-        drawSparkle(painter, box, tint, pointSize, alignment);
+        drawSparkle(painter, glyphSquare(box, pointSize, alignment), tint);
+        return;
+    }
+    if (name == QLatin1String("externaldrive.fill") || name == QLatin1String("internaldrive")) {
+        drawDrive(painter, glyphSquare(box, pointSize, alignment), tint, name == QLatin1String("externaldrive.fill"));
         return;
     }
     painter.save();

@@ -220,6 +220,7 @@ FolderTileView::~FolderTileView()
         m_liftLayer->drop(this);
     m_restTask.cancel();
     SpreadSources::instance()->withdraw(this);
+    delete m_nameField;
 }
 
 void FolderTileView::setFolder(const FolderItem& folder)
@@ -295,22 +296,39 @@ std::optional<Homonym> FolderTileView::homonym() const
     return Homonyms::lookUp(this, m_folder.path);
 }
 
-int FolderTileView::nameLineLimit(
-    const QString& name, bool hasSortOrigin, bool isMissing, bool showsParent, bool hasHomonym)
+int FolderTileView::nameLineLimit(const QString& name, const NameOptions& options)
 {
     if (!name.contains(QLatin1Char(' ')))
         return 1;
-    if (hasSortOrigin || isMissing)
+    if (options.hasSortOrigin || options.isMissing)
         return 1;
-    if (showsParent || !hasHomonym)
+    if (options.showsParent || !options.hasHomonym)
         return 2;
     return 1;
 }
 
+HighlightedText::Style FolderTileView::nameStyle(const QString& name, const NameOptions& options, const QFont& base)
+{
+    HighlightedText::Style style;
+    style.font = TypeScale::font(base, TypeScale::calloutStrong);
+    style.maxLines = nameLineLimit(name, options);
+    style.elide = Qt::ElideMiddle;
+    style.alignment = Qt::AlignHCenter | Qt::AlignTop;
+    style.minimumScaleFactor = name.contains(QLatin1Char(' ')) ? 1 : 0.8;
+    return style;
+}
+
+FolderTileView::NameOptions FolderTileView::nameOptions() const
+{
+    return { .hasSortOrigin = sortOrigin().has_value(),
+        .isMissing = isMissing(),
+        .showsParent = m_showsParent,
+        .hasHomonym = homonym().has_value() };
+}
+
 int FolderTileView::nameLineLimit() const
 {
-    return nameLineLimit(
-        m_folder.displayName(), sortOrigin().has_value(), isMissing(), m_showsParent, homonym().has_value());
+    return nameLineLimit(m_folder.displayName(), nameOptions());
 }
 
 QString FolderTileView::missingText() const
@@ -545,8 +563,10 @@ void FolderTileView::refreshRenaming()
     if (renaming) {
         if (!m_nameField) {
             const QFont f = TypeScale::font(font(), TypeScale::calloutStrong);
-            m_nameField = new InlineNameField(tr("Name"), f, InlineNameField::Look { 6, 0.6, 0, 6 }, this);
+            QWidget* host = parentWidget() ? parentWidget() : this;
+            m_nameField = new InlineNameField(tr("Name"), f, InlineNameField::Look { 6, 0.6, 0, 6 }, host);
             m_nameField->setAlignment(Qt::AlignCenter);
+            connect(m_nameField, &QLineEdit::textChanged, this, &FolderTileView::placeNameField);
             connect(m_nameField, &QLineEdit::returnPressed, this, &FolderTileView::commitRename);
             connect(m_nameField, &InlineNameField::cancelled, this, &FolderTileView::cancelRename);
             // A click away commits, as Return does. The check waits a turn, so that a focus
@@ -559,10 +579,10 @@ void FolderTileView::refreshRenaming()
                 });
             });
         }
-        const QRectF frame = glyphFrame();
-        m_nameField->setGeometry(QRectF(6, frame.bottom() + kSpacing, width() - 12, 20).toRect());
         m_nameField->begin(m_folder.displayName());
-        m_nameField->show();
+        placeNameField();
+        // Beside the tile, it shows with the tile: not while the tile is hidden.
+        m_nameField->setVisible(!(testAttribute(Qt::WA_WState_ExplicitShowHide) && isHidden()));
         m_nameField->setFocus(Qt::OtherFocusReason);
         m_restTask.cancel();
     } else if (m_nameField) {
@@ -574,6 +594,49 @@ void FolderTileView::refreshRenaming()
         followPointer();
     }
     invalidateLabels();
+}
+
+void FolderTileView::placeNameField()
+{
+    if (!m_nameField)
+        return;
+    // The text, the field's padding and the line edit's own margins and cursor.
+    const QString text = m_nameField->text().isEmpty() ? m_nameField->placeholderText() : m_nameField->text();
+    const QMargins margins = m_nameField->textMargins();
+    constexpr int lineEditMargins = 2 * 2 + 2;
+    const int needed = int(std::ceil(QFontMetricsF(m_nameField->font()).horizontalAdvance(text))) + margins.left()
+        + margins.right() + lineEditMargins;
+    QWidget* host = m_nameField->parentWidget();
+    const QPoint origin = host == this ? QPoint() : pos();
+    const int room = host == this ? width() : host->width();
+    const int fieldWidth = std::min(std::max(width() - 12, needed), room);
+    const int top = int(glyphFrame().bottom() + kSpacing);
+    int left = origin.x() + (width() - fieldWidth) / 2;
+    left = std::clamp(left, 0, room - fieldWidth);
+    m_nameField->setGeometry(left, origin.y() + top, fieldWidth, 20);
+    m_nameField->raise();
+}
+
+void FolderTileView::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    placeNameField();
+}
+
+void FolderTileView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_nameField && m_nameField->parentWidget() != this)
+        m_nameField->hide();
+}
+
+void FolderTileView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_nameField && isRenaming()) {
+        placeNameField();
+        m_nameField->show();
+    }
 }
 
 void FolderTileView::commitRename()

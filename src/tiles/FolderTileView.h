@@ -7,6 +7,7 @@
 #include "library/Theme.h"
 #include "platform/Scheduler.h"
 #include "tiles/FolderGlyph.h"
+#include "tiles/HighlightedText.h"
 #include "model/DropTarget.h"
 #include "tiles/InlineNameField.h"
 #include "tiles/TileDropDelegate.h"
@@ -102,8 +103,21 @@ public:
         const FolderItem& folder, const FolderInsights& insights, bool showsFolderContents);
     static double fullness(qint64 itemCount);
 
-    static int nameLineLimit(
-        const QString& name, bool hasSortOrigin, bool isMissing, bool showsParent, bool hasHomonym);
+    // What a tile shows besides its name that decides how the name is laid out.
+    struct NameOptions {
+        bool hasSortOrigin = false; // a "from …" line under it
+        bool isMissing = false; // the missing folder's line under it
+        bool showsParent = false; // a search result's taller tile
+        bool hasHomonym = false; // a homonym label under it
+    };
+    // The lines the name may take: one for a name without a space, and one above a "from …"
+    // line, a missing folder's line or (but in a search result) a homonym label; else two.
+    static int nameLineLimit(const QString& name, const NameOptions& options);
+    // How every tile, kept or found on disk, lays its name out in `base`'s family: 12 px
+    // semibold, centred, at most nameLineLimit lines, cut in the middle; a name without a space
+    // first shrinks to 0.8 of its size. The caller gives the colours.
+    static HighlightedText::Style nameStyle(const QString& name, const NameOptions& options, const QFont& base);
+    NameOptions nameOptions() const;
     QString accessibleLabel() const;
     QString accessibleValue() const;
     // Accessibility actions.
@@ -153,6 +167,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -182,6 +199,9 @@ private:
     void refreshGlyph(bool animated = true);
     void refreshGlyphContents();
     void refreshRenaming();
+    // Sizes the name field to its text (at least the tile's label width, at most its parent's),
+    // centred under the glyph.
+    void placeNameField();
     void refreshSpreadSource();
     // Brings the rings and the "from …" line to the tile's state.
     void refreshMarks();
@@ -224,7 +244,8 @@ private:
 
     std::optional<GlyphContents> m_glyphContents;
     GlyphRenderer* m_glyph;
-    InlineNameField* m_nameField = nullptr;
+    // A child of the tile's parent while it shows, so that it may reach over the neighbours.
+    QPointer<InlineNameField> m_nameField;
     HomonymLabel* m_homonymLabel = nullptr;
     LocationLabel* m_locationLabel = nullptr;
     Levitate* m_levitate;

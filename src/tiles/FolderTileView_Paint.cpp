@@ -6,6 +6,7 @@
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
+#include "kit/Palette.h"
 #include "kit/TypeScale.h"
 #include "model/AppModel.h"
 #include "platform/MotionPreference.h"
@@ -67,16 +68,10 @@ qreal FolderTileView::ringClearance(qreal top, qreal bottom) const
 void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
 {
     const bool dark = Appearance::instance()->isDark();
-    const QFont nameFont = TypeScale::font(font(), TypeScale::calloutStrong);
-    HighlightedText::Style style;
-    style.font = nameFont;
-    style.color = Appearance::systemColor(SystemColor::Label, dark);
-    style.tint = tintColor();
-    style.maxLines = nameLineLimit();
-    style.elide = Qt::ElideMiddle;
-    style.alignment = Qt::AlignHCenter | Qt::AlignTop;
     const QString name = m_folder.displayName();
-    style.minimumScaleFactor = name.contains(QLatin1Char(' ')) ? 1 : 0.8;
+    HighlightedText::Style style = nameStyle(name, nameOptions(), font());
+    style.color = Appearance::systemColor(SystemColor::Label, dark);
+    style.tint = Palette::match(m_tint);
     const qreal width = area.width();
     const HighlightedText::Fitted fitted = HighlightedText::fit(name, m_highlightedIndices, style, width);
     const qreal nameH = fitted.size.height();
@@ -152,12 +147,9 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
         painter.restore();
     } else if (homonym() && m_homonymLabel) {
         const QSize hint = m_homonymLabel->sizeHint();
-        int w = std::min(int(width), hint.width());
-        // A pill alone is centred under the name.
-        const Homonym h = m_homonymLabel->homonym();
-        if (HomonymLabel::form(h, font(), width) != HomonymLabel::Form::PillAndRest)
-            w = std::min(int(width),
-                int(std::ceil(DifferencePill::idealSize(h.difference, font(), HomonymLabel::kSize).width())));
+        // Whichever form fits, centred under the name.
+        const int w = std::min(int(width),
+            int(std::ceil(HomonymLabel::shownWidth(m_homonymLabel->homonym(), font(), width))));
         m_homonymLabel->resize(w, hint.height());
         m_homonymLabel->render(
             &painter, QPointF(sub.left() + (width - w) / 2, sub.top()).toPoint(), QRegion(), QWidget::DrawChildren);
@@ -470,10 +462,7 @@ void FolderTileView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_labelsValid = false;
-    if (m_nameField) {
-        const QRectF frame = glyphFrame();
-        m_nameField->setGeometry(QRectF(6, frame.bottom() + kSpacing, width() - 12, 20).toRect());
-    }
+    placeNameField();
 }
 
 void FolderTileView::changeEvent(QEvent* event)

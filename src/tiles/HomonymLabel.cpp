@@ -118,6 +118,44 @@ HomonymLabel::Form HomonymLabel::form(const Homonym& homonym, const QFont& baseF
     return Form::ShrunkPill;
 }
 
+qreal HomonymLabel::shownWidth(const Homonym& homonym, const QFont& baseFont, qreal width)
+{
+    const qreal pill = DifferencePill::idealSize(homonym.difference, baseFont, kSize).width();
+    switch (form(homonym, baseFont, width)) {
+    case Form::PillAndRest:
+        return pill + kSpacing + std::ceil(QFontMetricsF(restFont(baseFont)).horizontalAdvance(homonym.rest));
+    case Form::Pill: return pill;
+    case Form::ShrunkPill: return width;
+    }
+    return width;
+}
+
+qreal HomonymLabel::height(const Homonym& homonym, const QFont& baseFont)
+{
+    return std::ceil(DifferencePill::idealSize(homonym.difference, baseFont, kSize).height());
+}
+
+void HomonymLabel::paint(QPainter& painter, const QRectF& box, const Homonym& homonym, const QFont& baseFont)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const Appearance* look = Appearance::instance();
+    const QSizeF pill = DifferencePill::idealSize(homonym.difference, baseFont, kSize);
+    const qreal top = box.top() + (box.height() - pill.height()) / 2;
+    const Form shape = form(homonym, baseFont, box.width());
+    const qreal pillWidth = shape == Form::ShrunkPill ? box.width() : pill.width();
+    DifferencePill::paint(painter, QRectF(box.left(), top, pillWidth, pill.height()), homonym.difference, baseFont,
+        kSize, look->color(SystemColor::Label));
+    if (shape == Form::PillAndRest) {
+        painter.setFont(restFont(baseFont));
+        painter.setPen(look->color(SystemColor::SecondaryLabel));
+        painter.drawText(QRectF(box.left() + pill.width() + kSpacing, box.top(), box.width() - pill.width() - kSpacing,
+                             box.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, homonym.rest);
+    }
+    painter.restore();
+}
+
 QSize HomonymLabel::sizeHint() const
 {
     const QSizeF pill = DifferencePill::idealSize(m_homonym.difference, font(), kSize);
@@ -135,20 +173,7 @@ QSize HomonymLabel::minimumSizeHint() const
 void HomonymLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const Appearance* look = Appearance::instance();
-    const QSizeF pill = DifferencePill::idealSize(m_homonym.difference, font(), kSize);
-    const qreal top = (height() - pill.height()) / 2;
-    const Form shape = form(m_homonym, font(), width());
-    const qreal pillWidth = shape == Form::ShrunkPill ? width() : pill.width();
-    DifferencePill::paint(painter, QRectF(0, top, pillWidth, pill.height()), m_homonym.difference, font(), kSize,
-        look->color(SystemColor::Label));
-    if (shape == Form::PillAndRest) {
-        painter.setFont(restFont(font()));
-        painter.setPen(look->color(SystemColor::SecondaryLabel));
-        painter.drawText(QRectF(pill.width() + kSpacing, 0, width() - pill.width() - kSpacing, height()),
-            Qt::AlignLeft | Qt::AlignVCenter, m_homonym.rest);
-    }
+    paint(painter, QRectF(rect()), m_homonym, font());
 }
 
 Homonyms::Homonyms(QWidget* root)

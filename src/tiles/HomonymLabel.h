@@ -51,6 +51,11 @@ public:
 
     // The first form that fits `width`.
     static Form form(const Homonym& homonym, const QFont& baseFont, qreal width);
+    // How much of `width` that form takes, and the label's height: for views that centre it.
+    static qreal shownWidth(const Homonym& homonym, const QFont& baseFont, qreal width);
+    static qreal height(const Homonym& homonym, const QFont& baseFont);
+    // Paints the form that fits `box`, from its left edge, on one row.
+    static void paint(QPainter& painter, const QRectF& box, const Homonym& homonym, const QFont& baseFont);
     static constexpr qreal kSize = 10;
     static constexpr qreal kSpacing = 4;
 

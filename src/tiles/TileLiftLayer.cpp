@@ -1,6 +1,7 @@
 #include "tiles/TileLiftLayer.h"
 
 #include "tiles/FolderTileView.h"
+#include "tiles/InlineNameField.h"
 
 #include <QEvent>
 #include <QGraphicsEffect>
@@ -182,11 +183,18 @@ bool TileLiftLayer::eventFilter(QObject* watched, QEvent* event)
 void TileLiftLayer::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    // A name being typed reaches over the tiles beside its own and stays on top of what they
+    // draw around themselves.
+    QRegion fields;
+    for (const InlineNameField* field : parentWidget()->findChildren<InlineNameField*>()) {
+        if (field->isVisible())
+            fields += QRect(field->mapTo(parentWidget(), QPoint()) - pos(), field->size());
+    }
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         FolderTileView* tile = m_entries[i].tile;
         if (!shows(tile))
             continue;
-        QRegion clip = overflow(tile) & event->region();
+        QRegion clip = (overflow(tile) & event->region()) - fields;
         // A tile above this one keeps its own rectangle on top.
         for (qsizetype j = i + 1; j < m_entries.size(); ++j) {
             if (shows(m_entries[j].tile))

@@ -176,3 +176,21 @@ GALLERY_STATE("search-header-empty")
     scene->model()->setIsPinnedOpen(false);
     return finished(std::move(scene));
 }
+
+// Long names kept and found on disk, laid out by the one rule: a name without a space shrinks a
+// little, then is cut in the middle; a name with spaces takes two lines, one above a homonym's
+// pill and path. The matches of a grey theme are marked in the accent.
+GALLERY_STATE("search-results-long-names")
+{
+    auto scene = std::make_unique<SearchScene>(false);
+    const QUuid letters = scene->fixture->store
+                              ->addTheme(QStringLiteral("Letters"), QStringLiteral("folder.fill"), ThemeTint::Graphite, false)
+                              .id;
+    scene->fixture->keep(QStringLiteral("Résumé & Cover Letters"), letters);
+    scene->fixture->keep(QStringLiteral("cover-letters-2025"), letters);
+    scene->fixture->keep(QStringLiteral("coverage"));
+    scene->type(QStringLiteral("cover"));
+    scene->findOnDisk({ QStringLiteral("Résumé & Cover Letters"), QStringLiteral("cover-letters-2025"),
+        QStringLiteral("Covers") });
+    return finished(std::move(scene));
+}

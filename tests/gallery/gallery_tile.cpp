@@ -563,3 +563,30 @@ GALLERY_STATE("tile-ring-reduced-t0.04")
     MotionPreference::instance()->setOverride(true);
     return ringMotion(0.04, selectMiddle);
 }
+
+// Names being typed: the field is as wide as the name, over the neighbouring tiles, and shows it
+// from its first letter.
+GALLERY_STATE("tile-renaming-long")
+{
+    auto board = std::make_unique<TileBoard>();
+    board->add(QStringLiteral("Projects"), ThemeTint::Blue, false, 84);
+    FolderTileView* renaming = board->add(QStringLiteral("Quarterly reports 2025"), ThemeTint::Green, false, 84);
+    board->add(QStringLiteral("Photos"), ThemeTint::Orange, false, 84);
+    board->fixture->model->setRenamingFolderID(renaming->folder().id);
+    // The pointer still on the tile, after its menu's "Rename…": the tile is lifted under the
+    // field that reaches over its edges.
+    hoverTile(renaming, QPointF(42, 30));
+    gallery::setTime(3);
+    return board;
+}
+
+// A search's matches in every theme's tint, the grey one in the accent.
+GALLERY_STATE("tile-matches-every-tint")
+{
+    auto board = std::make_unique<TileBoard>();
+    for (const ThemeTint tint : ThemeTints::allCases()) {
+        FolderTileView* tile = board->add(ThemeTints::title(tint) + QStringLiteral(" work"), tint, true, 96);
+        tile->setHighlightedIndices({ 0, 1, 2 });
+    }
+    return board;
+}

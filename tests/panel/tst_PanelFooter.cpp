@@ -2,7 +2,9 @@
 // locations, missing folders, the contents and the update badge.
 #include "PanelViewFixture.h"
 #include "insights/SpreadContents.h"
+#include "kit/Palette.h"
 #include "panel/PanelFooter.h"
+#include "tiles/AuroraBackground.h"
 
 #include <QDir>
 #include <QTest>
@@ -288,6 +290,53 @@ private slots:
         f.settings->setShowsFolderContents(false);
         row = PanelFooter::row(*f.model);
         QVERIFY(!describe(row.variants[0]).contains("contents"));
+    }
+
+    // The hints and key caps read at 3:1 or better over what lies behind the bar: the glass,
+    // and the glass where the aurora washes it most (a corner) in any theme's tint. Measured on
+    // the painted bar, at twice the pixels so that the letters' stems are solid.
+    void hintsAreLegible_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void hintsAreLegible()
+    {
+        QFETCH(bool, dark);
+        Appearance::instance()->setOverride(dark);
+        ModelFixture f;
+        PanelFooter footer(f.model.get());
+        footer.resize(960, 30);
+        QCOMPARE(footer.shownRow(), RowKind::Idle);
+        const QColor glass = Appearance::systemColor(SystemColor::WindowBackground, dark);
+        QList<QColor> behind { glass };
+        for (const ThemeTint tint : ThemeTints::allCases()) {
+            QColor wash = AuroraBackground::meshColors({ Appearance::tintColor(tint, dark) }, dark)[0];
+            wash.setAlphaF(wash.alphaF() * float(AuroraBackground::washOpacity(dark)));
+            behind << Palette::over(wash, glass);
+        }
+        qreal worst = 21;
+        for (const QColor& back : std::as_const(behind)) {
+            QImage image(footer.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(back);
+            footer.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            qreal best = 1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    best = std::max(best, Palette::contrast(image.pixelColor(x, y), back));
+            QVERIFY2(best >= 3.0, qPrintable(QStringLiteral("%1:1 over %2").arg(best).arg(back.name())));
+            worst = std::min(worst, best);
+        }
+        qInfo("hints at %.2f:1 over the faintest backdrop", worst);
+        // Lifted no further than needed: a level fainter falls under 3:1 somewhere.
+        QColor fainter = PanelFooter::hintInk();
+        qInfo("tertiary opacity %d/255, hints %d/255", Palette::tertiary().alpha(), fainter.alpha());
+        fainter.setAlpha(fainter.alpha() - 1);
+        QVERIFY(std::any_of(behind.cbegin(), behind.cend(),
+            [&](const QColor& back) { return Palette::contrast(Palette::over(fainter, back), back) < 3.0; }));
+        Appearance::instance()->setOverride(false);
     }
 
     // The badge shows while an update waits and starts it when clicked.

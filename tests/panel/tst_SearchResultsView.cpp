@@ -5,6 +5,8 @@
 #include "panel/DiskFolderTile.h"
 #include "panel/SearchResultsView.h"
 #include "tiles/FolderTileView.h"
+#include "kit/Appearance.h"
+#include "kit/TypeScale.h"
 #include "tiles/HomonymLabel.h"
 
 #include <QApplication>
@@ -333,6 +335,138 @@ private slots:
         QCOMPARE(f.model->drag().draggingFolderID(), std::nullopt);
     }
 
+    // A name looks the same on a found folder's tile as on a kept folder's tile among the
+    // results, given as much room: a name without a space shrinks a little before it is cut, a
+    // name with spaces takes two lines, with a homonym too, and is cut in the middle of the
+    // second.
+    void namesAreLaidOutAsOnKeptTiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qreal>("room"); // of the name's width at its font
+        QTest::addColumn<bool>("homonym");
+        QTest::newRow("one word, shrinks") << "weather-app-2025" << 0.9 << false;
+        QTest::newRow("one word, cut") << "weather-app-2025" << 0.6 << false;
+        QTest::newRow("two lines, cut") << "Résumé & Cover Letters" << 0.4 << false;
+        QTest::newRow("above a homonym, two lines") << "Résumé & Cover Letters" << 0.6 << true;
+        QTest::newRow("above a homonym, cut") << "Résumé & Cover Letters" << 0.4 << true;
+        QTest::newRow("fits") << "Invoices" << 1.5 << false;
+    }
+    void namesAreLaidOutAsOnKeptTiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(qreal, room);
+        QFETCH(bool, homonym);
+        Appearance::instance()->setOverride(false);
+        ModelFixture f;
+        QWidget holder;
+        const FolderItem kept = f.keep(name);
+        if (homonym)
+            Homonyms::install(&holder, { { kept.path, Homonym { QStringLiteral("Work"), QString() } } });
+        FolderLocation location;
+        location.name = name;
+        auto* found = new DiskFolderTile(
+            f.model.get(), { QUuid::createUuid(), QUrl::fromLocalFile(kept.path), location }, &holder);
+        auto* keptTile = new FolderTileView(f.model.get(), kept, ThemeTint::Blue, {}, 0, true, &holder);
+        const QFont nameFont = TypeScale::font(holder.font(), TypeScale::calloutStrong);
+        const int width = int(std::ceil(room * QFontMetricsF(nameFont).horizontalAdvance(name)));
+        // The kept tile's name is 6 in from its sides; the found one's 6 in from its plate,
+        // which is 3 in from the tile.
+        keptTile->resize(width + 12, keptTile->sizeHint().height());
+        found->resize(width + 18, DiskFolderTile::kHeight);
+        // The kept tile's name, and no further down (where the homonym's pill is).
+        const HighlightedText::Style style = FolderTileView::nameStyle(name, keptTile->nameOptions(), holder.font());
+        const int height = int(std::ceil(HighlightedText::fit(name, {}, style, width).size.height()));
+        const auto shot = [&](QWidget* tile, QPoint nameTopLeft) {
+            QImage image(tile->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            tile->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image.copy(QRect(nameTopLeft, QSize(width, height)));
+        };
+        // Both names start 5 under the 52 high folder, which is 8 under the top (of the plate).
+        const QImage onKept = shot(keptTile, QPoint(6, 65));
+        const QImage onDisk = shot(found, QPoint(9, 68));
+        int differ = 0;
+        for (int y = 0; y < onKept.height(); ++y)
+            for (int x = 0; x < onKept.width(); ++x) {
+                const QColor a = onKept.pixelColor(x, y);
+                const QColor b = onDisk.pixelColor(x, y);
+                differ += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+                        + std::abs(a.blue() - b.blue())
+                    > 24;
+            }
+        QVERIFY2(differ <= 4, qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
+    }
+
+    // Under a found folder's name, a homonym shows its pill and the rest of its path side by
+    // side on one row when both fit, else the pill alone: the rest never wraps onto a row of
+    // its own.
+    void homonymLabelTakesOneRow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("restShown");
+        QTest::newRow("room for both") << 220 << true;
+        QTest::newRow("room for the pill") << 118 << false;
+    }
+    void homonymLabelTakesOneRow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, restShown);
+        Appearance::instance()->setOverride(false);
+        ModelFixture f;
+        QWidget holder;
+        const QString path = f.makeFolder(QStringLiteral("Proofs"));
+        FolderLocation location;
+        location.name = QStringLiteral("Proofs");
+        auto* tile = new DiskFolderTile(
+            f.model.get(), { QUuid::createUuid(), QUrl::fromLocalFile(path), location }, &holder);
+        tile->resize(width, DiskFolderTile::kHeight);
+        const auto shot = [&](const QString& rest) {
+            Homonyms::install(&holder, { { path, Homonym { QStringLiteral("Elsewhere"), rest } } });
+            QImage image(tile->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            tile->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage pill = shot(QString());
+        const QImage both = shot(QStringLiteral("Home › Folders"));
+        // The pill's row: what is drawn under the name (it starts 5 under the 52 high folder,
+        // 8 under the top of the plate, 3 in from the tile).
+        const HighlightedText::Style style
+            = FolderTileView::nameStyle(location.name, tile->nameOptions(), holder.font());
+        const int nameBottom
+            = 68 + int(std::ceil(HighlightedText::fit(location.name, {}, style, width - 18).size.height()));
+        int top = pill.height(), bottom = -1;
+        const auto differs = [](const QImage& a, const QImage& b, int y) {
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    return true;
+            return false;
+        };
+        const QImage blank = [&] {
+            QImage image(pill.size(), pill.format());
+            image.fill(Qt::white);
+            return image;
+        }();
+        for (int y = nameBottom; y < pill.height(); ++y)
+            if (differs(pill, blank, y)) {
+                top = std::min(top, y);
+                bottom = y;
+            }
+        QVERIFY(bottom >= top);
+        bool restSeen = false;
+        for (int y = 0; y < pill.height(); ++y) {
+            if (!differs(pill, both, y))
+                continue;
+            restSeen = true;
+            QVERIFY2(y >= top - 1 && y <= bottom + 1,
+                qPrintable(QStringLiteral("the rest is drawn at %1, the pill's row is %2 … %3")
+                        .arg(y)
+                        .arg(top)
+                        .arg(bottom)));
+        }
+        QCOMPARE(restSeen, restShown);
+    }
+
     void nameLinesAndHomonyms()
     {
         ModelFixture f;
@@ -348,8 +482,10 @@ private slots:
             f.model.get(), { QUuid::createUuid(), QUrl::fromLocalFile("/x/Taxes"), single }, &holder);
         QCOMPARE(two->nameLineLimit(), 2);
         QCOMPARE(one->nameLineLimit(), 1);
+        // As on a kept folder's tile among the results, the homonym's label leaves the name
+        // its two lines.
         Homonyms::install(&holder, { { path, Homonym { QStringLiteral("Work"), QString() } } });
-        QCOMPARE(two->nameLineLimit(), 1);
+        QCOMPARE(two->nameLineLimit(), 2);
         QVERIFY(two->homonym());
     }
 };

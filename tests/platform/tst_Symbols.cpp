@@ -113,6 +113,43 @@ private slots:
         QCOMPARE(render(name), render("folder.fill"));
     }
 
+    // The font's "storage" is a stack of bars that reads as a list; a drive is a flat slab, solid
+    // for the external one, an outline for the internal one.
+    void drivesDrawADrive_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("external") << "externaldrive.fill" << true;
+        QTest::newRow("internal") << "internaldrive" << false;
+    }
+    void drivesDrawADrive()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, filled);
+        const QImage drive = render(name);
+        QImage list(drive.size(), QImage::Format_ARGB32_Premultiplied);
+        list.fill(Qt::transparent);
+        {
+            QPainter p(&list);
+            p.setFont(Symbols::font(30));
+            p.setPen(Qt::black);
+            p.drawText(QRectF(0, 0, 48, 48), Qt::AlignCenter, QString(QChar(*Symbols::materialCodePoint("storage"))));
+        }
+        QVERIFY(drive != list);
+
+        QRect ink;
+        for (int y = 0; y < drive.height(); ++y)
+            for (int x = 0; x < drive.width(); ++x)
+                if (qAlpha(drive.pixel(x, y)) > 128)
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY2(ink.width() > 1.6 * ink.height(),
+            qPrintable(QStringLiteral("%1 × %2 is no slab").arg(ink.width()).arg(ink.height())));
+        // Between the slot and the light, halfway down: solid, or the outline's hollow.
+        const QPoint middle(ink.left() + int(0.6 * ink.width()), ink.center().y());
+        QCOMPARE(qAlpha(drive.pixel(middle)) > 128, filled);
+        QVERIFY(render("externaldrive.fill") != render("internaldrive"));
+    }
+
     void pixmapsFollowTintAndRatio()
     {
         const QPixmap red = Symbols::pixmap("star.fill", Qt::red, 13, 2);

@@ -190,6 +190,51 @@ private slots:
         leave(&tile);
     }
 
+    // The letters a search matched read as a match in every tint: coloured, never grey as a
+    // disabled label is (the graphite tint is grey itself). Seen where the picture of the name
+    // with its matches differs from the plain one.
+    void matchedLettersAreColoured_data()
+    {
+        QTest::addColumn<ThemeTint>("tint");
+        QTest::addColumn<bool>("dark");
+        for (const ThemeTint tint : ThemeTints::allCases()) {
+            QTest::addRow("%s light", qPrintable(ThemeTints::toString(tint))) << tint << false;
+            QTest::addRow("%s dark", qPrintable(ThemeTints::toString(tint))) << tint << true;
+        }
+    }
+    void matchedLettersAreColoured()
+    {
+        QFETCH(ThemeTint, tint);
+        QFETCH(bool, dark);
+        Appearance::instance()->setOverride(dark);
+        const auto restore = qScopeGuard([] { Appearance::instance()->setOverride(std::nullopt); });
+        TileFixture f;
+        const FolderItem folder = f.keep(QStringLiteral("Projects"));
+        const auto shoot = [&](const QList<int>& matched) {
+            FolderTileView tile(f.model.get(), folder, tint, matched, 0, true);
+            tile.resize(tile.sizeHint());
+            QImage image(tile.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(Appearance::systemColor(SystemColor::WindowBackground, dark));
+            tile.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage plain = shoot({});
+        const QImage matched = shoot({ 0, 1, 2 });
+        int changed = 0;
+        int coloured = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                if (plain.pixel(x, y) == matched.pixel(x, y))
+                    continue;
+                ++changed;
+                coloured += matched.pixelColor(x, y).hsvSaturationF() > 0.35f;
+            }
+        QVERIFY(changed > 0);
+        QVERIFY2(coloured > changed / 4,
+            qPrintable(QStringLiteral("%1 of %2 changed pixels coloured").arg(coloured).arg(changed)));
+    }
+
     // The rings come and go on their springs where they can be seen (with motion reduced too:
     // they then only fade): the selection ring (a selection, files over the tile), the dashed
     // ring and "from …" line of a folder the last sort moved, which give way to the selection
@@ -520,6 +565,45 @@ private slots:
         QVERIFY(!f.store->folder(folder.id));
     }
 
+    // The name field starts wide enough for the name it holds, shown whole from its first
+    // letter: beyond the tile, over its neighbours, when the tile is narrower, centred on the
+    // tile but kept inside the card.
+    void renameFieldFitsTheName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("tileLeft");
+        QTest::addColumn<int>("cardWidth");
+        QTest::newRow("short") << "Fixes 2025" << 120 << 320;
+        QTest::newRow("long") << "Quarterly reports and statements" << 150 << 400;
+        QTest::newRow("at the card's edge") << "Quarterly reports and statements" << 0 << 400;
+    }
+    void renameFieldFitsTheName()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, tileLeft);
+        QFETCH(int, cardWidth);
+        TileFixture f;
+        const FolderItem folder = f.keep(name);
+        QWidget card;
+        card.resize(cardWidth, 140);
+        auto* tile = new FolderTileView(f.model.get(), folder, ThemeTint::Blue, {}, 0, false, &card);
+        tile->setGeometry(tileLeft, 10, 84, tile->sizeHint().height());
+        f.model->setRenamingFolderID(folder.id);
+        InlineNameField* field = tile->nameField();
+        QVERIFY(field && field->isVisibleTo(&card));
+        // A line edit scrolls its text as it paints it.
+        card.grab();
+        const QRect cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const qreal start = cursor.left() - QFontMetricsF(field->font()).horizontalAdvance(name);
+        QVERIFY2(start >= 0, qPrintable(QStringLiteral("the name starts at %1").arg(start)));
+        QVERIFY(cursor.right() <= field->width());
+        const QRect inCard(field->mapTo(&card, QPoint()), field->size());
+        QVERIFY2(card.rect().contains(inCard),
+            qPrintable(QStringLiteral("%1 … %2").arg(inCard.left()).arg(inCard.right())));
+        if (inCard.left() > 0)
+            QVERIFY(std::abs(inCard.center().x() - tile->geometry().center().x()) <= 1);
+    }
+
     void renameFieldShowsItsBox_data()
     {
         QTest::addColumn<bool>("dark");
@@ -545,7 +629,7 @@ private slots:
         tile->resize(tile->sizeHint());
         card.resize(tile->size());
         f.model->setRenamingFolderID(folder.id);
-        QVERIFY(tile->nameField() && tile->nameField()->isVisibleTo(tile));
+        QVERIFY(tile->nameField() && tile->nameField()->isVisibleTo(&card));
         tile->nameField()->deselect();
 
         const QImage shot = card.grab().toImage();
@@ -682,7 +766,10 @@ private slots:
         QFETCH(bool, parent);
         QFETCH(bool, homonym);
         QFETCH(int, lines);
-        QCOMPARE(FolderTileView::nameLineLimit(name, origin, missing, parent, homonym), lines);
+        const FolderTileView::NameOptions options {
+            .hasSortOrigin = origin, .isMissing = missing, .showsParent = parent, .hasHomonym = homonym
+        };
+        QCOMPARE(FolderTileView::nameLineLimit(name, options), lines);
     }
 
     void glyphIsDrawnOnceAndReused()
