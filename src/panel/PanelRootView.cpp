@@ -3,6 +3,7 @@
 #include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
+#include "kit/Opacity.h"
 #include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
@@ -36,7 +37,6 @@
 #include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -58,21 +58,6 @@ QWidget* padded(QWidget* content, const QMargins& margins, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(content);
     return box;
-}
-
-void setOpacity(QWidget* widget, qreal opacity)
-{
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
-    if (opacity >= 0.999) {
-        if (effect)
-            widget->setGraphicsEffect(nullptr);
-        return;
-    }
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(std::clamp(opacity, 0.0, 1.0));
 }
 
 } // namespace
@@ -273,10 +258,13 @@ PanelRootView::PanelRootView(AppModel* model, QWidget* parent)
     m_cover = new BlurCover(this);
     m_columnOpacity = new AnimatedValue(this, 1, [this] {
         const qreal opacity = m_columnOpacity->value();
-        setOpacity(m_column, opacity);
-        setOpacity(m_spread, opacity);
+        Opacity::apply(m_column, opacity);
+        Opacity::apply(m_spread, opacity);
         m_cover->setOpacity(1 - opacity);
     });
+    // The board fading in as the first run ends; a fade that is seen with motion reduced too.
+    m_boardOpacity = new AnimatedValue(this, 1, [this] { Opacity::apply(m_scroll, m_boardOpacity->value()); });
+    m_boardOpacity->setMovesWhenMotionReduced(true);
     m_highlight = new DropHighlight(this);
     m_glow = new IntelligenceGlow(this);
     m_glow->setCornerRadius(kCornerRadius);
@@ -450,10 +438,22 @@ void PanelRootView::updateMainArea()
                     picked.append({ pathKey(tile->candidate().url.toLocalFile()), tile });
             }
             m_onboardingPlaces = m_tileSpace->places(picked);
+            m_onboardingLooks = m_tileSpace->looks(picked);
             m_onboardingSpring = spring;
             for (const auto& [path, tile] : std::as_const(picked))
                 tile->setVisible(!m_onboardingPlaces.contains(path));
-            ViewTransitions::leave(m_onboarding, faded, spring, ViewTransitions::WhenReduced::Fades);
+            // The rest of the first-run screen fades out where it stands, under the column (the
+            // main area shrinks for the header and footer that come in), and quickly, while the
+            // board fades in over it on the change's spring: by the middle of the change no text
+            // or tile of the screen shows under the banner and cards.
+            QWidget* picture = ViewTransitions::leave(
+                m_onboarding, faded, Springs::fade, ViewTransitions::WhenReduced::Fades, this);
+            if (picture) {
+                picture->stackUnder(m_column);
+                const bool reduced = MotionPreference::instance()->reduceMotion();
+                m_boardOpacity->jumpTo(0);
+                m_boardOpacity->animateTo(1, reduced ? Springs::fade : spring);
+            }
             if (!m_onboardingPlaces.isEmpty())
                 QMetaObject::invokeMethod(this, &PanelRootView::glideFromOnboarding, Qt::QueuedConnection);
         }
@@ -498,6 +498,7 @@ void PanelRootView::updateMainArea()
 void PanelRootView::glideFromOnboarding()
 {
     const QHash<QString, QRectF> places = std::exchange(m_onboardingPlaces, {});
+    const QHash<QString, QPixmap> looks = std::exchange(m_onboardingLooks, {});
     const Spring spring = std::exchange(m_onboardingSpring, std::nullopt).value_or(Springs::contentSettle);
     if (places.isEmpty() || m_mainArea != MainArea::board)
         return;
@@ -511,7 +512,7 @@ void PanelRootView::glideFromOnboarding()
         if (FolderTileView* tile = m_tileSpace->tile(it.key()))
             arriving.append({ it.key(), tile });
     }
-    m_tileSpace->glideFrom(places, arriving, spring);
+    m_tileSpace->glideFrom(places, arriving, spring, looks);
 }
 
 QHash<QString, QRectF> PanelRootView::inSight(const QHash<QString, QRectF>& places) const

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -149,6 +150,7 @@ private:
     bool m_searching = false;
     bool m_switchPending = false;
     QHash<QString, QRectF> m_onboardingPlaces;
+    QHash<QString, QPixmap> m_onboardingLooks;
     std::optional<Spring> m_onboardingSpring;
     std::optional<double> m_overflow;
     bool m_measurePending = false;
@@ -177,6 +179,7 @@ private:
     QPointer<QWidget> m_editor;
     std::optional<QUuid> m_editorTheme;
     AnimatedValue* m_columnOpacity;
+    AnimatedValue* m_boardOpacity;
     DropHighlight* m_highlight;
     IntelligenceGlow* m_glow;
 };

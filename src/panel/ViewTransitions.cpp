@@ -118,8 +118,8 @@ ViewTransitions::Pose withSize(ViewTransitions::Pose pose, const QSize& size)
 
 class LeavingPicture : public QWidget {
 public:
-    LeavingPicture(QWidget* widget, const ViewTransitions::Pose& to, bool movesWhenReduced)
-        : QWidget(widget->parentWidget())
+    LeavingPicture(QWidget* widget, QWidget* layer, const ViewTransitions::Pose& to, bool movesWhenReduced)
+        : QWidget(layer)
         , m_to(withSize(to, widget->size()))
         , m_movesWhenReduced(movesWhenReduced)
     {
@@ -137,7 +137,7 @@ public:
         m_picture.setDevicePixelRatio(ratio);
         m_picture.fill(Qt::transparent);
         widget->render(&m_picture, QPoint(), QRegion(shown), QWidget::DrawChildren);
-        const QRect at = shown.translated(widget->pos());
+        const QRect at = shown.translated(widget->mapTo(layer, QPoint(0, 0)));
         const qreal grow = std::max<qreal>(0, m_to.scale - 1);
         QRectF bounds = QRectF(at).adjusted(
             -at.width() * grow / 2, -at.height() * grow / 2, at.width() * grow / 2, at.height() * grow / 2);
@@ -212,15 +212,16 @@ bool isEntering(const QWidget* widget)
     return widget && dynamic_cast<EntranceEffect*>(widget->graphicsEffect());
 }
 
-void leave(QWidget* widget, const Pose& to, const Spring& spring, WhenReduced reduced)
+QWidget* leave(QWidget* widget, const Pose& to, const Spring& spring, WhenReduced reduced, QWidget* layer)
 {
     const bool fades = fadesInstead(reduced);
     QWidget* parent = widget ? widget->parentWidget() : nullptr;
     const bool seen = fades ? parent && parent->isVisible() : canAnimate(parent);
     if (!widget || widget->isHidden() || !seen || widget->size().isEmpty())
-        return;
-    auto* picture = new LeavingPicture(widget, fades ? fadeOnly(to) : to, fades);
+        return nullptr;
+    auto* picture = new LeavingPicture(widget, layer ? layer : parent, fades ? fadeOnly(to) : to, fades);
     picture->start(fades ? Springs::fade : spring);
+    return picture;
 }
 
 int leavingCount(const QWidget* parent)
