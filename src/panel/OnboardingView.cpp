@@ -14,6 +14,7 @@
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "panel/AppIconView.h"
+#include "panel/BottomFade.h"
 #include "panel/OnboardingHint.h"
 #include "panel/RollingCount.h"
 #include "panel/ViewTransitions.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -206,6 +208,12 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     // setWidget() turns the background filling on: the glass and the aurora show through.
     m_grid->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
+    // The board's fade at the foot: a row cut by the edge fades out instead.
+    m_fade = new BottomFade(nullptr, m_scroll);
+    m_scroll->viewport()->installEventFilter(this);
+    m_grid->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &OnboardingView::measureGrid);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &OnboardingView::measureGrid);
 
     // The privacy note keeps its place when hidden.
     m_privacy = new QLabel(
@@ -532,4 +540,35 @@ qreal OnboardingView::titleProgress() const
 bool OnboardingView::isCountRolling() const
 {
     return m_count->isRolling();
+}
+
+void OnboardingView::setAurora(AuroraBackground* aurora)
+{
+    m_fade->setAurora(aurora);
+}
+
+qreal OnboardingView::bottomFadeAmount() const
+{
+    return m_fade->amount();
+}
+
+bool OnboardingView::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_scroll->viewport() || watched == m_grid) && event->type() == QEvent::Resize)
+        measureGrid();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OnboardingView::measureGrid()
+{
+    const QRect viewport = m_scroll->viewport()->geometry();
+    m_fade->setGeometry(viewport.left(), viewport.bottom() + 1 - BottomFade::kHeight, viewport.width(),
+        BottomFade::kHeight);
+    m_fade->raise();
+    // More than 2 of the grid below what is seen, as on the board.
+    const bool more = m_grid->height() - (m_scroll->verticalScrollBar()->value() + viewport.height()) > 2;
+    if (more == m_hasMoreBelow)
+        return;
+    m_hasMoreBelow = more;
+    m_fade->setOn(more);
 }

@@ -13,6 +13,8 @@
 #include <optional>
 
 class AppModel;
+class AuroraBackground;
+class BottomFade;
 class IntelligenceText;
 class PanelButton;
 class RollingCount;
@@ -50,6 +52,11 @@ public:
     // The title's entrance: 0 hidden, 1 in place (the spring may pass 1 a little).
     qreal titleProgress() const;
     bool isCountRolling() const;
+    // The grid fades out at its foot while more candidates lie below, into the panel's
+    // background: the window's colour and `aurora`'s wash.
+    void setAurora(AuroraBackground* aurora);
+    bool hasMoreBelow() const { return m_hasMoreBelow; }
+    qreal bottomFadeAmount() const;
 
     void toggle(const FolderDiscovery::Candidate& candidate);
     void skip();
@@ -62,6 +69,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildGrid();
@@ -69,6 +77,7 @@ private:
     void refreshStatus();
     void panelVisibilityChanged();
     void applyTitlePose();
+    void measureGrid();
 
     AppModel* m_model;
     QWidget* m_titleBlock;
@@ -83,6 +92,8 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_grid;
     TileFlowLayout* m_flow;
+    BottomFade* m_fade;
+    bool m_hasMoreBelow = false;
     QLabel* m_privacy;
     qreal m_privacyOpacity = 0;
     PanelButton* m_skip;

@@ -11,6 +11,7 @@
 #include "model/HotKeyCenter.h"
 #include "panel/AliasSuggestionBanner.h"
 #include "panel/BannerCard.h"
+#include "panel/BottomFade.h"
 #include "panel/DropHighlight.h"
 #include "panel/EmptyStateView.h"
 #include "panel/GettingStartedBanner.h"
@@ -61,73 +62,6 @@ QWidget* padded(QWidget* content, const QMargins& margins, QWidget* parent)
 }
 
 } // namespace
-
-// The last 36 of the scroll view, fading its content into the panel's background while more
-// lies below: the background there (the glass colour and the aurora's wash, as the aurora drew
-// it in this frame) is laid over the content with a gradient from clear to solid.
-class PanelRootView::BottomFade : public QWidget {
-public:
-    BottomFade(AuroraBackground* aurora, QWidget* parent)
-        : QWidget(parent)
-        , m_aurora(aurora)
-        // Moved while the scroll view is seen: the strip itself is hidden while it is clear.
-        , m_amount(new AnimatedValue(parent, 0))
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-        m_amount->setParent(this);
-        m_amount->setOnChange([this] {
-            setVisible(m_amount->value() > 0.001);
-            update();
-        });
-        hide();
-    }
-
-    qreal amount() const { return m_amount->value(); }
-    void setOn(bool on) { m_amount->animateTo(on ? 1 : 0, Springs::bottomFade); }
-    // Jumps to the end of a running change (pictures, tests).
-    void finish() { m_amount->jumpTo(m_amount->target()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const qreal amount = m_amount->value();
-        if (amount <= 0)
-            return;
-        const qreal ratio = devicePixelRatioF();
-        const QSize pixels = (QSizeF(size()) * ratio).toSize();
-        if (m_strip.size() != pixels)
-            m_strip = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_strip.setDevicePixelRatio(ratio);
-        m_strip.fill(palette().color(QPalette::Window));
-        {
-            QPainter strip(&m_strip);
-            if (m_aurora && !m_aurora->drawnMesh().isNull() && m_aurora->width() > 0 && m_aurora->height() > 0) {
-                // The part of the aurora's small image behind this strip, scaled as the aurora scales it.
-                const QImage& mesh = m_aurora->drawnMesh();
-                const QPointF at = mapTo(m_aurora->window(), QPoint(0, 0)) - m_aurora->mapTo(m_aurora->window(), QPoint(0, 0));
-                const qreal sx = qreal(mesh.width()) / m_aurora->width();
-                const qreal sy = qreal(mesh.height()) / m_aurora->height();
-                strip.setRenderHint(QPainter::SmoothPixmapTransform);
-                strip.drawImage(QRectF(0, 0, width(), height()), mesh,
-                    QRectF(at.x() * sx, at.y() * sy, width() * sx, height() * sy));
-            }
-            strip.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            QLinearGradient mask(0, 0, 0, height());
-            mask.setColorAt(0, QColor(0, 0, 0, 0));
-            mask.setColorAt(1, QColor::fromRgbF(0, 0, 0, amount));
-            strip.fillRect(rect(), mask);
-        }
-        QPainter painter(this);
-        painter.drawImage(0, 0, m_strip);
-    }
-
-private:
-    QPointer<AuroraBackground> m_aurora;
-    AnimatedValue* m_amount;
-    QImage m_strip;
-};
 
 // The column blurred, drawn in its place while a theme is being edited and no editor draws it.
 class PanelRootView::BlurCover : public QWidget {
@@ -463,6 +397,7 @@ void PanelRootView::updateMainArea()
     }
     if (area == MainArea::onboarding && !m_onboarding) {
         m_onboarding = new OnboardingView(m_model, m_main);
+        m_onboarding->setAurora(m_aurora);
         layout->addWidget(m_onboarding);
         m_onboarding->show();
     }

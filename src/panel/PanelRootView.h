@@ -3,6 +3,7 @@
 #include "library/Theme.h"
 #include "model/DropTarget.h"
 #include "model/Spring.h"
+#include "panel/BottomFade.h"
 #include "panel/PanelDropDelegate.h"
 
 #include <QColor>
@@ -51,7 +52,7 @@ public:
     enum class MainArea { onboarding, board, emptyState };
 
     static constexpr qreal kCornerRadius = 30;
-    static constexpr int kBottomFade = 36;
+    static constexpr int kBottomFade = BottomFade::kHeight;
     static constexpr qreal kMoreBelowThreshold = 2;
     static constexpr int kTopContentMargin = 6;
     static constexpr int kBottomContentMargin = 0;
@@ -114,7 +115,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class BottomFade;
     class BlurCover;
 
     void buildScrollContent();
