@@ -8,6 +8,7 @@
 #include "kit/Motion.h"
 #include "kit/Palette.h"
 #include "kit/PanelButton.h"
+#include "kit/PoseEffect.h"
 #include "kit/Springs.h"
 #include "kit/TypeScale.h"
 #include "model/AnimationContext.h"
@@ -47,68 +48,6 @@ std::function<std::optional<KeyCombo>()>& hotKeyProvider()
 
 constexpr double kTitleDelay = 0.08;
 constexpr qreal kTaglineBlur = 10;
-
-// Draws a view faded, scaled about its centre and blurred: the title's entrance. Only while the
-// entrance runs; a shown title carries no effect.
-class TitlePoseEffect : public QGraphicsEffect {
-public:
-    struct Pose {
-        qreal opacity = 1;
-        qreal scale = 1;
-        qreal blur = 0;
-    };
-    // The pose is read at each drawing, from where the entrance stands at that moment.
-    TitlePoseEffect(QObject* parent, std::function<Pose()> pose)
-        : QGraphicsEffect(parent)
-        , m_pose(std::move(pose))
-    {
-    }
-
-protected:
-    QRectF boundingRectFor(const QRectF& rect) const override
-    {
-        const qreal margin = std::ceil(3 * Drawing::sigmaForRadius(kTaglineBlur));
-        return rect.adjusted(-margin, -margin, margin, margin);
-    }
-    void draw(QPainter* painter) override
-    {
-        const Pose pose = m_pose();
-        const qreal opacity = std::clamp(pose.opacity, 0.0, 1.0);
-        const qreal scale = pose.scale;
-        const qreal blur = std::max<qreal>(0, pose.blur);
-        if (opacity <= 0.001)
-            return;
-        painter->save();
-        painter->setOpacity(painter->opacity() * opacity);
-        // Always through the picture: drawing the source straight misplaces it when the panel
-        // is rendered into an image.
-        QPoint offset;
-        QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
-        const qreal logicalWidth = boundingRect().width();
-        qreal ratio = picture.devicePixelRatio();
-        if (!picture.isNull() && logicalWidth > 0 && ratio == 1.0 && picture.width() / logicalWidth > 1.01) {
-            ratio = picture.width() / logicalWidth;
-            picture.setDevicePixelRatio(ratio);
-        }
-        if (blur >= 0.25 && !picture.isNull()) {
-            QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            Drawing::blur(image, Drawing::sigmaForRadius(blur) * ratio);
-            image.setDevicePixelRatio(ratio);
-            picture = QPixmap::fromImage(std::move(image));
-        }
-        const QSizeF size = picture.deviceIndependentSize();
-        const QPointF centre = QPointF(offset) + QPointF(size.width() / 2, size.height() / 2);
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->translate(centre);
-        painter->scale(scale, scale);
-        painter->translate(-centre);
-        painter->drawPixmap(offset, picture);
-        painter->restore();
-    }
-
-private:
-    std::function<Pose()> m_pose;
-};
 
 } // namespace
 // ---- OnboardingView ----
@@ -512,23 +451,32 @@ void OnboardingView::applyTitlePose()
         m_tagline->setGraphicsEffect(nullptr);
         return;
     }
-    const auto install = [](QWidget* widget, std::function<TitlePoseEffect::Pose()> pose) {
-        if (auto* effect = dynamic_cast<TitlePoseEffect*>(widget->graphicsEffect()))
+    const auto install = [](QWidget* widget, std::function<PoseEffect::Pose(const QSizeF&)> pose) {
+        if (QGraphicsEffect* effect = widget->graphicsEffect()) {
             effect->update();
-        else
-            widget->setGraphicsEffect(new TitlePoseEffect(widget, std::move(pose)));
+            return;
+        }
+        auto* effect = new PoseEffect(widget, std::move(pose));
+        // Room for the tagline's blur to spread.
+        effect->setReach(
+            [](const QRectF& rect) {
+                const qreal margin = std::ceil(3 * Drawing::sigmaForRadius(kTaglineBlur));
+                return rect.adjusted(-margin, -margin, margin, margin);
+            },
+            true);
+        widget->setGraphicsEffect(effect);
     };
     AnimatedValue* title = m_title;
     for (QWidget* row : rows) {
-        install(row, [title] {
-            return TitlePoseEffect::Pose { std::clamp(title->value(), 0.0, 1.0), 1, 0 };
+        install(row, [title](const QSizeF&) {
+            return PoseEffect::Pose { std::clamp(title->value(), 0.0, 1.0), 1, {}, 0 };
         });
     }
     // The tagline also grows from 90 % and comes into focus.
-    install(m_tagline, [title] {
+    install(m_tagline, [title](const QSizeF&) {
         const qreal p = title->value();
         const qreal opacity = std::clamp(p, 0.0, 1.0);
-        return TitlePoseEffect::Pose { opacity, 0.9 + 0.1 * p, kTaglineBlur * (1 - opacity) };
+        return PoseEffect::Pose { opacity, 0.9 + 0.1 * p, {}, kTaglineBlur * (1 - opacity) };
     });
 }
 
