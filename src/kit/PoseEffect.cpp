@@ -26,6 +26,8 @@ QRectF PoseEffect::boundingRectFor(const QRectF& rect) const
 
 void PoseEffect::draw(QPainter* painter)
 {
+    if (m_kind == Picture::Device)
+        return drawOnDevice(painter);
     QPoint offset = m_keptOffset;
     QPixmap picture = m_kept;
     if (picture.isNull()) {
@@ -69,5 +71,27 @@ void PoseEffect::draw(QPainter* painter)
     painter->scale(pose.scale, pose.scale);
     painter->translate(-centre);
     painter->drawPixmap(topLeft, picture);
+    painter->restore();
+}
+
+void PoseEffect::drawOnDevice(QPainter* painter)
+{
+    const qreal scale = m_pose(sourceBoundingRect(Qt::LogicalCoordinates).size()).scale;
+    if (qFuzzyCompare(scale, 1.0)) {
+        drawSource(painter);
+        return;
+    }
+    QPoint offset;
+    const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    if (picture.isNull())
+        return;
+    painter->save();
+    const QPointF centre = painter->worldTransform().map(sourceBoundingRect(Qt::LogicalCoordinates).center());
+    painter->setWorldTransform(QTransform());
+    painter->translate(centre);
+    painter->scale(scale, scale);
+    painter->translate(-centre);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawPixmap(offset, picture);
     painter->restore();
 }

@@ -18,8 +18,10 @@ public:
         qreal blur = 0; // radius
     };
     // Where the picture comes from: taken again at each drawing, or taken at the first and kept
-    // for the whole motion (the view does not change meanwhile).
-    enum class Picture { EachDraw, Kept };
+    // for the whole motion (the view does not change meanwhile), or taken at each drawing in the
+    // device's pixels, only what the device shows (a view far taller than what is seen; it is
+    // only scaled, and at rest drawn straight).
+    enum class Picture { EachDraw, Kept, Device };
 
     PoseEffect(QObject* parent, std::function<Pose(const QSizeF& picture)> pose, Picture picture = Picture::EachDraw);
 
@@ -34,6 +36,8 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
+    void drawOnDevice(QPainter* painter);
+
     std::function<Pose(const QSizeF&)> m_pose;
     Picture m_kind;
     std::function<QRectF(const QRectF&)> m_reach;
