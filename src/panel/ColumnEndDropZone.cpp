@@ -3,13 +3,13 @@
 #include "kit/AnimatedValue.h"
 #include "kit/Drawing.h"
 #include "kit/PanelButton.h"
+#include "kit/Opacity.h"
 #include "kit/Palette.h"
 #include "model/AppModel.h"
 #include "model/Springs.h"
 #include "panel/ColumnEndZones.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 
 namespace {
@@ -114,16 +114,7 @@ void ColumnEndDropZone::placeButton()
     m_button->setGeometry(0, 0, width(), m_button->sizeHint().height());
     m_button->setVisible(opacity > 0.01 && (showsNewTheme() || m_buttonOpacity->isAnimating()));
     // A fading button is drawn through an opacity effect only while it fades.
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_button->graphicsEffect());
-    if (opacity < 0.99 && m_button->isVisible()) {
-        if (!effect) {
-            effect = new QGraphicsOpacityEffect(m_button);
-            m_button->setGraphicsEffect(effect);
-        }
-        effect->setOpacity(std::clamp(opacity, 0.0, 1.0));
-    } else if (effect) {
-        m_button->setGraphicsEffect(nullptr);
-    }
+    Opacity::apply(m_button, opacity < 0.99 && m_button->isVisible() ? opacity : 1);
 }
 
 void ColumnEndDropZone::paintEvent(QPaintEvent*)

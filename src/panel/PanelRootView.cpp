@@ -3,6 +3,7 @@
 #include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
+#include "kit/Opacity.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
@@ -11,6 +12,7 @@
 #include "panel/AliasSuggestionBanner.h"
 #include "panel/BannerCard.h"
 #include "panel/ColumnEndZones.h"
+#include "panel/BottomFade.h"
 #include "panel/DropHighlight.h"
 #include "panel/EmptyStateView.h"
 #include "panel/GettingStartedBanner.h"
@@ -37,7 +39,6 @@
 #include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -61,89 +62,7 @@ QWidget* padded(QWidget* content, const QMargins& margins, QWidget* parent)
     return box;
 }
 
-void setOpacity(QWidget* widget, qreal opacity)
-{
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
-    if (opacity >= 0.999) {
-        if (effect)
-            widget->setGraphicsEffect(nullptr);
-        return;
-    }
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(std::clamp(opacity, 0.0, 1.0));
-}
-
 } // namespace
-
-// The last 36 of the scroll view, fading its content into the panel's background while more
-// lies below: the background there (the glass colour and the aurora's wash, as the aurora drew
-// it in this frame) is laid over the content with a gradient from clear to solid.
-class PanelRootView::BottomFade : public QWidget {
-public:
-    BottomFade(AuroraBackground* aurora, QWidget* parent)
-        : QWidget(parent)
-        , m_aurora(aurora)
-        // Moved while the scroll view is seen: the strip itself is hidden while it is clear.
-        , m_amount(new AnimatedValue(parent, 0))
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-        m_amount->setParent(this);
-        m_amount->setOnChange([this] {
-            setVisible(m_amount->value() > 0.001);
-            update();
-        });
-        hide();
-    }
-
-    qreal amount() const { return m_amount->value(); }
-    void setOn(bool on) { m_amount->animateTo(on ? 1 : 0, Springs::bottomFade); }
-    // Jumps to the end of a running change (pictures, tests).
-    void finish() { m_amount->jumpTo(m_amount->target()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const qreal amount = m_amount->value();
-        if (amount <= 0)
-            return;
-        const qreal ratio = devicePixelRatioF();
-        const QSize pixels = (QSizeF(size()) * ratio).toSize();
-        if (m_strip.size() != pixels)
-            m_strip = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_strip.setDevicePixelRatio(ratio);
-        m_strip.fill(palette().color(QPalette::Window));
-        {
-            QPainter strip(&m_strip);
-            if (m_aurora && !m_aurora->drawnMesh().isNull() && m_aurora->width() > 0 && m_aurora->height() > 0) {
-                // The part of the aurora's small image behind this strip, scaled as the aurora scales it.
-                const QImage& mesh = m_aurora->drawnMesh();
-                const QPointF at = mapTo(m_aurora->window(), QPoint(0, 0)) - m_aurora->mapTo(m_aurora->window(), QPoint(0, 0));
-                const qreal sx = qreal(mesh.width()) / m_aurora->width();
-                const qreal sy = qreal(mesh.height()) / m_aurora->height();
-                strip.setRenderHint(QPainter::SmoothPixmapTransform);
-                strip.drawImage(QRectF(0, 0, width(), height()), mesh,
-                    QRectF(at.x() * sx, at.y() * sy, width() * sx, height() * sy));
-            }
-            strip.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            QLinearGradient mask(0, 0, 0, height());
-            mask.setColorAt(0, QColor(0, 0, 0, 0));
-            mask.setColorAt(1, QColor::fromRgbF(0, 0, 0, amount));
-            strip.fillRect(rect(), mask);
-        }
-        QPainter painter(this);
-        painter.drawImage(0, 0, m_strip);
-    }
-
-private:
-    QPointer<AuroraBackground> m_aurora;
-    AnimatedValue* m_amount;
-    QImage m_strip;
-};
 
 // The column blurred, drawn in its place while a theme is being edited and no editor draws it.
 class PanelRootView::BlurCover : public QWidget {
@@ -275,10 +194,13 @@ PanelRootView::PanelRootView(AppModel* model, QWidget* parent)
     m_cover = new BlurCover(this);
     m_columnOpacity = new AnimatedValue(this, 1, [this] {
         const qreal opacity = m_columnOpacity->value();
-        setOpacity(m_column, opacity);
-        setOpacity(m_spread, opacity);
+        Opacity::apply(m_column, opacity);
+        Opacity::apply(m_spread, opacity);
         m_cover->setOpacity(1 - opacity);
     });
+    // The board fading in as the first run ends; a fade that is seen with motion reduced too.
+    m_boardOpacity = new AnimatedValue(this, 1, [this] { Opacity::apply(m_scroll, m_boardOpacity->value()); });
+    m_boardOpacity->setMovesWhenMotionReduced(true);
     m_highlight = new DropHighlight(this);
     m_glow = new IntelligenceGlow(this);
     m_glow->setCornerRadius(kCornerRadius);
@@ -452,10 +374,22 @@ void PanelRootView::updateMainArea()
                     picked.append({ pathKey(tile->candidate().url.toLocalFile()), tile });
             }
             m_onboardingPlaces = m_tileSpace->places(picked);
+            m_onboardingLooks = m_tileSpace->looks(picked);
             m_onboardingSpring = spring;
             for (const auto& [path, tile] : std::as_const(picked))
                 tile->setVisible(!m_onboardingPlaces.contains(path));
-            ViewTransitions::leave(m_onboarding, faded, spring, ViewTransitions::WhenReduced::Fades);
+            // The rest of the first-run screen fades out where it stands, under the column (the
+            // main area shrinks for the header and footer that come in), and quickly, while the
+            // board fades in over it on the change's spring: by the middle of the change no text
+            // or tile of the screen shows under the banner and cards.
+            QWidget* picture = ViewTransitions::leave(
+                m_onboarding, faded, Springs::fade, ViewTransitions::WhenReduced::Fades, this);
+            if (picture) {
+                picture->stackUnder(m_column);
+                const bool reduced = MotionPreference::instance()->reduceMotion();
+                m_boardOpacity->jumpTo(0);
+                m_boardOpacity->animateTo(1, reduced ? Springs::fade : spring);
+            }
             if (!m_onboardingPlaces.isEmpty())
                 QMetaObject::invokeMethod(this, &PanelRootView::glideFromOnboarding, Qt::QueuedConnection);
         }
@@ -465,6 +399,7 @@ void PanelRootView::updateMainArea()
     }
     if (area == MainArea::onboarding && !m_onboarding) {
         m_onboarding = new OnboardingView(m_model, m_main);
+        m_onboarding->setAurora(m_aurora);
         layout->addWidget(m_onboarding);
         m_onboarding->show();
     }
@@ -500,6 +435,7 @@ void PanelRootView::updateMainArea()
 void PanelRootView::glideFromOnboarding()
 {
     const QHash<QString, QRectF> places = std::exchange(m_onboardingPlaces, {});
+    const QHash<QString, QPixmap> looks = std::exchange(m_onboardingLooks, {});
     const Spring spring = std::exchange(m_onboardingSpring, std::nullopt).value_or(Springs::contentSettle);
     if (places.isEmpty() || m_mainArea != MainArea::board)
         return;
@@ -513,7 +449,7 @@ void PanelRootView::glideFromOnboarding()
         if (FolderTileView* tile = m_tileSpace->tile(it.key()))
             arriving.append({ it.key(), tile });
     }
-    m_tileSpace->glideFrom(places, arriving, spring);
+    m_tileSpace->glideFrom(places, arriving, spring, looks);
 }
 
 QHash<QString, QRectF> PanelRootView::inSight(const QHash<QString, QRectF>& places) const

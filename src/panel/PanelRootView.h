@@ -3,12 +3,14 @@
 #include "library/Theme.h"
 #include "model/DropTarget.h"
 #include "model/Spring.h"
+#include "panel/BottomFade.h"
 #include "panel/PanelDropDelegate.h"
 
 #include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -51,7 +53,7 @@ public:
     enum class MainArea { onboarding, board, emptyState };
 
     static constexpr qreal kCornerRadius = 30;
-    static constexpr int kBottomFade = 36;
+    static constexpr int kBottomFade = BottomFade::kHeight;
     static constexpr qreal kMoreBelowThreshold = 2;
     static constexpr int kTopContentMargin = 6;
     static constexpr int kBottomContentMargin = 0;
@@ -116,7 +118,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class BottomFade;
     class BlurCover;
 
     void buildScrollContent();
@@ -154,6 +155,7 @@ private:
     bool m_searching = false;
     bool m_switchPending = false;
     QHash<QString, QRectF> m_onboardingPlaces;
+    QHash<QString, QPixmap> m_onboardingLooks;
     std::optional<Spring> m_onboardingSpring;
     std::optional<double> m_overflow;
     bool m_measurePending = false;
@@ -182,6 +184,7 @@ private:
     QPointer<QWidget> m_editor;
     std::optional<QUuid> m_editorTheme;
     AnimatedValue* m_columnOpacity;
+    AnimatedValue* m_boardOpacity;
     DropHighlight* m_highlight;
     IntelligenceGlow* m_glow;
 };

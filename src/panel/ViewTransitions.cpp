@@ -2,12 +2,14 @@
 
 #include "kit/AnimatedValue.h"
 #include "model/Springs.h"
+#include "kit/PoseEffect.h"
 #include "platform/MotionPreference.h"
 
 #include <QGraphicsEffect>
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <cmath>
 
 // ---- Entrances and exits ----
@@ -41,73 +43,51 @@ void drawPosed(QPainter* painter, const QPixmap& picture, const QPointF& topLeft
     painter->restore();
 }
 
-class EntranceEffect : public QGraphicsEffect {
-public:
-    EntranceEffect(QWidget* widget, const ViewTransitions::Pose& from, const Spring& spring, bool movesWhenReduced)
-        : m_widget(widget)
-        , m_from(from)
-        , m_progress(new AnimatedValue(widget, 0))
-    {
-        m_progress->setParent(this);
-        m_progress->setMovesWhenMotionReduced(movesWhenReduced);
-        m_progress->setOnChange([this] { update(); });
-        // In place, or stopped before (hidden, motion reduced): the view is simply there.
-        m_progress->setOnFinish([this] { finish(); });
-        m_progress->animateTo(1, spring);
-    }
+const QString kEntrance = QStringLiteral("ViewTransitions::entrance");
 
-    double progress() const { return m_progress->value(); }
-
-protected:
-    QRectF boundingRectFor(const QRectF& rect) const override
-    {
-        const qreal grow = std::max<qreal>(0, m_from.scale - 1);
-        QRectF bounds = rect.adjusted(
-            -rect.width() * grow / 2, -rect.height() * grow / 2, rect.width() * grow / 2, rect.height() * grow / 2);
-        const QPointF shift = m_from.offset
-            + QPointF(m_from.sizeOffset.x() * rect.width(), m_from.sizeOffset.y() * rect.height());
-        return bounds.united(bounds.translated(shift));
-    }
-
-    void draw(QPainter* painter) override
-    {
-        if (m_picture.isNull()) {
-            m_picture = sourcePixmap(Qt::LogicalCoordinates, &m_offset, QGraphicsEffect::NoPad);
-            const qreal logicalWidth = sourceBoundingRect(Qt::LogicalCoordinates).width();
-            if (!m_picture.isNull() && logicalWidth > 0 && m_picture.devicePixelRatio() == 1.0) {
-                const qreal ratio = m_picture.width() / logicalWidth;
-                if (ratio > 1.01)
-                    m_picture.setDevicePixelRatio(ratio);
-            }
-        }
-        const double p = progress();
-        const QSizeF size = m_picture.deviceIndependentSize();
-        const QPointF shift = m_from.offset
-            + QPointF(m_from.sizeOffset.x() * size.width(), m_from.sizeOffset.y() * size.height());
-        drawPosed(painter, m_picture, QPointF(m_offset) + shift * (1 - p),
-            lerp(m_from.opacity, 1.0, std::clamp(p, 0.0, 1.0)), lerp(m_from.scale, 1.0, p));
-    }
-
-private:
-    void finish()
-    {
-        if (m_done)
+// Brings `widget` in from `from`: one picture of it, taken at the first drawing, posed on the way
+// by the kit's pose effect, which goes (and the widget paints itself again) once it is in place.
+QGraphicsEffect* makeEntrance(QWidget* widget, const ViewTransitions::Pose& from, const Spring& spring, bool movesWhenReduced)
+{
+    auto* progress = new AnimatedValue(widget, 0);
+    const QPointer<QWidget> target(widget);
+    auto* effect = new PoseEffect(
+        nullptr,
+        [progress, from](const QSizeF& size) {
+            const double p = progress->value();
+            const QPointF shift
+                = from.offset + QPointF(from.sizeOffset.x() * size.width(), from.sizeOffset.y() * size.height());
+            return PoseEffect::Pose { lerp(from.opacity, 1.0, std::clamp(p, 0.0, 1.0)), lerp(from.scale, 1.0, p),
+                shift * (1 - p), 0 };
+        },
+        PoseEffect::Picture::Kept);
+    effect->setObjectName(kEntrance);
+    effect->setReach(
+        [from](const QRectF& rect) {
+            const qreal grow = std::max<qreal>(0, from.scale - 1);
+            QRectF bounds = rect.adjusted(-rect.width() * grow / 2, -rect.height() * grow / 2, rect.width() * grow / 2,
+                rect.height() * grow / 2);
+            const QPointF shift
+                = from.offset + QPointF(from.sizeOffset.x() * rect.width(), from.sizeOffset.y() * rect.height());
+            return bounds.united(bounds.translated(shift));
+        },
+        false);
+    progress->setParent(effect);
+    progress->setMovesWhenMotionReduced(movesWhenReduced);
+    progress->setOnChange([effect] { effect->update(); });
+    // In place, or stopped before (hidden, motion reduced): the view is simply there. Not from
+    // inside the frame that is running: the effect owns that frame's driver.
+    progress->setOnFinish([target, self = QPointer<QGraphicsEffect>(effect), done = std::make_shared<bool>(false)] {
+        if (std::exchange(*done, true))
             return;
-        m_done = true;
-        // Not from inside the frame that is running: the effect owns that frame's driver.
-        QTimer::singleShot(0, m_widget, [widget = m_widget, self = QPointer<QGraphicsEffect>(this)] {
-            if (widget && self && widget->graphicsEffect() == self)
-                widget->setGraphicsEffect(nullptr);
+        QTimer::singleShot(0, target, [target, self] {
+            if (target && self && target->graphicsEffect() == self)
+                target->setGraphicsEffect(nullptr);
         });
-    }
-
-    QPointer<QWidget> m_widget;
-    ViewTransitions::Pose m_from;
-    AnimatedValue* m_progress;
-    QPixmap m_picture;
-    QPoint m_offset;
-    bool m_done = false;
-};
+    });
+    progress->animateTo(1, spring);
+    return effect;
+}
 
 ViewTransitions::Pose withSize(ViewTransitions::Pose pose, const QSize& size)
 {
@@ -118,8 +98,8 @@ ViewTransitions::Pose withSize(ViewTransitions::Pose pose, const QSize& size)
 
 class LeavingPicture : public QWidget {
 public:
-    LeavingPicture(QWidget* widget, const ViewTransitions::Pose& to, bool movesWhenReduced)
-        : QWidget(widget->parentWidget())
+    LeavingPicture(QWidget* widget, QWidget* layer, const ViewTransitions::Pose& to, bool movesWhenReduced)
+        : QWidget(layer)
         , m_to(withSize(to, widget->size()))
         , m_movesWhenReduced(movesWhenReduced)
     {
@@ -137,7 +117,7 @@ public:
         m_picture.setDevicePixelRatio(ratio);
         m_picture.fill(Qt::transparent);
         widget->render(&m_picture, QPoint(), QRegion(shown), QWidget::DrawChildren);
-        const QRect at = shown.translated(widget->pos());
+        const QRect at = shown.translated(widget->mapTo(layer, QPoint(0, 0)));
         const qreal grow = std::max<qreal>(0, m_to.scale - 1);
         QRectF bounds = QRectF(at).adjusted(
             -at.width() * grow / 2, -at.height() * grow / 2, at.width() * grow / 2, at.height() * grow / 2);
@@ -204,23 +184,24 @@ void enter(QWidget* widget, const Pose& from, const Spring& spring, WhenReduced 
     if (!widget || !seen || widget->graphicsEffect())
         return;
     widget->setGraphicsEffect(
-        fades ? new EntranceEffect(widget, fadeOnly(from), Springs::fade, true) : new EntranceEffect(widget, from, spring, false));
+        fades ? makeEntrance(widget, fadeOnly(from), Springs::fade, true) : makeEntrance(widget, from, spring, false));
 }
 
 bool isEntering(const QWidget* widget)
 {
-    return widget && dynamic_cast<EntranceEffect*>(widget->graphicsEffect());
+    return widget && widget->graphicsEffect() && widget->graphicsEffect()->objectName() == kEntrance;
 }
 
-void leave(QWidget* widget, const Pose& to, const Spring& spring, WhenReduced reduced)
+QWidget* leave(QWidget* widget, const Pose& to, const Spring& spring, WhenReduced reduced, QWidget* layer)
 {
     const bool fades = fadesInstead(reduced);
     QWidget* parent = widget ? widget->parentWidget() : nullptr;
     const bool seen = fades ? parent && parent->isVisible() : canAnimate(parent);
     if (!widget || widget->isHidden() || !seen || widget->size().isEmpty())
-        return;
-    auto* picture = new LeavingPicture(widget, fades ? fadeOnly(to) : to, fades);
+        return nullptr;
+    auto* picture = new LeavingPicture(widget, layer ? layer : parent, fades ? fadeOnly(to) : to, fades);
     picture->start(fades ? Springs::fade : spring);
+    return picture;
 }
 
 int leavingCount(const QWidget* parent)

@@ -40,8 +40,11 @@ bool isEntering(const QWidget* widget);
 
 // Leaves a picture of `widget` where it stands and takes it to `to` on `spring`, then drops it.
 // The caller hides or deletes the widget itself right after: what leaves no longer takes clicks.
-// The picture is transparent for the mouse and goes at once if its parent is hidden.
-void leave(QWidget* widget, const Pose& to, const Spring& spring, WhenReduced reduced = WhenReduced::Instant);
+// The picture is transparent for the mouse and goes at once if its parent is hidden. It is laid
+// in the widget's parent, or in `layer` (an ancestor of the widget) where the widget stands, for
+// the caller to stack. Returns the picture, none when the change cannot be seen.
+QWidget* leave(QWidget* widget, const Pose& to, const Spring& spring, WhenReduced reduced = WhenReduced::Instant,
+    QWidget* layer = nullptr);
 // The pictures of views leaving inside `parent` (for tests).
 int leavingCount(const QWidget* parent);
 

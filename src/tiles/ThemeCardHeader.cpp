@@ -5,6 +5,7 @@
 #include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
+#include "kit/Opacity.h"
 #include "kit/Palette.h"
 #include "kit/TypeScale.h"
 #include "platform/MotionPreference.h"
@@ -14,7 +15,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -117,18 +117,8 @@ void ThemeCardView::Header::followFieldOpacity()
     if (!field)
         return;
     const qreal amount = std::clamp(m_renameAmount->value(), 0.0, 1.0);
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(field->graphicsEffect());
-    if (amount >= 1 || !m_card->isRenaming()) {
-        // Shown, the field draws itself with nothing in between.
-        if (effect)
-            field->setGraphicsEffect(nullptr);
-        return;
-    }
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(field);
-        field->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(amount);
+    // Shown, the field draws itself with nothing in between.
+    Opacity::apply(field, m_card->isRenaming() ? amount : 1);
 }
 
 void ThemeCardView::Header::follow(std::optional<Spring> spring)

@@ -4,6 +4,7 @@
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
 #include "kit/Palette.h"
+#include "kit/PoseEffect.h"
 #include "kit/TypeScale.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
@@ -24,7 +25,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
-#include <QGraphicsEffect>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
@@ -191,55 +191,6 @@ protected:
 
 private:
     qreal m_amount = 0;
-};
-
-// ---- Drop scale ------------------------------------------------------------------------------
-
-// Draws the card, header and tiles with it, enlarged about its centre. A widget cannot scale its
-// children, so the card is drawn through this effect while folders are dragged over it, and
-// only then: the children stay where they are for the pointer, which the 1.5 % moves by at most
-// a few pixels at the card's edge.
-class ThemeCardView::ScaleEffect : public QGraphicsEffect {
-public:
-    explicit ScaleEffect(ThemeCardView* card)
-        : m_card(card)
-    {
-    }
-
-protected:
-    QRectF boundingRectFor(const QRectF& rect) const override
-    {
-        const qreal grow = kDropScale - 1;
-        const qreal dx = std::ceil(rect.width() * grow / 2) + 1;
-        const qreal dy = std::ceil(rect.height() * grow / 2) + 1;
-        return rect.adjusted(-dx, -dy, dx, dy);
-    }
-
-    void draw(QPainter* painter) override
-    {
-        const qreal scale = m_card->dropScale();
-        if (qFuzzyCompare(scale, 1.0)) {
-            drawSource(painter);
-            return;
-        }
-        // Only what the device shows of the card: a card of hundreds of folders is far taller.
-        QPoint offset;
-        const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
-        if (picture.isNull())
-            return;
-        painter->save();
-        const QPointF centre = painter->worldTransform().map(QRectF(m_card->rect()).center());
-        painter->setWorldTransform(QTransform());
-        painter->translate(centre);
-        painter->scale(scale, scale);
-        painter->translate(-centre);
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->drawPixmap(offset, picture);
-        painter->restore();
-    }
-
-private:
-    ThemeCardView* m_card;
 };
 
 // ---- The card --------------------------------------------------------------------------------
@@ -502,7 +453,21 @@ void ThemeCardView::applyDropScale()
     if (scaled && !m_scaleEffect && !graphicsEffect()) {
         // The entrance draws the card through its own effect for its first moments; a drop then
         // grows the face alone.
-        m_scaleEffect = new ScaleEffect(this);
+        // The card, header and tiles with it, enlarged about its centre: a widget cannot scale
+        // its children. They stay where they are for the pointer, which the 1.5 % moves by at
+        // most a few pixels at the card's edge. Only what the device shows of the card is
+        // drawn: a card of hundreds of folders is far taller.
+        m_scaleEffect = new PoseEffect(
+            this, [this](const QSizeF&) { return PoseEffect::Pose { 1, dropScale(), {}, 0 }; },
+            PoseEffect::Picture::Device);
+        m_scaleEffect->setReach(
+            [](const QRectF& rect) {
+                const qreal grow = kDropScale - 1;
+                const qreal dx = std::ceil(rect.width() * grow / 2) + 1;
+                const qreal dy = std::ceil(rect.height() * grow / 2) + 1;
+                return rect.adjusted(-dx, -dy, dx, dy);
+            },
+            true);
         setGraphicsEffect(m_scaleEffect);
     } else if (scaled && !m_scaleEffect && isVisible()) {
         // Once the entrance is over; one retry at a time, however many frames ask.

@@ -19,6 +19,7 @@
 
 class AnimatedValue;
 class AppModel;
+class PoseEffect;
 class FolderTileView;
 class QMenu;
 class RevealOnPresent;
@@ -142,7 +143,6 @@ private:
     class Header;
     class EmptyState;
     class InsertionMark;
-    class ScaleEffect;
 
     void rebuildTiles(const QList<FolderItem>& old);
     void refreshHeader();
@@ -182,7 +182,7 @@ private:
     AnimatedValue* m_foldersAmount;
     AnimatedValue* m_cardAmount;
     QPointer<InsertionMark> m_mark;
-    QPointer<ScaleEffect> m_scaleEffect;
+    QPointer<PoseEffect> m_scaleEffect;
     // Asks again for the drop's scale once another effect (the entrance) has left the card.
     QTimer m_scaleRetry;
     // Where the parent's layout put the card; the card-drop offset moves it from there.

@@ -5,6 +5,7 @@
 #include "kit/Appearance.h"
 #include "kit/Palette.h"
 #include "kit/PanelButton.h"
+#include "kit/PoseEffect.h"
 #include "kit/TypeScale.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
@@ -22,7 +23,6 @@
 #include "tiles/ToggleSwitch.h"
 
 #include <QAbstractButton>
-#include <QGraphicsEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -169,46 +169,22 @@ private:
 
 // The card's entrance and exit: its picture fades and grows about its centre. It lives only
 // while the card moves; at rest the card paints itself with nothing in between.
-class ThemeEditorOverlay::CardMotion : public QGraphicsEffect {
-public:
-    explicit CardMotion(ThemeEditorOverlay* overlay)
-        : m_overlay(overlay)
-    {
-    }
-
-protected:
-    QRectF boundingRectFor(const QRectF& rect) const override
-    {
-        // Room for the spring's small overshoot.
-        return rect.adjusted(-rect.width() * 0.02, -rect.height() * 0.02, rect.width() * 0.02, rect.height() * 0.02);
-    }
-    void draw(QPainter* painter) override
-    {
-        const double p = m_overlay->presentation();
-        const qreal opacity = std::clamp(p, 0.0, 1.0);
-        if (opacity <= 0)
-            return;
-        QPoint offset;
-        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-        if (picture.isNull())
-            return;
-        painter->save();
-        painter->setOpacity(opacity);
-        if (!reducedMotion()) {
-            const qreal scale = ThemeEditorOverlay::kHiddenScale + (1 - ThemeEditorOverlay::kHiddenScale) * p;
-            const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();
-            painter->setRenderHint(QPainter::SmoothPixmapTransform);
-            painter->translate(centre);
-            painter->scale(scale, scale);
-            painter->translate(-centre);
-        }
-        painter->drawPixmap(offset, picture);
-        painter->restore();
-    }
-
-private:
-    ThemeEditorOverlay* m_overlay;
-};
+PoseEffect* ThemeEditorOverlay::makeMotion()
+{
+    auto* motion = new PoseEffect(m_card, [overlay = QPointer<ThemeEditorOverlay>(this)](const QSizeF&) {
+        const double p = overlay ? overlay->presentation() : 1;
+        const qreal scale = reducedMotion() ? 1 : kHiddenScale + (1 - kHiddenScale) * p;
+        return PoseEffect::Pose { std::clamp(p, 0.0, 1.0), scale, {}, 0 };
+    });
+    // Room for the spring's small overshoot.
+    motion->setReach(
+        [](const QRectF& rect) {
+            return rect.adjusted(
+                -rect.width() * 0.02, -rect.height() * 0.02, rect.width() * 0.02, rect.height() * 0.02);
+        },
+        false);
+    return motion;
+}
 
 // ---- The overlay ----
 
@@ -530,7 +506,7 @@ void ThemeEditorOverlay::playEntrance()
     m_leaving = false;
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     if (!m_motion) {
-        m_motion = new CardMotion(this);
+        m_motion = makeMotion();
         m_card->setGraphicsEffect(m_motion); // the card owns it
     }
     m_presentation->animateTo(1, Springs::editing);
@@ -554,7 +530,7 @@ void ThemeEditorOverlay::playExit()
         return;
     }
     if (!m_motion) {
-        m_motion = new CardMotion(this);
+        m_motion = makeMotion();
         m_card->setGraphicsEffect(m_motion);
     }
     m_presentation->animateTo(0, Springs::editing);

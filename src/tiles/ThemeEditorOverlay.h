@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class AppModel;
+class PoseEffect;
 class QAbstractButton;
 class AnimatedValue;
 class LockTitle;
@@ -93,7 +94,7 @@ protected:
 private:
     class Card;
     class Caption;
-    class CardMotion;
+    PoseEffect* makeMotion();
 
     void buildCard();
     void themeChanged(const Theme& previous);
@@ -124,7 +125,7 @@ private:
 
     // Entrance and exit.
     AnimatedValue* m_presentation = nullptr;
-    QPointer<CardMotion> m_motion;
+    QPointer<PoseEffect> m_motion;
     bool m_leaving = false;
     bool m_leavingUnseen = false; // a hidden overlay's exit, announced by playExit itself
 };

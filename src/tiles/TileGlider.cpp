@@ -51,12 +51,15 @@ QPixmap snapshot(QWidget* tile)
 
 } // namespace
 
-// The snapshot of a tile in flight, drawn above the space's content.
+// The snapshot of a tile in flight, drawn above the space's content. A tile that comes from
+// another view's tile (a first-run tile going to its card) cross-fades from that tile's look to
+// its own, each picture at its own size about the middle of where the flight stands.
 class TileGlider::Ghost : public QWidget {
 public:
-    Ghost(QWidget* space, const QPixmap& picture)
+    Ghost(QWidget* space, const QPixmap& picture, const QPixmap& from)
         : QWidget(space)
         , m_picture(picture)
+        , m_from(from)
     {
         setObjectName(QStringLiteral("TileGhost"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -65,14 +68,18 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
-    void place(const QRectF& rect, qreal opacity)
+    // `progress`: how far the flight is, for the cross-fade.
+    void place(const QRectF& rect, qreal opacity, qreal progress)
     {
         m_rect = rect;
-        const QRect bounds = rect.toAlignedRect();
+        QRect bounds = rect.toAlignedRect();
+        if (!m_from.isNull())
+            bounds = bounds.united(centred(m_picture).toAlignedRect()).united(centred(m_from).toAlignedRect());
         if (bounds != geometry())
             setGeometry(bounds);
-        if (!qFuzzyCompare(opacity, m_opacity)) {
+        if (!qFuzzyCompare(opacity, m_opacity) || (!m_from.isNull() && !qFuzzyCompare(progress, m_progress))) {
             m_opacity = opacity;
+            m_progress = progress;
             update();
         }
         m_offset = rect.topLeft() - QPointF(bounds.topLeft());
@@ -82,16 +89,38 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setOpacity(std::clamp(m_opacity, 0.0, 1.0));
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (!m_from.isNull()) {
+            const qreal shown = std::clamp(m_progress, 0.0, 1.0);
+            const QPointF origin = geometry().topLeft();
+            // The other view's look goes sooner than its own comes: two plates of different
+            // shapes are seen over each other only briefly.
+            painter.setOpacity(std::clamp(m_opacity * (1 - shown) * (1 - shown), 0.0, 1.0));
+            painter.drawPixmap(centred(m_from).translated(-origin), m_from, QRectF(QPointF(), m_from.size()));
+            painter.setOpacity(std::clamp(m_opacity * shown, 0.0, 1.0));
+            painter.drawPixmap(
+                centred(m_picture).translated(-origin), m_picture, QRectF(QPointF(), m_picture.size()));
+            return;
+        }
+        painter.setOpacity(std::clamp(m_opacity, 0.0, 1.0));
         painter.drawPixmap(QRectF(m_offset, m_rect.size()), m_picture, QRectF(QPointF(), m_picture.size()));
     }
 
 private:
+    // Where a picture stands at its own size about the middle of the flight's rectangle: a tile
+    // of another shape is neither stretched nor scaled, its text keeps its size.
+    QRectF centred(const QPixmap& picture) const
+    {
+        const QSizeF size = picture.deviceIndependentSize();
+        return QRectF(m_rect.center() - QPointF(size.width(), size.height()) / 2, size);
+    }
+
     QPixmap m_picture;
+    QPixmap m_from;
     QRectF m_rect;
     QPointF m_offset;
     qreal m_opacity = 1;
+    qreal m_progress = 0;
 };
 
 TileGlider::TileGlider(QWidget* space)
@@ -216,8 +245,8 @@ void TileGlider::settle()
     finishBatch(wasAnimating);
 }
 
-void TileGlider::startFlight(
-    const QString& key, Kind kind, const QRectF& from, const QRectF& to, const QPixmap& picture, FolderTileView* tile)
+void TileGlider::startFlight(const QString& key, Kind kind, const QRectF& from, const QRectF& to,
+    const QPixmap& picture, FolderTileView* tile, const QPixmap& look)
 {
     if (m_flights.contains(key))
         land(key);
@@ -227,13 +256,13 @@ void TileGlider::startFlight(
     flight.to = to;
     flight.start = MotionClock::now();
     flight.spring = m_spring.value_or(Spring {});
-    flight.ghost = new Ghost(m_space, picture);
+    flight.ghost = new Ghost(m_space, picture, look);
     flight.tile = tile;
     if (tile)
         tile->setVisible(false);
     m_flights.insert(key, flight);
     const QRectF rect = currentRect(flight, flight.start);
-    flight.ghost->place(rect, kind == Kind::Glide ? 1.0 : kind == Kind::Insert ? 0.0 : 1.0);
+    flight.ghost->place(rect, kind == Kind::Glide ? 1.0 : kind == Kind::Insert ? 0.0 : 1.0, 0);
     flight.ghost->show();
 }
 
@@ -286,7 +315,7 @@ void TileGlider::frame(double now)
         const qreal opacity = flight.kind == Kind::Glide ? 1.0
             : flight.kind == Kind::Insert                ? std::clamp(t, 0.0, 1.0)
                                                          : std::clamp(1.0 - t, 0.0, 1.0);
-        flight.ghost->place(lerp(flight.from, flight.to, t), opacity);
+        flight.ghost->place(lerp(flight.from, flight.to, t), opacity, t);
     }
     for (const QString& key : std::as_const(landed))
         land(key);
@@ -332,8 +361,18 @@ QHash<QString, QRectF> TileGlider::places(const QList<std::pair<QString, QWidget
     return found;
 }
 
-void TileGlider::glideFrom(
-    const QHash<QString, QRectF>& from, const QList<std::pair<QString, FolderTileView*>>& tiles, const Spring& spring)
+QHash<QString, QPixmap> TileGlider::looks(const QList<std::pair<QString, QWidget*>>& tiles) const
+{
+    QHash<QString, QPixmap> found;
+    for (const auto& [path, tile] : tiles) {
+        if (tile && tile->isVisible() && !tile->size().isEmpty())
+            found.insert(path, snapshot(tile));
+    }
+    return found;
+}
+
+void TileGlider::glideFrom(const QHash<QString, QRectF>& from,
+    const QList<std::pair<QString, FolderTileView*>>& tiles, const Spring& spring, const QHash<QString, QPixmap>& looks)
 {
     if (!m_space || !m_space->isVisible())
         return;
@@ -355,7 +394,7 @@ void TileGlider::glideFrom(
         QSizePolicy policy = tile->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         tile->setSizePolicy(policy);
-        startFlight(path, Kind::Glide, *old, now.rect, snapshot(tile), tile);
+        startFlight(path, Kind::Glide, *old, now.rect, snapshot(tile), tile, looks.value(path));
     }
     finishBatch(wasAnimating);
 }

@@ -57,9 +57,13 @@ public:
     // The same folder shown by another view (a card's tile and its search result, a first-run
     // tile and its card's tile): each of `tiles` that had a place in `from` glides from there to
     // where it stands now, on `spring`. A glide already running for that path starts over from
-    // where it is drawn. Tiles without a place, out of sight or not moved are left alone.
+    // where it is drawn. Tiles without a place, out of sight or not moved are left alone. A tile
+    // with a look in `looks` (the other view's tile, from looks()) cross-fades from that look to
+    // its own on the way, each at its own size, instead of stretching its own picture.
     void glideFrom(const QHash<QString, QRectF>& from, const QList<std::pair<QString, FolderTileView*>>& tiles,
-        const Spring& spring);
+        const Spring& spring, const QHash<QString, QPixmap>& looks = {});
+    // How each of `tiles` (keyed by path) looks now, over nothing. Tiles out of sight are left out.
+    QHash<QString, QPixmap> looks(const QList<std::pair<QString, QWidget*>>& tiles) const;
 
     // A tile's rectangle in the space, from its current geometry.
     std::optional<QRectF> rect(const QString& path) const;
@@ -91,7 +95,7 @@ private:
 
     Place placeOf(FolderTileView* tile) const;
     void startFlight(const QString& key, Kind kind, const QRectF& from, const QRectF& to, const QPixmap& picture,
-        FolderTileView* tile);
+        FolderTileView* tile, const QPixmap& look = {});
     void land(const QString& key);
     // Ends a batch of flights: the change's spring is spent, and the pictures stack anew.
     void finishBatch(bool wasAnimating);

@@ -210,6 +210,8 @@ std::unique_ptr<QWidget> onboardingEnds(double at)
     }
     gallery::setTime(3 + at);
     root->tileSpace()->advance();
+    // A frame of every motion at that moment (the board fading in, the header coming down).
+    gallery::settle(40);
     auto* frame = new QLabel;
     frame->setPixmap(host->grab());
     frame->setFixedSize(host->size());
@@ -223,9 +225,21 @@ GALLERY_STATE("onboarding-end-t0.08")
     return onboardingEnds(0.08);
 }
 
+// The middle: the board fading in over the first-run screen, which has all but gone.
+GALLERY_STATE("onboarding-end-t0.12")
+{
+    return onboardingEnds(0.12);
+}
+
 GALLERY_STATE("onboarding-end-t0.2")
 {
     return onboardingEnds(0.2);
+}
+
+// The first-run screen nearly gone, the board come in, the picked tiles near their card.
+GALLERY_STATE("onboarding-end-t0.4")
+{
+    return onboardingEnds(0.4);
 }
 
 GALLERY_STATE("onboarding-end-done")

@@ -10,6 +10,7 @@
 #include "support/ModelStaging.h"
 
 #include "kit/FrameTicker.h"
+#include "kit/Opacity.h"
 #include "panel/OnboardingView.h"
 #include "panel/PanelFooter.h"
 #include "panel/PanelHeader.h"
@@ -291,6 +292,74 @@ private slots:
         QVERIFY(!ViewTransitions::isEntering(root.header()->parentWidget()));
         for (auto it = picked.cbegin(); it != picked.cend(); ++it)
             QVERIFY(shows(root.tileSpace()->tile(it.key())));
+    }
+
+    // The middle of the first run's end, as a person sees it: the rest of the first-run screen
+    // fades out where it stood, under the board, which fades in over it (an opaque board with
+    // the screen's tagline and tiles drawn over its banner and columns was the fault); by the
+    // middle it is gone. The folders picked set off looking as the person picked them, not as
+    // the card's tile stretched to the first-run tile's size.
+    void theFirstRunEndsMiddle()
+    {
+        Scene s(false);
+        const QList<FolderDiscovery::Candidate> found = s.candidates(5);
+        ModelStaging::setOnboardingCandidates(*s.model, found);
+        s.model->onboarding().setOnboardingSelection({ found[0].url.toLocalFile(), found[3].url.toLocalFile() });
+        PanelRootView& root = s.make();
+        OnboardingView* screen = root.onboarding();
+        QVERIFY(shows(screen));
+        const QRectF screenPlace = s.inRoot(screen);
+        QList<std::pair<QRect, QImage>> picked;
+        for (CandidateTile* tile : screen->tiles()) {
+            if (!tile->isSelected())
+                continue;
+            QImage look(tile->size() * tile->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+            look.setDevicePixelRatio(tile->devicePixelRatioF());
+            look.fill(Qt::transparent);
+            tile->render(&look, QPoint(), QRegion(), QWidget::DrawChildren);
+            picked.append({ s.inRoot(tile).toRect(), look });
+        }
+        QCOMPARE(picked.size(), 2);
+
+        (void)s.model->finishOnboarding();
+        s.settle();
+        const QList<QWidget*> leaving = root.findChildren<QWidget*>(QStringLiteral("LeavingPicture"));
+        QWidget* screenPicture = nullptr;
+        for (QWidget* picture : leaving) {
+            if (near(s.inRoot(picture), screenPlace, 2))
+                screenPicture = picture;
+        }
+        QVERIFY2(screenPicture, "the first-run screen does not fade out where it stood");
+        QWidget* column = root.header()->parentWidget()->parentWidget();
+        QCOMPARE(screenPicture->parentWidget(), &root);
+        QVERIFY2(root.children().indexOf(screenPicture) < root.children().indexOf(column),
+            "the first-run screen is drawn over the board");
+
+        // Each picked folder's tile in flight starts as the tile the person picked.
+        int compared = 0;
+        for (QWidget* ghost : root.findChildren<QWidget*>(QStringLiteral("TileGhost"))) {
+            const QRect place = ghost->geometry();
+            const auto look = std::find_if(picked.cbegin(), picked.cend(), [&](const auto& p) { return p.first == place; });
+            if (look == picked.cend())
+                continue;
+            QImage drawn(place.size() * ghost->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+            drawn.setDevicePixelRatio(ghost->devicePixelRatioF());
+            drawn.fill(Qt::transparent);
+            ghost->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+            QCOMPARE(drawn, look->second);
+            ++compared;
+        }
+        QCOMPARE(compared, 2);
+
+        s.clock.advance(0.05);
+        const qreal early = Opacity::of(root.scrollArea());
+        QVERIFY2(early > 0 && early < 0.5, qPrintable(QString::number(early)));
+        s.clock.advance(0.15);
+        QVERIFY(Opacity::of(root.scrollArea()) > early);
+
+        s.finish();
+        QCOMPARE(Opacity::of(root.scrollArea()), 1.0);
+        QVERIFY(!root.scrollArea()->graphicsEffect());
     }
 };
 

@@ -9,6 +9,8 @@
 #include "support/ModelStaging.h"
 
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -81,6 +83,38 @@ private slots:
         QCOMPARE(view.countText(), QStringLiteral("14 folders selected"));
         QVERIFY(view.addButton()->isEnabled());
         QCOMPARE(view.privacyNoteOpacity(), 1.0);
+    }
+
+    // The grid cut by the foot of its scroll view fades out there, as the board does, while more
+    // candidates lie below; a grid that fits, or one scrolled to its end, is not faded.
+    void gridFadesAtItsFoot_data()
+    {
+        QTest::addColumn<int>("found");
+        QTest::addColumn<bool>("toTheEnd");
+        QTest::addColumn<bool>("faded");
+        QTest::newRow("twenty, a row cut") << 20 << false << true;
+        QTest::newRow("twenty, scrolled to the end") << 20 << true << false;
+        QTest::newRow("four, all seen") << 4 << false << false;
+    }
+    void gridFadesAtItsFoot()
+    {
+        QFETCH(int, found);
+        QFETCH(bool, toTheEnd);
+        QFETCH(bool, faded);
+        ModelFixture f;
+        OnboardingView view(f.model.get());
+        view.resize(960, 640);
+        view.show();
+        f.model->discoverFolders();
+        answerDiscovery(f, f.candidates(found));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        if (toTheEnd) {
+            auto* bar = view.findChild<QScrollArea*>()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+        }
+        QTRY_COMPARE(view.hasMoreBelow(), faded);
+        QTRY_COMPARE(view.bottomFadeAmount(), faded ? 1.0 : 0.0);
     }
 
     // Toggling selects and deselects; with nothing selected, or while sorting, Add is off.
