@@ -1,7 +1,7 @@
 #include "panel/BottomFade.h"
 
 #include "kit/AnimatedValue.h"
-#include "kit/Springs.h"
+#include "model/Springs.h"
 #include "tiles/AuroraBackground.h"
 
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
 #include "kit/Palette.h"
-#include "kit/Springs.h"
+#include "model/Springs.h"
 #include "kit/TypeScale.h"
 #include "library/FolderLocation.h"
 #include "model/AnimationContext.h"

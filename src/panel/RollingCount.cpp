@@ -1,7 +1,7 @@
 #include "panel/RollingCount.h"
 
 #include "kit/AnimatedValue.h"
-#include "kit/Springs.h"
+#include "model/Springs.h"
 
 #include <QPainter>
 #include <algorithm>
