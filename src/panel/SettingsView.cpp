@@ -2,6 +2,8 @@
 
 #include "insights/FolderInsights.h"
 #include "intelligence/FolderIntelligence.h"
+#include "kit/AnimatedValue.h"
+#include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
@@ -132,6 +134,7 @@ QWidget* newPage(QWidget* parent, QVBoxLayout** layout)
 {
     auto* page = new QWidget(parent);
     page->setFixedWidth(SettingsView::kContentWidth);
+    page->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     *layout = new QVBoxLayout(page);
     (*layout)->setContentsMargins(kPageMarginX, kPageMarginTop, kPageMarginX, kPageMarginBottom);
     (*layout)->setSpacing(kSectionSpacing);
@@ -156,14 +159,21 @@ SettingsView::SettingsView(AppModel& model, const Options& options, QWidget* par
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    // The window is exactly as large as the tab shown.
-    root->setSizeConstraint(QLayout::SetFixedSize);
-    root->addWidget(buildTabBar());
-    root->addWidget(new Hairline(this));
+    // The window's height is set by hand (fitTab), so that it can follow the tab shown
+    // without ever cutting off a page.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
+    m_tabBar = buildTabBar();
+    root->addWidget(m_tabBar);
+    m_hairline = new Hairline(this);
+    root->addWidget(m_hairline);
     m_generalPage = buildGeneral();
     m_intelligencePage = buildIntelligence();
-    root->addWidget(m_generalPage);
-    root->addWidget(m_intelligencePage);
+    // A page keeps its own height at the top; while the window is taller, the rest is blank.
+    root->addWidget(m_generalPage, 0, Qt::AlignTop);
+    root->addWidget(m_intelligencePage, 0, Qt::AlignTop);
+    root->addStretch(1);
+
+    m_windowHeight = new AnimatedValue(this, 0, [this] { applyHeight(); });
 
     updateSymbols();
     showTab(Tab::general);
@@ -320,8 +330,6 @@ QWidget* SettingsView::buildGeneral()
     fifth->addRow(m_startOver);
     connect(m_startOver, &QPushButton::clicked, this, &SettingsView::askStartOver);
     layout->addWidget(fifth);
-    // A shorter tab keeps its sections at the top of the window's height.
-    layout->addStretch(1);
 
     return page;
 }
@@ -379,7 +387,6 @@ QWidget* SettingsView::buildIntelligence()
     second->setFooter(tr("Locked themes 🔒 keep their name and their folders, and folders you moved yourself stay "
                          "where they are. You can undo a sort right after it."));
     layout->addWidget(second);
-    layout->addStretch(1);
 
     showIntelligenceStatus();
     updateSortButton();
@@ -392,25 +399,61 @@ void SettingsView::showTab(Tab tab)
     const bool general = tab == Tab::general;
     m_tabButtons[0]->setChecked(general);
     m_tabButtons[1]->setChecked(!general);
-    // Only the tab shown counts in the window's size; both are as tall as the taller one, so
-    // that switching tabs neither resizes nor moves the window.
-    evenPages();
-    m_generalPage->setVisible(general);
-    m_intelligencePage->setVisible(!general);
     setWindowTitle(general ? tr("General") : tr("Intelligence"));
+    fitTab();
     if (general && isVisible())
         refreshLaunchAtLogin();
 }
 
-void SettingsView::evenPages()
+QWidget* SettingsView::page(Tab tab) const
 {
-    if (!m_generalPage || !m_intelligencePage)
+    return tab == Tab::general ? m_generalPage : m_intelligencePage;
+}
+
+int SettingsView::heightFor(Tab tab) const
+{
+    return m_tabBar->sizeHint().height() + m_hairline->minimumHeight() + page(tab)->sizeHint().height();
+}
+
+QSize SettingsView::sizeHint() const
+{
+    return { kContentWidth, heightFor(m_tab) };
+}
+
+void SettingsView::fitTab()
+{
+    const int target = heightFor(m_tab);
+    // A shorter page comes at once and the window closes up under it; a taller one waits
+    // until the window has grown to hold it. Either way no page is ever cut off, and the
+    // window's top edge stays where it is.
+    if (target <= height() || !isVisible())
+        showPage();
+    if (!isVisible())
+        m_windowHeight->jumpTo(target);
+    else
+        m_windowHeight->animateTo(target, Springs::settingsHeight);
+    applyHeight();
+}
+
+void SettingsView::showPage()
+{
+    QWidget* shown = page(m_tab);
+    QWidget* other = page(m_tab == Tab::general ? Tab::intelligence : Tab::general);
+    if (!shown->isHidden() && other->isHidden())
         return;
-    m_generalPage->setMinimumHeight(0);
-    m_intelligencePage->setMinimumHeight(0);
-    const int tallest = std::max(m_generalPage->sizeHint().height(), m_intelligencePage->sizeHint().height());
-    m_generalPage->setMinimumHeight(tallest);
-    m_intelligencePage->setMinimumHeight(tallest);
+    other->hide();
+    shown->show();
+}
+
+void SettingsView::applyHeight()
+{
+    const int height = qRound(m_windowHeight->value());
+    if (height <= 0)
+        return;
+    if (height >= heightFor(m_tab))
+        showPage();
+    if (size() != QSize(kContentWidth, height))
+        setFixedSize(kContentWidth, height);
 }
 
 void SettingsView::refreshLaunchAtLogin()
@@ -500,7 +543,6 @@ void SettingsView::showIntelligenceStatus()
     m_statusIcon->setProperty("symbol", ready ? "checkmark.circle.fill" : "info.circle");
     m_statusText->setText(FolderIntelligence::statusMessage(status));
     m_statusText->updateGeometry();
-    evenPages();
 }
 
 void SettingsView::updateSortButton()
@@ -528,5 +570,9 @@ bool SettingsView::event(QEvent* event)
     case QEvent::ScreenChangeInternal: updateSymbols(); break;
     default: break;
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // A page whose text changed asks for another height: the window follows.
+    if (event->type() == QEvent::LayoutRequest && m_windowHeight)
+        fitTab();
+    return handled;
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class AnimatedValue;
 class AppModel;
 class AppPicker;
 class HotKeyCenter;
@@ -19,7 +20,8 @@ class ToggleSwitch;
 // (on-device AI and sorting again). Every control writes its setting the moment the
 // person changes it, and only then: showing the window or a setting changing elsewhere
 // only moves the controls. The content is 520 pixels wide and exactly as tall as the
-// tab shown; nothing scrolls.
+// tab shown: switching tabs moves the window's bottom edge to the new tab's height, and no
+// page is ever cut off on the way; nothing scrolls.
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +44,9 @@ public:
     ~SettingsView() override;
 
     void showTab(Tab tab);
+    Tab tab() const { return m_tab; }
+    // The content's width and the height of the tab shown, where the window comes to rest.
+    QSize sizeHint() const override;
 
     // The window's controls, for the shell and the tests.
     ShortcutRecorder* shortcutRecorder() const { return m_recorder; }
@@ -68,7 +73,14 @@ private:
     void showIntelligenceStatus();
     void updateSortButton();
     void updateSymbols();
-    void evenPages();
+    QWidget* page(Tab tab) const;
+    int heightFor(Tab tab) const;
+    // Sets the window off towards the height of the tab shown.
+    void fitTab();
+    // The tab's page in place of the other one.
+    void showPage();
+    // The window at the height the motion has reached.
+    void applyHeight();
 
     AppModel& m_model;
     HotKeyCenter& m_hotKeys;
@@ -76,6 +88,9 @@ private:
     Tab m_tab = Tab::general;
 
     QList<QAbstractButton*> m_tabButtons;
+    QWidget* m_tabBar = nullptr;
+    QWidget* m_hairline = nullptr;
+    AnimatedValue* m_windowHeight = nullptr;
     QWidget* m_generalPage = nullptr;
     QWidget* m_intelligencePage = nullptr;
 

@@ -535,26 +535,24 @@ private slots:
         QVERIFY(all.contains("Follows the “Event sounds” setting of your desktop."));
     }
 
-    // The content is exactly 520 wide and as tall as the taller tab, so that switching tabs
-    // neither resizes nor moves the window; nothing scrolls and nothing is cut off.
-    void switchingTabsKeepsTheWindow()
+    // The content is exactly 520 wide and as tall as the tab shown; nothing scrolls and
+    // nothing is cut off. (How the height gets there: tst_SettingsWindowX11.)
+    void eachTabFitsTheWindow()
     {
         makeView();
         QCOMPARE(m_view->width(), SettingsView::kContentWidth);
         for (QAbstractScrollArea* area : m_view->findChildren<QAbstractScrollArea*>())
             QVERIFY2(!area->isVisible(), qPrintable(area->objectName()));
         QTRY_COMPARE(m_view->size(), m_view->sizeHint());
-        const QRect general = m_view->frameGeometry();
+        const int general = m_view->height();
         m_view->showTab(SettingsView::Tab::intelligence);
         QCOMPARE(m_view->windowTitle(), "Intelligence");
-        QTest::qWait(200);
-        QCOMPARE(m_view->sizeHint(), general.size() - (m_view->frameGeometry().size() - m_view->size()));
-        QCOMPARE(m_view->frameGeometry(), general);
+        QTRY_COMPARE(m_view->size(), m_view->sizeHint());
+        QVERIFY(m_view->height() < general);
         auto* last = child<QWidget>("sortAgain");
         QVERIFY(last->mapTo(m_view.get(), QPoint(0, last->height())).y() <= m_view->height());
         m_view->showTab(SettingsView::Tab::general);
-        QTest::qWait(200);
-        QCOMPARE(m_view->frameGeometry(), general);
+        QTRY_COMPARE(m_view->height(), general);
         auto* startOver = child<QWidget>("startOver");
         QVERIFY(startOver->mapTo(m_view.get(), QPoint(0, startOver->height())).y() <= m_view->height());
     }
