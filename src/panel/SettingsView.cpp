@@ -302,6 +302,7 @@ QWidget* SettingsView::buildGeneral()
     // Updates. The program only tells of updates and never installs one, so there is no
     // switch for installing them automatically.
     auto* fourth = new Section(kPlateWidth, page);
+    fourth->setObjectName(QStringLiteral("updatesSection"));
     fourth->setHeader(tr("Updates"));
     m_checksAutomatically = new ToggleSwitch(page);
     m_checksAutomatically->setObjectName(QStringLiteral("checkAutomatically"));
@@ -322,6 +323,9 @@ QWidget* SettingsView::buildGeneral()
     connect(&updater, &AppUpdater::canCheckForUpdatesChanged, m_checkNow,
         [this] { m_checkNow->setEnabled(m_model.updater().canCheckForUpdates()); });
     layout->addWidget(fourth);
+    // A build without an update feed never checks: the section would offer what cannot be.
+    if (!updater.hasFeed())
+        fourth->hide();
 
     // Start Over.
     auto* fifth = new Section(kPlateWidth, page);

@@ -73,13 +73,16 @@ private:
     AppModel& model() const { return *m_fixture->model; }
     AppSettings& settings() const { return *m_fixture->settings; }
 
-    // A fixture whose settings file holds `stored` when the services read it.
-    void makeFixture(const QByteArray& stored, bool withModelServer = false)
+    // A fixture whose settings file holds `stored` when the services read it, in a build with
+    // an update feed unless `feed` is false.
+    void makeFixture(const QByteArray& stored, bool withModelServer = false, bool feed = true)
     {
         m_view.reset();
         m_fixture = std::make_unique<ModelFixture>(withModelServer);
         QVERIFY(writeFile(settingsPath(), stored));
         m_fixture->openSettings();
+        if (feed)
+            m_fixture->useUpdateFeed();
         m_fixture->makeModel();
         model().registerHotKey = [this] {
             m_registered << (settings().hotKey() ? settings().hotKey()->displayString() : QStringLiteral("none"));
@@ -498,6 +501,36 @@ private slots:
         QVERIFY(!child<ToggleSwitch>("checkAutomatically")->isChecked());
         QTest::mouseClick(child<ToggleSwitch>("checkAutomatically"), Qt::LeftButton);
         QVERIFY(controller->automaticallyChecksForUpdates());
+    }
+
+    // A build without an update feed shows no updates section at all: no switch, no version
+    // row, no "Check Now".
+    void noUpdatesSectionWithoutAFeed()
+    {
+        makeFixture("{}", false, false);
+        makeView();
+        QStringList shown;
+        for (QLabel* label : m_view->findChildren<QLabel*>())
+            if (label->isVisible())
+                shown << label->text();
+        for (QAbstractButton* button : m_view->findChildren<QAbstractButton*>())
+            if (button->isVisible())
+                shown << button->text();
+        for (const char* text : { "Updates", "Check for updates automatically", "Check Now" })
+            QVERIFY2(!shown.contains(QString::fromUtf8(text)), text);
+        QVERIFY(!child<QWidget>("version")->isVisible());
+        QVERIFY(shown.contains("Start Over…"));
+        // The window is as tall as what it shows.
+        QTRY_COMPARE(m_view->size(), m_view->sizeHint());
+        auto* startOver = child<QWidget>("startOver");
+        QCOMPARE(startOver->mapTo(m_view.get(), QPoint(0, 0)).y() + startOver->height()
+                < m_view->height(), true);
+
+        // With a feed, the section is there.
+        makeFixture("{}");
+        makeView();
+        QVERIFY(child<QWidget>("checkNow")->isVisible());
+        QVERIFY(child<QWidget>("version")->isVisible());
     }
 
     void sortAllFoldersAgain()
