@@ -1,5 +1,6 @@
 #include "panel/AppPicker.h"
 
+#include "model/AppSettings.h"
 #include "model/KeyCombo.h"
 #include "platform/DesktopEntries.h"
 #include "platform/HotKeyCodes.h"
@@ -56,11 +57,9 @@ void AppPicker::showSelection()
 {
     const QSignalBlocker blocker(this);
     const int index = findData(m_bundleID);
-    // An application that is not installed has no item: the picker then shows its ID.
-    QString shown = m_bundleID;
-    if (shown.endsWith(QLatin1String(".desktop")))
-        shown.chop(int(qstrlen(".desktop")));
-    setPlaceholderText(shown);
+    // An application that is not installed has no item: the picker then names it as the
+    // footer's hints do, and says that it is missing.
+    setPlaceholderText(tr("%1 (not installed)").arg(AppSettings::appName(m_bundleID)));
     setCurrentIndex(index);
 }
 
