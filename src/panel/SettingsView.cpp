@@ -3,6 +3,7 @@
 #include "insights/FolderInsights.h"
 #include "intelligence/FolderIntelligence.h"
 #include "kit/AnimatedValue.h"
+#include "platform/LanguageModel.h"
 #include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AppModel.h"
@@ -373,10 +374,23 @@ QWidget* SettingsView::buildIntelligence()
     m_statusText = new WrappedLabel(QString(), textWidth, statusRow);
     m_statusText->setObjectName(QStringLiteral("statusText"));
     m_statusText->setFont(SettingsForm::smallFont(font()));
+    // Which server was asked and which model it gave: what to look at when sorting uses the
+    // keyword rules.
+    m_modelDetails = new WrappedLabel(QString(), textWidth, statusRow);
+    m_modelDetails->setObjectName(QStringLiteral("modelDetails"));
+    m_modelDetails->setFont(SettingsForm::smallFont(font()));
+    m_modelDetails->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(3);
+    texts->addWidget(m_statusText);
+    texts->addWidget(m_modelDetails);
     statusLayout->addWidget(m_statusIcon, 0, Qt::AlignTop);
-    statusLayout->addWidget(m_statusText, 0, Qt::AlignTop);
+    statusLayout->addLayout(texts);
     first->addCustomRow(statusRow);
     connect(&intelligence, &FolderIntelligence::statusChanged, this, &SettingsView::showIntelligenceStatus);
+    connect(&intelligence.languageModel(), &LanguageModel::availabilityChecked, this,
+        &SettingsView::showIntelligenceStatus);
     first->setFooter(tr("Everything runs on this computer. On-device AI reads only folder and file names, never their "
                         "content."));
     layout->addWidget(first);
@@ -547,6 +561,23 @@ void SettingsView::showIntelligenceStatus()
     m_statusIcon->setProperty("symbol", ready ? "checkmark.circle.fill" : "info.circle");
     m_statusText->setText(FolderIntelligence::statusMessage(status));
     m_statusText->updateGeometry();
+    const QString details = modelDetails(m_model.intelligence().languageModel(), status);
+    m_modelDetails->setText(details);
+    m_modelDetails->setVisible(!details.isEmpty());
+    m_modelDetails->updateGeometry();
+}
+
+QString SettingsView::modelDetails(const LanguageModel& languageModel, FolderIntelligence::Status status)
+{
+    const QString server = languageModel.settings().baseUrl.toDisplayString(
+        QUrl::RemoveUserInfo | QUrl::StripTrailingSlash);
+    switch (status) {
+    case FolderIntelligence::Status::TurnedOff: return {};
+    case FolderIntelligence::Status::Ready:
+        return tr("Model “%1” on the server at %2").arg(languageModel.modelName(), server);
+    case FolderIntelligence::Status::AppleIntelligenceNotEnabled: return tr("Looked for a server at %1").arg(server);
+    default: return tr("Server at %1").arg(server);
+    }
 }
 
 void SettingsView::updateSortButton()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "intelligence/FolderIntelligence.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
@@ -8,6 +10,7 @@ class AnimatedValue;
 class AppModel;
 class AppPicker;
 class HotKeyCenter;
+class LanguageModel;
 class QAbstractButton;
 class QComboBox;
 class QLabel;
@@ -62,6 +65,10 @@ public:
     // Starts sorting and shows the panel at once, while the sort runs.
     void sortAllAgain();
 
+    // The line under the on-device AI's status: the model and the server it came from, or the
+    // server asked when there is none; nothing while the switch is off.
+    static QString modelDetails(const LanguageModel& languageModel, FolderIntelligence::Status status);
+
 protected:
     bool event(QEvent* event) override;
 
@@ -109,5 +116,6 @@ private:
     ToggleSwitch* m_intelligenceEnabled = nullptr;
     QLabel* m_statusIcon = nullptr;
     QLabel* m_statusText = nullptr;
+    QLabel* m_modelDetails = nullptr;
     QPushButton* m_sortAgain = nullptr;
 };

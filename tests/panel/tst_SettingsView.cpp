@@ -383,19 +383,24 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("symbol");
+        // The line under it; %1 stands for the server's address.
+        QTest::addColumn<QString>("details");
         QTest::newRow("ready") << "model" << true
                                << "On-device AI sorts, names and finds your folders, on this computer."
-                               << "checkmark.circle.fill";
+                               << "checkmark.circle.fill"
+                               << "Model “test-model:latest” on the server at %1";
         QTest::newRow("turned off") << "model" << false << "Turned off. Folders are sorted with simple rules."
-                                    << "info.circle";
+                                    << "info.circle" << "";
         QTest::newRow("no server") << "none" << true
                                    << "Start a local model server to let on-device AI sort your folders."
-                                   << "info.circle";
+                                   << "info.circle"
+                                   << "Looked for a server at %1";
         QTest::newRow("no model") << "empty" << true
                                   << "The model server has no model to use. Download one (for example “ollama pull "
                                      "llama3.2”) or check CUBBYHOLD_MODEL. Folders are sorted with simple rules until "
                                      "then."
-                                  << "info.circle";
+                                  << "info.circle"
+                                  << "Server at %1";
     }
 
     void intelligenceStatus()
@@ -404,6 +409,7 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(QString, text);
         QFETCH(QString, symbol);
+        QFETCH(QString, details);
         makeFixture(enabled ? "{}" : R"({"intelligenceEnabled": false})", server != "none");
         if (server == "empty") {
             m_fixture->modelServer.setModels({});
@@ -416,6 +422,14 @@ private slots:
         QCOMPARE(child<QLabel>("statusIcon")->property("symbol").toString(), symbol);
         QVERIFY(!child<QLabel>("statusIcon")->pixmap().isNull());
         QCOMPARE(child<ToggleSwitch>("useIntelligence")->isChecked(), enabled);
+        // The tab names the server asked and the model it gave.
+        auto* line = child<QLabel>("modelDetails");
+        const QString address = m_fixture->languageModel->settings().baseUrl.toString(QUrl::StripTrailingSlash);
+        QCOMPARE(line->isVisible(), !details.isEmpty());
+        if (!details.isEmpty()) {
+            QVERIFY(address.startsWith("http://127.0.0.1:"));
+            QCOMPARE(line->text(), details.arg(address));
+        }
     }
 
     // The switch changes the status row at once.
