@@ -4,14 +4,20 @@
 #include <QFont>
 #include <QString>
 
+class QPainter;
+
 // A capsule button with an optional symbol before its title: "glass" (a translucent plate with a
 // hairline edge), "card glass" (a touch of the text colour under a lit rim, for a near-opaque
 // card, where the plain glass would not show) or "prominent" (filled with the accent colour,
-// white title), regular or large.
+// white title), regular or large. In a window of standard widgets (the settings) it takes the
+// looks of a form: "form" (a rounded bezel with room round its title, its title in red when
+// destructive), "form default" (the bezel filled with the accent colour, for a dialog's default
+// answer) and "tab" (a symbol over a small title, on a soft plate while checked). These follow
+// the window's own palette, take the keyboard focus and keep the standard arrow pointer.
 class PanelButton : public QAbstractButton {
     Q_OBJECT
 public:
-    enum class Look { Glass, CardGlass, Prominent };
+    enum class Look { Glass, CardGlass, Prominent, Form, FormDefault, Tab };
 
     PanelButton(const QString& title, Look look, QWidget* parent = nullptr);
 
@@ -22,6 +28,7 @@ public:
     void setHeight(qreal height);
     // A glass button whose action cannot be taken back: its title in red.
     void setDestructive(bool destructive);
+    bool isDestructive() const { return m_destructive; }
     // Extra room left and right of the label.
     void setLabelPadding(qreal padding);
     void setTitlePixels(qreal pixels, QFont::Weight weight);
@@ -37,6 +44,14 @@ protected:
 
 private:
     QFont titleFont() const;
+    bool isFormLook() const { return m_look == Look::Form || m_look == Look::FormDefault; }
+    QSize formSizeHint() const;
+    QSize tabSizeHint() const;
+    void paintForm(QPainter& painter);
+    void paintTab(QPainter& painter);
+    // The colour of a form button's title: its palette's text, red when destructive, white on
+    // the accent; dimmed when disabled, yet still read at 4:1 against the bezel.
+    QColor formInk() const;
 
     Look m_look;
     QString m_symbol;

@@ -14,7 +14,7 @@ class LanguageModel;
 class QAbstractButton;
 class QComboBox;
 class QLabel;
-class QPushButton;
+class PanelButton;
 class ShortcutRecorder;
 class ToggleSwitch;
 
@@ -71,6 +71,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildGeneral();
@@ -109,13 +110,13 @@ private:
     ToggleSwitch* m_contents = nullptr;
     ToggleSwitch* m_checksAutomatically = nullptr;
     QLabel* m_version = nullptr;
-    QPushButton* m_checkNow = nullptr;
-    QPushButton* m_startOver = nullptr;
+    PanelButton* m_checkNow = nullptr;
+    PanelButton* m_startOver = nullptr;
     QPointer<QDialog> m_confirmReset;
 
     ToggleSwitch* m_intelligenceEnabled = nullptr;
     QLabel* m_statusIcon = nullptr;
     QLabel* m_statusText = nullptr;
     QLabel* m_modelDetails = nullptr;
-    QPushButton* m_sortAgain = nullptr;
+    PanelButton* m_sortAgain = nullptr;
 };
