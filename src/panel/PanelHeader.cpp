@@ -461,7 +461,8 @@ void PanelHeader::fillSettingsMenu(QMenu& menu) const
     // A build without an update feed offers no check.
     if (m_model && m_model->updater().hasFeed()) {
         const std::optional<QString> pending = m_model->updater().pendingVersion();
-        QAction* update = menu.addAction(pending ? tr("Install Version %1…").arg(*pending) : tr("Check for Updates…"));
+        QAction* update
+            = menu.addAction(pending ? tr("Install Version %1…").arg(*pending) : tr("Check for Updates…"));
         connect(update, &QAction::triggered, this, [model = m_model] {
             if (model)
                 model->checkForUpdates();

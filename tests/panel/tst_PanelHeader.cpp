@@ -500,7 +500,8 @@ private slots:
         texts.clear();
         for (QAction* action : menu->actions())
             texts.append(action->text());
-        QCOMPARE(texts, QStringList({ QStringLiteral("Settings…\tCtrl+,"), QString(), QStringLiteral("Quit Cubbyhold\tCtrl+Q") }));
+        QCOMPARE(texts,
+            QStringList({ QStringLiteral("Settings…\tCtrl+,"), QString(), QStringLiteral("Quit Cubbyhold\tCtrl+Q") }));
     }
 };
 

@@ -697,7 +697,8 @@ private slots:
         QStringList titles;
         for (QAction* action : item.menu()->actions())
             titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(titles, (QStringList { "Show Folders", "-", "About Cubbyhold", "Settings…", "-", "Quit Cubbyhold" }));
+        QCOMPARE(titles,
+            (QStringList { "Show Folders", "-", "About Cubbyhold", "Settings…", "-", "Quit Cubbyhold" }));
     }
 
     void iconIsTheFolderSymbol()
