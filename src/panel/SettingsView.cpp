@@ -352,12 +352,13 @@ QWidget* SettingsView::buildIntelligence()
 
 void SettingsView::showTab(Tab tab)
 {
+    const bool switching = tab != m_tab;
     m_tab = tab;
     const bool general = tab == Tab::general;
     m_tabButtons[0]->setChecked(general);
     m_tabButtons[1]->setChecked(!general);
     setWindowTitle(general ? tr("General") : tr("Intelligence"));
-    fitTab();
+    fitTab(switching);
     if (general && isVisible())
         refreshLaunchAtLogin();
 }
@@ -377,15 +378,19 @@ QSize SettingsView::sizeHint() const
     return { kContentWidth, heightFor(m_tab) };
 }
 
-void SettingsView::fitTab()
+void SettingsView::fitTab(bool switching)
 {
     const int target = heightFor(m_tab);
+    // Only a switch of tabs moves; the page shown asking for another height is met at once.
+    const bool moves = switching && isVisible();
+    if (!moves && target == qRound(m_windowHeight->target()) && !page(m_tab)->isHidden())
+        return;
     // A shorter page comes at once and the window closes up under it; a taller one waits
     // until the window has grown to hold it. Either way no page is ever cut off, and the
     // window's top edge stays where it is.
-    if (target <= height() || !isVisible())
+    if (target <= height() || !moves)
         showPage();
-    if (!isVisible())
+    if (!moves)
         m_windowHeight->jumpTo(target);
     else
         m_windowHeight->animateTo(target, Springs::settingsHeight);
@@ -556,6 +561,6 @@ bool SettingsView::event(QEvent* event)
     const bool handled = QWidget::event(event);
     // A page whose text changed asks for another height: the window follows.
     if (event->type() == QEvent::LayoutRequest && m_windowHeight)
-        fitTab();
+        fitTab(false);
     return handled;
 }

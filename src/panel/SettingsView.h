@@ -83,8 +83,8 @@ private:
     void updateSymbols();
     QWidget* page(Tab tab) const;
     int heightFor(Tab tab) const;
-    // Sets the window off towards the height of the tab shown.
-    void fitTab();
+    // Brings the window to the height of the tab shown: on a spring when `switching` tabs.
+    void fitTab(bool switching);
     // The tab's page in place of the other one.
     void showPage();
     // The window at the height the motion has reached.
