@@ -54,6 +54,9 @@ public:
     explicit FolderIntelligence(LanguageModel* model = nullptr, QObject* parent = nullptr);
     ~FolderIntelligence() override;
 
+    // The model server asked, and the model it gave.
+    const LanguageModel& languageModel() const { return *m_model; }
+
     bool isWorking() const { return m_activeRequests > 0; }
     bool isEnabled() const { return m_isEnabled; }
     void setIsEnabled(bool enabled);

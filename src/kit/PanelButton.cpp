@@ -48,6 +48,17 @@ PanelButton::PanelButton(const QString& title, Look look, QWidget* parent)
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     else
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (isFormLook() || look == Look::Tab) {
+        // Among standard widgets it behaves as theirs do.
+        unsetCursor();
+        setFocusPolicy(look == Look::Tab ? Qt::TabFocus : Qt::StrongFocus);
+        setTitleStyle(TypeScale::body);
+        if (look == Look::Tab) {
+            setCheckable(true);
+            setAutoExclusive(true);
+            setTitleStyle(TypeScale::caption);
+        }
+    }
     connect(Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_menuContent)

@@ -33,12 +33,17 @@ class QMenu;
 // - Dashed: a dashed rounded outline around a symbol and title, which grows taller while a drop is
 //   expected (setDropTarget), and takes the accent colour and swells a little under one
 //   (setTargeted).
+// In a window of standard widgets (the settings), looks that follow the window's own palette,
+// take the keyboard focus and keep the standard arrow pointer:
+// - Form: a rounded bezel with room round its title, its title in red when destructive.
+// - FormDefault: the bezel filled with the accent colour, for a dialog's default answer.
+// - Tab: a symbol over a small title, on a soft plate while checked.
 //
 // A new look is a name here and a case in each of `PanelButton_Looks.cpp`'s functions.
 class PanelButton : public QAbstractButton {
     Q_OBJECT
 public:
-    enum class Look { Glass, CardGlass, Prominent, Tinted, Symbol, Circle, Close, Clear, Dashed };
+    enum class Look { Glass, CardGlass, Prominent, Tinted, Symbol, Circle, Close, Clear, Dashed, Form, FormDefault, Tab };
     // The ink of a bare symbol (Look::Symbol).
     enum class Ink { Primary, Secondary, Tertiary, Accent };
 
@@ -65,6 +70,7 @@ public:
     void setHeight(qreal height);
     // A glass button whose action cannot be taken back: its title in red.
     void setDestructive(bool destructive);
+    bool isDestructive() const { return m_destructive; }
     // Extra room left and right of a capsule's label.
     void setLabelPadding(qreal padding);
 
@@ -128,6 +134,14 @@ private:
     void paintClose(QPainter& painter);
     void paintClear(QPainter& painter);
     void paintDashed(QPainter& painter);
+    bool isFormLook() const { return m_look == Look::Form || m_look == Look::FormDefault; }
+    QSize formSizeHint() const;
+    QSize tabSizeHint() const;
+    void paintForm(QPainter& painter);
+    void paintTab(QPainter& painter);
+    // The colour of a form button's title: its palette's text, red when destructive, white on
+    // the accent; dimmed when disabled, yet still read at 4:1 against the bezel.
+    QColor formInk() const;
 
     QFont titleFont() const;
     QColor inkColor() const;

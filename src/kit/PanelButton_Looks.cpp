@@ -64,6 +64,9 @@ QSize PanelButton::lookSize() const
     case Look::Close: return QSize(kCloseSide, kCloseSide);
     case Look::Clear: return QSize(kClearSide, kClearSide);
     case Look::Dashed: return QSize(120, m_dropTarget ? kDashedDropHeight : kDashedHeight);
+    case Look::Form:
+    case Look::FormDefault: return formSizeHint();
+    case Look::Tab: return tabSizeHint();
     }
     return {};
 }
@@ -97,6 +100,9 @@ void PanelButton::paintLook(QPainter& painter)
     case Look::Close: paintClose(painter); return;
     case Look::Clear: paintClear(painter); return;
     case Look::Dashed: paintDashed(painter); return;
+    case Look::Form:
+    case Look::FormDefault: paintForm(painter); return;
+    case Look::Tab: paintTab(painter); return;
     }
 }
 
@@ -304,4 +310,132 @@ void PanelButton::paintDashed(QPainter& painter)
     painter.setPen(ink);
     painter.drawText(QRectF(x, bounds.top(), bounds.right() - x, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter,
         text());
+}
+
+// ---- The looks of a form ----
+
+namespace {
+
+constexpr qreal kFormHeight = 28;
+constexpr qreal kFormPaddingX = 14;
+constexpr qreal kFormRadius = 7;
+constexpr qreal kFormSymbolGap = 6;
+constexpr qreal kFormMinimumWidth = 80;
+constexpr qreal kTabSymbolSize = 18;
+
+} // namespace
+
+QSize PanelButton::formSizeHint() const
+{
+    const QFontMetricsF metrics(titleFont());
+    qreal w = metrics.horizontalAdvance(text()) + 2 * kFormPaddingX;
+    if (!m_symbol.isEmpty())
+        w += Symbols::boxSize(m_titleStyle.pixels) + kFormSymbolGap;
+    const qreal h = std::max(kFormHeight, metrics.height() + 12);
+    return QSize(int(std::ceil(std::max(w, kFormMinimumWidth))), int(std::ceil(h)));
+}
+
+QColor PanelButton::formInk() const
+{
+    const QPalette& pal = palette();
+    const bool dark = isDarkWidget(this);
+    if (!isEnabled()) {
+        // The secondary level of text: clearly dimmer than an enabled title, yet read.
+        return Appearance::systemColor(SystemColor::SecondaryLabel, dark);
+    }
+    if (m_look == Look::FormDefault)
+        return Qt::white;
+    if (m_destructive)
+        return Appearance::systemColor(SystemColor::Red, dark);
+    return pal.color(QPalette::WindowText);
+}
+
+void PanelButton::paintForm(QPainter& painter)
+{
+    const QPalette& pal = palette();
+    const bool dark = isDarkWidget(this);
+    const QColor red = Appearance::systemColor(SystemColor::Red, dark);
+    const QColor label = pal.color(QPalette::WindowText);
+    const QRectF bezel = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -2.5);
+    const bool filled = m_look == Look::FormDefault && isEnabled();
+
+    QColor fill;
+    if (!isEnabled())
+        fill = dark ? QColor(255, 255, 255, 14) : Palette::withAlpha(Qt::white, 0.6);
+    else if (filled)
+        fill = isDown() ? pal.color(QPalette::Highlight).darker(115)
+            : m_hovered ? pal.color(QPalette::Highlight).lighter(108)
+                        : pal.color(QPalette::Highlight);
+    else if (m_destructive)
+        fill = Palette::withAlpha(red, isDown() ? (dark ? 0.28 : 0.18) : m_hovered ? (dark ? 0.22 : 0.13)
+                                                                                : (dark ? 0.16 : 0.09));
+    else if (isDown())
+        fill = Palette::withAlpha(label, dark ? 0.2 : 0.1);
+    else
+        fill = dark ? QColor(255, 255, 255, m_hovered ? 42 : 30) : (m_hovered ? QColor(250, 250, 250) : Qt::white);
+
+    if (!dark && !filled && isEnabled()) {
+        // A hairline of shade under the bezel, as raised buttons have.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 22));
+        painter.drawRoundedRect(bezel.translated(0, 1), kFormRadius, kFormRadius);
+    }
+    QColor border = Palette::withAlpha(label, dark ? 0.12 : 0.09);
+    if (isEnabled())
+        border = m_destructive ? Palette::withAlpha(red, dark ? 0.45 : 0.35) : Palette::withAlpha(label, 0.16);
+    painter.setPen(filled ? QPen(Qt::NoPen) : QPen(border, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(bezel, kFormRadius, kFormRadius);
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Palette::withAlpha(pal.color(QPalette::Highlight), 0.55), 2));
+        painter.drawRoundedRect(bezel.adjusted(-1, -1, 1, 1), kFormRadius + 1, kFormRadius + 1);
+    }
+
+    const QColor ink = formInk();
+    const QFont f = titleFont();
+    const QFontMetricsF metrics(f);
+    const qreal symbolSide = m_symbol.isEmpty() ? 0 : Symbols::boxSize(m_titleStyle.pixels);
+    const qreal content = metrics.horizontalAdvance(text()) + (m_symbol.isEmpty() ? 0 : symbolSide + kFormSymbolGap);
+    qreal x = bezel.center().x() - content / 2;
+    if (!m_symbol.isEmpty()) {
+        Symbols::draw(painter, QRectF(x, bezel.center().y() - symbolSide / 2, symbolSide, symbolSide), m_symbol, ink,
+            m_titleStyle.pixels);
+        x += symbolSide + kFormSymbolGap;
+    }
+    painter.setFont(f);
+    painter.setPen(ink);
+    painter.drawText(
+        QRectF(x, bezel.top(), bezel.right() - x, bezel.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+QSize PanelButton::tabSizeHint() const
+{
+    const QFontMetricsF metrics(titleFont());
+    return QSize(int(std::ceil(std::max<qreal>(76, metrics.horizontalAdvance(text()) + 24))), 54);
+}
+
+void PanelButton::paintTab(QPainter& painter)
+{
+    const QPalette& pal = palette();
+    const bool dark = isDarkWidget(this);
+    const QRectF plate = QRectF(rect()).adjusted(2, 2, -2, -2);
+    const QColor label = pal.color(QPalette::WindowText);
+    if (isChecked() || isDown()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::withAlpha(label, isDown() ? (dark ? 0.16 : 0.12) : (dark ? 0.11 : 0.075)));
+        painter.drawRoundedRect(plate, 7, 7);
+    }
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setPen(QPen(Palette::withAlpha(pal.color(QPalette::Highlight), 0.55), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(plate.adjusted(1, 1, -1, -1), 6, 6);
+    }
+    const QColor secondary = Palette::withAlpha(label, dark ? 0.58 : 0.55);
+    const QColor tint = isChecked() ? pal.color(QPalette::Highlight) : secondary;
+    const qreal box = Symbols::boxSize(kTabSymbolSize);
+    Symbols::draw(painter, QRectF((width() - box) / 2.0, 7, box, box), m_symbol, tint, kTabSymbolSize);
+    painter.setFont(titleFont());
+    painter.setPen(isChecked() ? label : secondary);
+    painter.drawText(QRectF(0, 32, width(), height() - 34), Qt::AlignHCenter | Qt::AlignTop, text());
 }

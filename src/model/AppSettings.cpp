@@ -2,6 +2,7 @@
 
 #include "platform/Autostart.h"
 #include "platform/DesktopEntries.h"
+#include "platform/KnownApps.h"
 #include "platform/Logging.h"
 
 #include <QCoreApplication>
@@ -306,10 +307,14 @@ void AppSettings::persistTourDone()
 
 QString AppSettings::terminalName() const
 {
-    const auto entry = DesktopEntries::find(m_terminalBundleID);
-    if (!entry || entry->name.isEmpty())
-        return tr("Terminal");
-    return entry->name;
+    return appName(m_terminalBundleID);
+}
+
+QString AppSettings::appName(const QString& id)
+{
+    // A well-known application that is not installed keeps its own name.
+    const QString name = KnownApps::name(id);
+    return name.isEmpty() ? tr("Terminal") : name;
 }
 
 bool AppSettings::launchAtLogin()

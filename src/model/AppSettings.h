@@ -78,9 +78,12 @@ public:
     // For changing the set without a copy; persistTourDone() must follow.
     QSet<QString>& tourDoneInPlace() { return m_tourDone; }
 
-    // The display name of the alternate application: the Name of its desktop entry, or
-    // "Terminal" when no entry with terminalBundleID is installed.
+    // The display name of the alternate application: appName of terminalBundleID.
     QString terminalName() const;
+    // What to call the application with this desktop-entry ID wherever it is named (the
+    // footer's hints, the settings' picker): the Name of its installed entry, else the name
+    // a well-known application goes by, else "Terminal".
+    static QString appName(const QString& id);
 
     // Launch at login is kept by the desktop (an autostart entry), never here: the state
     // is read back from it each time.

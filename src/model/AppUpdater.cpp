@@ -2,6 +2,7 @@
 
 #include "model/BuildCommit.h"
 #include "model/UpdateBuildConfig.h"
+#include "platform/UpdateFeed.h"
 
 #include <QPointer>
 
@@ -12,6 +13,7 @@ AppUpdater::AppUpdater(bool startingUpdater, QObject* parent)
 
 AppUpdater::AppUpdater(bool startingUpdater, UpdateController::Configuration configuration, QObject* parent)
     : QObject(parent)
+    , m_hasFeed(hasFeed(configuration))
 {
     if (!startingUpdater)
         return;
@@ -46,6 +48,11 @@ UpdateController::Configuration AppUpdater::defaultConfiguration()
     configuration.shortVersion = QStringLiteral(CUBBYHOLD_VERSION_TEXT);
     configuration.buildNumber = QStringLiteral(CUBBYHOLD_BUILD_NUMBER_TEXT);
     return configuration;
+}
+
+bool AppUpdater::hasFeed(const UpdateController::Configuration& configuration)
+{
+    return UpdateFeed::isAllowedURL(configuration.feedURL) && configuration.publicKey.size() == 32;
 }
 
 QString AppUpdater::versionString()

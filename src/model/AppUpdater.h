@@ -28,6 +28,12 @@ public:
     // The build's own feed, key and version (CMake options CUBBYHOLD_UPDATE_FEED_URL,
     // CUBBYHOLD_UPDATE_PUBLIC_KEY, CUBBYHOLD_BUILD_NUMBER).
     static UpdateController::Configuration defaultConfiguration();
+    // Whether a configuration names a feed that checks can read: an allowed address and its key.
+    static bool hasFeed(const UpdateController::Configuration& configuration);
+
+    // Whether this build has an update feed at all. Without one no check is ever made, and
+    // the views offer none: no updates section, no "Check for Updates…".
+    bool hasFeed() const { return m_hasFeed; }
 
     // "1.2 (345)": the version and the build number, or the commit of a build from git
     // ("0.1.0 (54b1d33e0f12)"); a part that is not known is left out.
@@ -61,6 +67,7 @@ private:
     void didBeginUserAttentionForUpdate(const UpdateFeed::Item& update) override;
     void willFinishUpdateSession() override;
 
+    bool m_hasFeed = false;
     bool m_canCheckForUpdates = false;
     std::optional<QString> m_pendingVersion;
     bool m_checksAutomatically = false;

@@ -70,6 +70,8 @@ inline constexpr Spring newThemeScale { 0.3, 0.7 };
 inline constexpr Spring clearButton { 0.2, 0.85 };
 inline constexpr Spring footerBadge { 0.35, 0.8 };
 inline constexpr Spring shortcutShake { 0.15, 0.2 };
+// The settings window's height following the tab shown: no overshoot, which would cut a page off.
+inline constexpr Spring settingsHeight { 0.3, 1.0 };
 inline constexpr Spring resultsGlide { 0.25, 0.85 };
 inline constexpr Spring intelligenceResults { 0.35, 1.0 };
 inline constexpr Spring diskResults { 0.3, 1.0 };

@@ -1,10 +1,13 @@
 #include "panel/AppPicker.h"
 
+#include "kit/Palette.h"
+#include "model/AppSettings.h"
 #include "model/KeyCombo.h"
 #include "platform/DesktopEntries.h"
 #include "platform/HotKeyCodes.h"
 
 #include <QFileDialog>
+#include <QEvent>
 #include <QFileInfo>
 #include <QSignalBlocker>
 
@@ -22,6 +25,25 @@ AppPicker::AppPicker(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     // Only the person's choices count, never the list being rebuilt.
     connect(this, &QComboBox::activated, this, &AppPicker::onActivated);
+    applyPlaceholderColor();
+}
+
+void AppPicker::applyPlaceholderColor()
+{
+    QPalette shown = palette();
+    const QColor wanted = Palette::withAlpha(shown.color(QPalette::ButtonText), 0.6);
+    if (shown.color(QPalette::PlaceholderText) == wanted)
+        return;
+    shown.setColor(QPalette::PlaceholderText, wanted);
+    setPalette(shown);
+}
+
+void AppPicker::changeEvent(QEvent* event)
+{
+    QComboBox::changeEvent(event);
+    // Light or dark: the colour follows the text's (and setting it stops here, unchanged).
+    if (event->type() == QEvent::PaletteChange)
+        applyPlaceholderColor();
 }
 
 QString AppPicker::title()
@@ -56,11 +78,10 @@ void AppPicker::showSelection()
 {
     const QSignalBlocker blocker(this);
     const int index = findData(m_bundleID);
-    // An application that is not installed has no item: the picker then shows its ID.
-    QString shown = m_bundleID;
-    if (shown.endsWith(QLatin1String(".desktop")))
-        shown.chop(int(qstrlen(".desktop")));
-    setPlaceholderText(shown);
+    // An application that is not installed has no item: the picker then names it as the
+    // footer's hints do, and says that it is missing.
+    // (Only then: the picker's width makes room for its placeholder.)
+    setPlaceholderText(index < 0 ? tr("%1 (not installed)").arg(AppSettings::appName(m_bundleID)) : QString());
     setCurrentIndex(index);
 }
 

@@ -36,10 +36,14 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void showSelection();
     void onActivated(int index);
+    // The name of an application that is not installed is dimmed, yet read: the style's
+    // placeholder colour all but vanishes on the picker's bezel.
+    void applyPlaceholderColor();
 
     QString m_bundleID;
     QList<AlternateApps::App> m_choices;

@@ -263,12 +263,16 @@ void PanelHeader::fillSettingsMenu(QMenu& menu) const
         if (model)
             model->openSettingsWindow();
     });
-    const std::optional<QString> pending = m_model ? m_model->updater().pendingVersion() : std::nullopt;
-    QAction* update = menu.addAction(pending ? tr("Install Version %1…").arg(*pending) : tr("Check for Updates…"));
-    connect(update, &QAction::triggered, this, [model = m_model] {
-        if (model)
-            model->checkForUpdates();
-    });
+    // A build without an update feed offers no check.
+    if (m_model && m_model->updater().hasFeed()) {
+        const std::optional<QString> pending = m_model->updater().pendingVersion();
+        QAction* update
+            = menu.addAction(pending ? tr("Install Version %1…").arg(*pending) : tr("Check for Updates…"));
+        connect(update, &QAction::triggered, this, [model = m_model] {
+            if (model)
+                model->checkForUpdates();
+        });
+    }
     menu.addSeparator();
     QAction* quit
         = menu.addAction(tr("Quit Cubbyhold") + QLatin1Char('\t') + shortcutText(QKeySequence(Qt::CTRL | Qt::Key_Q)));

@@ -2,6 +2,13 @@
 
 #include "insights/FolderInsights.h"
 #include "intelligence/FolderIntelligence.h"
+#include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
+#include "kit/Palette.h"
+#include "kit/PanelButton.h"
+#include "kit/TypeScale.h"
+#include "platform/LanguageModel.h"
+#include "kit/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
@@ -10,6 +17,8 @@
 #include "model/SoundEffects.h"
 #include "panel/AppPicker.h"
 #include "panel/SettingsForm.h"
+#include "panel/SettingsSection.h"
+#include "panel/WrappedLabel.h"
 #include "panel/ShortcutRecorder.h"
 #include "platform/Symbols.h"
 #include "tiles/ToggleSwitch.h"
@@ -20,12 +29,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
-using SettingsForm::Section;
-using SettingsForm::WrappedLabel;
+using Section = SettingsSection;
 
 namespace {
 
@@ -35,80 +43,7 @@ constexpr int kPageMarginBottom = 24;
 constexpr int kSectionSpacing = 22;
 constexpr int kPlateWidth = SettingsView::kContentWidth - 2 * kPageMarginX;
 // Symbols at the size of text of these many pixels.
-constexpr qreal kTabSymbolSize = 18;
 constexpr qreal kStatusSymbolSize = 13;
-constexpr qreal kButtonSymbolSize = 12;
-
-QIcon symbolIcon(const QString& name, const QColor& tint, qreal size)
-{
-    QIcon icon;
-    for (const qreal ratio : { 1.0, 2.0 })
-        icon.addPixmap(Symbols::pixmap(name, tint, size, ratio));
-    return icon;
-}
-
-QColor systemGreen(bool dark)
-{
-    return dark ? QColor(48, 209, 88) : QColor(40, 167, 69);
-}
-
-// One tab of the window's tab bar: its symbol above its title, on a soft plate when chosen.
-class TabButton : public QAbstractButton {
-public:
-    TabButton(const QString& title, const QString& symbol, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_symbol(symbol)
-    {
-        setText(title);
-        setCheckable(true);
-        setAutoExclusive(true);
-        setFocusPolicy(Qt::TabFocus);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setAccessibleName(title);
-    }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(titleFont());
-        return { qMax(76, metrics.horizontalAdvance(text()) + 24), 54 };
-    }
-
-protected:
-    QFont titleFont() const { return SettingsForm::smallFont(font()); }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPalette& pal = palette();
-        const bool dark = SettingsForm::isDark(pal);
-        const QRectF plate = QRectF(rect()).adjusted(2, 2, -2, -2);
-        if (isChecked() || isDown()) {
-            QColor fill = pal.color(QPalette::WindowText);
-            fill.setAlphaF(isDown() ? (dark ? 0.16 : 0.12) : (dark ? 0.11 : 0.075));
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(fill);
-            painter.drawRoundedRect(plate, 7, 7);
-        }
-        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-            QColor ring = pal.color(QPalette::Highlight);
-            ring.setAlphaF(0.55);
-            painter.setPen(QPen(ring, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(plate.adjusted(1, 1, -1, -1), 6, 6);
-        }
-        const QColor tint = isChecked() ? pal.color(QPalette::Highlight) : SettingsForm::secondaryTextColor(pal);
-        const qreal box = Symbols::boxSize(kTabSymbolSize);
-        const QPixmap icon = Symbols::pixmap(m_symbol, tint, kTabSymbolSize, devicePixelRatioF());
-        painter.drawPixmap(QPointF((width() - box) / 2.0, 7), icon);
-        painter.setFont(titleFont());
-        painter.setPen(isChecked() ? pal.color(QPalette::WindowText) : SettingsForm::secondaryTextColor(pal));
-        painter.drawText(QRectF(0, 32, width(), height() - 34), Qt::AlignHCenter | Qt::AlignTop, text());
-    }
-
-private:
-    QString m_symbol;
-};
 
 // The hairline under the tab bar.
 class Hairline : public QWidget {
@@ -132,6 +67,7 @@ QWidget* newPage(QWidget* parent, QVBoxLayout** layout)
 {
     auto* page = new QWidget(parent);
     page->setFixedWidth(SettingsView::kContentWidth);
+    page->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     *layout = new QVBoxLayout(page);
     (*layout)->setContentsMargins(kPageMarginX, kPageMarginTop, kPageMarginX, kPageMarginBottom);
     (*layout)->setSpacing(kSectionSpacing);
@@ -152,18 +88,27 @@ SettingsView::SettingsView(AppModel& model, const Options& options, QWidget* par
     , m_versionString(options.versionString.isEmpty() ? AppUpdater::versionString() : options.versionString)
 {
     setObjectName(QStringLiteral("settingsWindow"));
+    // Every text of the window in a style of the type scale, the rows' in the body style.
+    setFont(TypeScale::font(font(), TypeScale::body));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    // The window is exactly as large as the tab shown.
-    root->setSizeConstraint(QLayout::SetFixedSize);
-    root->addWidget(buildTabBar());
-    root->addWidget(new Hairline(this));
+    // The window's height is set by hand (fitTab), so that it can follow the tab shown
+    // without ever cutting off a page.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
+    m_tabBar = buildTabBar();
+    root->addWidget(m_tabBar);
+    m_hairline = new Hairline(this);
+    root->addWidget(m_hairline);
     m_generalPage = buildGeneral();
     m_intelligencePage = buildIntelligence();
-    root->addWidget(m_generalPage);
-    root->addWidget(m_intelligencePage);
+    // A page keeps its own height at the top; while the window is taller, the rest is blank.
+    root->addWidget(m_generalPage, 0, Qt::AlignTop);
+    root->addWidget(m_intelligencePage, 0, Qt::AlignTop);
+    root->addStretch(1);
+
+    m_windowHeight = new AnimatedValue(this, 0, [this] { applyHeight(); });
 
     updateSymbols();
     showTab(Tab::general);
@@ -183,7 +128,9 @@ QWidget* SettingsView::buildTabBar()
         { tr("Intelligence"), QStringLiteral("sparkles") },
     };
     for (int i = 0; i < 2; ++i) {
-        auto* button = new TabButton(tabs[i].first, tabs[i].second, bar);
+        auto* button = new PanelButton(tabs[i].first, PanelButton::Look::Tab, bar);
+        button->setSymbol(tabs[i].second);
+        button->setAccessibleName(tabs[i].first);
         button->setObjectName(i == 0 ? QStringLiteral("generalTab") : QStringLiteral("intelligenceTab"));
         connect(
             button, &QAbstractButton::clicked, this, [this, i] { showTab(i == 0 ? Tab::general : Tab::intelligence); });
@@ -292,6 +239,7 @@ QWidget* SettingsView::buildGeneral()
     // Updates. The program only tells of updates and never installs one, so there is no
     // switch for installing them automatically.
     auto* fourth = new Section(kPlateWidth, page);
+    fourth->setObjectName(QStringLiteral("updatesSection"));
     fourth->setHeader(tr("Updates"));
     m_checksAutomatically = new ToggleSwitch(page);
     m_checksAutomatically->setObjectName(QStringLiteral("checkAutomatically"));
@@ -303,25 +251,27 @@ QWidget* SettingsView::buildGeneral()
     connect(&updater, &AppUpdater::checksAutomaticallyChanged, m_checksAutomatically,
         [this] { m_checksAutomatically->setChecked(m_model.updater().checksAutomatically()); });
 
-    m_checkNow = new SettingsForm::Button(tr("Check Now"), SettingsForm::Button::Role::plain, page);
+    m_checkNow = new PanelButton(tr("Check Now"), PanelButton::Look::Form, page);
     m_checkNow->setObjectName(QStringLiteral("checkNow"));
     m_checkNow->setEnabled(updater.canCheckForUpdates());
     m_version = fourth->addRow(tr("Version %1").arg(m_versionString), m_checkNow);
     m_version->setObjectName(QStringLiteral("version"));
-    connect(m_checkNow, &QPushButton::clicked, this, [this] { m_model.checkForUpdates(); });
+    connect(m_checkNow, &QAbstractButton::clicked, this, [this] { m_model.checkForUpdates(); });
     connect(&updater, &AppUpdater::canCheckForUpdatesChanged, m_checkNow,
         [this] { m_checkNow->setEnabled(m_model.updater().canCheckForUpdates()); });
     layout->addWidget(fourth);
+    // A build without an update feed never checks: the section would offer what cannot be.
+    if (!updater.hasFeed())
+        fourth->hide();
 
     // Start Over.
     auto* fifth = new Section(kPlateWidth, page);
-    m_startOver = new SettingsForm::Button(tr("Start Over…"), SettingsForm::Button::Role::destructive, page);
+    m_startOver = new PanelButton(tr("Start Over…"), PanelButton::Look::Form, page);
+    m_startOver->setDestructive(true);
     m_startOver->setObjectName(QStringLiteral("startOver"));
     fifth->addRow(m_startOver);
-    connect(m_startOver, &QPushButton::clicked, this, &SettingsView::askStartOver);
+    connect(m_startOver, &QAbstractButton::clicked, this, &SettingsView::askStartOver);
     layout->addWidget(fifth);
-    // A shorter tab keeps its sections at the top of the window's height.
-    layout->addStretch(1);
 
     return page;
 }
@@ -360,26 +310,40 @@ QWidget* SettingsView::buildIntelligence()
     const int textWidth = kPlateWidth - 2 * Section::kRowInsetX - iconSide - statusLayout->spacing();
     m_statusText = new WrappedLabel(QString(), textWidth, statusRow);
     m_statusText->setObjectName(QStringLiteral("statusText"));
-    m_statusText->setFont(SettingsForm::smallFont(font()));
+    m_statusText->setFont(TypeScale::font(font(), TypeScale::callout));
+    // Which server was asked and which model it gave: what to look at when sorting uses the
+    // keyword rules.
+    m_modelDetails = new WrappedLabel(QString(), textWidth, statusRow);
+    m_modelDetails->setObjectName(QStringLiteral("modelDetails"));
+    m_modelDetails->setFont(TypeScale::font(font(), TypeScale::caption));
+    Palette::setTextColor(m_modelDetails, SettingsForm::secondaryTextColor(palette()));
+    m_modelDetails->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(3);
+    texts->addWidget(m_statusText);
+    texts->addWidget(m_modelDetails);
     statusLayout->addWidget(m_statusIcon, 0, Qt::AlignTop);
-    statusLayout->addWidget(m_statusText, 0, Qt::AlignTop);
+    statusLayout->addLayout(texts);
     first->addCustomRow(statusRow);
     connect(&intelligence, &FolderIntelligence::statusChanged, this, &SettingsView::showIntelligenceStatus);
+    connect(&intelligence.languageModel(), &LanguageModel::availabilityChecked, this,
+        &SettingsView::showIntelligenceStatus);
     first->setFooter(tr("Everything runs on this computer. On-device AI reads only folder and file names, never their "
                         "content."));
     layout->addWidget(first);
 
     auto* second = new Section(kPlateWidth, page);
-    m_sortAgain = new SettingsForm::Button(tr("Sort All Folders Again"), SettingsForm::Button::Role::plain, page);
+    m_sortAgain = new PanelButton(tr("Sort All Folders Again"), PanelButton::Look::Form, page);
+    m_sortAgain->setSymbol(QStringLiteral("sparkles"));
     m_sortAgain->setObjectName(QStringLiteral("sortAgain"));
     second->addRow(m_sortAgain);
-    connect(m_sortAgain, &QPushButton::clicked, this, &SettingsView::sortAllAgain);
+    connect(m_sortAgain, &QAbstractButton::clicked, this, &SettingsView::sortAllAgain);
     connect(&m_model.store(), &FolderStore::foldersChanged, this, &SettingsView::updateSortButton);
     connect(&m_model.sorting(), &SortState::isSortingChanged, this, &SettingsView::updateSortButton);
     second->setFooter(tr("Locked themes 🔒 keep their name and their folders, and folders you moved yourself stay "
                          "where they are. You can undo a sort right after it."));
     layout->addWidget(second);
-    layout->addStretch(1);
 
     showIntelligenceStatus();
     updateSortButton();
@@ -388,29 +352,70 @@ QWidget* SettingsView::buildIntelligence()
 
 void SettingsView::showTab(Tab tab)
 {
+    const bool switching = tab != m_tab;
     m_tab = tab;
     const bool general = tab == Tab::general;
     m_tabButtons[0]->setChecked(general);
     m_tabButtons[1]->setChecked(!general);
-    // Only the tab shown counts in the window's size; both are as tall as the taller one, so
-    // that switching tabs neither resizes nor moves the window.
-    evenPages();
-    m_generalPage->setVisible(general);
-    m_intelligencePage->setVisible(!general);
     setWindowTitle(general ? tr("General") : tr("Intelligence"));
+    fitTab(switching);
     if (general && isVisible())
         refreshLaunchAtLogin();
 }
 
-void SettingsView::evenPages()
+QWidget* SettingsView::page(Tab tab) const
 {
-    if (!m_generalPage || !m_intelligencePage)
+    return tab == Tab::general ? m_generalPage : m_intelligencePage;
+}
+
+int SettingsView::heightFor(Tab tab) const
+{
+    return m_tabBar->sizeHint().height() + m_hairline->minimumHeight() + page(tab)->sizeHint().height();
+}
+
+QSize SettingsView::sizeHint() const
+{
+    return { kContentWidth, heightFor(m_tab) };
+}
+
+void SettingsView::fitTab(bool switching)
+{
+    const int target = heightFor(m_tab);
+    // Only a switch of tabs moves; the page shown asking for another height is met at once.
+    const bool moves = switching && isVisible();
+    if (!moves && target == qRound(m_windowHeight->target()) && !page(m_tab)->isHidden())
         return;
-    m_generalPage->setMinimumHeight(0);
-    m_intelligencePage->setMinimumHeight(0);
-    const int tallest = std::max(m_generalPage->sizeHint().height(), m_intelligencePage->sizeHint().height());
-    m_generalPage->setMinimumHeight(tallest);
-    m_intelligencePage->setMinimumHeight(tallest);
+    // A shorter page comes at once and the window closes up under it; a taller one waits
+    // until the window has grown to hold it. Either way no page is ever cut off, and the
+    // window's top edge stays where it is.
+    if (target <= height() || !moves)
+        showPage();
+    if (!moves)
+        m_windowHeight->jumpTo(target);
+    else
+        m_windowHeight->animateTo(target, Springs::settingsHeight);
+    applyHeight();
+}
+
+void SettingsView::showPage()
+{
+    QWidget* shown = page(m_tab);
+    QWidget* other = page(m_tab == Tab::general ? Tab::intelligence : Tab::general);
+    if (!shown->isHidden() && other->isHidden())
+        return;
+    other->hide();
+    shown->show();
+}
+
+void SettingsView::applyHeight()
+{
+    const int height = qRound(m_windowHeight->value());
+    if (height <= 0)
+        return;
+    if (height >= heightFor(m_tab))
+        showPage();
+    if (size() != QSize(kContentWidth, height))
+        setFixedSize(kContentWidth, height);
 }
 
 void SettingsView::refreshLaunchAtLogin()
@@ -429,6 +434,9 @@ void SettingsView::askStartOver()
     // Cancel is the default and answers Return and Escape.
     auto* question = new QDialog(this);
     question->setObjectName(QStringLiteral("startOverQuestion"));
+    // A window of its own takes neither the window's palette nor its font by itself.
+    question->setPalette(palette());
+    question->setFont(font());
     question->setAttribute(Qt::WA_DeleteOnClose);
     question->setWindowModality(Qt::WindowModal);
     question->setWindowTitle(tr("Start Over"));
@@ -439,35 +447,28 @@ void SettingsView::askStartOver()
     constexpr int kQuestionWidth = 340;
     auto* title = new WrappedLabel(tr("Remove all folders and themes from Cubbyhold?"), kQuestionWidth, question);
     title->setObjectName(QStringLiteral("startOverTitle"));
-    QFont titleFont = question->font();
-    titleFont.setWeight(QFont::DemiBold);
-    if (titleFont.pixelSize() > 0)
-        titleFont.setPixelSize(titleFont.pixelSize() + 2);
-    else
-        titleFont.setPointSizeF(titleFont.pointSizeF() + 1.5);
-    title->setFont(titleFont);
+    title->setFont(TypeScale::font(font(), TypeScale::title3));
     auto* message = new WrappedLabel(tr("Your real folders on disk are not touched."), kQuestionWidth, question);
     message->setObjectName(QStringLiteral("startOverMessage"));
-    QPalette secondary = message->palette();
-    secondary.setColor(QPalette::WindowText, SettingsForm::secondaryTextColor(palette()));
-    message->setPalette(secondary);
+    Palette::setTextColor(message, SettingsForm::secondaryTextColor(palette()));
     layout->addWidget(title);
     layout->addWidget(message);
     layout->addSpacing(12);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    auto* confirm = new SettingsForm::Button(tr("Start Over"), SettingsForm::Button::Role::destructive, question);
+    auto* confirm = new PanelButton(tr("Start Over"), PanelButton::Look::Form, question);
     confirm->setObjectName(QStringLiteral("confirmStartOver"));
-    confirm->setAutoDefault(false);
-    auto* cancel = new SettingsForm::Button(tr("Cancel"), SettingsForm::Button::Role::prominent, question);
+    confirm->setDestructive(true);
+    auto* cancel = new PanelButton(tr("Cancel"), PanelButton::Look::FormDefault, question);
     cancel->setObjectName(QStringLiteral("cancelStartOver"));
-    cancel->setDefault(true);
+    // Cancel is the default answer: Return and Enter give it wherever the focus is (eventFilter).
+    question->installEventFilter(this);
     buttons->addWidget(confirm);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, question, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, question, [this, question] {
+    connect(cancel, &QAbstractButton::clicked, question, &QDialog::reject);
+    connect(confirm, &QAbstractButton::clicked, question, [this, question] {
         question->accept();
         startOver();
     });
@@ -493,14 +494,31 @@ void SettingsView::showIntelligenceStatus()
     const FolderIntelligence::Status status = m_model.intelligence().status();
     const bool ready = status == FolderIntelligence::Status::Ready;
     const QPalette& pal = palette();
-    const QColor tint = ready ? systemGreen(SettingsForm::isDark(pal)) : SettingsForm::secondaryTextColor(pal);
+    const QColor tint = ready ? Appearance::systemColor(SystemColor::Green, SettingsForm::isDark(pal))
+                              : SettingsForm::secondaryTextColor(pal);
     m_statusIcon->setPixmap(
         Symbols::pixmap(ready ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("info.circle"), tint,
             kStatusSymbolSize, devicePixelRatioF()));
     m_statusIcon->setProperty("symbol", ready ? "checkmark.circle.fill" : "info.circle");
     m_statusText->setText(FolderIntelligence::statusMessage(status));
     m_statusText->updateGeometry();
-    evenPages();
+    const QString details = modelDetails(m_model.intelligence().languageModel(), status);
+    m_modelDetails->setText(details);
+    m_modelDetails->setVisible(!details.isEmpty());
+    m_modelDetails->updateGeometry();
+}
+
+QString SettingsView::modelDetails(const LanguageModel& languageModel, FolderIntelligence::Status status)
+{
+    const QString server = languageModel.settings().baseUrl.toDisplayString(
+        QUrl::RemoveUserInfo | QUrl::StripTrailingSlash);
+    switch (status) {
+    case FolderIntelligence::Status::TurnedOff: return {};
+    case FolderIntelligence::Status::Ready:
+        return tr("Model “%1” on the server at %2").arg(languageModel.modelName(), server);
+    case FolderIntelligence::Status::AppleIntelligenceNotEnabled: return tr("Looked for a server at %1").arg(server);
+    default: return tr("Server at %1").arg(server);
+    }
 }
 
 void SettingsView::updateSortButton()
@@ -510,9 +528,21 @@ void SettingsView::updateSortButton()
 
 void SettingsView::updateSymbols()
 {
-    const QPalette& pal = palette();
-    m_sortAgain->setIcon(symbolIcon(QStringLiteral("sparkles"), pal.color(QPalette::WindowText), kButtonSymbolSize));
+    Palette::setTextColor(m_modelDetails, SettingsForm::secondaryTextColor(palette()));
     showIntelligenceStatus();
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only key presses: the question also passes through here while it is being destroyed.
+    if (event->type() == QEvent::KeyPress && m_confirmReset && watched == m_confirmReset.get()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_confirmReset->reject();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool SettingsView::event(QEvent* event)
@@ -528,5 +558,9 @@ bool SettingsView::event(QEvent* event)
     case QEvent::ScreenChangeInternal: updateSymbols(); break;
     default: break;
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // A page whose text changed asks for another height: the window follows.
+    if (event->type() == QEvent::LayoutRequest && m_windowHeight)
+        fitTab(false);
+    return handled;
 }

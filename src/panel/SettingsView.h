@@ -1,16 +1,20 @@
 #pragma once
 
+#include "intelligence/FolderIntelligence.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
+class AnimatedValue;
 class AppModel;
 class AppPicker;
 class HotKeyCenter;
+class LanguageModel;
 class QAbstractButton;
 class QComboBox;
 class QLabel;
-class QPushButton;
+class PanelButton;
 class ShortcutRecorder;
 class ToggleSwitch;
 
@@ -19,7 +23,8 @@ class ToggleSwitch;
 // (on-device AI and sorting again). Every control writes its setting the moment the
 // person changes it, and only then: showing the window or a setting changing elsewhere
 // only moves the controls. The content is 520 pixels wide and exactly as tall as the
-// tab shown; nothing scrolls.
+// tab shown: switching tabs moves the window's bottom edge to the new tab's height, and no
+// page is ever cut off on the way; nothing scrolls.
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +47,9 @@ public:
     ~SettingsView() override;
 
     void showTab(Tab tab);
+    Tab tab() const { return m_tab; }
+    // The content's width and the height of the tab shown, where the window comes to rest.
+    QSize sizeHint() const override;
 
     // The window's controls, for the shell and the tests.
     ShortcutRecorder* shortcutRecorder() const { return m_recorder; }
@@ -57,8 +65,13 @@ public:
     // Starts sorting and shows the panel at once, while the sort runs.
     void sortAllAgain();
 
+    // The line under the on-device AI's status: the model and the server it came from, or the
+    // server asked when there is none; nothing while the switch is off.
+    static QString modelDetails(const LanguageModel& languageModel, FolderIntelligence::Status status);
+
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildGeneral();
@@ -68,7 +81,14 @@ private:
     void showIntelligenceStatus();
     void updateSortButton();
     void updateSymbols();
-    void evenPages();
+    QWidget* page(Tab tab) const;
+    int heightFor(Tab tab) const;
+    // Brings the window to the height of the tab shown: on a spring when `switching` tabs.
+    void fitTab(bool switching);
+    // The tab's page in place of the other one.
+    void showPage();
+    // The window at the height the motion has reached.
+    void applyHeight();
 
     AppModel& m_model;
     HotKeyCenter& m_hotKeys;
@@ -76,6 +96,9 @@ private:
     Tab m_tab = Tab::general;
 
     QList<QAbstractButton*> m_tabButtons;
+    QWidget* m_tabBar = nullptr;
+    QWidget* m_hairline = nullptr;
+    AnimatedValue* m_windowHeight = nullptr;
     QWidget* m_generalPage = nullptr;
     QWidget* m_intelligencePage = nullptr;
 
@@ -87,12 +110,13 @@ private:
     ToggleSwitch* m_contents = nullptr;
     ToggleSwitch* m_checksAutomatically = nullptr;
     QLabel* m_version = nullptr;
-    QPushButton* m_checkNow = nullptr;
-    QPushButton* m_startOver = nullptr;
+    PanelButton* m_checkNow = nullptr;
+    PanelButton* m_startOver = nullptr;
     QPointer<QDialog> m_confirmReset;
 
     ToggleSwitch* m_intelligenceEnabled = nullptr;
     QLabel* m_statusIcon = nullptr;
     QLabel* m_statusText = nullptr;
-    QPushButton* m_sortAgain = nullptr;
+    QLabel* m_modelDetails = nullptr;
+    PanelButton* m_sortAgain = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "panel/ShortcutRecorder.h"
 
 #include "kit/AnimatedValue.h"
+#include "kit/TypeScale.h"
 #include "model/HotKeyCenter.h"
 #include "model/Springs.h"
 #include "platform/HotKeyCodes.h"
@@ -34,9 +35,7 @@ ShortcutRecorder::ShortcutRecorder(HotKeyCenter& hotKeys, QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QFont font = this->font();
-    font.setWeight(QFont::Medium);
-    setFont(font);
+    setFont(TypeScale::font(font(), TypeScale::bodyMedium));
     setText(title());
     connect(this, &QAbstractButton::clicked, this, &ShortcutRecorder::toggleRecording);
     // The shake tells of a refused key: it is seen with motion reduced too.

@@ -230,15 +230,19 @@ void StatusItemController::rebuildMenu()
             m_model->openSettingsWindow();
     });
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    const std::optional<QString> pending = m_model ? m_model->updater().pendingVersion() : std::nullopt;
-    QAction* update = m_menu->addAction(pending ? tr("Install Version %1…").arg(*pending) : tr("Check for Updates…"),
-        this, [this] {
-            if (m_model)
-                m_model->checkForUpdates();
-        });
-    update->setObjectName(QStringLiteral("updateItem"));
-    if (pending)
-        update->setIcon(badgeIcon());
+    // A build without an update feed never checks: it offers no check either.
+    if (m_model && m_model->updater().hasFeed()) {
+        const std::optional<QString> pending = m_model->updater().pendingVersion();
+        QAction* update = m_menu->addAction(pending ? tr("Install Version %1…").arg(*pending)
+                                                    : tr("Check for Updates…"),
+            this, [this] {
+                if (m_model)
+                    m_model->checkForUpdates();
+            });
+        update->setObjectName(QStringLiteral("updateItem"));
+        if (pending)
+            update->setIcon(badgeIcon());
+    }
     m_menu->addSeparator();
     QAction* quit = m_menu->addAction(tr("Quit Cubbyhold"), qApp, &QCoreApplication::quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -1,5 +1,7 @@
-// The settings window: both tabs, the shortcut recorder recording, the picker of the
-// alternate application open, the Start Over question.
+// The settings window: both tabs (each at its own height), the shortcut recorder recording, the
+// picker of the alternate application open and with an application that is not installed, a
+// build without an update feed, the Start Over question. "Check Now" is greyed out in them all:
+// the updater of the pictures never starts.
 #include "Gallery.h"
 #include "GalleryModel.h"
 
@@ -30,6 +32,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -125,12 +131,15 @@ void gallery::installApplications()
 namespace {
 
 // A model server on this computer that lists one model, so the status reads "ready", or
-// none at all.
+// none at all. The Intelligence tab shows its address, so it takes a fixed port (11434 with a
+// model, 11435 without), shared with a gallery run beside this one (the kernel hands a
+// connection to either, and both answer alike); another port only when that one is taken.
 class ReadyModelServer : public QTcpServer {
 public:
     explicit ReadyModelServer(bool listsAModel = true)
     {
-        listen(QHostAddress::LocalHost);
+        if (!listenShared(listsAModel ? 11434 : 11435))
+            listen(QHostAddress::LocalHost);
         connect(this, &QTcpServer::newConnection, this, [this, listsAModel] {
             while (QTcpSocket* socket = nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, socket, [socket, listsAModel] {
@@ -147,7 +156,38 @@ public:
             }
         });
     }
+
+private:
+    bool listenShared(quint16 port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        const int on = 1;
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
+            || ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0
+            || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0
+            || !setSocketDescriptor(fd)) {
+            ::close(fd);
+            return false;
+        }
+        return true;
+    }
 };
+
+// The one stand-in server of each kind, made once.
+ReadyModelServer* modelServer(bool listsAModel)
+{
+    static ReadyModelServer* servers[2] = { nullptr, nullptr };
+    ReadyModelServer*& server = servers[listsAModel ? 1 : 0];
+    if (!server)
+        server = new ReadyModelServer(listsAModel);
+    return server;
+}
 
 struct Options {
     bool intelligenceReady = true;
@@ -155,6 +195,10 @@ struct Options {
     bool modelListed = true;
     bool intelligenceOn = true;
     bool withFolders = true;
+    // A build with an update feed, which has the updates section.
+    bool withFeed = true;
+    // The alternate application set.
+    QString terminal = QStringLiteral("org.gnome.Terminal.desktop");
 };
 
 // The settings window on services of its own, which it owns.
@@ -163,13 +207,15 @@ std::unique_ptr<SettingsView> makeSettings(const Options& options = {})
     gallery::installApplications();
     auto* owned = new gallery::OwnedServices(nullptr);
     ModelServices& services = owned->services;
-    ReadyModelServer* server = options.intelligenceReady ? new ReadyModelServer(options.modelListed) : nullptr;
+    ReadyModelServer* server = options.intelligenceReady ? modelServer(options.modelListed) : nullptr;
     ModelServices::Options serviceOptions;
     if (server)
         serviceOptions.languageModelUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort()));
     serviceOptions.storedInsights = false;
     services.startServices(serviceOptions);
-    services.settings->setTerminalBundleID(QStringLiteral("org.gnome.Terminal.desktop"));
+    if (options.withFeed)
+        services.useUpdateFeed();
+    services.settings->setTerminalBundleID(options.terminal);
     services.settings->setIntelligenceEnabled(options.intelligenceOn);
     services.intelligence->setIsEnabled(options.intelligenceOn);
     if (options.withFolders) {
@@ -185,7 +231,7 @@ std::unique_ptr<SettingsView> makeSettings(const Options& options = {})
     viewOptions.versionString = AppUpdater::versionString(QStringLiteral("1.0"), QStringLiteral("12"));
     auto view = std::make_unique<SettingsView>(*services.model, viewOptions);
     // Deleted after the window's own controls, which were made first; the model before its services.
-    for (QObject* child : std::initializer_list<QObject*> { owned, hotKeys, server }) {
+    for (QObject* child : std::initializer_list<QObject*> { owned, hotKeys }) {
         if (child)
             child->setParent(view.get());
     }
@@ -194,6 +240,8 @@ std::unique_ptr<SettingsView> makeSettings(const Options& options = {})
         for (int i = 0; i < 200 && services.intelligence->status() != FolderIntelligence::Status::Ready; ++i)
             gallery::settle(10);
     }
+    for (int i = 0; i < 200 && services.languageModel->isRefreshing(); ++i)
+        gallery::settle(10);
     return view;
 }
 
@@ -277,6 +325,22 @@ GALLERY_STATE("settings-intelligence-no-model")
     Options options;
     options.modelListed = false;
     return intelligenceTabAfterTheServer(options);
+}
+
+// A build without an update feed: no updates section.
+GALLERY_STATE("settings-general-no-feed")
+{
+    Options options;
+    options.withFeed = false;
+    return makeSettings(options);
+}
+
+// The alternate application chosen is not installed (any more).
+GALLERY_STATE("settings-picker-missing")
+{
+    Options options;
+    options.terminal = QStringLiteral("org.kde.konsole.desktop");
+    return makeSettings(options);
 }
 
 GALLERY_STATE("settings-recorder-recording")

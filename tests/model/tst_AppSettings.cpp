@@ -485,6 +485,9 @@ private slots:
                                             << "Vendor Console";
         QTest::newRow("not installed") << "org.example.Missing.desktop"
                                        << "Terminal";
+        // A well-known application keeps its name: the settings' picker shows the same.
+        QTest::newRow("well known, not installed") << "code.desktop"
+                                                   << "Visual Studio Code";
         QTest::newRow("hidden") << "hidden-term.desktop"
                                 << "Terminal";
         QTest::newRow("program missing") << "tryexec-term.desktop"

@@ -2,7 +2,9 @@
 // known applications count as installed, the list it shows, and "Other App…".
 #include "panel/AlternateApps.h"
 #include "panel/AppPicker.h"
+#include "model/AppSettings.h"
 #include "platform/DesktopEntries.h"
+#include "platform/JsonSettingsFormat.h"
 
 #include <QApplication>
 #include <QDir>
@@ -151,15 +153,37 @@ private slots:
         QCOMPARE(picker.iconSize(), QSize(16, 16));
     }
 
-    void unknownCurrentShowsNoItem()
+    // An application that is not installed has no item; the picker names it as the footer's
+    // Alt hints do, never by its desktop-entry ID, and says that it is missing.
+    void missingCurrentIsNamed_data()
     {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("well known, no entry") << "org.gnome.Console.desktop"
+                                              << "Console (not installed)";
+        QTest::newRow("well known, hidden entry") << "org.kde.dolphin.desktop"
+                                                  << "Dolphin (not installed)";
+        QTest::newRow("well known, program missing") << "geany.desktop"
+                                                     << "Geany (not installed)";
+        QTest::newRow("unknown") << "ghost.desktop"
+                                 << "Terminal (not installed)";
+    }
+
+    void missingCurrentIsNamed()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, shown);
         AppPicker picker;
-        picker.setBundleID("ghost.desktop");
+        picker.setBundleID(id);
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
-        QCOMPARE(picker.findData("ghost.desktop"), -1);
+        QCOMPARE(picker.findData(id), -1);
         QCOMPARE(picker.currentIndex(), -1);
-        QCOMPARE(picker.placeholderText(), "ghost");
+        QCOMPARE(picker.placeholderText(), shown);
+        // The footer's "In …" names the same application.
+        AppSettings settings(JsonSettingsFormat::open(m_dirs.filePath("settings.json")));
+        settings.setTerminalBundleID(id);
+        QCOMPARE(picker.placeholderText(), QStringLiteral("%1 (not installed)").arg(settings.terminalName()));
     }
 
     void choosingAnApplication()

@@ -549,6 +549,8 @@ private slots:
     void settingsMenu()
     {
         ModelFixture f;
+        f.useUpdateFeed();
+        f.makeModel();
         PanelHeader header(f.model.get());
         int opened = 0;
         f.model->openSettingsWindow = [&opened] { ++opened; };
@@ -569,6 +571,16 @@ private slots:
         menu.reset(header.settingsMenu()->makeMenu());
         QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Install Version 2.1…"));
         QCOMPARE(header.settingsMenu()->toolTip(), QStringLiteral("Settings, updates, quit"));
+
+        // A build without an update feed offers no check.
+        ModelFixture withoutFeed;
+        PanelHeader plain(withoutFeed.model.get());
+        menu.reset(plain.settingsMenu()->makeMenu());
+        texts.clear();
+        for (QAction* action : menu->actions())
+            texts.append(action->text());
+        QCOMPARE(texts,
+            QStringList({ QStringLiteral("Settings…\tCtrl+,"), QString(), QStringLiteral("Quit Cubbyhold\tCtrl+Q") }));
     }
 };
 

@@ -5,11 +5,13 @@
 #include "support/TestFiles.h"
 #include "support/ModelFixture.h"
 #include "panel/AppPicker.h"
-#include "panel/SettingsForm.h"
+#include "kit/Appearance.h"
+#include "kit/PanelButton.h"
 #include "panel/SettingsView.h"
 #include "panel/ShortcutRecorder.h"
 #include "platform/Autostart.h"
 #include "platform/HotKeyBackend.h"
+#include "platform/Symbols.h"
 #include "support/LogCapture.h"
 #include "support/ModelStaging.h"
 #include "tiles/ToggleSwitch.h"
@@ -23,9 +25,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QDialog>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 namespace {
 
@@ -57,6 +59,31 @@ QStringList shownTexts(QWidget* root)
     return texts;
 }
 
+// Relative luminance, as contrast ratios are reckoned.
+double luminance(QColor color)
+{
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+// How far a button's title stands out from its bezel, as drawn in the window: the bezel's fill
+// at its leading end against the title's strongest pixel.
+double titleContrast(QWidget* window, QWidget* button)
+{
+    const QImage image = window->grab(QRect(button->mapTo(window, QPoint(0, 0)), button->size())).toImage();
+    const double scale = image.devicePixelRatio();
+    const QColor fill = image.pixelColor(int(6 * scale), image.height() / 2);
+    double best = 1;
+    for (int y = int(8 * scale); y < image.height() - int(8 * scale); ++y) {
+        for (int x = int(14 * scale); x < image.width() - int(14 * scale); ++x) {
+            const double a = luminance(fill) + 0.05;
+            const double b = luminance(image.pixelColor(x, y)) + 0.05;
+            best = std::max(best, std::max(a, b) / std::min(a, b));
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 class TestSettingsView : public QObject {
@@ -73,13 +100,16 @@ private:
     AppModel& model() const { return *m_fixture->model; }
     AppSettings& settings() const { return *m_fixture->settings; }
 
-    // A fixture whose settings file holds `stored` when the services read it.
-    void makeFixture(const QByteArray& stored, bool withModelServer = false)
+    // A fixture whose settings file holds `stored` when the services read it, in a build with
+    // an update feed unless `feed` is false.
+    void makeFixture(const QByteArray& stored, bool withModelServer = false, bool feed = true)
     {
         m_view.reset();
         m_fixture = std::make_unique<ModelFixture>(ModelFixtureSetup { .modelServer = withModelServer });
         QVERIFY(writeFile(settingsPath(), stored));
         m_fixture->openSettings();
+        if (feed)
+            m_fixture->useUpdateFeed();
         m_fixture->makeModel();
         model().registerHotKey = [this] {
             m_registered << (settings().hotKey() ? settings().hotKey()->displayString() : QStringLiteral("none"));
@@ -333,23 +363,22 @@ private slots:
         QVERIFY(writeFile(m_fixture->dir.filePath("insights.json"), "{}"));
         makeView();
 
-        QTest::mouseClick(child<QPushButton>("startOver"), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>("startOver"), Qt::LeftButton);
         QDialog* question = m_view->startOverQuestion();
         QVERIFY(question);
         QTRY_VERIFY(question->isVisible());
         QCOMPARE(question->findChild<QLabel*>("startOverTitle")->text(), "Remove all folders and themes from Cubbyhold?");
         QCOMPARE(question->findChild<QLabel*>("startOverMessage")->text(), "Your real folders on disk are not touched.");
-        auto* confirmButton = question->findChild<SettingsForm::Button*>("confirmStartOver");
-        auto* cancelButton = question->findChild<SettingsForm::Button*>("cancelStartOver");
+        auto* confirmButton = question->findChild<PanelButton*>("confirmStartOver");
+        auto* cancelButton = question->findChild<PanelButton*>("cancelStartOver");
         QVERIFY(confirmButton && cancelButton);
         QCOMPARE(confirmButton->text(), "Start Over");
         QCOMPARE(cancelButton->text(), "Cancel");
         // The red one empties the library; the safe one is the default, and neither carries an icon.
-        QCOMPARE(confirmButton->role(), SettingsForm::Button::Role::destructive);
-        QCOMPARE(cancelButton->role(), SettingsForm::Button::Role::prominent);
-        QVERIFY(cancelButton->isDefault());
-        QVERIFY(!confirmButton->isDefault());
-        QVERIFY(confirmButton->icon().isNull() && cancelButton->icon().isNull());
+        QVERIFY(confirmButton->isDestructive());
+        QCOMPARE(cancelButton->look(), PanelButton::Look::FormDefault);
+        QVERIFY(!cancelButton->isDestructive());
+        QVERIFY(confirmButton->symbol().isEmpty() && cancelButton->symbol().isEmpty());
         QTest::mouseClick(confirm ? confirmButton : cancelButton, Qt::LeftButton);
         QTRY_VERIFY(!m_view->startOverQuestion());
 
@@ -363,13 +392,32 @@ private slots:
         QVERIFY(QDir(kept.path).exists());
     }
 
-    void escapeCancelsStartOver()
+    // Cancel is the default answer: Escape, Return and Enter give it, also with the red
+    // button focused.
+    void keysCancelStartOver_data()
     {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("onConfirm");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+        QTest::newRow("Return") << int(Qt::Key_Return) << false;
+        QTest::newRow("Return on Start Over") << int(Qt::Key_Return) << true;
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << false;
+    }
+
+    void keysCancelStartOver()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, onConfirm);
         m_fixture->keep("Projects");
         makeView();
-        QTest::mouseClick(child<QPushButton>("startOver"), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>("startOver"), Qt::LeftButton);
         QTRY_VERIFY(m_view->startOverQuestion() && m_view->startOverQuestion()->isVisible());
-        QTest::keyClick(m_view->startOverQuestion(), Qt::Key_Escape);
+        QWidget* target = m_view->startOverQuestion();
+        if (onConfirm) {
+            target = target->findChild<QWidget*>("confirmStartOver");
+            target->setFocus();
+        }
+        QTest::keyClick(target, Qt::Key(key));
         QTRY_VERIFY(!m_view->startOverQuestion());
         QCOMPARE(m_fixture->store->folders().size(), 1);
     }
@@ -380,19 +428,24 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("symbol");
+        // The line under it; %1 stands for the server's address.
+        QTest::addColumn<QString>("details");
         QTest::newRow("ready") << "model" << true
                                << "On-device AI sorts, names and finds your folders, on this computer."
-                               << "checkmark.circle.fill";
+                               << "checkmark.circle.fill"
+                               << "Model “test-model:latest” on the server at %1";
         QTest::newRow("turned off") << "model" << false << "Turned off. Folders are sorted with simple rules."
-                                    << "info.circle";
+                                    << "info.circle" << "";
         QTest::newRow("no server") << "none" << true
                                    << "Start a local model server to let on-device AI sort your folders."
-                                   << "info.circle";
+                                   << "info.circle"
+                                   << "Looked for a server at %1";
         QTest::newRow("no model") << "empty" << true
                                   << "The model server has no model to use. Download one (for example “ollama pull "
                                      "llama3.2”) or check CUBBYHOLD_MODEL. Folders are sorted with simple rules until "
                                      "then."
-                                  << "info.circle";
+                                  << "info.circle"
+                                  << "Server at %1";
     }
 
     void intelligenceStatus()
@@ -401,6 +454,7 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(QString, text);
         QFETCH(QString, symbol);
+        QFETCH(QString, details);
         makeFixture(enabled ? "{}" : R"({"intelligenceEnabled": false})", server != "none");
         if (server == "empty") {
             m_fixture->modelServer.setModels({});
@@ -413,6 +467,14 @@ private slots:
         QCOMPARE(child<QLabel>("statusIcon")->property("symbol").toString(), symbol);
         QVERIFY(!child<QLabel>("statusIcon")->pixmap().isNull());
         QCOMPARE(child<ToggleSwitch>("useIntelligence")->isChecked(), enabled);
+        // The tab names the server asked and the model it gave.
+        auto* line = child<QLabel>("modelDetails");
+        const QString address = m_fixture->languageModel->settings().baseUrl.toString(QUrl::StripTrailingSlash);
+        QCOMPARE(line->isVisible(), !details.isEmpty());
+        if (!details.isEmpty()) {
+            QVERIFY(address.startsWith("http://127.0.0.1:"));
+            QCOMPARE(line->text(), details.arg(address));
+        }
     }
 
     // The switch changes the status row at once.
@@ -465,7 +527,7 @@ private slots:
     void updatesRows()
     {
         makeView();
-        auto* checkNow = child<QPushButton>("checkNow");
+        auto* checkNow = child<QAbstractButton>("checkNow");
         auto* automatic = child<ToggleSwitch>("checkAutomatically");
         // Without an updater, no check can start; the switch still keeps its value.
         QVERIFY(!checkNow->isEnabled());
@@ -487,7 +549,7 @@ private slots:
         m_fixture->updater = std::make_unique<AppUpdater>(true, configuration);
         m_fixture->makeModel();
         makeView();
-        checkNow = child<QPushButton>("checkNow");
+        checkNow = child<QAbstractButton>("checkNow");
         QTRY_VERIFY(checkNow->isEnabled());
         QTest::mouseClick(checkNow, Qt::LeftButton);
         QCOMPARE(m_fixture->hidePanelCalls, 1);
@@ -500,11 +562,64 @@ private slots:
         QVERIFY(controller->automaticallyChecksForUpdates());
     }
 
+    // A build without an update feed shows no updates section at all: no switch, no version
+    // row, no "Check Now".
+    void noUpdatesSectionWithoutAFeed()
+    {
+        makeFixture("{}", false, false);
+        makeView();
+        QStringList shown;
+        for (QLabel* label : m_view->findChildren<QLabel*>())
+            if (label->isVisible())
+                shown << label->text();
+        for (QAbstractButton* button : m_view->findChildren<QAbstractButton*>())
+            if (button->isVisible())
+                shown << button->text();
+        for (const char* text : { "Updates", "Check for updates automatically", "Check Now" })
+            QVERIFY2(!shown.contains(QString::fromUtf8(text)), text);
+        QVERIFY(!child<QWidget>("version")->isVisible());
+        QVERIFY(shown.contains("Start Over…"));
+        // The window is as tall as what it shows.
+        QTRY_COMPARE(m_view->size(), m_view->sizeHint());
+        auto* startOver = child<QWidget>("startOver");
+        QCOMPARE(startOver->mapTo(m_view.get(), QPoint(0, 0)).y() + startOver->height()
+                < m_view->height(), true);
+
+        // With a feed, the section is there.
+        makeFixture("{}");
+        makeView();
+        QVERIFY(child<QWidget>("checkNow")->isVisible());
+        QVERIFY(child<QWidget>("version")->isVisible());
+    }
+
+    // "Check Now" greyed out is still read (at least 3:1 against its bezel), in light and in
+    // dark, and stands out less than when it can be pressed.
+    void disabledCheckNowIsLegible_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void disabledCheckNowIsLegible()
+    {
+        QFETCH(bool, dark);
+        makeView();
+        m_view->setPalette(Appearance::standardPalette(dark));
+        auto* checkNow = child<QAbstractButton>("checkNow");
+        QVERIFY(!checkNow->isEnabled());
+        const double disabled = titleContrast(m_view.get(), checkNow);
+        QVERIFY2(disabled >= 3, qPrintable(QString::number(disabled)));
+        checkNow->setEnabled(true);
+        const double enabled = titleContrast(m_view.get(), checkNow);
+        QVERIFY2(disabled <= enabled * 0.75, qPrintable(QStringLiteral("%1 %2").arg(enabled).arg(disabled)));
+    }
+
     void sortAllFoldersAgain()
     {
         makeView();
         m_view->showTab(SettingsView::Tab::intelligence);
-        auto* sort = child<QPushButton>("sortAgain");
+        auto* sort = child<QAbstractButton>("sortAgain");
         QCOMPARE(sort->text(), "Sort All Folders Again");
         QVERIFY(!sort->isEnabled()); // no folder
         m_fixture->keep("Projects");
@@ -535,26 +650,24 @@ private slots:
         QVERIFY(all.contains("Follows the “Event sounds” setting of your desktop."));
     }
 
-    // The content is exactly 520 wide and as tall as the taller tab, so that switching tabs
-    // neither resizes nor moves the window; nothing scrolls and nothing is cut off.
-    void switchingTabsKeepsTheWindow()
+    // The content is exactly 520 wide and as tall as the tab shown; nothing scrolls and
+    // nothing is cut off. (How the height gets there: tst_SettingsWindowX11.)
+    void eachTabFitsTheWindow()
     {
         makeView();
         QCOMPARE(m_view->width(), SettingsView::kContentWidth);
         for (QAbstractScrollArea* area : m_view->findChildren<QAbstractScrollArea*>())
             QVERIFY2(!area->isVisible(), qPrintable(area->objectName()));
         QTRY_COMPARE(m_view->size(), m_view->sizeHint());
-        const QRect general = m_view->frameGeometry();
+        const int general = m_view->height();
         m_view->showTab(SettingsView::Tab::intelligence);
         QCOMPARE(m_view->windowTitle(), "Intelligence");
-        QTest::qWait(200);
-        QCOMPARE(m_view->sizeHint(), general.size() - (m_view->frameGeometry().size() - m_view->size()));
-        QCOMPARE(m_view->frameGeometry(), general);
+        QTRY_COMPARE(m_view->size(), m_view->sizeHint());
+        QVERIFY(m_view->height() < general);
         auto* last = child<QWidget>("sortAgain");
         QVERIFY(last->mapTo(m_view.get(), QPoint(0, last->height())).y() <= m_view->height());
         m_view->showTab(SettingsView::Tab::general);
-        QTest::qWait(200);
-        QCOMPARE(m_view->frameGeometry(), general);
+        QTRY_COMPARE(m_view->height(), general);
         auto* startOver = child<QWidget>("startOver");
         QVERIFY(startOver->mapTo(m_view.get(), QPoint(0, startOver->height())).y() <= m_view->height());
     }
@@ -564,9 +677,10 @@ private slots:
     {
         makeView();
         for (const char* name : { "checkNow", "startOver", "sortAgain" }) {
-            auto* button = child<QPushButton>(name);
+            auto* button = child<QAbstractButton>(name);
             const int text = button->fontMetrics().horizontalAdvance(button->text());
-            const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 6;
+            const QString symbol = static_cast<PanelButton*>(button)->symbol();
+            const int icon = symbol.isEmpty() ? 0 : int(Symbols::boxSize(13)) + 6;
             QVERIFY2(button->sizeHint().width() >= text + icon + 2 * 12, name);
             QVERIFY2(button->sizeHint().height() >= button->fontMetrics().height() + 10, name);
         }

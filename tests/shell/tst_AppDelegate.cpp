@@ -26,6 +26,7 @@
 #include "support/FakeModelServer.h"
 #include "support/LogCapture.h"
 #include "support/ModelFakes.h"
+#include "support/ModelServices.h"
 #include "support/ModelStaging.h"
 
 #include <QDir>
@@ -68,6 +69,8 @@ struct Fixture {
     QTemporaryDir dir;
     QStringList order;
     std::optional<bool> updaterStarted;
+    // Whether the build has an update feed.
+    bool withFeed = true;
     std::shared_ptr<FakeScheduler> scheduler = std::make_shared<FakeScheduler>();
     std::unique_ptr<LanguageModel> languageModel;
     FakeHotKeyBackend* backend = nullptr;
@@ -112,7 +115,10 @@ struct Fixture {
             order << "updater";
             updaterStarted = starting;
             // Never a real feed in tests: the updater is made without a controller.
-            return std::make_unique<AppUpdater>(false);
+            if (!withFeed)
+                return std::make_unique<AppUpdater>(false);
+            return std::make_unique<AppUpdater>(
+                false, ModelServices::feedConfiguration(dir.filePath(QStringLiteral("updates.ini"))));
         };
         services.insights = [this] {
             order << "insights";
@@ -677,6 +683,22 @@ private slots:
         QVERIFY(about->isVisible());
         QCOMPARE(about->findChild<QLabel*>(QStringLiteral("credits"))->text(), "Your folders, at hand.");
         about->close();
+    }
+
+    // A build without an update feed offers no "Check for Updates…".
+    void noUpdateItemWithoutAFeed()
+    {
+        Fixture f;
+        f.withFeed = false;
+        f.start();
+        f.launch();
+        StatusItemController& item = *f.delegate->statusItem();
+        item.rebuildMenu();
+        QStringList titles;
+        for (QAction* action : item.menu()->actions())
+            titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(titles,
+            (QStringList { "Show Folders", "-", "About Cubbyhold", "Settings…", "-", "Quit Cubbyhold" }));
     }
 
     void iconIsTheFolderSymbol()

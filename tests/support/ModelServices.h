@@ -65,6 +65,26 @@ struct ModelServices {
         useInsights(options.storedInsights, options.scanner);
     }
 
+    // An update feed as a build that has one is given; it is never read, since the updater
+    // made with it does not start.
+    static UpdateController::Configuration feedConfiguration(const QString& settingsFile)
+    {
+        UpdateController::Configuration configuration;
+        configuration.feedURL = QUrl(QStringLiteral("https://updates.example.org/appcast.xml"));
+        configuration.publicKey = QByteArray(32, 'k');
+        configuration.shortVersion = QStringLiteral("1.0");
+        configuration.settingsFile = settingsFile;
+        return configuration;
+    }
+
+    // An updater (that never starts) of a build with an update feed, in place of the one of
+    // this build. The model, which reads it, is made afresh after it.
+    void useUpdateFeed()
+    {
+        model.reset();
+        updater = std::make_unique<AppUpdater>(false, feedConfiguration(file(QStringLiteral("updates.ini"))));
+    }
+
     // New insights in place of the old (the model, which reads them, goes first); each set
     // keeps its files apart from the ones before.
     void useInsights(bool stored, FolderInsights::Scanner scanner = {})
