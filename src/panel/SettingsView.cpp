@@ -8,7 +8,7 @@
 #include "kit/PanelButton.h"
 #include "kit/TypeScale.h"
 #include "platform/LanguageModel.h"
-#include "kit/Springs.h"
+#include "model/Springs.h"
 #include "library/FolderStore.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
