@@ -132,9 +132,9 @@ QString DiskFolderTile::locationText() const
 
 FolderTileView::NameOptions DiskFolderTile::nameOptions() const
 {
-    // Laid out as a kept folder's name among the results beside it, which shows where it lives
-    // too: two lines for a name with spaces, homonym or not.
-    return { .showsParent = true, .hasHomonym = homonym().has_value() };
+    // Laid out by the rule of every tile's name; a found folder's homonym label keeps its name
+    // to one line (a kept result tile, taller, gives it two).
+    return { .hasHomonym = homonym().has_value() };
 }
 
 int DiskFolderTile::nameLineLimit() const

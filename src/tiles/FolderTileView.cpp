@@ -21,6 +21,7 @@
 #include "tiles/SpreadSources.h"
 #include "tiles/TileLiftLayer.h"
 
+#include <algorithm>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFileInfo>
@@ -246,7 +247,8 @@ void FolderTileView::setTint(ThemeTint tint)
 
 void FolderTileView::setHighlightedIndices(const QList<int>& indices)
 {
-    if (m_highlightedIndices == indices)
+    // Compared element by element: QList's own == hands memcmp the null data of an empty list.
+    if (std::equal(m_highlightedIndices.cbegin(), m_highlightedIndices.cend(), indices.cbegin(), indices.cend()))
         return;
     m_highlightedIndices = indices;
     invalidateLabels();
