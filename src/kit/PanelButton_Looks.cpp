@@ -12,6 +12,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -198,8 +199,12 @@ void PanelButton::paintTinted(QPainter& painter)
 void PanelButton::paintSymbol(QPainter& painter)
 {
     QColor ink = inkColor();
-    if (isDown())
+    if (isDown()) {
+        // Darker, and more opaque: the light inks are black at some opacity, which darker()
+        // alone leaves as they are.
         ink = ink.darker(120);
+        ink.setAlphaF(std::min<float>(1, ink.alphaF() * 1.25f));
+    }
     drawSymbol(painter, QRectF(rect()), ink, m_symbolPixels);
 }
 

@@ -49,6 +49,9 @@ struct HeaderFixture {
 
     HeaderFixture()
     {
+        // A build with an update feed, whose menu offers the updates.
+        f.useUpdateFeed();
+        f.makeModel();
         f.onboard();
         folders = { f.store->folders().first(), f.keep(QStringLiteral("Second")), f.keep(QStringLiteral("Third")) };
         header = new PanelHeader(f.model.get(), &window);
