@@ -19,7 +19,10 @@ AppPicker::AppPicker(QWidget* parent)
     : QComboBox(parent)
 {
     setIconSize(QSize(kIconSize, kIconSize));
-    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // As wide as a usual application's name, whatever the list holds at the moment it is
+    // measured: the list is rebuilt as applications come and go.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(16);
     // A long application name is cut short rather than crowding out the row's title.
     setMaximumWidth(260);
     setFocusPolicy(Qt::StrongFocus);

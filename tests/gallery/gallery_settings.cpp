@@ -32,6 +32,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -131,14 +132,17 @@ void gallery::installApplications()
 namespace {
 
 // A model server on this computer that lists one model, so the status reads "ready", or
-// none at all. The Intelligence tab shows its address, so it takes a fixed port (11434 with a
-// model, 11435 without), shared with a gallery run beside this one (the kernel hands a
-// connection to either, and both answer alike); another port only when that one is taken.
+// none at all. The Intelligence tab shows its address, so it takes a fixed port (11534 with a
+// model, 11535 without: not the model server's own, which a program under test beside the
+// gallery may look for), shared with a gallery run beside this one (the kernel hands a
+// connection to either, and both answer alike); another port only when that one is taken. It
+// answers on a thread of its own, so a run that is handed the other's connection answers at
+// once however busy its drawing is.
 class ReadyModelServer : public QTcpServer {
 public:
     explicit ReadyModelServer(bool listsAModel = true)
     {
-        if (!listenShared(listsAModel ? 11434 : 11435))
+        if (!listenShared(listsAModel ? 11534 : 11535))
             listen(QHostAddress::LocalHost);
         connect(this, &QTcpServer::newConnection, this, [this, listsAModel] {
             while (QTcpSocket* socket = nextPendingConnection()) {
@@ -179,14 +183,49 @@ private:
     }
 };
 
-// The one stand-in server of each kind, made once.
-ReadyModelServer* modelServer(bool listsAModel)
+// The thread the stand-in servers answer on, stopped when the gallery ends.
+class ServerThread {
+public:
+    ServerThread()
+    {
+        m_thread.start();
+        m_home.moveToThread(&m_thread);
+    }
+    ~ServerThread()
+    {
+        QMetaObject::invokeMethod(&m_home, [this] { qDeleteAll(m_home.children()); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    // Made on the thread and kept there; the port it listens on.
+    quint16 start(bool listsAModel)
+    {
+        quint16 port = 0;
+        QMetaObject::invokeMethod(
+            &m_home,
+            [this, listsAModel, &port] {
+                auto* server = new ReadyModelServer(listsAModel);
+                server->setParent(&m_home);
+                port = server->serverPort();
+            },
+            Qt::BlockingQueuedConnection);
+        return port;
+    }
+
+private:
+    QThread m_thread;
+    QObject m_home;
+};
+
+// The port of the one stand-in server of each kind, made once.
+quint16 modelServerPort(bool listsAModel)
 {
-    static ReadyModelServer* servers[2] = { nullptr, nullptr };
-    ReadyModelServer*& server = servers[listsAModel ? 1 : 0];
-    if (!server)
-        server = new ReadyModelServer(listsAModel);
-    return server;
+    static ServerThread thread;
+    static quint16 ports[2] = { 0, 0 };
+    quint16& port = ports[listsAModel ? 1 : 0];
+    if (!port)
+        port = thread.start(listsAModel);
+    return port;
 }
 
 struct Options {
@@ -207,10 +246,10 @@ std::unique_ptr<SettingsView> makeSettings(const Options& options = {})
     gallery::installApplications();
     auto* owned = new gallery::OwnedServices(nullptr);
     ModelServices& services = owned->services;
-    ReadyModelServer* server = options.intelligenceReady ? modelServer(options.modelListed) : nullptr;
     ModelServices::Options serviceOptions;
-    if (server)
-        serviceOptions.languageModelUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort()));
+    if (options.intelligenceReady)
+        serviceOptions.languageModelUrl
+            = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(modelServerPort(options.modelListed)));
     serviceOptions.storedInsights = false;
     services.startServices(serviceOptions);
     if (options.withFeed)
