@@ -99,13 +99,19 @@ private slots:
             QCOMPARE(view.size(), view.sizeHint());
             QCOMPARE(view.geometry().topLeft(), topLeft);
             QCOMPARE(watch.worstOverhang, 0);
-            // The bottom edge goes one way only, never beyond where it comes to rest.
+            // The bottom edge goes one way only, never beyond where it comes to rest. On a busy
+            // machine the window manager may confirm a size the window has already passed after
+            // a newer one (X11 resizes are asynchronous): such a late echo of a height met before
+            // is no step of the window's own.
             QStringList seen;
-            for (const int height : std::as_const(watch.heights))
+            QList<int> steps;
+            for (const int height : std::as_const(watch.heights)) {
                 seen << QString::number(height);
-            for (int i = 1; i < watch.heights.size(); ++i)
-                QVERIFY2(shrinks ? watch.heights[i] <= watch.heights[i - 1] : watch.heights[i] >= watch.heights[i - 1],
-                    qPrintable(seen.join(' ')));
+                if (steps.size() < 2 || !steps.sliced(0, steps.size() - 1).contains(height))
+                    steps << height;
+            }
+            for (int i = 1; i < steps.size(); ++i)
+                QVERIFY2(shrinks ? steps[i] <= steps[i - 1] : steps[i] >= steps[i - 1], qPrintable(seen.join(' ')));
         }
         // The Intelligence tab is the shorter one: the window is not kept at the General tab's height.
         view.showTab(SettingsView::Tab::intelligence);

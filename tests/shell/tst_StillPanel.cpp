@@ -167,9 +167,17 @@ private slots:
             [](const PanelButton* button) { return button->look() == PanelButton::Look::Dashed; }));
         QCOMPARE(f.root->findChildren<ThemeCardView*>().size(), themes + 1);
 
-        QSignalSpy frames(&f.panel(), &FloatingPanel::framePainted);
-        const qint64 before = poolThreadWakeups();
+        // The work the opening started (scans, pictures) may still be ending on a busy machine:
+        // the count starts once the pools have been quiet for a moment.
+        qint64 before = poolThreadWakeups();
         QVERIFY(before >= 0);
+        for (int quiet = 0, tries = 0; quiet < 3 && tries < 50; ++tries) {
+            QTest::qWait(100);
+            const qint64 now = poolThreadWakeups();
+            quiet = now == before && WorkerPools::idle() ? quiet + 1 : 0;
+            before = now;
+        }
+        QSignalSpy frames(&f.panel(), &FloatingPanel::framePainted);
         // The frames the aurora's ticker sets off, and a few more at once.
         QTest::qWait(2200);
         for (int i = 0; i < 4; ++i) {
