@@ -54,6 +54,8 @@ inline constexpr Spring panelLift { 0.3512407365520363, 0.7267220926874316 };
 
 // The panel's content.
 inline constexpr Spring fade { 0.25, 1.0 };
+// The first-run screen handing over to the board: gone quickly, before the board comes.
+inline constexpr Spring firstRunLeaves { 0.16, 1.0 };
 // A staggered entrance as the panel opens.
 inline constexpr Spring reveal { 0.48, 0.8 };
 // The footer's row fading over to new content.

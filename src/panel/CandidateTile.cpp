@@ -22,6 +22,8 @@ namespace {
 // The check's bounce: pressed in, then springing back past its size.
 constexpr qreal kBounceFrom = 0.72;
 constexpr qreal kHoverScale = 1.04;
+// Between the glyph and the name.
+constexpr qreal kNameGap = 6;
 
 } // namespace
 
@@ -90,6 +92,19 @@ QRectF CandidateTile::plateRect() const
     return QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
 }
 
+QRectF CandidateTile::glyphFrame() const
+{
+    const QRectF plate = plateRect();
+    constexpr qreal width = 58;
+    return QRectF(plate.center().x() - width / 2, plate.top() + 10, width, width / 1.2);
+}
+
+QPointF CandidateTile::nameTop() const
+{
+    const QRectF glyph = glyphFrame();
+    return QPointF(glyph.center().x(), glyph.bottom() + kNameGap);
+}
+
 QRectF CandidateTile::checkRect() const
 {
     const qreal side = Symbols::boxSize(17);
@@ -151,9 +166,8 @@ void CandidateTile::paintEvent(QPaintEvent*)
         painter.drawPath(Drawing::continuousRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 19.25));
     }
 
-    // Glyph, 58 wide, 10 below the top: grey and faded when not selected.
-    const qreal glyphW = 58;
-    const QRectF glyph(box.center().x() - glyphW / 2, box.top() + 10, glyphW, glyphW / 1.2);
+    // The glyph: grey and faded when not selected.
+    const QRectF glyph = glyphFrame();
     const auto mix = [](const QColor& a, const QColor& b, qreal t) {
         return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
             a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
@@ -168,7 +182,7 @@ void CandidateTile::paintEvent(QPaintEvent*)
     const FolderLocation location = FolderLocation::cached(path);
     const qreal textLeft = box.left() + 8;
     const qreal textWidth = box.width() - 16;
-    qreal y = glyph.bottom() + 6;
+    qreal y = nameTop().y();
     const QFont nameFont = TypeScale::font(font(), TypeScale::calloutStrong);
     const QFontMetricsF nameMetrics(nameFont);
     painter.setFont(nameFont);

@@ -32,6 +32,9 @@ public:
     qreal checkScale() const;
     bool isAnimating() const;
 
+    // Where the name starts, in the tile's coordinates: the middle of its first line's top edge.
+    QPointF nameTop() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -41,6 +44,8 @@ protected:
 private:
     QRectF plateRect() const;
     QRectF checkRect() const;
+    // The glyph, 58 wide, 10 below the plate's top, centred.
+    QRectF glyphFrame() const;
 
     FolderDiscovery::Candidate m_candidate;
     ThemeTint m_tint;

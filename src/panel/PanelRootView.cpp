@@ -344,6 +344,17 @@ QString pathKey(const QString& path)
     return QDir::cleanPath(path);
 }
 
+// How long after the first-run screen starts leaving the board comes in: once all but a twentieth of the
+// screen have faded (with motion reduced it leaves on the plain fade).
+double boardDelay(bool reduced)
+{
+    const Spring leaving = reduced ? Springs::fade : Springs::firstRunLeaves;
+    double elapsed = 0;
+    while (leaving.value(elapsed) < 0.95 && elapsed < leaving.settlingDuration())
+        elapsed += 1.0 / 240;
+    return elapsed;
+}
+
 } // namespace
 
 void PanelRootView::updateMainArea()
@@ -356,6 +367,8 @@ void PanelRootView::updateMainArea()
     auto* layout = static_cast<QVBoxLayout*>(m_main->layout());
     const Spring spring = AnimationContext::current().value_or(Springs::contentSettle);
     const bool seen = isVisible();
+    // How long the header and footer wait before they come in.
+    double chromeDelay = 0;
 
     if (m_empty && area != MainArea::emptyState) {
         // A click already on its way must not empty a library that just got folders.
@@ -374,21 +387,25 @@ void PanelRootView::updateMainArea()
                     picked.append({ pathKey(tile->candidate().url.toLocalFile()), tile });
             }
             m_onboardingPlaces = m_tileSpace->places(picked);
-            m_onboardingLooks = m_tileSpace->looks(picked);
             m_onboardingSpring = spring;
-            for (const auto& [path, tile] : std::as_const(picked))
+            for (const auto& [path, tile] : std::as_const(picked)) {
+                if (m_onboardingPlaces.contains(path))
+                    m_onboardingLooks.insert(
+                        path, TileGlider::lookOf(tile, static_cast<CandidateTile*>(tile)->nameTop()));
                 tile->setVisible(!m_onboardingPlaces.contains(path));
+            }
             // The rest of the first-run screen fades out where it stands, under the column (the
-            // main area shrinks for the header and footer that come in), and quickly, while the
-            // board fades in over it on the change's spring: by the middle of the change no text
-            // or tile of the screen shows under the banner and cards.
+            // main area shrinks for the header and footer that come in), and quickly; the board,
+            // header and footer fade in only once it has nearly gone, so that no text of the
+            // screen shows through the banner, cards and hints. The picked folders fly meanwhile.
+            const bool reduced = MotionPreference::instance()->reduceMotion();
             QWidget* picture = ViewTransitions::leave(
-                m_onboarding, faded, Springs::fade, ViewTransitions::WhenReduced::Fades, this);
+                m_onboarding, faded, Springs::firstRunLeaves, ViewTransitions::WhenReduced::Fades, this);
             if (picture) {
                 picture->stackUnder(m_column);
-                const bool reduced = MotionPreference::instance()->reduceMotion();
                 m_boardOpacity->jumpTo(0);
-                m_boardOpacity->animateTo(1, reduced ? Springs::fade : spring);
+                m_boardOpacity->animateTo(1, reduced ? Springs::fade : spring, boardDelay(reduced));
+                chromeDelay = boardDelay(reduced);
             }
             if (!m_onboardingPlaces.isEmpty())
                 QMetaObject::invokeMethod(this, &PanelRootView::glideFromOnboarding, Qt::QueuedConnection);
@@ -422,8 +439,8 @@ void PanelRootView::updateMainArea()
     if (!hadChrome && chrome && seen) {
         // Laid out first, so that each comes in to where it will stay.
         m_column->layout()->activate();
-        ViewTransitions::enter(m_headerBox, headerAway, spring, ViewTransitions::WhenReduced::Fades);
-        ViewTransitions::enter(m_footerBox, faded, spring, ViewTransitions::WhenReduced::Fades);
+        ViewTransitions::enter(m_headerBox, headerAway, spring, ViewTransitions::WhenReduced::Fades, chromeDelay);
+        ViewTransitions::enter(m_footerBox, faded, spring, ViewTransitions::WhenReduced::Fades, chromeDelay);
     }
     if (area == MainArea::onboarding && m_onboarding)
         m_onboarding->setFocus();
@@ -435,7 +452,7 @@ void PanelRootView::updateMainArea()
 void PanelRootView::glideFromOnboarding()
 {
     const QHash<QString, QRectF> places = std::exchange(m_onboardingPlaces, {});
-    const QHash<QString, QPixmap> looks = std::exchange(m_onboardingLooks, {});
+    const QHash<QString, TileGlider::Look> looks = std::exchange(m_onboardingLooks, {});
     const Spring spring = std::exchange(m_onboardingSpring, std::nullopt).value_or(Springs::contentSettle);
     if (places.isEmpty() || m_mainArea != MainArea::board)
         return;

@@ -5,6 +5,7 @@
 #include "model/Spring.h"
 #include "panel/BottomFade.h"
 #include "panel/PanelDropDelegate.h"
+#include "tiles/TileGlider.h"
 
 #include <QColor>
 #include <QHash>
@@ -33,7 +34,6 @@ class SortUndoBanner;
 class AnimatedValue;
 class SuggestionsRow;
 class ThemeColumnsView;
-class TileGlider;
 class ColumnEndZones;
 
 // The content of the floating panel. From back to front: the aurora; the column of header,
@@ -155,7 +155,7 @@ private:
     bool m_searching = false;
     bool m_switchPending = false;
     QHash<QString, QRectF> m_onboardingPlaces;
-    QHash<QString, QPixmap> m_onboardingLooks;
+    QHash<QString, TileGlider::Look> m_onboardingLooks;
     std::optional<Spring> m_onboardingSpring;
     std::optional<double> m_overflow;
     bool m_measurePending = false;

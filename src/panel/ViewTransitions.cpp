@@ -47,7 +47,8 @@ const QString kEntrance = QStringLiteral("ViewTransitions::entrance");
 
 // Brings `widget` in from `from`: one picture of it, taken at the first drawing, posed on the way
 // by the kit's pose effect, which goes (and the widget paints itself again) once it is in place.
-QGraphicsEffect* makeEntrance(QWidget* widget, const ViewTransitions::Pose& from, const Spring& spring, bool movesWhenReduced)
+QGraphicsEffect* makeEntrance(
+    QWidget* widget, const ViewTransitions::Pose& from, const Spring& spring, bool movesWhenReduced, double delay)
 {
     auto* progress = new AnimatedValue(widget, 0);
     const QPointer<QWidget> target(widget);
@@ -85,7 +86,7 @@ QGraphicsEffect* makeEntrance(QWidget* widget, const ViewTransitions::Pose& from
                 target->setGraphicsEffect(nullptr);
         });
     });
-    progress->animateTo(1, spring);
+    progress->animateTo(1, spring, delay);
     return effect;
 }
 
@@ -176,15 +177,15 @@ bool canAnimate(const QWidget* widget)
     return widget && widget->isVisible() && !MotionPreference::instance()->reduceMotion();
 }
 
-void enter(QWidget* widget, const Pose& from, const Spring& spring, WhenReduced reduced)
+void enter(QWidget* widget, const Pose& from, const Spring& spring, WhenReduced reduced, double delay)
 {
     const bool fades = fadesInstead(reduced);
     QWidget* parent = widget ? widget->parentWidget() : nullptr;
     const bool seen = fades ? parent && parent->isVisible() : canAnimate(parent);
     if (!widget || !seen || widget->graphicsEffect())
         return;
-    widget->setGraphicsEffect(
-        fades ? makeEntrance(widget, fadeOnly(from), Springs::fade, true) : makeEntrance(widget, from, spring, false));
+    widget->setGraphicsEffect(fades ? makeEntrance(widget, fadeOnly(from), Springs::fade, true, delay)
+                                    : makeEntrance(widget, from, spring, false, delay));
 }
 
 bool isEntering(const QWidget* widget)

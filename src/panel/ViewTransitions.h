@@ -31,10 +31,12 @@ enum class WhenReduced { Instant, Fades };
 // Whether a change to `widget` would be seen moving: it is on screen and motion is not reduced.
 bool canAnimate(const QWidget* widget);
 
-// Brings `widget` in from `from` to itself on `spring`, drawn meanwhile from one picture through
-// a short-lived effect that goes once it is in place. Does nothing (the widget is simply there)
-// when the change cannot be seen, or while the widget already carries an effect.
-void enter(QWidget* widget, const Pose& from, const Spring& spring, WhenReduced reduced = WhenReduced::Instant);
+// Brings `widget` in from `from` to itself on `spring`, setting off after `delay` seconds (it
+// stays at `from` meanwhile), drawn from one picture through a short-lived effect that goes once
+// it is in place. Does nothing (the widget is simply there) when the change cannot be seen, or
+// while the widget already carries an effect.
+void enter(QWidget* widget, const Pose& from, const Spring& spring, WhenReduced reduced = WhenReduced::Instant,
+    double delay = 0);
 // Whether `widget` is still coming in.
 bool isEntering(const QWidget* widget);
 

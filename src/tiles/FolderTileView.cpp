@@ -485,6 +485,11 @@ QPointF FolderTileView::mouthPoint() const
     return QPointF(frame.center().x(), frame.top() + 0.4 * frame.height());
 }
 
+QPointF FolderTileView::nameTop() const
+{
+    return contentTransform().map(QPointF(width() / 2.0, glyphFrame().bottom() + kSpacing));
+}
+
 QRectF FolderTileView::plateRect() const
 {
     // The whole tile; grown under the pointer, it and its shadow reach beyond the tile, onto the

@@ -97,6 +97,9 @@ public:
     // height below its top, centred).
     QRectF glyphFrame() const;
     QPointF mouthPoint() const;
+    // Where the name starts as the tile is drawn now (grown, pressed or floating during a sort):
+    // the middle of its first line's top edge.
+    QPointF nameTop() const;
 
     // The rules, for tests and other views.
     static std::optional<GlyphContents> makeGlyphContents(

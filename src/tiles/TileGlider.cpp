@@ -53,12 +53,16 @@ QPixmap snapshot(QWidget* tile)
 
 // The snapshot of a tile in flight, drawn above the space's content. A tile that comes from
 // another view's tile (a first-run tile going to its card) cross-fades from that tile's look to
-// its own, each picture at its own size about the middle of where the flight stands.
+// its own, each picture at its own size. The two are laid so that their names start at the same
+// point, which moves from where the other look's name stands at the start (centred in the
+// flight's rectangle, as that tile stood) to where the tile's own stands on landing: the name
+// reads once, not twice a few points apart, while the plates change shape about it.
 class TileGlider::Ghost : public QWidget {
 public:
-    Ghost(QWidget* space, const QPixmap& picture, const QPixmap& from)
+    Ghost(QWidget* space, const QPixmap& picture, const QPointF& nameTop, const Look& from)
         : QWidget(space)
         , m_picture(picture)
+        , m_nameTop(nameTop)
         , m_from(from)
     {
         setObjectName(QStringLiteral("TileGhost"));
@@ -68,21 +72,36 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
+    bool crossFades() const { return !m_from.picture.isNull(); }
+
     // `progress`: how far the flight is, for the cross-fade.
     void place(const QRectF& rect, qreal opacity, qreal progress)
     {
         m_rect = rect;
+        m_progress = progress;
         QRect bounds = rect.toAlignedRect();
-        if (!m_from.isNull())
-            bounds = bounds.united(centred(m_picture).toAlignedRect()).united(centred(m_from).toAlignedRect());
+        if (crossFades()) {
+            const auto [from, own] = looksAt();
+            bounds = bounds.united(from.toAlignedRect()).united(own.toAlignedRect());
+        }
         if (bounds != geometry())
             setGeometry(bounds);
-        if (!qFuzzyCompare(opacity, m_opacity) || (!m_from.isNull() && !qFuzzyCompare(progress, m_progress))) {
+        if (!qFuzzyCompare(opacity, m_opacity) || crossFades()) {
             m_opacity = opacity;
-            m_progress = progress;
             update();
         }
         m_offset = rect.topLeft() - QPointF(bounds.topLeft());
+    }
+
+    // Where the other view's look and the tile's own are drawn now, in the space.
+    std::pair<QRectF, QRectF> looksAt() const
+    {
+        const qreal shown = std::clamp(m_progress, 0.0, 1.0);
+        const QRectF from = centred(m_from.picture);
+        const QRectF own = centred(m_picture);
+        const QPointF start = from.topLeft() + m_from.nameTop;
+        const QPointF name = start + (own.topLeft() + m_nameTop - start) * shown;
+        return { QRectF(name - m_from.nameTop, from.size()), QRectF(name - m_nameTop, own.size()) };
     }
 
 protected:
@@ -90,16 +109,16 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (!m_from.isNull()) {
+        if (crossFades()) {
             const qreal shown = std::clamp(m_progress, 0.0, 1.0);
             const QPointF origin = geometry().topLeft();
+            const auto [from, own] = looksAt();
             // The other view's look goes sooner than its own comes: two plates of different
             // shapes are seen over each other only briefly.
             painter.setOpacity(std::clamp(m_opacity * (1 - shown) * (1 - shown), 0.0, 1.0));
-            painter.drawPixmap(centred(m_from).translated(-origin), m_from, QRectF(QPointF(), m_from.size()));
+            painter.drawPixmap(from.translated(-origin), m_from.picture, QRectF(QPointF(), m_from.picture.size()));
             painter.setOpacity(std::clamp(m_opacity * shown, 0.0, 1.0));
-            painter.drawPixmap(
-                centred(m_picture).translated(-origin), m_picture, QRectF(QPointF(), m_picture.size()));
+            painter.drawPixmap(own.translated(-origin), m_picture, QRectF(QPointF(), m_picture.size()));
             return;
         }
         painter.setOpacity(std::clamp(m_opacity, 0.0, 1.0));
@@ -116,7 +135,8 @@ private:
     }
 
     QPixmap m_picture;
-    QPixmap m_from;
+    QPointF m_nameTop;
+    Look m_from;
     QRectF m_rect;
     QPointF m_offset;
     qreal m_opacity = 1;
@@ -246,7 +266,7 @@ void TileGlider::settle()
 }
 
 void TileGlider::startFlight(const QString& key, Kind kind, const QRectF& from, const QRectF& to,
-    const QPixmap& picture, FolderTileView* tile, const QPixmap& look)
+    const QPixmap& picture, FolderTileView* tile, const Look& look)
 {
     if (m_flights.contains(key))
         land(key);
@@ -256,7 +276,7 @@ void TileGlider::startFlight(const QString& key, Kind kind, const QRectF& from, 
     flight.to = to;
     flight.start = MotionClock::now();
     flight.spring = m_spring.value_or(Spring {});
-    flight.ghost = new Ghost(m_space, picture, look);
+    flight.ghost = new Ghost(m_space, picture, tile ? tile->nameTop() : QPointF(), look);
     flight.tile = tile;
     if (tile)
         tile->setVisible(false);
@@ -361,18 +381,13 @@ QHash<QString, QRectF> TileGlider::places(const QList<std::pair<QString, QWidget
     return found;
 }
 
-QHash<QString, QPixmap> TileGlider::looks(const QList<std::pair<QString, QWidget*>>& tiles) const
+TileGlider::Look TileGlider::lookOf(QWidget* tile, const QPointF& nameTop)
 {
-    QHash<QString, QPixmap> found;
-    for (const auto& [path, tile] : tiles) {
-        if (tile && tile->isVisible() && !tile->size().isEmpty())
-            found.insert(path, snapshot(tile));
-    }
-    return found;
+    return { snapshot(tile), nameTop };
 }
 
 void TileGlider::glideFrom(const QHash<QString, QRectF>& from,
-    const QList<std::pair<QString, FolderTileView*>>& tiles, const Spring& spring, const QHash<QString, QPixmap>& looks)
+    const QList<std::pair<QString, FolderTileView*>>& tiles, const Spring& spring, const QHash<QString, Look>& looks)
 {
     if (!m_space || !m_space->isVisible())
         return;
@@ -413,6 +428,14 @@ std::optional<QRectF> TileGlider::glideRect(const QString& path) const
     if (flight == m_flights.cend())
         return std::nullopt;
     return currentRect(*flight, MotionClock::now());
+}
+
+std::optional<std::pair<QRectF, QRectF>> TileGlider::crossFadeRects(const QString& path) const
+{
+    const auto flight = m_flights.constFind(path);
+    if (flight == m_flights.cend() || !flight->ghost || !flight->ghost->crossFades())
+        return std::nullopt;
+    return flight->ghost->looksAt();
 }
 
 bool TileGlider::isGliding(const QString& path) const

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPixmap>
+#include <QPointF>
 #include <QPointer>
 #include <QRectF>
 #include <optional>
@@ -54,16 +55,26 @@ public:
     // Where each of `tiles` (keyed by path) stands now in the space: where its glide is drawn
     // while it glides. Tiles out of sight are left out.
     QHash<QString, QRectF> places(const QList<std::pair<QString, QWidget*>>& tiles) const;
+    // How a tile of another view looks now, over nothing, and where its name starts in that
+    // picture (the middle of its first line's top edge).
+    struct Look {
+        QPixmap picture;
+        QPointF nameTop;
+    };
+    static Look lookOf(QWidget* tile, const QPointF& nameTop);
+
     // The same folder shown by another view (a card's tile and its search result, a first-run
     // tile and its card's tile): each of `tiles` that had a place in `from` glides from there to
     // where it stands now, on `spring`. A glide already running for that path starts over from
     // where it is drawn. Tiles without a place, out of sight or not moved are left alone. A tile
-    // with a look in `looks` (the other view's tile, from looks()) cross-fades from that look to
-    // its own on the way, each at its own size, instead of stretching its own picture.
+    // with a look in `looks` (the other view's tile) cross-fades from that look to its own on the
+    // way, each at its own size, instead of stretching its own picture; the two are drawn with
+    // their names on one line, so that the name reads once all the way.
     void glideFrom(const QHash<QString, QRectF>& from, const QList<std::pair<QString, FolderTileView*>>& tiles,
-        const Spring& spring, const QHash<QString, QPixmap>& looks = {});
-    // How each of `tiles` (keyed by path) looks now, over nothing. Tiles out of sight are left out.
-    QHash<QString, QPixmap> looks(const QList<std::pair<QString, QWidget*>>& tiles) const;
+        const Spring& spring, const QHash<QString, Look>& looks = {});
+    // Where the two looks of a cross-fading glide are drawn right now, in the space: the other
+    // view's and the tile's own. None when the path does not cross-fade.
+    std::optional<std::pair<QRectF, QRectF>> crossFadeRects(const QString& path) const;
 
     // A tile's rectangle in the space, from its current geometry.
     std::optional<QRectF> rect(const QString& path) const;
@@ -95,7 +106,7 @@ private:
 
     Place placeOf(FolderTileView* tile) const;
     void startFlight(const QString& key, Kind kind, const QRectF& from, const QRectF& to, const QPixmap& picture,
-        FolderTileView* tile, const QPixmap& look = {});
+        FolderTileView* tile, const Look& look = {});
     void land(const QString& key);
     // Ends a batch of flights: the change's spring is spent, and the pictures stack anew.
     void finishBatch(bool wasAnimating);

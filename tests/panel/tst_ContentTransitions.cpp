@@ -9,8 +9,10 @@
 #include "support/ModelFixture.h"
 #include "support/ModelStaging.h"
 
+#include "kit/AnimatedValue.h"
 #include "kit/FrameTicker.h"
 #include "kit/Opacity.h"
+#include "panel/CandidateTile.h"
 #include "panel/OnboardingView.h"
 #include "panel/PanelFooter.h"
 #include "panel/PanelHeader.h"
@@ -24,6 +26,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineF>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 #include <memory>
@@ -320,6 +324,12 @@ private slots:
             picked.append({ s.inRoot(tile).toRect(), look });
         }
         QCOMPARE(picked.size(), 2);
+        // Where each picked tile's name starts in it.
+        QHash<QString, QPointF> pickedNames;
+        for (const CandidateTile* tile : screen->tiles()) {
+            if (tile->isSelected())
+                pickedNames.insert(QDir::cleanPath(tile->candidate().url.toLocalFile()), tile->nameTop());
+        }
 
         (void)s.model->finishOnboarding();
         s.settle();
@@ -335,27 +345,68 @@ private slots:
         QVERIFY2(root.children().indexOf(screenPicture) < root.children().indexOf(column),
             "the first-run screen is drawn over the board");
 
-        // Each picked folder's tile in flight starts as the tile the person picked.
+        // Each picked folder's tile in flight starts as the tile the person picked (its picture
+        // may reach beyond it, where the card tile's look will be drawn).
         int compared = 0;
         for (QWidget* ghost : root.findChildren<QWidget*>(QStringLiteral("TileGhost"))) {
             const QRect place = ghost->geometry();
-            const auto look = std::find_if(picked.cbegin(), picked.cend(), [&](const auto& p) { return p.first == place; });
+            const auto look
+                = std::find_if(picked.cbegin(), picked.cend(), [&](const auto& p) { return place.contains(p.first); });
             if (look == picked.cend())
                 continue;
-            QImage drawn(place.size() * ghost->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-            drawn.setDevicePixelRatio(ghost->devicePixelRatioF());
+            const qreal dpr = ghost->devicePixelRatioF();
+            QImage drawn(place.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+            drawn.setDevicePixelRatio(dpr);
             drawn.fill(Qt::transparent);
             ghost->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
-            QCOMPARE(drawn, look->second);
+            const QPoint at = (look->first.topLeft() - place.topLeft()) * dpr;
+            QImage seen = drawn.copy(QRect(at, look->first.size() * dpr));
+            seen.setDevicePixelRatio(dpr);
+            QCOMPARE(seen, look->second);
             ++compared;
         }
         QCOMPARE(compared, 2);
 
-        s.clock.advance(0.05);
-        const qreal early = Opacity::of(root.scrollArea());
-        QVERIFY2(early > 0 && early < 0.5, qPrintable(QString::number(early)));
-        s.clock.advance(0.15);
-        QVERIFY(Opacity::of(root.scrollArea()) > early);
+        // The board comes once the screen has nearly gone: frame after frame, the text of the one
+        // is never seen through the other. The names of the picked folders in flight stand on one
+        // line all the way, from where each tile's name stood to where its card tile's stands.
+        auto* screenFade = screenPicture->findChild<AnimatedValue*>();
+        QVERIFY(screenFade);
+        const QPointer<QWidget> screenGone(screenPicture);
+        // The card tiles' own pictures were taken as they stood when the flights set off.
+        QHash<QString, QPointF> cardNames;
+        for (auto it = pickedNames.cbegin(); it != pickedNames.cend(); ++it) {
+            if (const FolderTileView* arrived = root.tileSpace()->tile(it.key()))
+                cardNames.insert(it.key(), arrived->nameTop());
+        }
+        qreal board = 0;
+        int crossFading = 0;
+        for (int frame = 1; frame <= 24; ++frame) {
+            s.clock.advance(1.0 / 60);
+            root.tileSpace()->advance();
+            const qreal screenShown = screenGone ? 1 - std::clamp(screenFade->value(), 0.0, 1.0) : 0;
+            board = Opacity::of(root.scrollArea());
+            QVERIFY2(std::min(screenShown, board) <= 0.05,
+                qPrintable(QStringLiteral("frame %1: the screen at %2 under the board at %3")
+                        .arg(frame)
+                        .arg(screenShown)
+                        .arg(board)));
+            for (auto it = pickedNames.cbegin(); it != pickedNames.cend(); ++it) {
+                const auto looks = root.tileSpace()->crossFadeRects(it.key());
+                const FolderTileView* arrived = root.tileSpace()->tile(it.key());
+                if (!looks || !arrived)
+                    continue;
+                const QPointF pickedName = looks->first.topLeft() + it.value();
+                const QPointF cardName = looks->second.topLeft() + cardNames.value(it.key());
+                QVERIFY2(QLineF(pickedName, cardName).length() < 0.5,
+                    qPrintable(QStringLiteral("frame %1: the names stand %2 apart")
+                            .arg(frame)
+                            .arg(QLineF(pickedName, cardName).length())));
+                ++crossFading;
+            }
+        }
+        QVERIFY2(board > 0.3, "the board is still not coming in");
+        QVERIFY(crossFading > 0);
 
         s.finish();
         QCOMPARE(Opacity::of(root.scrollArea()), 1.0);
