@@ -15,7 +15,7 @@
 #include "model/SearchController.h"
 #include "model/SortState.h"
 #include "model/SoundEffects.h"
-#include "model/SpreadState.h"
+#include "model/SpreadController.h"
 #include "platform/DropWorker.h"
 #include "platform/Feedback.h"
 #include "platform/Scheduler.h"
@@ -65,9 +65,10 @@ private:
 // a window: the shell installs closures for what only it can do.
 //
 // The state is kept by area: search(), spreading(), drag(), sorting() and onboarding()
-// each publish their own fields. The search's work runs in searchController(), its sole
-// writer; elsewhere, what only the model may write has private setters, and what a view
-// reports (a drag it starts, the spread's items) has public ones. The rest is the panel's.
+// each publish their own fields. The search's and the spread's work run in searchController()
+// and spreadController(), each its area's sole writer; elsewhere, what only the model may
+// write has private setters, and what a view reports (a drag it starts, the spread's items)
+// has public ones. The rest is the panel's.
 //
 // Every published field has a change signal that fires only when an assignment really
 // changes it. An operation that animates its changes makes them inside an
@@ -108,8 +109,7 @@ public:
     static QList<TourStep> allTourSteps();
 
     // Moves of the keyboard focus inside a spread.
-    enum class SpreadMove { next, previous, up, down, left, right };
-    Q_ENUM(SpreadMove)
+    using SpreadMove = SpreadController::Move;
 
     // The spread on screen (or being put back into its folder).
     using Spread = SpreadState::Spread;
@@ -132,9 +132,6 @@ public:
     static constexpr int onboardingPreselectedCount = 14;
     static constexpr int suggestionLimit = 6;
     static constexpr double suggestionMinimumScore = 40;
-    static constexpr Scheduler::Duration spreadGraceDelay { 180 };
-    static constexpr Scheduler::Duration spreadClearDelay { 320 };
-    static constexpr double spreadFocusMinimumDistance = 4;
     static constexpr Scheduler::Duration receivingPollInterval { 120 };
     static constexpr Scheduler::Duration receivingEndDelay { 600 };
     static constexpr Scheduler::Duration swallowDuration { 380 };
@@ -174,13 +171,15 @@ public:
 
     // ---- The areas of the panel's state, each publishing its own fields ----
     SearchState& search() const { return m_searchController->state(); }
-    SpreadState& spreading() const { return *m_spreading; }
+    SpreadState& spreading() const { return m_spreadController->state(); }
     DragState& drag() const { return *m_drag; }
     SortState& sorting() const { return *m_sorting; }
     OnboardingState& onboarding() const { return *m_onboarding; }
 
     // The search pipeline behind search().
     SearchController& searchController() const { return *m_searchController; }
+    // The spread's work behind spreading().
+    SpreadController& spreadController() const { return *m_spreadController; }
 
     // ---- Published state of the panel as a whole ----
     // Every real change re-runs the search.
@@ -250,9 +249,10 @@ public:
     QHash<QString, Homonym> searchHomonyms() const;
     QHash<QString, Homonym> onboardingHomonyms() const;
 
-    // ---- The spread ----
+    // ---- The spread (its work in spreadController()) ----
     // Whether a spread may be shown now.
     bool canSpread() const;
+    // When a spread may be shown now.
     void showSpread(const QUuid& folderID, const std::optional<QUuid>& tile,
         std::shared_ptr<const SpreadContents> contents, bool held);
     void closeSpread(bool deferred);
@@ -260,6 +260,7 @@ public:
     bool spreadSelection();
     void moveSpreadFocus(SpreadMove move);
     bool openSpreadFocus(Qt::KeyboardModifiers modifiers);
+    // Opening an item leaves the panel unless it is pinned open.
     void openSpreadItem(const QUrl& url, bool isFolder, Qt::KeyboardModifiers modifiers);
 
     // ---- Drags and drops ----
@@ -392,11 +393,6 @@ private:
     QList<FolderDiscovery::Candidate> suggestable(const QList<FolderDiscovery::Candidate>& candidates) const;
 
     void selectFirstNavigable();
-    // Hover spread evaluation after the hovered folder or the pointer on the spread changed.
-    void hoverChanged();
-    // Drops the spread record and its keyboard targets.
-    void clearSpread();
-    static bool spreadHasItems(const SpreadContents& contents);
 
     // Services (not owned).
     FolderStore* m_store;
@@ -408,7 +404,7 @@ private:
 
     // The areas (children of the model).
     SearchController* m_searchController;
-    SpreadState* m_spreading;
+    SpreadController* m_spreadController;
     DragState* m_drag;
     SortState* m_sorting;
     OnboardingState* m_onboarding;
@@ -417,7 +413,6 @@ private:
     std::optional<QUuid> m_hoveredFolderID;
     bool m_isPanelVisible = false;
     bool m_isPinnedOpen = false;
-    ScheduledTask m_spreadTask;
     std::optional<AliasSuggestion> m_aliasSuggestion;
     std::optional<QUuid> m_renamingFolderID;
     std::optional<QUuid> m_editingThemeID;

@@ -53,17 +53,14 @@ void AppModel::pollReceivingFolders(Scheduler::TimePoint started)
 void AppModel::endDrag()
 {
     if (!m_drag->draggingFolderID() && !m_drag->draggingThemeID() && !m_drag->draggingDiskURL()
-        && !m_spreading->isDraggingFromSpread())
+        && !spreading().isDraggingFromSpread())
         return;
     qCDebug(lcApp, "Drag ended");
     m_drag->setColumnDropTarget(std::nullopt);
     m_drag->setDraggingFolderID(std::nullopt);
     m_drag->setDraggingThemeID(std::nullopt);
     m_drag->setDraggingDiskURL(std::nullopt);
-    if (m_spreading->isDraggingFromSpread()) {
-        m_spreading->setIsDraggingFromSpread(false);
-        closeSpread(true);
-    }
+    m_spreadController->endDrag();
 }
 
 void AppModel::dropFolders(const QList<QUrl>& urls, const QUuid& onto)
