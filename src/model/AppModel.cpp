@@ -49,14 +49,16 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
     , m_searchController(new SearchController(store, intelligence, m_environment, this))
     , m_spreadController(
           new SpreadController(store, settings, m_environment, [this] { return m_hoveredFolderID; }, this))
-    , m_drag(new DragState(this))
+    , m_dropController(new DropController(
+          store, m_environment,
+          [this](const QList<QUrl>& urls, const std::optional<QUuid>& toTheme) { addFolders(urls, toTheme); }, this))
     , m_sorting(new SortState(this))
     , m_onboarding(new OnboardingState(this))
 {
     // A change in any area may change what the model derives from it.
     for (ModelState* area :
-        std::initializer_list<ModelState*> { &m_searchController->state(), &m_spreadController->state(), m_drag,
-            m_sorting, m_onboarding })
+        std::initializer_list<ModelState*> { &m_searchController->state(), &m_spreadController->state(),
+            &m_dropController->state(), m_sorting, m_onboarding })
         area->m_afterChange = [this] { updateDerived(); };
     m_intelligence->setIsEnabled(m_settings->intelligenceEnabled());
     // The model server is asked again at most every few seconds, and the sort's pause runs,
@@ -77,6 +79,9 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
     });
     // Peeking into a folder is a step of the tour.
     connect(m_spreadController, &SpreadController::spreadShown, this, [this] { completeTourStep(TourStep::peek); });
+    // So is dropping files; the tile they landed on swallows them.
+    connect(m_dropController, &DropController::filesDropped, this, [this] { completeTourStep(TourStep::drop); });
+    connect(m_dropController, &DropController::swallowChanged, this, &AppModel::setSwallowingFolderID);
 
     // A folder kept by any way is no longer suggested.
     connect(m_store, &FolderStore::foldersChanged, this, [this] {
@@ -252,10 +257,7 @@ void AppModel::panelDidClose()
 
     setHoveredFolderID(std::nullopt);
 
-    m_drag->setDraggingFolderID(std::nullopt);
-    m_drag->setDraggingThemeID(std::nullopt);
-    m_drag->setDraggingDiskURL(std::nullopt);
-    m_drag->setColumnDropTarget(std::nullopt);
+    m_dropController->panelDidClose();
 
     // Emptying the query re-runs the search, which drops the results, the pending
     // searches and the selection.

@@ -8,8 +8,8 @@
 
 bool AppModel::canSpread() const
 {
-    return m_settings->showsFolderContents() && !m_editingThemeID && !m_renamingFolderID && !m_drag->draggingFolderID()
-        && !m_drag->draggingThemeID() && !m_drag->draggingDiskURL() && !m_sorting->isSorting();
+    return m_settings->showsFolderContents() && !m_editingThemeID && !m_renamingFolderID && !drag().draggingFolderID()
+        && !drag().draggingThemeID() && !drag().draggingDiskURL() && !m_sorting->isSorting();
 }
 
 void AppModel::showSpread(
