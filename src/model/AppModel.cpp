@@ -47,14 +47,18 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
     , m_insights(insights)
     , m_environment(environment.completed())
     , m_searchController(new SearchController(store, intelligence, m_environment, this))
-    , m_spreading(new SpreadState(this))
-    , m_drag(new DragState(this))
+    , m_spreadController(
+          new SpreadController(store, settings, m_environment, [this] { return m_hoveredFolderID; }, this))
+    , m_dropController(new DropController(
+          store, m_environment,
+          [this](const QList<QUrl>& urls, const std::optional<QUuid>& toTheme) { addFolders(urls, toTheme); }, this))
     , m_sorting(new SortState(this))
     , m_onboarding(new OnboardingState(this))
 {
     // A change in any area may change what the model derives from it.
     for (ModelState* area :
-        std::initializer_list<ModelState*> { &m_searchController->state(), m_spreading, m_drag, m_sorting, m_onboarding })
+        std::initializer_list<ModelState*> { &m_searchController->state(), &m_spreadController->state(),
+            &m_dropController->state(), m_sorting, m_onboarding })
         area->m_afterChange = [this] { updateDerived(); };
     m_intelligence->setIsEnabled(m_settings->intelligenceEnabled());
     // The model server is asked again at most every few seconds, and the sort's pause runs,
@@ -73,6 +77,11 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
         if (!m_selection)
             selectFirstNavigable();
     });
+    // Peeking into a folder is a step of the tour.
+    connect(m_spreadController, &SpreadController::spreadShown, this, [this] { completeTourStep(TourStep::peek); });
+    // So is dropping files; the tile they landed on swallows them.
+    connect(m_dropController, &DropController::filesDropped, this, [this] { completeTourStep(TourStep::drop); });
+    connect(m_dropController, &DropController::swallowChanged, this, &AppModel::setSwallowingFolderID);
 
     // A folder kept by any way is no longer suggested.
     connect(m_store, &FolderStore::foldersChanged, this, [this] {
@@ -132,14 +141,13 @@ void AppModel::setQuery(const QString& query)
     // New text changes what the panel shows under a spread: the tile it came out of leaves
     // for the results, or the results move. The spread goes at once, so that Return, the
     // arrows and Space serve the search rather than a spread no longer on screen.
-    closeSpread(false);
+    m_spreadController->close(false);
     m_searchController->run();
 }
 
 void AppModel::setIsPointerOnSpread(bool onSpread)
 {
-    if (m_spreading->setIsPointerOnSpread(onSpread))
-        hoverChanged();
+    m_spreadController->setIsPointerOnSpread(onSpread);
 }
 
 void AppModel::requestSearchFocus()
@@ -155,7 +163,7 @@ void AppModel::setSelection(const std::optional<QUuid>& selection)
 void AppModel::setHoveredFolderID(const std::optional<QUuid>& id)
 {
     if (assign(m_hoveredFolderID, id, &AppModel::hoveredFolderIDChanged))
-        hoverChanged();
+        m_spreadController->hoverChanged();
 }
 
 void AppModel::setIsPanelVisible(bool visible)
@@ -245,16 +253,11 @@ void AppModel::panelDidClose()
     setRenamingFolderID(std::nullopt);
     setEditingThemeID(std::nullopt);
     setAliasSuggestion(std::nullopt);
-    m_spreading->setIsDraggingFromSpread(false);
-
-    closeSpread(false);
+    m_spreadController->panelDidClose();
 
     setHoveredFolderID(std::nullopt);
 
-    m_drag->setDraggingFolderID(std::nullopt);
-    m_drag->setDraggingThemeID(std::nullopt);
-    m_drag->setDraggingDiskURL(std::nullopt);
-    m_drag->setColumnDropTarget(std::nullopt);
+    m_dropController->panelDidClose();
 
     // Emptying the query re-runs the search, which drops the results, the pending
     // searches and the selection.

@@ -9,14 +9,13 @@
 #include "library/Homonym.h"
 #include "library/Theme.h"
 #include "library/ThemePlanResult.h"
-#include "model/DragState.h"
+#include "model/DropController.h"
 #include "model/ModelEnvironment.h"
 #include "model/OnboardingState.h"
 #include "model/SearchController.h"
 #include "model/SortState.h"
 #include "model/SoundEffects.h"
-#include "model/SpreadState.h"
-#include "platform/DropWorker.h"
+#include "model/SpreadController.h"
 #include "platform/Feedback.h"
 #include "platform/Scheduler.h"
 
@@ -65,9 +64,10 @@ private:
 // a window: the shell installs closures for what only it can do.
 //
 // The state is kept by area: search(), spreading(), drag(), sorting() and onboarding()
-// each publish their own fields. The search's work runs in searchController(), its sole
-// writer; elsewhere, what only the model may write has private setters, and what a view
-// reports (a drag it starts, the spread's items) has public ones. The rest is the panel's.
+// each publish their own fields. The search's, the spread's and the drops' work run in
+// searchController(), spreadController() and dropController(), each its area's sole writer;
+// elsewhere, what only the model may write has private setters, and what a view reports (a
+// drag it starts, the spread's items) has public ones. The rest is the panel's.
 //
 // Every published field has a change signal that fires only when an assignment really
 // changes it. An operation that animates its changes makes them inside an
@@ -108,8 +108,7 @@ public:
     static QList<TourStep> allTourSteps();
 
     // Moves of the keyboard focus inside a spread.
-    enum class SpreadMove { next, previous, up, down, left, right };
-    Q_ENUM(SpreadMove)
+    using SpreadMove = SpreadController::Move;
 
     // The spread on screen (or being put back into its folder).
     using Spread = SpreadState::Spread;
@@ -132,12 +131,6 @@ public:
     static constexpr int onboardingPreselectedCount = 14;
     static constexpr int suggestionLimit = 6;
     static constexpr double suggestionMinimumScore = 40;
-    static constexpr Scheduler::Duration spreadGraceDelay { 180 };
-    static constexpr Scheduler::Duration spreadClearDelay { 320 };
-    static constexpr double spreadFocusMinimumDistance = 4;
-    static constexpr Scheduler::Duration receivingPollInterval { 120 };
-    static constexpr Scheduler::Duration receivingEndDelay { 600 };
-    static constexpr Scheduler::Duration swallowDuration { 380 };
     static constexpr Scheduler::Duration freshDuration { 4000 };
 
     // Builds the model from the services (owned by the caller, who keeps them alive at
@@ -174,13 +167,17 @@ public:
 
     // ---- The areas of the panel's state, each publishing its own fields ----
     SearchState& search() const { return m_searchController->state(); }
-    SpreadState& spreading() const { return *m_spreading; }
-    DragState& drag() const { return *m_drag; }
+    SpreadState& spreading() const { return m_spreadController->state(); }
+    DragState& drag() const { return m_dropController->state(); }
     SortState& sorting() const { return *m_sorting; }
     OnboardingState& onboarding() const { return *m_onboarding; }
 
     // The search pipeline behind search().
     SearchController& searchController() const { return *m_searchController; }
+    // The spread's work behind spreading().
+    SpreadController& spreadController() const { return *m_spreadController; }
+    // The drags' and drops' work behind drag().
+    DropController& dropController() const { return *m_dropController; }
 
     // ---- Published state of the panel as a whole ----
     // Every real change re-runs the search.
@@ -250,9 +247,10 @@ public:
     QHash<QString, Homonym> searchHomonyms() const;
     QHash<QString, Homonym> onboardingHomonyms() const;
 
-    // ---- The spread ----
+    // ---- The spread (its work in spreadController()) ----
     // Whether a spread may be shown now.
     bool canSpread() const;
+    // When a spread may be shown now.
     void showSpread(const QUuid& folderID, const std::optional<QUuid>& tile,
         std::shared_ptr<const SpreadContents> contents, bool held);
     void closeSpread(bool deferred);
@@ -260,12 +258,13 @@ public:
     bool spreadSelection();
     void moveSpreadFocus(SpreadMove move);
     bool openSpreadFocus(Qt::KeyboardModifiers modifiers);
+    // Opening an item leaves the panel unless it is pinned open.
     void openSpreadItem(const QUrl& url, bool isFolder, Qt::KeyboardModifiers modifiers);
 
-    // ---- Drags and drops ----
+    // ---- Drags and drops (their work in dropController()) ----
     // Folders from outside are being dragged over the panel.
     void flashReceivingFolders();
-    // Our own drag has ended (QDrag::exec returned).
+    // Our own drag has ended (QDrag::exec returned), one out of the spread included.
     void endDrag();
     // Folders found on disk dropped on a kept folder's tile: added next to it.
     void dropFolders(const QList<QUrl>& urls, const QUuid& onto);
@@ -311,10 +310,7 @@ public:
     QFuture<void> finishOnboarding();
     void completeOnboarding();
 
-    // ---- Drops, sorting and library edits: additions (AppModel_Drag.cpp, AppModel_Library.cpp) ----
-    // The receiving-folders state ends at the latest this long after it began, even when the
-    // button still reads as held (a pointer state that never changes must not keep it on).
-    static constexpr Scheduler::Duration receivingLimit { 30000 };
+    // ---- Sorting and library edits: additions (AppModel_Library.cpp) ----
     // A sort of well-known folders only asks nobody and pauses this long instead.
     static constexpr Scheduler::Duration wellKnownSortPause { 600 };
     // Folders chosen in the folder chooser arrive this long after the panel is back.
@@ -392,11 +388,6 @@ private:
     QList<FolderDiscovery::Candidate> suggestable(const QList<FolderDiscovery::Candidate>& candidates) const;
 
     void selectFirstNavigable();
-    // Hover spread evaluation after the hovered folder or the pointer on the spread changed.
-    void hoverChanged();
-    // Drops the spread record and its keyboard targets.
-    void clearSpread();
-    static bool spreadHasItems(const SpreadContents& contents);
 
     // Services (not owned).
     FolderStore* m_store;
@@ -408,8 +399,8 @@ private:
 
     // The areas (children of the model).
     SearchController* m_searchController;
-    SpreadState* m_spreading;
-    DragState* m_drag;
+    SpreadController* m_spreadController;
+    DropController* m_dropController;
     SortState* m_sorting;
     OnboardingState* m_onboarding;
 
@@ -417,7 +408,6 @@ private:
     std::optional<QUuid> m_hoveredFolderID;
     bool m_isPanelVisible = false;
     bool m_isPinnedOpen = false;
-    ScheduledTask m_spreadTask;
     std::optional<AliasSuggestion> m_aliasSuggestion;
     std::optional<QUuid> m_renamingFolderID;
     std::optional<QUuid> m_editingThemeID;
@@ -429,21 +419,12 @@ private:
     bool m_announcedIsTourActive = false;
     std::optional<SortReport> m_announcedUndoableSort;
 
-    // ---- Drops, adding and sorting (AppModel_Drag.cpp, AppModel_Library.cpp) ----
-    // The worker that moves and copies dropped files, made on the first drop.
-    DropWorker& dropWorker();
-    // One look at the left button while folders from outside are over the panel.
-    void pollReceivingFolders(Scheduler::TimePoint started);
-    // Applies a finished drop on the GUI thread; whether anything landed.
-    bool finishDrop(const QUuid& onto, const FileOperations::DropResult& result);
+    // ---- Adding and sorting (AppModel_Library.cpp) ----
     // Runs a sort to the end (classifier or pause, then the plan) and calls `done` after it.
     void runSort(
         const QList<FolderItem>& folders, bool includeLockedThemes, bool recordsUndo, std::function<void()> done);
     // Takes exactly these folders out of freshFolderIDs once their highlight is over.
     void scheduleFreshRemoval(const QSet<QUuid>& ids);
-
-    std::unique_ptr<DropWorker> m_dropWorker;
-    ScheduledTask m_receivingTask;
 };
 
 Q_DECLARE_METATYPE(AppModel::SpreadTarget)

@@ -69,11 +69,11 @@ void AppModel::moveSelection(int step)
 
 bool AppModel::openSelection(Qt::KeyboardModifiers modifiers)
 {
-    if (m_spreading->spread() && openSpreadFocus(modifiers))
+    if (spreading().spread() && openSpreadFocus(modifiers))
         return true;
     std::optional<QUuid> id;
-    if (m_spreading->spread()) {
-        id = m_spreading->spread()->folderID;
+    if (spreading().spread()) {
+        id = spreading().spread()->folderID;
     } else if (m_selection) {
         id = m_selection;
     } else {

@@ -7,8 +7,8 @@
 #include <optional>
 
 // What is being dragged inside the panel and where it may land. The views that start and
-// follow a drag write it (the setters have no other effect); AppModel clears it when the
-// drag ends and alone keeps the receiving-folders state.
+// follow a drag write it (the setters have no other effect); DropController clears it when
+// the drag ends and alone keeps the receiving-folders state.
 class DragState : public ModelState {
     Q_OBJECT
     Q_PROPERTY(std::optional<QUuid> draggingFolderID READ draggingFolderID WRITE setDraggingFolderID NOTIFY
@@ -44,7 +44,7 @@ public:
     {
         assign(m_columnDropTarget, column, &DragState::columnDropTargetChanged);
     }
-    // Folders from outside are over the panel; set by AppModel::flashReceivingFolders.
+    // Folders from outside are over the panel; set by DropController::flashReceivingFolders.
     bool isReceivingFolders() const { return m_isReceivingFolders; }
 
 signals:
@@ -55,7 +55,7 @@ signals:
     void isReceivingFoldersChanged();
 
 private:
-    friend class AppModel;
+    friend class DropController;
     // Tests stage states only the model writes through it (tests/support/ModelStaging.h).
     friend struct ModelStaging;
     void setIsReceivingFolders(bool receiving)

@@ -10,8 +10,8 @@
 #include <optional>
 
 // The spread on screen: which folder's, whether it is out, where the pointer and the
-// keyboard are in it. AppModel decides when it opens and closes; the spread view reports
-// its items and the drags that start from it.
+// keyboard are in it. SpreadController decides when it opens and closes; the spread view
+// reports its items and the drags that start from it.
 class SpreadState : public ModelState {
     Q_OBJECT
     Q_PROPERTY(std::optional<SpreadState::Spread> spread READ spread NOTIFY spreadChanged)
@@ -40,14 +40,14 @@ public:
     const std::optional<Spread>& spread() const { return m_spread; }
     bool hasSpread() const { return m_spread.has_value(); }
     bool isSpreadOut() const { return m_isSpreadOut; }
-    // Set through AppModel::setIsPointerOnSpread, which re-evaluates the hover spread.
+    // Set through SpreadController::setIsPointerOnSpread, which re-evaluates the hover spread.
     bool isPointerOnSpread() const { return m_isPointerOnSpread; }
     bool isDraggingFromSpread() const { return m_isDraggingFromSpread; }
     void setIsDraggingFromSpread(bool dragging)
     {
         assign(m_isDraggingFromSpread, dragging, &SpreadState::isDraggingFromSpreadChanged);
     }
-    // The item with the keyboard focus; moved by AppModel::moveSpreadFocus.
+    // The item with the keyboard focus; moved by SpreadController::moveFocus.
     const std::optional<QUrl>& spreadFocus() const { return m_spreadFocus; }
 
     // The items that can take the keyboard focus, as the spread view lays them out (not
@@ -63,7 +63,7 @@ signals:
     void spreadFocusChanged();
 
 private:
-    friend class AppModel;
+    friend class SpreadController;
     // Tests stage states only the model writes through it (tests/support/ModelStaging.h).
     friend struct ModelStaging;
     void setSpread(const std::optional<Spread>& spread) { assign(m_spread, spread, &SpreadState::spreadChanged); }

@@ -296,7 +296,7 @@ private slots:
         h.press(Qt::Key_Escape);
         QVERIFY(h.f.model->editingThemeID());
         QCOMPARE(h.f.model->search().query(), QStringLiteral("se"));
-        h.f.scheduler->advance(AppModel::spreadClearDelay);
+        h.f.scheduler->advance(SpreadController::clearDelay);
         QCOMPARE(h.f.model->spreading().spread(), std::nullopt);
 
         h.press(Qt::Key_Escape);
