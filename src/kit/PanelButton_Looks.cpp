@@ -31,11 +31,6 @@ double pulseOpacity(double now)
     return 0.675 + 0.325 * std::cos(2 * M_PI * std::fmod(now, pulsePeriod) / pulsePeriod);
 }
 
-bool isDarkWidget(const QWidget* widget)
-{
-    return widget->palette().color(QPalette::Window).lightness() < 128;
-}
-
 } // namespace
 
 QSize PanelButton::lookSize() const
@@ -211,7 +206,7 @@ void PanelButton::paintSymbol(QPainter& painter)
 void PanelButton::paintCircle(QPainter& painter)
 {
     const QRectF box = QRectF(rect());
-    const bool dark = isDarkWidget(this);
+    const bool dark = Appearance::isDarkPalette(palette());
 
     // Hover and press brighten the glass a little.
     if (isEnabled() && (m_hovered || isDown())) {
@@ -343,7 +338,7 @@ QSize PanelButton::formSizeHint() const
 QColor PanelButton::formInk() const
 {
     const QPalette& pal = palette();
-    const bool dark = isDarkWidget(this);
+    const bool dark = Appearance::isDarkPalette(palette());
     if (!isEnabled()) {
         // The secondary level of text: clearly dimmer than an enabled title, yet read.
         return Appearance::systemColor(SystemColor::SecondaryLabel, dark);
@@ -358,7 +353,7 @@ QColor PanelButton::formInk() const
 void PanelButton::paintForm(QPainter& painter)
 {
     const QPalette& pal = palette();
-    const bool dark = isDarkWidget(this);
+    const bool dark = Appearance::isDarkPalette(palette());
     const QColor red = Appearance::systemColor(SystemColor::Red, dark);
     const QColor label = pal.color(QPalette::WindowText);
     const QRectF bezel = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -2.5);
@@ -423,7 +418,7 @@ QSize PanelButton::tabSizeHint() const
 void PanelButton::paintTab(QPainter& painter)
 {
     const QPalette& pal = palette();
-    const bool dark = isDarkWidget(this);
+    const bool dark = Appearance::isDarkPalette(palette());
     const QRectF plate = QRectF(rect()).adjusted(2, 2, -2, -2);
     const QColor label = pal.color(QPalette::WindowText);
     if (isChecked() || isDown()) {

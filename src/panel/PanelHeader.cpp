@@ -28,11 +28,6 @@ namespace {
 constexpr double pulsePeriod = 1.2; // seconds for one fade out and back
 constexpr double replaceSeconds = 0.22;
 
-bool isDarkWidget(const QWidget* widget)
-{
-    return widget->palette().color(QPalette::Window).lightness() < 128;
-}
-
 QColor accent(const QWidget* widget)
 {
     return widget->palette().color(QPalette::Highlight);
@@ -96,7 +91,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QColor ink = palette().color(QPalette::WindowText);
-        ink.setAlphaF(isDarkWidget(this) ? 0.6 : 0.55);
+        ink.setAlphaF(Appearance::isDarkPalette(palette()) ? 0.6 : 0.55);
         const double opacity = m_pulse->isRunning() ? pulseOpacity(m_phase) : 1.0;
         const QRectF box = QRectF(rect());
         if (m_replace->isAnimating()) {
@@ -355,7 +350,7 @@ QRect PanelHeader::capsuleRect() const
 const QPixmap& PanelHeader::glass(const QSize& size, bool capsule, bool on) const
 {
     const qreal ratio = devicePixelRatioF();
-    const bool dark = isDarkWidget(this);
+    const bool dark = Appearance::isDarkPalette(palette());
     const QString key
         = QStringLiteral("%1x%2 %3 %4 %5").arg(size.width()).arg(size.height()).arg(capsule).arg(on).arg(ratio);
     auto found = m_glass.find(key);
