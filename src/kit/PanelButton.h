@@ -64,7 +64,6 @@ public:
     void setInk(Ink ink);
 
     void setTitleStyle(TextStyle style);
-    void setTitlePixels(qreal pixels, QFont::Weight weight) { setTitleStyle({ pixels, weight }); }
     void setLarge(bool large);
     // A capsule's height: 28 by default, 34 when large.
     void setHeight(qreal height);
