@@ -4,7 +4,11 @@
 
 #include "FuzzSupport.h"
 
-#include "intelligence/ModelAnswers.h"
+#include "intelligence/AnswerSchema.h"
+#include "intelligence/GeneratedAlias.h"
+#include "intelligence/NewThemeIdeas.h"
+#include "intelligence/ThemeIdea.h"
+#include "intelligence/ThemeIdeas.h"
 #include "platform/LanguageModelError.h"
 
 #include <QJsonArray>

@@ -1,7 +1,8 @@
 #include "intelligence/FolderIntelligence.h"
 
+#include "intelligence/AnswerSchema.h"
+#include "intelligence/GeneratedAlias.h"
 #include "intelligence/IntelligenceTexts.h"
-#include "intelligence/ModelAnswers.h"
 #include "intelligence/PendingRequest.h"
 #include "library/FolderLocation.h"
 #include "platform/Files.h"

@@ -3,10 +3,13 @@
 
 #include "intelligence/FolderIntelligence.h"
 
+#include "intelligence/GeneratedSymbol.h"
+#include "intelligence/GeneratedTint.h"
 #include "intelligence/HeuristicClassifier.h"
 #include "intelligence/IntelligenceTexts.h"
-#include "intelligence/ModelAnswers.h"
+#include "intelligence/NewThemeIdeas.h"
 #include "intelligence/PendingRequest.h"
+#include "intelligence/ThemeIdeas.h"
 #include "platform/Files.h"
 #include "platform/Logging.h"
 

@@ -111,6 +111,11 @@ void Appearance::update()
     emit changed();
 }
 
+bool Appearance::isDarkPalette(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
 QColor Appearance::systemColor(SystemColor which, bool dark)
 {
     const Pair pair = pairFor(which);

@@ -48,6 +48,9 @@ public:
     QColor tint(ThemeTint tint) const { return tintColor(tint, m_dark); }
 
     static QColor systemColor(SystemColor which, bool dark);
+    // Whether a palette's window is dark: for a widget drawn in a palette of its own (the
+    // settings window's follows the desktop's, not the program's appearance).
+    static bool isDarkPalette(const QPalette& palette);
     static QColor tintColor(ThemeTint tint, bool dark);
     // A palette for standard widgets drawn in the given appearance.
     static QPalette standardPalette(bool dark);

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr double bounceSeconds = 0.36;
-constexpr double replaceSeconds = 0.22;
 constexpr qreal targetedScale = 1.02;
 
 // A 0 → 1 progress, run afresh along a timed curve. Symbols that change and bounce are what the
@@ -76,15 +75,8 @@ void PanelButton::setHelp(const QString& help)
 
 void PanelButton::setSymbol(const QString& symbol)
 {
-    if (symbol == m_symbol)
+    if (!m_symbol.setSymbol(symbol))
         return;
-    m_previousSymbol = m_symbol;
-    m_symbol = symbol;
-    if (isVisible()) {
-        if (!m_replace)
-            m_replace = newProgress(this);
-        m_replace->launch(0, 1, AnimatedValue::Timing { replaceSeconds, Easing::easeInOut() });
-    }
     updateGeometry();
     update();
 }
@@ -154,13 +146,7 @@ void PanelButton::setBusy(bool busy)
             m_bounce = newProgress(this);
         m_bounce->launch(0, 1, AnimatedValue::Timing { bounceSeconds, QEasingCurve::Linear });
     }
-    if (!m_pulse) {
-        m_pulse = new FrameDriver(this, 30, FrameDriver::ReduceMotion::Stops, [this](double now) {
-            m_pulsePhase = now;
-            update();
-        });
-    }
-    m_pulse->setWanted(busy);
+    m_symbol.setBreathing(busy);
     update();
 }
 
@@ -295,17 +281,3 @@ QFont PanelButton::titleFont() const
     return TypeScale::font(font(), m_titleStyle);
 }
 
-void PanelButton::drawSymbol(QPainter& painter, const QRectF& box, const QColor& ink, qreal pixels) const
-{
-    if (m_replace && m_replace->isAnimating() && !m_previousSymbol.isEmpty()) {
-        const double p = m_replace->value();
-        const qreal opacity = painter.opacity();
-        painter.setOpacity(opacity * (1 - p));
-        Symbols::draw(painter, box, m_previousSymbol, ink, pixels * (1 - 0.3 * p));
-        painter.setOpacity(opacity * p);
-        Symbols::draw(painter, box, m_symbol, ink, pixels * (0.7 + 0.3 * p));
-        painter.setOpacity(opacity);
-        return;
-    }
-    Symbols::draw(painter, box, m_symbol, ink, pixels);
-}

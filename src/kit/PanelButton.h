@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/CachedPicture.h"
+#include "kit/SymbolMotion.h"
 #include "kit/TypeScale.h"
 
 #include <QAbstractButton>
@@ -9,7 +10,6 @@
 #include <functional>
 
 class AnimatedValue;
-class FrameDriver;
 class QMenu;
 
 // The one button of the views. Its look says how it is drawn, how large it is and what part of
@@ -58,13 +58,12 @@ public:
     // The symbol, before the title or alone. A new symbol cross-fades with the old one while the
     // button is seen.
     void setSymbol(const QString& symbol);
-    QString symbol() const { return m_symbol; }
+    QString symbol() const { return m_symbol.symbol(); }
     // The symbol's size where the look does not take it from the title.
     void setSymbolPixels(qreal pixels);
     void setInk(Ink ink);
 
     void setTitleStyle(TextStyle style);
-    void setTitlePixels(qreal pixels, QFont::Weight weight) { setTitleStyle({ pixels, weight }); }
     void setLarge(bool large);
     // A capsule's height: 28 by default, 34 when large.
     void setHeight(qreal height);
@@ -145,13 +144,11 @@ private:
 
     QFont titleFont() const;
     QColor inkColor() const;
-    // The symbol in `box`, cross-fading from the one before while a change plays.
-    void drawSymbol(QPainter& painter, const QRectF& box, const QColor& ink, qreal pixels) const;
+    bool hasSymbol() const { return !m_symbol.symbol().isEmpty(); }
     void popUpMenu();
 
     Look m_look;
-    QString m_symbol;
-    QString m_previousSymbol;
+    SymbolMotion m_symbol { this };
     qreal m_symbolPixels = 16;
     Ink m_ink = Ink::Primary;
     TextStyle m_titleStyle = TypeScale::bodyMedium;
@@ -166,10 +163,7 @@ private:
     bool m_dropTarget = false;
     bool m_targeted = false;
     // Made when first needed: most buttons never move.
-    AnimatedValue* m_replace = nullptr;
     AnimatedValue* m_bounce = nullptr;
-    FrameDriver* m_pulse = nullptr;
-    double m_pulsePhase = 0;
     AnimatedValue* m_presence = nullptr;
     AnimatedValue* m_scale = nullptr;
     std::function<void(QMenu&)> m_menuContent;

@@ -23,18 +23,6 @@ constexpr int kClearSide = 20;
 constexpr int kDashedHeight = 44;
 constexpr int kDashedDropHeight = 88;
 constexpr qreal kDashedRadius = 24;
-constexpr double pulsePeriod = 1.2; // seconds for one fade out and back
-
-// How strong a breathing symbol is at `now`: a slow breath between 0.35 and 1.
-double pulseOpacity(double now)
-{
-    return 0.675 + 0.325 * std::cos(2 * M_PI * std::fmod(now, pulsePeriod) / pulsePeriod);
-}
-
-bool isDarkWidget(const QWidget* widget)
-{
-    return widget->palette().color(QPalette::Window).lightness() < 128;
-}
 
 } // namespace
 
@@ -46,7 +34,7 @@ QSize PanelButton::lookSize() const
     case Look::Prominent: {
         const QFontMetricsF metrics(titleFont());
         qreal w = metrics.horizontalAdvance(text());
-        if (!m_symbol.isEmpty())
+        if (hasSymbol())
             w += Symbols::boxSize(m_titleStyle.pixels) + 5;
         const qreal inset = (m_large ? 16 : 12) + m_labelPadding;
         const qreal h = m_height > 0 ? m_height : m_large ? 34 : 28;
@@ -171,11 +159,11 @@ void PanelButton::paintCapsule(QPainter& painter)
     const QFont f = titleFont();
     const QFontMetricsF metrics(f);
     const qreal pixels = m_titleStyle.pixels;
-    const qreal symbolSide = m_symbol.isEmpty() ? 0 : Symbols::boxSize(pixels);
-    const qreal content = metrics.horizontalAdvance(text()) + (m_symbol.isEmpty() ? 0 : symbolSide + 5);
+    const qreal symbolSide = hasSymbol() ? Symbols::boxSize(pixels) : 0;
+    const qreal content = metrics.horizontalAdvance(text()) + (hasSymbol() ? symbolSide + 5 : 0);
     qreal x = (width() - content) / 2;
-    if (!m_symbol.isEmpty()) {
-        drawSymbol(painter, QRectF(x, (height() - symbolSide) / 2, symbolSide, symbolSide), ink, pixels);
+    if (hasSymbol()) {
+        m_symbol.draw(painter, QRectF(x, (height() - symbolSide) / 2, symbolSide, symbolSide), ink, pixels);
         x += symbolSide + 5;
     }
     painter.setFont(f);
@@ -190,7 +178,7 @@ void PanelButton::paintTinted(QPainter& painter)
     painter.fillPath(Drawing::capsule(QRectF(rect())), fill);
     const qreal pixels = m_titleStyle.pixels;
     const qreal side = Symbols::boxSize(pixels);
-    drawSymbol(painter, QRectF(10, (height() - side) / 2, side, side), Palette::accent(), pixels);
+    m_symbol.draw(painter, QRectF(10, (height() - side) / 2, side, side), Palette::accent(), pixels);
     painter.setFont(titleFont());
     painter.setPen(Palette::accent());
     painter.drawText(QRectF(10 + side + 4, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
@@ -205,13 +193,13 @@ void PanelButton::paintSymbol(QPainter& painter)
         ink = ink.darker(120);
         ink.setAlphaF(std::min<float>(1, ink.alphaF() * 1.25f));
     }
-    drawSymbol(painter, QRectF(rect()), ink, m_symbolPixels);
+    m_symbol.draw(painter, QRectF(rect()), ink, m_symbolPixels);
 }
 
 void PanelButton::paintCircle(QPainter& painter)
 {
     const QRectF box = QRectF(rect());
-    const bool dark = isDarkWidget(this);
+    const bool dark = Appearance::isDarkPalette(palette());
 
     // Hover and press brighten the glass a little.
     if (isEnabled() && (m_hovered || isDown())) {
@@ -233,8 +221,8 @@ void PanelButton::paintCircle(QPainter& painter)
     painter.translate(box.center());
     painter.scale(scale, scale);
     painter.translate(-box.center());
-    painter.setOpacity(m_pulse && m_pulse->isRunning() ? pulseOpacity(m_pulsePhase) : 1.0);
-    drawSymbol(painter, box, ink, m_symbolPixels);
+    painter.setOpacity(m_symbol.breath());
+    m_symbol.draw(painter, box, ink, m_symbolPixels);
 }
 
 void PanelButton::paintClose(QPainter& painter)
@@ -244,14 +232,14 @@ void PanelButton::paintClose(QPainter& painter)
         painter.setBrush(Palette::plate(0.1));
         painter.drawEllipse(QRectF(rect()));
     }
-    drawSymbol(painter, QRectF(rect()), Palette::secondary(), m_symbolPixels);
+    m_symbol.draw(painter, QRectF(rect()), Palette::secondary(), m_symbolPixels);
 }
 
 void PanelButton::paintClear(QPainter& painter)
 {
     QColor ink = palette().color(QPalette::WindowText);
     ink.setAlphaF(isDown() ? 0.55 : 0.32);
-    drawSymbol(painter, QRectF(rect()), ink, m_symbolPixels);
+    m_symbol.draw(painter, QRectF(rect()), ink, m_symbolPixels);
 }
 
 QColor PanelButton::outlineColor() const
@@ -309,7 +297,7 @@ void PanelButton::paintDashed(QPainter& painter)
     const qreal gap = 5;
     const qreal content = symbolSide + gap + metrics.horizontalAdvance(text());
     qreal x = bounds.center().x() - content / 2;
-    drawSymbol(painter, QRectF(x, bounds.center().y() - symbolSide / 2, symbolSide, symbolSide), ink, pixels);
+    m_symbol.draw(painter, QRectF(x, bounds.center().y() - symbolSide / 2, symbolSide, symbolSide), ink, pixels);
     x += symbolSide + gap;
     painter.setFont(font);
     painter.setPen(ink);
@@ -334,7 +322,7 @@ QSize PanelButton::formSizeHint() const
 {
     const QFontMetricsF metrics(titleFont());
     qreal w = metrics.horizontalAdvance(text()) + 2 * kFormPaddingX;
-    if (!m_symbol.isEmpty())
+    if (hasSymbol())
         w += Symbols::boxSize(m_titleStyle.pixels) + kFormSymbolGap;
     const qreal h = std::max(kFormHeight, metrics.height() + 12);
     return QSize(int(std::ceil(std::max(w, kFormMinimumWidth))), int(std::ceil(h)));
@@ -343,7 +331,7 @@ QSize PanelButton::formSizeHint() const
 QColor PanelButton::formInk() const
 {
     const QPalette& pal = palette();
-    const bool dark = isDarkWidget(this);
+    const bool dark = Appearance::isDarkPalette(palette());
     if (!isEnabled()) {
         // The secondary level of text: clearly dimmer than an enabled title, yet read.
         return Appearance::systemColor(SystemColor::SecondaryLabel, dark);
@@ -358,7 +346,7 @@ QColor PanelButton::formInk() const
 void PanelButton::paintForm(QPainter& painter)
 {
     const QPalette& pal = palette();
-    const bool dark = isDarkWidget(this);
+    const bool dark = Appearance::isDarkPalette(palette());
     const QColor red = Appearance::systemColor(SystemColor::Red, dark);
     const QColor label = pal.color(QPalette::WindowText);
     const QRectF bezel = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -2.5);
@@ -400,12 +388,12 @@ void PanelButton::paintForm(QPainter& painter)
     const QColor ink = formInk();
     const QFont f = titleFont();
     const QFontMetricsF metrics(f);
-    const qreal symbolSide = m_symbol.isEmpty() ? 0 : Symbols::boxSize(m_titleStyle.pixels);
-    const qreal content = metrics.horizontalAdvance(text()) + (m_symbol.isEmpty() ? 0 : symbolSide + kFormSymbolGap);
+    const qreal symbolSide = hasSymbol() ? Symbols::boxSize(m_titleStyle.pixels) : 0;
+    const qreal content = metrics.horizontalAdvance(text()) + (hasSymbol() ? symbolSide + kFormSymbolGap : 0);
     qreal x = bezel.center().x() - content / 2;
-    if (!m_symbol.isEmpty()) {
-        Symbols::draw(painter, QRectF(x, bezel.center().y() - symbolSide / 2, symbolSide, symbolSide), m_symbol, ink,
-            m_titleStyle.pixels);
+    if (hasSymbol()) {
+        Symbols::draw(painter, QRectF(x, bezel.center().y() - symbolSide / 2, symbolSide, symbolSide),
+            m_symbol.symbol(), ink, m_titleStyle.pixels);
         x += symbolSide + kFormSymbolGap;
     }
     painter.setFont(f);
@@ -423,7 +411,7 @@ QSize PanelButton::tabSizeHint() const
 void PanelButton::paintTab(QPainter& painter)
 {
     const QPalette& pal = palette();
-    const bool dark = isDarkWidget(this);
+    const bool dark = Appearance::isDarkPalette(palette());
     const QRectF plate = QRectF(rect()).adjusted(2, 2, -2, -2);
     const QColor label = pal.color(QPalette::WindowText);
     if (isChecked() || isDown()) {
@@ -439,7 +427,7 @@ void PanelButton::paintTab(QPainter& painter)
     const QColor secondary = Palette::withAlpha(label, dark ? 0.58 : 0.55);
     const QColor tint = isChecked() ? pal.color(QPalette::Highlight) : secondary;
     const qreal box = Symbols::boxSize(kTabSymbolSize);
-    Symbols::draw(painter, QRectF((width() - box) / 2.0, 7, box, box), m_symbol, tint, kTabSymbolSize);
+    Symbols::draw(painter, QRectF((width() - box) / 2.0, 7, box, box), m_symbol.symbol(), tint, kTabSymbolSize);
     painter.setFont(titleFont());
     painter.setPen(isChecked() ? label : secondary);
     painter.drawText(QRectF(0, 32, width(), height() - 34), Qt::AlignHCenter | Qt::AlignTop, text());

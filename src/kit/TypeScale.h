@@ -17,6 +17,7 @@ inline constexpr TextStyle title { 17, QFont::Bold };
 // What is typed into the panel's search field.
 inline constexpr TextStyle searchField { 17, QFont::Normal };
 inline constexpr TextStyle title3 { 15, QFont::DemiBold };
+inline constexpr TextStyle subtitleStrong { 14, QFont::DemiBold };
 inline constexpr TextStyle subtitle { 14, QFont::Normal };
 inline constexpr TextStyle headline { 13, QFont::DemiBold };
 inline constexpr TextStyle bodyMedium { 13, QFont::Medium };

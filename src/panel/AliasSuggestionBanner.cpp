@@ -3,6 +3,7 @@
 #include "kit/Appearance.h"
 #include "kit/Palette.h"
 #include "kit/PanelButton.h"
+#include "kit/TypeScale.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
 #include "model/Springs.h"
@@ -21,7 +22,7 @@ AliasSuggestionBanner::AliasSuggestionBanner(
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
     row->addWidget(new GradientSymbol(QStringLiteral("sparkles"), 16, this), 0, Qt::AlignVCenter);
-    m_text = plainLabel(13, QFont::Medium, this);
+    m_text = plainLabel(TypeScale::bodyMedium, this);
     m_text->setText(question(folder, name));
     m_text->setWordWrap(true);
     row->addWidget(m_text, 1);

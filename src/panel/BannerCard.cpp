@@ -19,11 +19,11 @@ const ViewTransitions::Pose aboveTheTop { 0, 1, {}, QPointF(0, -1) };
 
 } // namespace
 
-QLabel* BannerCard::plainLabel(qreal pixels, QFont::Weight weight, QWidget* parent)
+QLabel* BannerCard::plainLabel(TextStyle style, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(TypeScale::font(parent->font(), pixels, weight));
+    label->setFont(TypeScale::font(parent->font(), style));
     return label;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/TypeScale.h"
+
 #include <QFont>
 #include <QWidget>
 
@@ -22,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
     // A plain-text label in the banners' type.
-    static QLabel* plainLabel(qreal pixels, QFont::Weight weight, QWidget* parent);
+    static QLabel* plainLabel(TextStyle style, QWidget* parent);
 
 private:
     qreal m_strokeOpacity;

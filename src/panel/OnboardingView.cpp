@@ -181,7 +181,7 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     footer->addSpacing(12);
     m_add = new PanelButton(tr("Add These Folders"), PanelButton::Look::Prominent, this);
     m_add->setLarge(true);
-    m_add->setTitlePixels(14, QFont::DemiBold);
+    m_add->setTitleStyle(TypeScale::subtitleStrong);
     m_add->setLabelPadding(6);
     footer->addWidget(m_add);
     column->addLayout(footer);

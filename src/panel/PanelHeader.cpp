@@ -1,15 +1,12 @@
 #include "panel/PanelHeader.h"
 
 #include "intelligence/FolderIntelligence.h"
-#include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
-#include "kit/Motion.h"
 #include "kit/PanelButton.h"
+#include "kit/SymbolMotion.h"
 #include "kit/TypeScale.h"
 #include "model/AppUpdater.h"
-#include "model/Spring.h"
-#include "model/Springs.h"
 #include "panel/PanelKeyboard.h"
 #include "platform/Symbols.h"
 #include "tiles/Shadows.h"
@@ -19,38 +16,14 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
-#include <QtMath>
 
 #include <cmath>
 
 namespace {
 
-constexpr double pulsePeriod = 1.2; // seconds for one fade out and back
-constexpr double replaceSeconds = 0.22;
-
-bool isDarkWidget(const QWidget* widget)
-{
-    return widget->palette().color(QPalette::Window).lightness() < 128;
-}
-
 QColor accent(const QWidget* widget)
 {
     return widget->palette().color(QPalette::Highlight);
-}
-
-// How strong a pulsing symbol is at `now`: a slow breath between 0.35 and 1.
-double pulseOpacity(double now)
-{
-    return 0.675 + 0.325 * std::cos(2 * M_PI * std::fmod(now, pulsePeriod) / pulsePeriod);
-}
-
-// A 0 → 1 progress, run afresh along a timed curve. Symbols that change and bounce are what the
-// person asked to see, so they play with motion reduced too.
-AnimatedValue* newProgress(QWidget* owner)
-{
-    auto* progress = new AnimatedValue(owner, 1, [owner] { owner->update(); });
-    progress->setMovesWhenMotionReduced(true);
-    return progress;
 }
 
 // The text of a key sequence as this desktop writes it ("Ctrl+,").
@@ -67,28 +40,19 @@ class PanelHeader::SearchIcon : public QWidget {
 public:
     explicit SearchIcon(QWidget* parent)
         : QWidget(parent)
-        , m_pulse(new FrameDriver(this, 30, FrameDriver::ReduceMotion::Stops, [this](double now) {
-            m_phase = now;
-            update();
-        }))
-        , m_replace(newProgress(this))
     {
         setFixedWidth(20);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
-    QString symbol() const { return m_symbol; }
+    QString symbol() const { return m_symbol.symbol(); }
     void setSymbol(const QString& symbol)
     {
-        if (symbol == m_symbol)
-            return;
-        m_previous = m_symbol;
-        m_symbol = symbol;
-        if (isVisible() && !m_previous.isEmpty())
-            m_replace->launch(0, 1, AnimatedValue::Timing { replaceSeconds, Easing::easeInOut() });
-        update();
+        if (m_symbol.setSymbol(symbol))
+            update();
     }
-    void setPulsing(bool pulsing) { m_pulse->setWanted(pulsing); }
+    // Breathes while the model searches.
+    void setPulsing(bool pulsing) { m_symbol.setBreathing(pulsing); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -96,27 +60,13 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QColor ink = palette().color(QPalette::WindowText);
-        ink.setAlphaF(isDarkWidget(this) ? 0.6 : 0.55);
-        const double opacity = m_pulse->isRunning() ? pulseOpacity(m_phase) : 1.0;
-        const QRectF box = QRectF(rect());
-        if (m_replace->isAnimating()) {
-            const double p = m_replace->value();
-            painter.setOpacity(opacity * (1 - p));
-            Symbols::draw(painter, box, m_previous, ink, 16 * (1 - 0.3 * p));
-            painter.setOpacity(opacity * p);
-            Symbols::draw(painter, box, m_symbol, ink, 16 * (0.7 + 0.3 * p));
-            return;
-        }
-        painter.setOpacity(opacity);
-        Symbols::draw(painter, box, m_symbol, ink, 16);
+        ink.setAlphaF(Appearance::isDarkPalette(palette()) ? 0.6 : 0.55);
+        painter.setOpacity(m_symbol.breath());
+        m_symbol.draw(painter, QRectF(rect()), ink, 16);
     }
 
 private:
-    QString m_symbol;
-    QString m_previous;
-    FrameDriver* m_pulse;
-    double m_phase = 0;
-    AnimatedValue* m_replace;
+    SymbolMotion m_symbol { this };
 };
 
 // ---- PanelHeader ----
@@ -355,7 +305,7 @@ QRect PanelHeader::capsuleRect() const
 const QPixmap& PanelHeader::glass(const QSize& size, bool capsule, bool on) const
 {
     const qreal ratio = devicePixelRatioF();
-    const bool dark = isDarkWidget(this);
+    const bool dark = Appearance::isDarkPalette(palette());
     const QString key
         = QStringLiteral("%1x%2 %3 %4 %5").arg(size.width()).arg(size.height()).arg(capsule).arg(on).arg(ratio);
     auto found = m_glass.find(key);

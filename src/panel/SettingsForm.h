@@ -7,7 +7,6 @@
 // that hold the rows, the hairlines between them and the small print under them.
 namespace SettingsForm {
 
-bool isDark(const QPalette& palette);
 QColor plateColor(const QPalette& palette);
 QColor hairlineColor(const QPalette& palette);
 QColor secondaryTextColor(const QPalette& palette);

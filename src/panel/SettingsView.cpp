@@ -494,7 +494,8 @@ void SettingsView::showIntelligenceStatus()
     const FolderIntelligence::Status status = m_model.intelligence().status();
     const bool ready = status == FolderIntelligence::Status::Ready;
     const QPalette& pal = palette();
-    const QColor tint = ready ? Appearance::systemColor(SystemColor::Green, SettingsForm::isDark(pal))
+    const bool dark = Appearance::isDarkPalette(pal);
+    const QColor tint = ready ? Appearance::systemColor(SystemColor::Green, dark)
                               : SettingsForm::secondaryTextColor(pal);
     m_statusIcon->setPixmap(
         Symbols::pixmap(ready ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("info.circle"), tint,

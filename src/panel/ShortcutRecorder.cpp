@@ -1,6 +1,7 @@
 #include "panel/ShortcutRecorder.h"
 
 #include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
 #include "kit/TypeScale.h"
 #include "model/HotKeyCenter.h"
 #include "model/Springs.h"
@@ -199,7 +200,7 @@ void ShortcutRecorder::paintEvent(QPaintEvent*)
     painter.translate(std::round(shakeOffset() * ratio) / ratio, 0);
 
     const QPalette& pal = palette();
-    const bool dark = pal.color(QPalette::Window).lightness() < 128;
+    const bool dark = Appearance::isDarkPalette(pal);
     const QRectF bezel = bezelRect();
 
     QColor fill;

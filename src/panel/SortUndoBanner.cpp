@@ -3,6 +3,7 @@
 #include "kit/Appearance.h"
 #include "kit/Palette.h"
 #include "kit/PanelButton.h"
+#include "kit/TypeScale.h"
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
 #include "model/AppModel.h"
@@ -23,8 +24,8 @@ SortUndoBanner::SortUndoBanner(AppModel* model, QWidget* parent)
     row->addWidget(new GradientSymbol(QStringLiteral("sparkles"), 15, this), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_text = plainLabel(13, QFont::DemiBold, this);
-    m_note = plainLabel(11, QFont::Normal, this);
+    m_text = plainLabel(TypeScale::headline, this);
+    m_note = plainLabel(TypeScale::caption, this);
     m_note->setWordWrap(true);
     texts->addWidget(m_text);
     texts->addWidget(m_note);

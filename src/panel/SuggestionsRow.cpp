@@ -194,7 +194,7 @@ QSize SuggestionsRow::Chip::sizeHint() const
 {
     qreal w = 10 + kChipGlyph + kChipSpacing + QFontMetricsF(nameFont()).horizontalAdvance(m_name);
     if (!m_difference.isEmpty())
-        w += kChipSpacing + DifferencePill::idealSize(m_difference, font(), 10).width();
+        w += kChipSpacing + DifferencePill::idealSize(m_difference, font(), DifferencePill::kStyle.pixels).width();
     w += kChipSpacing + m_add->sizeHint().width() + kChipSpacing + m_dismiss->sizeHint().width() + 12;
     return QSize(int(std::ceil(w)), int(kChipHeight));
 }
@@ -233,8 +233,8 @@ void SuggestionsRow::Chip::paintEvent(QPaintEvent*)
     x += nameWidth;
     if (!m_difference.isEmpty()) {
         x += kChipSpacing;
-        const QSizeF pill = DifferencePill::idealSize(m_difference, font(), 10);
+        const QSizeF pill = DifferencePill::idealSize(m_difference, font(), DifferencePill::kStyle.pixels);
         DifferencePill::paint(painter, QRectF(x, (height() - pill.height()) / 2, pill.width(), pill.height()),
-            m_difference, font(), 10, Palette::secondary());
+            m_difference, font(), DifferencePill::kStyle.pixels, Palette::secondary());
     }
 }

@@ -10,10 +10,7 @@ namespace {
 
 QFont restFont(const QFont& base)
 {
-    QFont f = base;
-    f.setPixelSize(int(HomonymLabel::kSize));
-    f.setWeight(QFont::Normal);
-    return f;
+    return TypeScale::font(base, HomonymLabel::kRestStyle);
 }
 
 } // namespace
@@ -37,10 +34,7 @@ void DifferencePill::setText(const QString& text)
 
 QFont DifferencePill::pillFont(const QFont& baseFont, qreal size)
 {
-    QFont f = baseFont;
-    f.setPixelSize(std::max(1, int(std::lround(size))));
-    f.setWeight(QFont::DemiBold);
-    return f;
+    return TypeScale::font(baseFont, size, kStyle.weight);
 }
 
 QSizeF DifferencePill::idealSize(const QString& text, const QFont& baseFont, qreal size)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/TypeScale.h"
 #include "library/Homonym.h"
 
 #include <QHash>
@@ -12,7 +13,10 @@
 class DifferencePill : public QWidget {
     Q_OBJECT
 public:
-    DifferencePill(const QString& text = {}, qreal size = 10, QWidget* parent = nullptr);
+    // The pill's text; a pill drawn smaller or larger keeps its weight.
+    static constexpr TextStyle kStyle = TypeScale::footnoteStrong;
+
+    DifferencePill(const QString& text = {}, qreal size = kStyle.pixels, QWidget* parent = nullptr);
 
     QString text() const { return m_text; }
     void setText(const QString& text);
@@ -56,7 +60,9 @@ public:
     static qreal height(const Homonym& homonym, const QFont& baseFont);
     // Paints the form that fits `box`, from its left edge, on one row.
     static void paint(QPainter& painter, const QRectF& box, const Homonym& homonym, const QFont& baseFont);
-    static constexpr qreal kSize = 10;
+    // The rest of the path; the pill in its own style, the same size.
+    static constexpr TextStyle kRestStyle = TypeScale::footnote;
+    static constexpr qreal kSize = kRestStyle.pixels;
     static constexpr qreal kSpacing = 4;
 
     QSize sizeHint() const override;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QGraphicsEffect>
+#include "kit/PoseEffect.h"
+
 #include <QObject>
-#include <QPixmap>
 #include <QPointer>
 
 class AnimatedValue;
@@ -16,8 +16,8 @@ class QWidget;
 //
 // While the entrance runs, the view is drawn from a snapshot of the part of it that can be seen
 // in the window, taken at its start (the panel's content does not change meanwhile; scrolling
-// another part into view takes a new one), through a short-lived graphics effect that is removed
-// as soon as the view is fully shown: a shown view costs nothing.
+// another part into view takes a new one), through the kit's pose effect, which is removed as
+// soon as the view is fully shown: a shown view costs nothing.
 class RevealOnPresent : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +39,7 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
-    class Effect;
+    PoseEffect::Pose pose() const;
     void install();
     void frame();
     void finished();
@@ -50,6 +50,6 @@ private:
     bool m_blur;
     bool m_presented = false;
     double m_presentedAt = 0;
-    QPointer<Effect> m_effect;
+    QPointer<PoseEffect> m_effect;
     AnimatedValue* m_amount;
 };

@@ -1,6 +1,7 @@
 #include "tiles/ToggleSwitch.h"
 
 #include "kit/AnimatedValue.h"
+#include "kit/Appearance.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -75,7 +76,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     const double radius = kTrackHeight / 2.0;
     const double position = std::clamp(m_knob->value(), 0.0, 1.0);
     const QPalette& pal = palette();
-    const bool dark = pal.color(QPalette::Window).lightness() < 128;
+    const bool dark = Appearance::isDarkPalette(pal);
 
     QColor off = pal.color(QPalette::WindowText);
     off.setAlphaF(dark ? 0.22 : 0.14);

@@ -4,7 +4,9 @@
 // keeps is read from its files. Every scenario starts from a home of its own.
 
 #include "e2e/E2eDesktop.h"
-#include "intelligence/ModelAnswers.h"
+#include "intelligence/GeneratedSymbol.h"
+#include "intelligence/GeneratedTint.h"
+#include "intelligence/ThemeIdeas.h"
 #include "library/FolderStore.h"
 #include "support/FullDisk.h"
 #include "support/ProcessCost.h"

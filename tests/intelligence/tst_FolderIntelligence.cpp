@@ -1,6 +1,6 @@
 #include "intelligence/FolderIntelligence.h"
+#include "intelligence/GeneratedAlias.h"
 #include "intelligence/IntelligenceTexts.h"
-#include "intelligence/ModelAnswers.h"
 #include "platform/LanguageModel.h"
 #include "platform/LanguageModelSession.h"
 

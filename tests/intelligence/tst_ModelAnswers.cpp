@@ -1,5 +1,11 @@
-#include "intelligence/ModelAnswers.h"
+#include "intelligence/AnswerSchema.h"
+#include "intelligence/GeneratedAlias.h"
+#include "intelligence/GeneratedSymbol.h"
+#include "intelligence/GeneratedTint.h"
 #include "intelligence/IntelligenceTexts.h"
+#include "intelligence/NewThemeIdeas.h"
+#include "intelligence/ThemeIdea.h"
+#include "intelligence/ThemeIdeas.h"
 #include "platform/LanguageModel.h"
 #include "platform/LanguageModelError.h"
 
