@@ -192,10 +192,10 @@ void CandidateTile::paintEvent(QPaintEvent*)
     y += nameMetrics.height() + 6;
 
     if (const std::optional<Homonym> homonym = Homonyms::lookUp(this, path)) {
-        const QSizeF pill = DifferencePill::idealSize(homonym->difference, font(), 10);
+        const QSizeF pill = DifferencePill::idealSize(homonym->difference, font(), DifferencePill::kStyle.pixels);
         const qreal w = qMin(pill.width(), textWidth);
         DifferencePill::paint(painter, QRectF(box.center().x() - w / 2, y, w, pill.height()), homonym->difference,
-            font(), 10, Palette::secondary());
+            font(), DifferencePill::kStyle.pixels, Palette::secondary());
     } else {
         const QFont small = TypeScale::font(font(), TypeScale::footnote);
         const qreal side = Symbols::boxSize(8);
