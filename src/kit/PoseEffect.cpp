@@ -23,10 +23,10 @@ PoseEffect::PoseEffect(QObject* parent, std::function<Pose(const QSizeF&)> pose,
 {
 }
 
-void PoseEffect::setReach(std::function<QRectF(const QRectF&)> reach, bool padded)
+void PoseEffect::setReach(std::function<QRectF(const QRectF&)> reach, Covers covers)
 {
     m_reach = std::move(reach);
-    m_padded = padded;
+    m_padded = covers == Covers::Reach;
     updateBoundingRect();
 }
 

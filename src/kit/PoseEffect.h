@@ -37,9 +37,10 @@ public:
 
     // The room the pose may take beyond the view's own rectangle (a blur's spread, a spring's
     // overshoot, a way travelled): the view's rectangle in, the area the effect may paint out.
-    // The view's own rectangle by default. With `padded`, the picture covers all of that room
-    // (a blur spreads into it), else only the view.
-    void setReach(std::function<QRectF(const QRectF&)> reach, bool padded);
+    // The view's own rectangle by default. The picture covers only the view, or all of that
+    // room (a blur spreads into it).
+    enum class Covers { View, Reach };
+    void setReach(std::function<QRectF(const QRectF&)> reach, Covers covers);
     void setAnchor(Anchor anchor);
     // Blurs by cross-fading, at the pose's `blurred` share, one copy of each picture taken,
     // blurred at `radius` (at half its pixels: a blur that wide has no detail they could carry),

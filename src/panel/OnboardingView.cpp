@@ -311,7 +311,7 @@ void OnboardingView::rebuildGrid()
             const FolderDiscovery::Candidate candidate = candidates[i];
             auto* tile = new CandidateTile(candidate, tintFor(i), m_grid);
             connect(tile, &QAbstractButton::clicked, this, [this, candidate] { toggle(candidate); });
-            auto* reveal = new RevealOnPresent(tile, i + 3, 0.03, true);
+            auto* reveal = new RevealOnPresent(tile, i + 3, 0.03, RevealOnPresent::Blur::On);
             reveal->setParent(tile);
             reveal->setPresented(m_model->isPanelVisible());
             connect(m_model, &AppModel::isPanelVisibleChanged, reveal,
@@ -464,7 +464,7 @@ void OnboardingView::applyTitlePose()
                 const qreal margin = std::ceil(3 * Drawing::sigmaForRadius(kTaglineBlur));
                 return rect.adjusted(-margin, -margin, margin, margin);
             },
-            true);
+            PoseEffect::Covers::Reach);
         widget->setGraphicsEffect(effect);
     };
     AnimatedValue* title = m_title;

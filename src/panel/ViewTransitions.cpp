@@ -72,7 +72,7 @@ QGraphicsEffect* makeEntrance(
                 = from.offset + QPointF(from.sizeOffset.x() * rect.width(), from.sizeOffset.y() * rect.height());
             return bounds.united(bounds.translated(shift));
         },
-        false);
+        PoseEffect::Covers::View);
     progress->setParent(effect);
     progress->setMovesWhenMotionReduced(movesWhenReduced);
     progress->setOnChange([effect] { effect->update(); });

@@ -32,12 +32,12 @@ PoseEffect::Pose placedAt(qreal rest)
 
 } // namespace
 
-RevealOnPresent::RevealOnPresent(QWidget* target, int index, double stagger, bool blur)
+RevealOnPresent::RevealOnPresent(QWidget* target, int index, double stagger, Blur blur)
     : QObject(target)
     , m_target(target)
     , m_index(index)
     , m_stagger(stagger)
-    , m_blur(blur)
+    , m_blur(blur == Blur::On)
     , m_amount(new AnimatedValue(target, 0, [this] { frame(); }))
 {
     // Set off as the panel opens, before the view is shown; with reduced motion it still fades.
@@ -102,7 +102,7 @@ void RevealOnPresent::install()
             const qreal margin = std::ceil(3 * Drawing::sigmaForRadius(kBlurRadius));
             return rect.adjusted(-margin, -margin, margin, kDrop + margin);
         },
-        false);
+        PoseEffect::Covers::View);
     m_target->setGraphicsEffect(m_effect); // the target owns and deletes it
 }
 

@@ -21,7 +21,8 @@ class QWidget;
 class RevealOnPresent : public QObject {
     Q_OBJECT
 public:
-    RevealOnPresent(QWidget* target, int index, double stagger, bool blur);
+    enum class Blur { Off, On };
+    RevealOnPresent(QWidget* target, int index, double stagger, Blur blur);
     ~RevealOnPresent() override;
 
     // Connect the panel's visibility (AppModel::isPanelVisible) here; call it once at the start.

@@ -237,7 +237,7 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
     rebuildTiles({});
     m_header->follow(std::nullopt);
 
-    m_reveal = new RevealOnPresent(this, index, kRevealStagger, true);
+    m_reveal = new RevealOnPresent(this, index, kRevealStagger, RevealOnPresent::Blur::On);
     m_reveal->setPresented(model->isPanelVisible());
     connect(model, &AppModel::isPanelVisibleChanged, this, [this] {
         m_reveal->setPresented(m_model->isPanelVisible());
@@ -467,7 +467,7 @@ void ThemeCardView::applyDropScale()
                 const qreal dy = std::ceil(rect.height() * grow / 2) + 1;
                 return rect.adjusted(-dx, -dy, dx, dy);
             },
-            true);
+            PoseEffect::Covers::Reach);
         setGraphicsEffect(m_scaleEffect);
     } else if (scaled && !m_scaleEffect && isVisible()) {
         // Once the entrance is over; one retry at a time, however many frames ask.

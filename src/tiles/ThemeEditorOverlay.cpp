@@ -182,7 +182,7 @@ PoseEffect* ThemeEditorOverlay::makeMotion()
             return rect.adjusted(
                 -rect.width() * 0.02, -rect.height() * 0.02, rect.width() * 0.02, rect.height() * 0.02);
         },
-        false);
+        PoseEffect::Covers::View);
     return motion;
 }
 

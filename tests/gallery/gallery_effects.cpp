@@ -199,7 +199,7 @@ static std::unique_ptr<QWidget> revealRow()
     for (int i = 0; i < 5; ++i) {
         auto* card = new Card(QStringLiteral("Theme %1").arg(i + 1), Appearance::instance()->color(tints[i]));
         layout->addWidget(card);
-        reveals.push_back(new RevealOnPresent(card, i * 2, 0.035, true));
+        reveals.push_back(new RevealOnPresent(card, i * 2, 0.035, RevealOnPresent::Blur::On));
     }
     for (RevealOnPresent* reveal : reveals)
         reveal->setPresented(true);

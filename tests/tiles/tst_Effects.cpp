@@ -393,7 +393,7 @@ private slots:
         QWidget card;
         card.resize(120, 80);
         MotionClock::pin(10);
-        RevealOnPresent reveal(&card, 10, 0.05, true);
+        RevealOnPresent reveal(&card, 10, 0.05, RevealOnPresent::Blur::On);
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         QCOMPARE(reveal.progress(), 0.0);
@@ -435,7 +435,7 @@ private slots:
         auto* view = new Plain(&window);
         view->setGeometry(20, 20, 120, 80);
         MotionClock::pin(10);
-        RevealOnPresent reveal(view, 10, 0.05, true); // 0.4 s late
+        RevealOnPresent reveal(view, 10, 0.05, RevealOnPresent::Blur::On); // 0.4 s late
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         reveal.setPresented(true);
@@ -489,7 +489,7 @@ private slots:
         area.setWidget(tall);
         area.verticalScrollBar()->setValue(1000);
         MotionClock::pin(10);
-        RevealOnPresent reveal(tall, 0, 0, true);
+        RevealOnPresent reveal(tall, 0, 0, RevealOnPresent::Blur::On);
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
         for (Band* band : bands)
