@@ -49,17 +49,20 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
     , m_searchController(new SearchController(store, intelligence, m_environment, this))
     , m_spreading(new SpreadState(this))
     , m_drag(new DragState(this))
-    , m_sorting(new SortState(this))
+    , m_sortController(new SortController(store, settings, intelligence, m_environment, this))
     , m_onboarding(new OnboardingState(this))
 {
     // A change in any area may change what the model derives from it.
-    for (ModelState* area :
-        std::initializer_list<ModelState*> { &m_searchController->state(), m_spreading, m_drag, m_sorting, m_onboarding })
+    for (ModelState* area : std::initializer_list<ModelState*> {
+             &m_searchController->state(), m_spreading, m_drag, &sorting(), m_onboarding })
         area->m_afterChange = [this] { updateDerived(); };
     m_intelligence->setIsEnabled(m_settings->intelligenceEnabled());
     // The model server is asked again at most every few seconds, and the sort's pause runs,
     // on the model's clock, as every other wait of the model.
     m_intelligence->setScheduler(m_environment.scheduler);
+
+    // The panel is held while a sort runs.
+    connect(m_sortController, &SortController::isSortingChanged, this, &AppModel::reportHold);
 
     // Mounts, unmounts and renames of volumes: reachability only, for the life of the model.
     connect(m_environment.mountWatcher.get(), &MountWatcher::mountsChanged, this, &AppModel::volumesChanged);
@@ -167,13 +170,7 @@ void AppModel::setIsPanelVisible(bool visible)
 // tells the shell, even when the other half keeps it held.
 void AppModel::reportHold()
 {
-    holdChanged(m_sorting->isSorting() || m_isPinnedOpen);
-}
-
-void AppModel::setIsSorting(bool sorting)
-{
-    if (m_sorting->setIsSorting(sorting))
-        reportHold();
+    holdChanged(sorting().isSorting() || m_isPinnedOpen);
 }
 
 void AppModel::setIsPinnedOpen(bool pinned)

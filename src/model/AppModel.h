@@ -13,7 +13,7 @@
 #include "model/ModelEnvironment.h"
 #include "model/OnboardingState.h"
 #include "model/SearchController.h"
-#include "model/SortState.h"
+#include "model/SortController.h"
 #include "model/SoundEffects.h"
 #include "model/SpreadState.h"
 #include "platform/DropWorker.h"
@@ -65,9 +65,10 @@ private:
 // a window: the shell installs closures for what only it can do.
 //
 // The state is kept by area: search(), spreading(), drag(), sorting() and onboarding()
-// each publish their own fields. The search's work runs in searchController(), its sole
-// writer; elsewhere, what only the model may write has private setters, and what a view
-// reports (a drag it starts, the spread's items) has public ones. The rest is the panel's.
+// each publish their own fields. The search's work runs in searchController() and the
+// sort's in sortController(), each its area's sole writer; elsewhere, what only the model
+// may write has private setters, and what a view reports (a drag it starts, the spread's
+// items) has public ones. The rest is the panel's.
 //
 // Every published field has a change signal that fires only when an assignment really
 // changes it. An operation that animates its changes makes them inside an
@@ -138,7 +139,6 @@ public:
     static constexpr Scheduler::Duration receivingPollInterval { 120 };
     static constexpr Scheduler::Duration receivingEndDelay { 600 };
     static constexpr Scheduler::Duration swallowDuration { 380 };
-    static constexpr Scheduler::Duration freshDuration { 4000 };
 
     // Builds the model from the services (owned by the caller, who keeps them alive at
     // least as long as the model): copies the intelligence setting into the intelligence
@@ -176,11 +176,13 @@ public:
     SearchState& search() const { return m_searchController->state(); }
     SpreadState& spreading() const { return *m_spreading; }
     DragState& drag() const { return *m_drag; }
-    SortState& sorting() const { return *m_sorting; }
+    SortState& sorting() const { return m_sortController->state(); }
     OnboardingState& onboarding() const { return *m_onboarding; }
 
     // The search pipeline behind search().
     SearchController& searchController() const { return *m_searchController; }
+    // The sorts behind sorting().
+    SortController& sortController() const { return *m_sortController; }
 
     // ---- Published state of the panel as a whole ----
     // Every real change re-runs the search.
@@ -276,10 +278,6 @@ public:
     // ---- Adding, sorting and undo ----
     void addFolders(const QList<QUrl>& urls, const std::optional<QUuid>& toTheme = std::nullopt);
     QFuture<void> sortAll();
-    QFuture<void> sortAllFolders(const QList<FolderItem>& folders, bool includeLockedThemes, bool recordsUndo);
-    void applySort(const ThemePlanResult& plan, bool includeLockedThemes, bool recordsUndo, bool changedMeanwhile,
-        const FolderStore::Arrangement& before);
-    static SortReport makeSortReport(const FolderStore::Arrangement& before, const FolderStore& after);
     // lastSort while nothing has changed the arrangement since.
     std::optional<SortReport> undoableSort() const;
     void undoSort();
@@ -315,13 +313,8 @@ public:
     // The receiving-folders state ends at the latest this long after it began, even when the
     // button still reads as held (a pointer state that never changes must not keep it on).
     static constexpr Scheduler::Duration receivingLimit { 30000 };
-    // A sort of well-known folders only asks nobody and pauses this long instead.
-    static constexpr Scheduler::Duration wellKnownSortPause { 600 };
     // Folders chosen in the folder chooser arrive this long after the panel is back.
     static constexpr Scheduler::Duration chosenFoldersDelay { 250 };
-
-    // What the sort banner says of a report: the moved count, the new themes and the removed ones.
-    QString sortReportText(const SortReport& report) const;
 
     // The edits the tiles, cards and the theme editor make, forwarded to the library. A
     // folder's alias, emoji and cover are its own and leave the arrangement version alone
@@ -379,8 +372,6 @@ private:
     // Announces the derived values whose value changed.
     void updateDerived();
     void setIsPanelVisible(bool visible);
-    // Each real change reports the hold.
-    void setIsSorting(bool sorting);
     void reportHold();
 
     // Re-checks which folders are reachable; a volume came or went.
@@ -410,7 +401,7 @@ private:
     SearchController* m_searchController;
     SpreadState* m_spreading;
     DragState* m_drag;
-    SortState* m_sorting;
+    SortController* m_sortController;
     OnboardingState* m_onboarding;
 
     std::optional<QUuid> m_selection;
@@ -436,11 +427,6 @@ private:
     void pollReceivingFolders(Scheduler::TimePoint started);
     // Applies a finished drop on the GUI thread; whether anything landed.
     bool finishDrop(const QUuid& onto, const FileOperations::DropResult& result);
-    // Runs a sort to the end (classifier or pause, then the plan) and calls `done` after it.
-    void runSort(
-        const QList<FolderItem>& folders, bool includeLockedThemes, bool recordsUndo, std::function<void()> done);
-    // Takes exactly these folders out of freshFolderIDs once their highlight is over.
-    void scheduleFreshRemoval(const QSet<QUuid>& ids);
 
     std::unique_ptr<DropWorker> m_dropWorker;
     ScheduledTask m_receivingTask;

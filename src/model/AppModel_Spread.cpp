@@ -66,7 +66,7 @@ bool AppModel::spreadHasItems(const SpreadContents& contents)
 bool AppModel::canSpread() const
 {
     return m_settings->showsFolderContents() && !m_editingThemeID && !m_renamingFolderID && !m_drag->draggingFolderID()
-        && !m_drag->draggingThemeID() && !m_drag->draggingDiskURL() && !m_sorting->isSorting();
+        && !m_drag->draggingThemeID() && !m_drag->draggingDiskURL() && !sorting().isSorting();
 }
 
 void AppModel::showSpread(

@@ -265,7 +265,7 @@ private slots:
         ModelFixture f;
         f.keep("A");
         ModelStaging::setLastSort(
-            *f.model, AppModel::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
+            *f.model, SortController::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
         QWidget window;
         window.resize(800, 200);
         auto* banner = new SortUndoBanner(f.model.get(), &window);
@@ -283,7 +283,7 @@ private slots:
 
         // It comes back in from the top.
         ModelStaging::setLastSort(
-            *f.model, AppModel::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
+            *f.model, SortController::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
         QVERIFY(!banner->isHidden());
         QVERIFY(ViewTransitions::isEntering(banner));
         clock.advance(2);
