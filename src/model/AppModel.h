@@ -11,7 +11,7 @@
 #include "library/ThemePlanResult.h"
 #include "model/DragState.h"
 #include "model/ModelEnvironment.h"
-#include "model/OnboardingState.h"
+#include "model/OnboardingController.h"
 #include "model/SearchController.h"
 #include "model/SortController.h"
 #include "model/SoundEffects.h"
@@ -65,10 +65,10 @@ private:
 // a window: the shell installs closures for what only it can do.
 //
 // The state is kept by area: search(), spreading(), drag(), sorting() and onboarding()
-// each publish their own fields. The search's work runs in searchController() and the
-// sort's in sortController(), each its area's sole writer; elsewhere, what only the model
-// may write has private setters, and what a view reports (a drag it starts, the spread's
-// items) has public ones. The rest is the panel's.
+// each publish their own fields. The search's work runs in searchController(), the sort's
+// in sortController() and the first run's in onboardingController(), each its area's sole
+// writer; elsewhere, what only the model may write has private setters, and what a view
+// reports (a drag it starts, the spread's items) has public ones. The rest is the panel's.
 //
 // Every published field has a change signal that fires only when an assignment really
 // changes it. An operation that animates its changes makes them inside an
@@ -101,12 +101,8 @@ public:
     enum class OpenMode { open = 0, reveal = 1, alternateApp = 2 };
     Q_ENUM(OpenMode)
 
-    // The getting-started steps; stored by their names.
-    enum class TourStep { open, peek, drop, recall };
-    Q_ENUM(TourStep)
-    static QString toString(TourStep step);
-    static std::optional<TourStep> tourStepFromString(const QString& raw);
-    static QList<TourStep> allTourSteps();
+    // The getting-started steps (the tour's own, named here for the views).
+    using TourStep = OnboardingController::TourStep;
 
     // Moves of the keyboard focus inside a spread.
     enum class SpreadMove { next, previous, up, down, left, right };
@@ -128,11 +124,6 @@ public:
     };
 
     // Timings and limits.
-    static constexpr Scheduler::Duration tourDismissalDelay { 2500 };
-    static constexpr int onboardingDiscoveryLimit = 24;
-    static constexpr int onboardingPreselectedCount = 14;
-    static constexpr int suggestionLimit = 6;
-    static constexpr double suggestionMinimumScore = 40;
     static constexpr Scheduler::Duration spreadGraceDelay { 180 };
     static constexpr Scheduler::Duration spreadClearDelay { 320 };
     static constexpr double spreadFocusMinimumDistance = 4;
@@ -177,12 +168,14 @@ public:
     SpreadState& spreading() const { return *m_spreading; }
     DragState& drag() const { return *m_drag; }
     SortState& sorting() const { return m_sortController->state(); }
-    OnboardingState& onboarding() const { return *m_onboarding; }
+    OnboardingState& onboarding() const { return m_onboardingController->state(); }
 
     // The search pipeline behind search().
     SearchController& searchController() const { return *m_searchController; }
     // The sorts behind sorting().
     SortController& sortController() const { return *m_sortController; }
+    // The first run, the suggestions and the tour behind onboarding().
+    OnboardingController& onboardingController() const { return *m_onboardingController; }
 
     // ---- Published state of the panel as a whole ----
     // Every real change re-runs the search.
@@ -216,10 +209,6 @@ public:
     void panelDidClose();
     // Asks the insights store to refresh every kept folder (not while folder contents are off).
     void refreshInsights();
-    // Finds recently used folders to offer during onboarding.
-    QFuture<void> discoverFolders();
-    // Finds recently used folders to suggest under the theme columns.
-    QFuture<void> refreshSuggestions();
     // Hides the panel and starts a check for updates the person asked for.
     void checkForUpdates();
     // Records a finished getting-started step (once each, only while the tour is shown).
@@ -306,6 +295,8 @@ public:
     void removeSuggestion(const FolderDiscovery::Candidate& candidate);
     // "Not interested": the suggestion goes, and its folder is never suggested again.
     void dismissSuggestion(const FolderDiscovery::Candidate& candidate);
+    // Onboarding's "Keep": the chosen folders are kept, highlighted and sorted; the future
+    // ends once they are sorted.
     QFuture<void> finishOnboarding();
     void completeOnboarding();
 
@@ -377,11 +368,6 @@ private:
     // Re-checks which folders are reachable; a volume came or went.
     void volumesChanged();
 
-    // The folders no suggestion may offer: the kept ones and those the person declined.
-    QSet<QString> unsuggestablePaths() const;
-    // `candidates` without those folders.
-    QList<FolderDiscovery::Candidate> suggestable(const QList<FolderDiscovery::Candidate>& candidates) const;
-
     void selectFirstNavigable();
     // Hover spread evaluation after the hovered folder or the pointer on the spread changed.
     void hoverChanged();
@@ -402,7 +388,7 @@ private:
     SpreadState* m_spreading;
     DragState* m_drag;
     SortController* m_sortController;
-    OnboardingState* m_onboarding;
+    OnboardingController* m_onboardingController;
 
     std::optional<QUuid> m_selection;
     std::optional<QUuid> m_hoveredFolderID;

@@ -132,7 +132,7 @@ bool AppModel::findMyFolders()
     if (!m_store->folders().isEmpty() || !m_store->themes().isEmpty())
         return false;
     m_store->resetLibrary();
-    discoverFolders();
+    m_onboardingController->discoverFolders();
     return true;
 }
 
@@ -310,41 +310,28 @@ void AppModel::acceptAliasSuggestion()
 
 void AppModel::removeSuggestion(const FolderDiscovery::Candidate& candidate)
 {
-    QList<FolderDiscovery::Candidate> remaining;
-    for (const FolderDiscovery::Candidate& suggestion : std::as_const(m_onboarding->suggestions())) {
-        if (!(suggestion.url == candidate.url && suggestion.score == candidate.score))
-            remaining.append(suggestion);
-    }
-    m_onboarding->setSuggestions(remaining);
+    m_onboardingController->removeSuggestion(candidate);
 }
 
 void AppModel::dismissSuggestion(const FolderDiscovery::Candidate& candidate)
 {
-    m_store->dismissSuggestion(candidate.url.toLocalFile());
-    removeSuggestion(candidate);
+    m_onboardingController->dismissSuggestion(candidate);
 }
 
 QFuture<void> AppModel::finishOnboarding()
 {
-    QList<QUrl> urls;
-    for (const FolderDiscovery::Candidate& candidate : std::as_const(m_onboarding->onboardingCandidates())) {
-        if (m_onboarding->onboardingSelection().contains(candidate.url.toLocalFile()))
-            urls.append(candidate.url);
-    }
-
     QList<FolderItem> added;
     {
         AnimationContext animation(Springs::onboardingFinished);
-        added = m_store->addFolders(localPaths(urls));
-        m_store->setHasCompletedOnboarding(true);
-        m_store->scheduleSave();
+        added = m_store->addFolders(localPaths(m_onboardingController->chosenFolders()));
+        m_onboardingController->recordCompleted();
     }
     QSet<QUuid> ids;
     for (const FolderItem& folder : std::as_const(added))
         ids.insert(folder.id);
     m_sortController->addFreshFolders(ids);
     // Suggestions found while onboarding ran knew none of these folders.
-    refreshSuggestions();
+    m_onboardingController->refreshSuggestions();
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -359,9 +346,7 @@ QFuture<void> AppModel::finishOnboarding()
 
 void AppModel::completeOnboarding()
 {
-    m_store->setHasCompletedOnboarding(true);
-    m_store->scheduleSave();
-    refreshSuggestions();
+    m_onboardingController->completeOnboarding();
 }
 
 // ---- Library edits the views make ----

@@ -363,7 +363,7 @@ private slots:
         view.resize(960, 640);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        f.model->discoverFolders();
+        f.model->onboardingController().discoverFolders();
         QVERIFY(!f.finder->discoveries.isEmpty());
         f.finder->discoveries.last().finish(f.candidates(3));
         QTRY_COMPARE(view.tiles().size(), 3);
