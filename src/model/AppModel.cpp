@@ -2,40 +2,12 @@
 
 #include "insights/FolderInsights.h"
 #include "intelligence/FolderIntelligence.h"
-#include "model/AnimationContext.h"
 #include "model/AppSettings.h"
 #include "model/AppUpdater.h"
-#include "model/Springs.h"
-#include "platform/Files.h"
 #include "platform/Logging.h"
 #include "platform/MountWatcher.h"
 
 #include <QSet>
-
-QString AppModel::toString(TourStep step)
-{
-    switch (step) {
-    case TourStep::open: return QStringLiteral("open");
-    case TourStep::peek: return QStringLiteral("peek");
-    case TourStep::drop: return QStringLiteral("drop");
-    case TourStep::recall: return QStringLiteral("recall");
-    }
-    return {};
-}
-
-std::optional<AppModel::TourStep> AppModel::tourStepFromString(const QString& raw)
-{
-    for (const TourStep step : allTourSteps()) {
-        if (toString(step) == raw)
-            return step;
-    }
-    return std::nullopt;
-}
-
-QList<AppModel::TourStep> AppModel::allTourSteps()
-{
-    return { TourStep::open, TourStep::peek, TourStep::drop, TourStep::recall };
-}
 
 AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence* intelligence, AppUpdater* updater,
     FolderInsights* insights, ModelEnvironment environment, QObject* parent)
@@ -52,18 +24,20 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
     , m_dropController(new DropController(
           store, m_environment,
           [this](const QList<QUrl>& urls, const std::optional<QUuid>& toTheme) { addFolders(urls, toTheme); }, this))
-    , m_sorting(new SortState(this))
-    , m_onboarding(new OnboardingState(this))
+    , m_sortController(new SortController(store, settings, intelligence, m_environment, this))
+    , m_onboardingController(new OnboardingController(store, settings, m_environment, this))
 {
     // A change in any area may change what the model derives from it.
-    for (ModelState* area :
-        std::initializer_list<ModelState*> { &m_searchController->state(), &m_spreadController->state(),
-            &m_dropController->state(), m_sorting, m_onboarding })
+    for (ModelState* area : std::initializer_list<ModelState*> { &m_searchController->state(),
+             &m_spreadController->state(), &m_dropController->state(), &sorting(), &onboarding() })
         area->m_afterChange = [this] { updateDerived(); };
     m_intelligence->setIsEnabled(m_settings->intelligenceEnabled());
     // The model server is asked again at most every few seconds, and the sort's pause runs,
     // on the model's clock, as every other wait of the model.
     m_intelligence->setScheduler(m_environment.scheduler);
+
+    // The panel is held while a sort runs.
+    connect(m_sortController, &SortController::isSortingChanged, this, &AppModel::reportHold);
 
     // Mounts, unmounts and renames of volumes: reachability only, for the life of the model.
     connect(m_environment.mountWatcher.get(), &MountWatcher::mountsChanged, this, &AppModel::volumesChanged);
@@ -83,12 +57,8 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
     connect(m_dropController, &DropController::filesDropped, this, [this] { completeTourStep(TourStep::drop); });
     connect(m_dropController, &DropController::swallowChanged, this, &AppModel::setSwallowingFolderID);
 
-    // A folder kept by any way is no longer suggested.
-    connect(m_store, &FolderStore::foldersChanged, this, [this] {
-        const QList<FolderDiscovery::Candidate> kept = suggestable(m_onboarding->suggestions());
-        if (kept.size() != m_onboarding->suggestions().size())
-            m_onboarding->setSuggestions(kept);
-    });
+    // The first hiding after onboarding may show the hint under the tray icon.
+    connect(m_onboardingController, &OnboardingController::menuBarHintDue, this, [this] { showMenuBarHint(); });
 
     // The derived values follow the services they read.
     connect(m_store, &FolderStore::foldersChanged, this, &AppModel::updateDerived);
@@ -175,13 +145,7 @@ void AppModel::setIsPanelVisible(bool visible)
 // tells the shell, even when the other half keeps it held.
 void AppModel::reportHold()
 {
-    holdChanged(m_sorting->isSorting() || m_isPinnedOpen);
-}
-
-void AppModel::setIsSorting(bool sorting)
-{
-    if (m_sorting->setIsSorting(sorting))
-        reportHold();
+    holdChanged(sorting().isSorting() || m_isPinnedOpen);
 }
 
 void AppModel::setIsPinnedOpen(bool pinned)
@@ -215,7 +179,7 @@ void AppModel::setSwallowingFolderID(const std::optional<QUuid>& id)
 void AppModel::panelDidOpen()
 {
     setIsPanelVisible(true);
-    if (m_onboarding->hasHiddenSinceOnboarding())
+    if (onboarding().hasHiddenSinceOnboarding())
         completeTourStep(TourStep::recall);
 
     // A model server started after the program is noticed here; the check runs in the
@@ -229,24 +193,17 @@ void AppModel::panelDidOpen()
     m_store->refreshDiskStatus().then(this, [this] { refreshInsights(); });
 
     if (!m_store->hasCompletedOnboarding() && m_store->folders().isEmpty()
-        && m_onboarding->onboardingCandidates().isEmpty())
-        discoverFolders();
+        && onboarding().onboardingCandidates().isEmpty())
+        m_onboardingController->discoverFolders();
     else
-        refreshSuggestions();
+        m_onboardingController->refreshSuggestions();
 }
 
 void AppModel::panelDidClose()
 {
     setIsPanelVisible(false);
 
-    if (m_store->hasCompletedOnboarding() && !m_store->folders().isEmpty()
-        && !m_onboarding->hasHiddenSinceOnboarding()) {
-        if (!m_settings->menuBarHintShown() && !m_settings->tourDone().contains(toString(TourStep::recall))) {
-            m_settings->setMenuBarHintShown(true);
-            showMenuBarHint();
-        }
-        m_onboarding->setHasHiddenSinceOnboarding(true);
-    }
+    m_onboardingController->panelDidClose();
 
     setIsPinnedOpen(false);
 
@@ -276,56 +233,6 @@ void AppModel::refreshInsights()
     m_insights->refresh(m_store->folders(), m_store->missingFolderIDs(), m_store->loadedCleanly());
 }
 
-QFuture<void> AppModel::discoverFolders()
-{
-    m_onboarding->setIsDiscovering(true);
-    return m_environment.finder->discoverCandidates({}, onboardingDiscoveryLimit)
-        .then(this, [this](const QList<FolderDiscovery::Candidate>& found) {
-            AnimationContext animation(Springs::contentSettle);
-            m_onboarding->setOnboardingCandidates(found);
-            QSet<QString> selected;
-            for (qsizetype i = 0; i < found.size() && i < onboardingPreselectedCount; ++i)
-                selected.insert(found[i].url.toLocalFile());
-            m_onboarding->setOnboardingSelection(selected);
-            m_onboarding->setIsDiscovering(false);
-        });
-}
-
-QSet<QString> AppModel::unsuggestablePaths() const
-{
-    QSet<QString> paths = m_store->dismissedSuggestionPaths();
-    for (const FolderItem& folder : m_store->folders())
-        paths.insert(folder.path);
-    return paths;
-}
-
-QList<FolderDiscovery::Candidate> AppModel::suggestable(const QList<FolderDiscovery::Candidate>& candidates) const
-{
-    const QSet<QString> excluded = unsuggestablePaths();
-    QList<FolderDiscovery::Candidate> offered;
-    for (const FolderDiscovery::Candidate& candidate : candidates) {
-        const QString path = candidate.url.toLocalFile();
-        if (!excluded.contains(path) && !excluded.contains(Files::standardizedPath(path)))
-            offered.append(candidate);
-    }
-    return offered;
-}
-
-QFuture<void> AppModel::refreshSuggestions()
-{
-    return m_environment.finder->discoverCandidates(unsuggestablePaths(), suggestionLimit)
-        .then(this, [this](const QList<FolderDiscovery::Candidate>& found) {
-            QList<FolderDiscovery::Candidate> kept;
-            for (const auto& candidate : found) {
-                if (candidate.score >= suggestionMinimumScore)
-                    kept.append(candidate);
-            }
-            AnimationContext animation(Springs::contentSettle);
-            // Folders kept while the search ran (onboarding finished meanwhile) are left out.
-            m_onboarding->setSuggestions(suggestable(kept));
-        });
-}
-
 void AppModel::checkForUpdates()
 {
     hidePanel();
@@ -338,31 +245,15 @@ void AppModel::checkForUpdates()
 
 bool AppModel::isTourActive() const
 {
-    return m_store->hasCompletedOnboarding() && !m_store->folders().isEmpty() && !m_settings->tourDismissed();
+    return m_onboardingController->isTourActive();
 }
 
 void AppModel::completeTourStep(TourStep step)
 {
-    const QString raw = toString(step);
-    if (!isTourActive() || m_settings->tourDone().contains(raw))
-        return;
-    {
-        AnimationContext animation(Springs::tourStep);
-        m_settings->tourDoneInPlace().insert(raw);
-        m_settings->persistTourDone();
-    }
-    m_environment.feedback->haptic(Feedback::HapticPattern::generic);
-
-    if (m_settings->tourDone().size() == allTourSteps().size()) {
-        // Not kept: nothing calls it off but the end of the model.
-        m_environment.scheduler->after(tourDismissalDelay, this, [this] {
-            AnimationContext animation(Springs::contentSettle);
-            m_settings->setTourDismissed(true);
-        });
-    }
+    m_onboardingController->completeTourStep(step);
 }
 
 void AppModel::dismissTour()
 {
-    m_settings->setTourDismissed(true);
+    m_onboardingController->dismissTour();
 }

@@ -8,12 +8,11 @@
 #include "library/FolderStore.h"
 #include "library/Homonym.h"
 #include "library/Theme.h"
-#include "library/ThemePlanResult.h"
 #include "model/DropController.h"
 #include "model/ModelEnvironment.h"
-#include "model/OnboardingState.h"
+#include "model/OnboardingController.h"
 #include "model/SearchController.h"
-#include "model/SortState.h"
+#include "model/SortController.h"
 #include "model/SoundEffects.h"
 #include "model/SpreadController.h"
 #include "platform/Feedback.h"
@@ -64,10 +63,10 @@ private:
 // a window: the shell installs closures for what only it can do.
 //
 // The state is kept by area: search(), spreading(), drag(), sorting() and onboarding()
-// each publish their own fields. The search's, the spread's and the drops' work run in
-// searchController(), spreadController() and dropController(), each its area's sole writer;
-// elsewhere, what only the model may write has private setters, and what a view reports (a
-// drag it starts, the spread's items) has public ones. The rest is the panel's.
+// each publish their own fields. Each area's work runs in a controller of its own, the area's
+// sole writer: searchController(), spreadController(), dropController(), sortController() and
+// onboardingController(); elsewhere, what only the model may write has private setters, and what
+// a view reports (a drag it starts, the spread's items) has public ones. The rest is the panel's.
 //
 // Every published field has a change signal that fires only when an assignment really
 // changes it. An operation that animates its changes makes them inside an
@@ -100,12 +99,8 @@ public:
     enum class OpenMode { open = 0, reveal = 1, alternateApp = 2 };
     Q_ENUM(OpenMode)
 
-    // The getting-started steps; stored by their names.
-    enum class TourStep { open, peek, drop, recall };
-    Q_ENUM(TourStep)
-    static QString toString(TourStep step);
-    static std::optional<TourStep> tourStepFromString(const QString& raw);
-    static QList<TourStep> allTourSteps();
+    // The getting-started steps (the tour's own, named here for the views).
+    using TourStep = OnboardingController::TourStep;
 
     // Moves of the keyboard focus inside a spread.
     using SpreadMove = SpreadController::Move;
@@ -124,14 +119,6 @@ public:
 
         bool operator==(const AliasSuggestion&) const = default;
     };
-
-    // Timings and limits.
-    static constexpr Scheduler::Duration tourDismissalDelay { 2500 };
-    static constexpr int onboardingDiscoveryLimit = 24;
-    static constexpr int onboardingPreselectedCount = 14;
-    static constexpr int suggestionLimit = 6;
-    static constexpr double suggestionMinimumScore = 40;
-    static constexpr Scheduler::Duration freshDuration { 4000 };
 
     // Builds the model from the services (owned by the caller, who keeps them alive at
     // least as long as the model): copies the intelligence setting into the intelligence
@@ -169,15 +156,20 @@ public:
     SearchState& search() const { return m_searchController->state(); }
     SpreadState& spreading() const { return m_spreadController->state(); }
     DragState& drag() const { return m_dropController->state(); }
-    SortState& sorting() const { return *m_sorting; }
-    OnboardingState& onboarding() const { return *m_onboarding; }
+    SortState& sorting() const { return m_sortController->state(); }
+    OnboardingState& onboarding() const { return m_onboardingController->state(); }
 
+    // ---- The areas' work, each controller its area's sole writer ----
     // The search pipeline behind search().
     SearchController& searchController() const { return *m_searchController; }
     // The spread's work behind spreading().
     SpreadController& spreadController() const { return *m_spreadController; }
     // The drags' and drops' work behind drag().
     DropController& dropController() const { return *m_dropController; }
+    // The sorts behind sorting().
+    SortController& sortController() const { return *m_sortController; }
+    // The first run, the suggestions and the tour behind onboarding().
+    OnboardingController& onboardingController() const { return *m_onboardingController; }
 
     // ---- Published state of the panel as a whole ----
     // Every real change re-runs the search.
@@ -211,10 +203,6 @@ public:
     void panelDidClose();
     // Asks the insights store to refresh every kept folder (not while folder contents are off).
     void refreshInsights();
-    // Finds recently used folders to offer during onboarding.
-    QFuture<void> discoverFolders();
-    // Finds recently used folders to suggest under the theme columns.
-    QFuture<void> refreshSuggestions();
     // Hides the panel and starts a check for updates the person asked for.
     void checkForUpdates();
     // Records a finished getting-started step (once each, only while the tour is shown).
@@ -275,10 +263,6 @@ public:
     // ---- Adding, sorting and undo ----
     void addFolders(const QList<QUrl>& urls, const std::optional<QUuid>& toTheme = std::nullopt);
     QFuture<void> sortAll();
-    QFuture<void> sortAllFolders(const QList<FolderItem>& folders, bool includeLockedThemes, bool recordsUndo);
-    void applySort(const ThemePlanResult& plan, bool includeLockedThemes, bool recordsUndo, bool changedMeanwhile,
-        const FolderStore::Arrangement& before);
-    static SortReport makeSortReport(const FolderStore::Arrangement& before, const FolderStore& after);
     // lastSort while nothing has changed the arrangement since.
     std::optional<SortReport> undoableSort() const;
     void undoSort();
@@ -307,17 +291,14 @@ public:
     void removeSuggestion(const FolderDiscovery::Candidate& candidate);
     // "Not interested": the suggestion goes, and its folder is never suggested again.
     void dismissSuggestion(const FolderDiscovery::Candidate& candidate);
+    // Onboarding's "Keep": the chosen folders are kept, highlighted and sorted; the future
+    // ends once they are sorted.
     QFuture<void> finishOnboarding();
     void completeOnboarding();
 
-    // ---- Sorting and library edits: additions (AppModel_Library.cpp) ----
-    // A sort of well-known folders only asks nobody and pauses this long instead.
-    static constexpr Scheduler::Duration wellKnownSortPause { 600 };
+    // ---- Library edits: additions (AppModel_Library.cpp) ----
     // Folders chosen in the folder chooser arrive this long after the panel is back.
     static constexpr Scheduler::Duration chosenFoldersDelay { 250 };
-
-    // What the sort banner says of a report: the moved count, the new themes and the removed ones.
-    QString sortReportText(const SortReport& report) const;
 
     // The edits the tiles, cards and the theme editor make, forwarded to the library. A
     // folder's alias, emoji and cover are its own and leave the arrangement version alone
@@ -375,17 +356,10 @@ private:
     // Announces the derived values whose value changed.
     void updateDerived();
     void setIsPanelVisible(bool visible);
-    // Each real change reports the hold.
-    void setIsSorting(bool sorting);
     void reportHold();
 
     // Re-checks which folders are reachable; a volume came or went.
     void volumesChanged();
-
-    // The folders no suggestion may offer: the kept ones and those the person declined.
-    QSet<QString> unsuggestablePaths() const;
-    // `candidates` without those folders.
-    QList<FolderDiscovery::Candidate> suggestable(const QList<FolderDiscovery::Candidate>& candidates) const;
 
     void selectFirstNavigable();
 
@@ -401,8 +375,8 @@ private:
     SearchController* m_searchController;
     SpreadController* m_spreadController;
     DropController* m_dropController;
-    SortState* m_sorting;
-    OnboardingState* m_onboarding;
+    SortController* m_sortController;
+    OnboardingController* m_onboardingController;
 
     std::optional<QUuid> m_selection;
     std::optional<QUuid> m_hoveredFolderID;
@@ -418,13 +392,6 @@ private:
     bool m_announcedCanSpread = false;
     bool m_announcedIsTourActive = false;
     std::optional<SortReport> m_announcedUndoableSort;
-
-    // ---- Adding and sorting (AppModel_Library.cpp) ----
-    // Runs a sort to the end (classifier or pause, then the plan) and calls `done` after it.
-    void runSort(
-        const QList<FolderItem>& folders, bool includeLockedThemes, bool recordsUndo, std::function<void()> done);
-    // Takes exactly these folders out of freshFolderIDs once their highlight is over.
-    void scheduleFreshRemoval(const QSet<QUuid>& ids);
 };
 
 Q_DECLARE_METATYPE(AppModel::SpreadTarget)

@@ -1,9 +1,9 @@
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
+#include "model/WhenFinished.h"
 
 #include "insights/FolderInsights.h"
 #include "intelligence/FolderIntelligence.h"
-#include "intelligence/HeuristicClassifier.h"
 #include "model/AnimationContext.h"
 #include "model/AppSettings.h"
 #include "model/Springs.h"
@@ -30,32 +30,6 @@ QStringList localPaths(const QList<QUrl>& urls)
             paths.append(*path);
     }
     return paths;
-}
-
-// One name per theme identifier; a damaged library holding an identifier twice keeps the first.
-QHash<QUuid, QString> themeNameMap(const QList<Theme>& themes)
-{
-    QHash<QUuid, QString> names;
-    for (const Theme& theme : themes) {
-        if (!names.contains(theme.id))
-            names.insert(theme.id, theme.name);
-    }
-    return names;
-}
-
-// Calls `done` once the future is over, with its result, or with none when it was
-// cancelled or gave nothing, so that every waiting step ends.
-template <typename T, typename Done> void whenFinished(const QFuture<T>& future, QObject* context, Done done)
-{
-    auto* watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)]() mutable {
-        watcher->deleteLater();
-        std::optional<T> value;
-        if (!watcher->isCanceled() && watcher->future().resultCount() > 0)
-            value = watcher->result();
-        done(value);
-    });
-    watcher->setFuture(future);
 }
 
 } // namespace
@@ -106,7 +80,7 @@ void AppModel::addFolders(const QList<QUrl>& urls, const std::optional<QUuid>& t
         ids.insert(folder.id);
         addedPaths.insert(folder.path, folder.id);
     }
-    m_sorting->setFreshFolderIDs(m_sorting->freshFolderIDs() + ids);
+    m_sortController->addFreshFolders(ids);
 
     // A folder just kept leaves the results found on disk and shows among the kept ones. A
     // selected result stays selected as the kept folder: Return then opens what the person
@@ -118,224 +92,39 @@ void AppModel::addFolders(const QList<QUrl>& urls, const std::optional<QUuid>& t
 
     // Folders that came without a theme are sorted at once; nobody waits for it.
     if (!target)
-        runSort(added, true, false, {});
+        m_sortController->run(added, true, false, {});
 
-    scheduleFreshRemoval(ids);
+    m_sortController->scheduleFreshRemoval(ids);
     refreshInsights();
-}
-
-void AppModel::scheduleFreshRemoval(const QSet<QUuid>& ids)
-{
-    // Not kept and never cancelled: each addition takes out only its own folders.
-    m_environment.scheduler->after(freshDuration, this, [this, ids] {
-        AnimationContext animation(Springs::contentSettle);
-        m_sorting->setFreshFolderIDs(m_sorting->freshFolderIDs() - ids);
-    });
 }
 
 // ---- Sorting ----
 
 QFuture<void> AppModel::sortAll()
 {
-    QList<FolderItem> candidates;
-    for (const FolderItem& folder : m_store->folders()) {
-        if (folder.isThemeLockedByUser)
-            continue;
-        const std::optional<Theme> theme = m_store->theme(folder.themeID);
-        if (theme && theme->isLocked)
-            continue;
-        candidates.append(folder);
-    }
-    if (candidates.isEmpty()) {
-        m_environment.feedback->beep();
-        return QtFuture::makeReadyFuture();
-    }
-    return sortAllFolders(candidates, false, true);
-}
-
-QFuture<void> AppModel::sortAllFolders(const QList<FolderItem>& folders, bool includeLockedThemes, bool recordsUndo)
-{
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    runSort(folders, includeLockedThemes, recordsUndo, [promise] { promise->finish(); });
-    return promise->future();
-}
-
-void AppModel::runSort(
-    const QList<FolderItem>& folders, bool includeLockedThemes, bool recordsUndo, std::function<void()> done)
-{
-    if (folders.isEmpty()) {
-        if (done)
-            done();
-        return;
-    }
-
-    const FolderStore::Arrangement before(m_store->folders(), m_store->themes());
-    const qint64 versionBefore = m_store->arrangementVersion();
-
-    // Sorts may overlap (a background sort of added folders and a "Sort All"): the panel
-    // stays held until the last of them is applied.
-    ++m_sorting->m_pendingSorts;
-    {
-        AnimationContext animation(Springs::contentSettle);
-        setIsSorting(true);
-    }
-    if (m_settings->soundsEnabled())
-        m_environment.sounds->play(SoundEffects::Effect::shimmer);
-
-    QList<FolderItem> wellKnown;
-    QList<FolderItem> rest;
-    for (const FolderItem& folder : folders)
-        (HeuristicClassifier::isWellKnownLocation(folder.path) ? wellKnown : rest).append(folder);
-
-    QList<Theme> offered;
-    for (const Theme& theme : m_store->themes()) {
-        if (theme.isLocked && !includeLockedThemes)
-            continue;
-        if (theme.isPlaceholder && m_store->folders(theme.id).isEmpty())
-            continue;
-        offered.append(theme);
-    }
-
-    QList<FolderIntelligence::FilingExample> filings;
-    QHash<QUuid, QStringList> members;
-    for (const FolderItem& folder : m_store->folders()) {
-        if (folder.isThemeLockedByUser) {
-            if (const std::optional<Theme> theme = m_store->theme(folder.themeID))
-                filings.append({ folder.displayName(), theme->name });
-        }
-        if (folder.themeID)
-            members[*folder.themeID].append(folder.displayName());
-    }
-
-    const auto apply
-        = [this, wellKnown, before, versionBefore, includeLockedThemes, recordsUndo, done](ThemePlanResult plan) {
-              if (!wellKnown.isEmpty())
-                  plan.themes.prepend(HeuristicClassifier::essentials(wellKnown));
-              const bool changedMeanwhile = m_store->arrangementVersion() != versionBefore;
-              {
-                  AnimationContext animation(Springs::sortApplied);
-                  applySort(plan, includeLockedThemes, recordsUndo, changedMeanwhile, before);
-              }
-              if (m_settings->soundsEnabled())
-                  m_environment.sounds->play(SoundEffects::Effect::chime);
-              m_environment.feedback->haptic(Feedback::HapticPattern::levelChange);
-              if (done)
-                  done();
-          };
-
-    if (!rest.isEmpty()) {
-        // The classifier never fails; should its answer be lost all the same, the sort
-        // still ends, with the well-known folders alone.
-        whenFinished(m_intelligence->classify(rest, offered, members, filings), this,
-            [apply](const std::optional<ThemePlanResult>& plan) { apply(plan.value_or(ThemePlanResult {})); });
-    } else {
-        // Nothing to ask: a short pause lets the person see that a sort took place.
-        m_environment.scheduler->after(wellKnownSortPause, this, [apply] { apply(ThemePlanResult {}); });
-    }
-}
-
-void AppModel::applySort(const ThemePlanResult& plan, bool includeLockedThemes, bool recordsUndo, bool changedMeanwhile,
-    const FolderStore::Arrangement& before)
-{
-    m_store->applyThemePlan(plan, includeLockedThemes);
-    if (m_sorting->m_pendingSorts > 0)
-        --m_sorting->m_pendingSorts;
-    setIsSorting(m_sorting->m_pendingSorts > 0);
-    if (recordsUndo && !changedMeanwhile)
-        m_sorting->setLastSort(makeSortReport(before, *m_store));
-    else
-        m_sorting->setLastSort(std::nullopt);
-}
-
-SortReport AppModel::makeSortReport(const FolderStore::Arrangement& before, const FolderStore& after)
-{
-    SortReport report;
-    report.before = before;
-    report.version = after.arrangementVersion();
-
-    QHash<QUuid, std::optional<QUuid>> previousTheme;
-    for (const FolderItem& folder : before.folders()) {
-        if (!previousTheme.contains(folder.id))
-            previousTheme.insert(folder.id, folder.themeID);
-    }
-    const QHash<QUuid, QString> previousNames = themeNameMap(before.themes());
-    const QString inboxName = Theme::inbox().name;
-
-    for (const FolderItem& folder : after.folders()) {
-        const auto previous = previousTheme.constFind(folder.id);
-        if (previous == previousTheme.cend() || *previous == folder.themeID)
-            continue;
-        const std::optional<QUuid>& old = *previous;
-        report.movedFrom.insert(folder.id, old && previousNames.contains(*old) ? previousNames.value(*old) : inboxName);
-    }
-
-    QSet<QUuid> themesBefore;
-    for (const Theme& theme : before.themes())
-        themesBefore.insert(theme.id);
-    QSet<QUuid> themesAfter;
-    for (const Theme& theme : after.themes()) {
-        themesAfter.insert(theme.id);
-        if (!themesBefore.contains(theme.id))
-            report.newThemeIDs.insert(theme.id);
-    }
-    for (const Theme& theme : before.themes()) {
-        if (!themesAfter.contains(theme.id))
-            report.removedThemeNames.append(theme.name);
-    }
-    return report;
-}
-
-QString AppModel::sortReportText(const SortReport& report) const
-{
-    QStringList parts;
-    if (!report.movedFrom.isEmpty())
-        // The singular is a text of its own, so that English never reads "1 folders".
-        parts.append(report.movedFrom.size() == 1 ? tr("1 folder moved")
-                                                  : tr("%n folders moved", nullptr, int(report.movedFrom.size())));
-    if (!report.newThemeIDs.isEmpty()) {
-        // In the order the themes are shown.
-        QStringList names;
-        for (const Theme& theme : m_store->sortedThemes()) {
-            if (report.newThemeIDs.contains(theme.id) && !names.contains(theme.name))
-                names.append(theme.name);
-        }
-        if (!names.isEmpty())
-            parts.append(tr("new: ") + names.join(QStringLiteral(", ")));
-    }
-    if (!report.removedThemeNames.isEmpty())
-        parts.append(tr("removed: ") + report.removedThemeNames.join(QStringLiteral(", ")));
-    if (parts.isEmpty())
-        return tr("Everything was already in its place.");
-    return parts.join(QStringLiteral(" \u00B7 "));
+    return m_sortController->sortAll();
 }
 
 std::optional<SortReport> AppModel::undoableSort() const
 {
-    if (m_sorting->lastSort() && m_sorting->lastSort()->version == m_store->arrangementVersion())
-        return m_sorting->lastSort();
-    return std::nullopt;
+    return m_sortController->undoableSort();
 }
 
 void AppModel::undoSort()
 {
-    const std::optional<SortReport> report = undoableSort();
-    if (!report)
-        return;
-    {
-        AnimationContext animation(Springs::sortUndone);
-        m_store->restore(report->before);
-        m_sorting->setLastSort(std::nullopt);
-    }
-    m_environment.feedback->haptic(Feedback::HapticPattern::levelChange);
+    m_sortController->undoSort();
+}
+
+void AppModel::dismissSortReport()
+{
+    m_sortController->dismissSortReport();
 }
 
 void AppModel::startOver()
 {
     // The library only: settings, insights, the hot key and login stay as they are.
     m_store->resetLibrary();
-    m_sorting->setLastSort(std::nullopt);
-    m_sorting->setFreshFolderIDs({});
+    m_sortController->forget();
 }
 
 bool AppModel::findMyFolders()
@@ -343,13 +132,8 @@ bool AppModel::findMyFolders()
     if (!m_store->folders().isEmpty() || !m_store->themes().isEmpty())
         return false;
     m_store->resetLibrary();
-    discoverFolders();
+    m_onboardingController->discoverFolders();
     return true;
-}
-
-void AppModel::dismissSortReport()
-{
-    m_sorting->setLastSort(std::nullopt);
 }
 
 // ---- Covers and the contents summary ----
@@ -526,47 +310,34 @@ void AppModel::acceptAliasSuggestion()
 
 void AppModel::removeSuggestion(const FolderDiscovery::Candidate& candidate)
 {
-    QList<FolderDiscovery::Candidate> remaining;
-    for (const FolderDiscovery::Candidate& suggestion : std::as_const(m_onboarding->suggestions())) {
-        if (!(suggestion.url == candidate.url && suggestion.score == candidate.score))
-            remaining.append(suggestion);
-    }
-    m_onboarding->setSuggestions(remaining);
+    m_onboardingController->removeSuggestion(candidate);
 }
 
 void AppModel::dismissSuggestion(const FolderDiscovery::Candidate& candidate)
 {
-    m_store->dismissSuggestion(candidate.url.toLocalFile());
-    removeSuggestion(candidate);
+    m_onboardingController->dismissSuggestion(candidate);
 }
 
 QFuture<void> AppModel::finishOnboarding()
 {
-    QList<QUrl> urls;
-    for (const FolderDiscovery::Candidate& candidate : std::as_const(m_onboarding->onboardingCandidates())) {
-        if (m_onboarding->onboardingSelection().contains(candidate.url.toLocalFile()))
-            urls.append(candidate.url);
-    }
-
     QList<FolderItem> added;
     {
         AnimationContext animation(Springs::onboardingFinished);
-        added = m_store->addFolders(localPaths(urls));
-        m_store->setHasCompletedOnboarding(true);
-        m_store->scheduleSave();
+        added = m_store->addFolders(localPaths(m_onboardingController->chosenFolders()));
+        m_onboardingController->recordCompleted();
     }
     QSet<QUuid> ids;
     for (const FolderItem& folder : std::as_const(added))
         ids.insert(folder.id);
-    m_sorting->setFreshFolderIDs(m_sorting->freshFolderIDs() + ids);
+    m_sortController->addFreshFolders(ids);
     // Suggestions found while onboarding ran knew none of these folders.
-    refreshSuggestions();
+    m_onboardingController->refreshSuggestions();
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     // The highlight lasts through the sort and its own time beyond.
-    runSort(added, true, false, [this, ids, promise] {
-        scheduleFreshRemoval(ids);
+    m_sortController->run(added, true, false, [this, ids, promise] {
+        m_sortController->scheduleFreshRemoval(ids);
         requestSearchFocus();
         promise->finish();
     });
@@ -575,9 +346,7 @@ QFuture<void> AppModel::finishOnboarding()
 
 void AppModel::completeOnboarding()
 {
-    m_store->setHasCompletedOnboarding(true);
-    m_store->scheduleSave();
-    refreshSuggestions();
+    m_onboardingController->completeOnboarding();
 }
 
 // ---- Library edits the views make ----

@@ -190,7 +190,7 @@ QHash<QString, Homonym> AppModel::suggestionHomonyms() const
     PathsAndNames pairs;
     for (const FolderItem& folder : m_store->folders())
         pairs.append({ folder.path, folder.displayName() });
-    appendCandidates(pairs, m_onboarding->suggestions());
+    appendCandidates(pairs, onboarding().suggestions());
     return Homonym::homonyms(pairs);
 }
 
@@ -202,6 +202,6 @@ QHash<QString, Homonym> AppModel::searchHomonyms() const
 QHash<QString, Homonym> AppModel::onboardingHomonyms() const
 {
     PathsAndNames pairs;
-    appendCandidates(pairs, m_onboarding->onboardingCandidates());
+    appendCandidates(pairs, onboarding().onboardingCandidates());
     return Homonym::homonyms(pairs);
 }

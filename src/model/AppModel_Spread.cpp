@@ -9,7 +9,7 @@
 bool AppModel::canSpread() const
 {
     return m_settings->showsFolderContents() && !m_editingThemeID && !m_renamingFolderID && !drag().draggingFolderID()
-        && !drag().draggingThemeID() && !drag().draggingDiskURL() && !m_sorting->isSorting();
+        && !drag().draggingThemeID() && !drag().draggingDiskURL() && !sorting().isSorting();
 }
 
 void AppModel::showSpread(

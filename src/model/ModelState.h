@@ -4,8 +4,8 @@
 #include <functional>
 
 // The base of the model's areas (search, spread, drags, sorting, onboarding): each area
-// publishes its own fields, and AppModel, which alone writes most of them, learns of every
-// real change so that it can announce the values it derives from them.
+// publishes its own fields, which its controller alone writes (besides what views report), and
+// AppModel learns of every real change so that it can announce the values it derives from them.
 class ModelState : public QObject {
     Q_OBJECT
 public:

@@ -8,8 +8,8 @@
 #include <QString>
 
 // The folders the program offers: the onboarding candidates with the person's choice among
-// them, and the suggestions under the theme columns. AppModel finds them; the onboarding
-// view writes the choice.
+// them, and the suggestions under the theme columns. OnboardingController finds them; the
+// onboarding view writes the choice.
 class OnboardingState : public ModelState {
     Q_OBJECT
     Q_PROPERTY(QList<FolderDiscovery::Candidate> suggestions READ suggestions NOTIFY suggestionsChanged)
@@ -43,7 +43,7 @@ signals:
     void hasHiddenSinceOnboardingChanged();
 
 private:
-    friend class AppModel;
+    friend class OnboardingController;
     // Tests stage states only the model writes through it (tests/support/ModelStaging.h).
     friend struct ModelStaging;
     void setSuggestions(const QList<FolderDiscovery::Candidate>& suggestions)

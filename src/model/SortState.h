@@ -27,8 +27,8 @@ struct SortReport {
 };
 
 // Sorting as the views see it: whether a sort runs, what the last one changed, and the
-// folders that have just arrived. AppModel alone writes it (its sorts, undo, adding, and
-// starting over).
+// folders that have just arrived. SortController alone writes it (its sorts, undo, and the
+// highlights of folders added).
 class SortState : public ModelState {
     Q_OBJECT
     Q_PROPERTY(bool isSorting READ isSorting NOTIFY isSortingChanged)
@@ -51,7 +51,7 @@ signals:
     void freshFolderIDsChanged();
 
 private:
-    friend class AppModel;
+    friend class SortController;
     // Tests stage states only the model writes through it (tests/support/ModelStaging.h).
     friend struct ModelStaging;
     bool setIsSorting(bool sorting) { return assign(m_isSorting, sorting, &SortState::isSortingChanged); }

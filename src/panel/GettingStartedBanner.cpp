@@ -136,7 +136,7 @@ GettingStartedBanner::GettingStartedBanner(AppModel* model, QWidget* parent)
     connect(m_close, &QAbstractButton::clicked, this, &GettingStartedBanner::hideTour);
 
     int position = 0;
-    for (AppModel::TourStep step : AppModel::allTourSteps())
+    for (AppModel::TourStep step : OnboardingController::allTourSteps())
         m_steps.append(new Step(position++, step, this));
 
     connect(&model->settings(), &AppSettings::tourDoneChanged, this, &GettingStartedBanner::refresh);
@@ -178,8 +178,8 @@ QString GettingStartedBanner::stepText(AppModel::TourStep step)
 bool GettingStartedBanner::isFinished() const
 {
     const QSet<QString>& done = m_model->settings().tourDone();
-    for (AppModel::TourStep step : AppModel::allTourSteps()) {
-        if (!done.contains(AppModel::toString(step)))
+    for (AppModel::TourStep step : OnboardingController::allTourSteps()) {
+        if (!done.contains(OnboardingController::toString(step)))
             return false;
     }
     return true;
@@ -268,9 +268,9 @@ void GettingStartedBanner::resizeEvent(QResizeEvent* event)
 void GettingStartedBanner::refresh()
 {
     const QSet<QString>& done = m_model->settings().tourDone();
-    const QList<AppModel::TourStep> steps = AppModel::allTourSteps();
+    const QList<AppModel::TourStep> steps = OnboardingController::allTourSteps();
     for (int i = 0; i < m_steps.size(); ++i)
-        m_steps[i]->setDone(done.contains(AppModel::toString(steps[i])));
+        m_steps[i]->setDone(done.contains(OnboardingController::toString(steps[i])));
     const QString title = isFinished() ? tr("You’re all set.") : tr("Getting started");
     if (title != m_title->text()) {
         // The new title cross-fades with the old one.

@@ -46,7 +46,7 @@ std::unique_ptr<QWidget> onboarding(bool discovering)
     ModelFixture& f = *host->fixture;
     host->layout->setContentsMargins(0, 0, 0, 0);
     if (discovering) {
-        f.model->discoverFolders();
+        f.model->onboardingController().discoverFolders();
     } else {
         stageFound(*host);
     }
@@ -68,7 +68,7 @@ std::unique_ptr<QWidget> tour(int done, int width)
     ModelFixture& f = *host->fixture;
     host->keepHome("Documents/Invoices");
     f.store->setHasCompletedOnboarding(true);
-    const QList<AppModel::TourStep> steps = AppModel::allTourSteps();
+    const QList<AppModel::TourStep> steps = OnboardingController::allTourSteps();
     for (int i = 0; i < done; ++i)
         f.model->completeTourStep(steps[i]);
     host->layout->addWidget(new GettingStartedBanner(host->model(), host.get()));
@@ -152,7 +152,7 @@ GALLERY_STATE("tour-ticking")
     widget->show();
     QCoreApplication::processEvents();
     auto* host = static_cast<gallery::ModelHost*>(widget.get());
-    host->fixture->model->completeTourStep(AppModel::allTourSteps().last());
+    host->fixture->model->completeTourStep(OnboardingController::allTourSteps().last());
     gallery::setTime(0.12);
     return widget;
 }

@@ -131,7 +131,7 @@ GALLERY_STATE("banners-sort-report")
     f.store->moveFolderToTheme(a.id, money.id);
     f.store->moveFolderToTheme(b.id, money.id);
     f.store->moveFolderToTheme(c.id, photos.id);
-    SortReport report = AppModel::makeSortReport(before, *f.store);
+    SortReport report = SortController::makeSortReport(before, *f.store);
     report.movedFrom = { { a.id, "To sort" }, { b.id, "To sort" }, { c.id, "To sort" } };
     report.newThemeIDs = { money.id, photos.id };
     report.removedThemeNames = { "Misc" };
@@ -142,7 +142,7 @@ GALLERY_STATE("banners-sort-report")
     auto* still = new gallery::ModelHost;
     still->fixture->keep("Alone");
     ModelStaging::setLastSort(*still->fixture->model,
-        AppModel::makeSortReport(
+        SortController::makeSortReport(
             { still->fixture->store->folders(), still->fixture->store->themes() }, *still->fixture->store));
     still->layout->setContentsMargins(0, 0, 0, 0);
     still->layout->addWidget(new SortUndoBanner(still->model(), still));
@@ -208,7 +208,7 @@ GALLERY_STATE("banners-sort-report-entering")
     const FolderStore::Arrangement before(f.store->folders(), f.store->themes());
     const Theme money = f.store->addTheme("Money", "banknote", ThemeTint::Green, false);
     f.store->moveFolderToTheme(a.id, money.id);
-    SortReport report = AppModel::makeSortReport(before, *f.store);
+    SortReport report = SortController::makeSortReport(before, *f.store);
     report.movedFrom = { { a.id, "To sort" } };
     auto* banner = new SortUndoBanner(host->model(), host.get());
     host->layout->addSpacing(60);

@@ -91,7 +91,7 @@ private slots:
         f.model->panelDidOpen();
         QCOMPARE(f.model->isPanelVisible(), true);
         QCOMPARE(f.finder->discoveries.size(), 1);
-        QCOMPARE(f.finder->discoveries[0].limit, AppModel::onboardingDiscoveryLimit);
+        QCOMPARE(f.finder->discoveries[0].limit, OnboardingController::discoveryLimit);
         QVERIFY(f.finder->discoveries[0].excluding.isEmpty());
         QCOMPARE(f.model->onboarding().isDiscovering(), true);
 
@@ -103,7 +103,7 @@ private slots:
         f.model->panelDidClose();
         f.model->panelDidOpen();
         QCOMPARE(f.finder->discoveries.size(), 2);
-        QCOMPARE(f.finder->discoveries[1].limit, AppModel::suggestionLimit);
+        QCOMPARE(f.finder->discoveries[1].limit, OnboardingController::suggestionLimit);
         QCOMPARE(f.model->onboarding().isDiscovering(), false);
     }
 
@@ -128,7 +128,7 @@ private slots:
         connect(&f.model->onboarding(), &OnboardingState::onboardingSelectionChanged, this,
             [&springs] { springs.append(AnimationContext::current()); });
 
-        f.model->discoverFolders();
+        f.model->onboardingController().discoverFolders();
         f.finder->discoveries[0].finish(candidates);
         QTRY_COMPARE(f.model->onboarding().isDiscovering(), false);
 
@@ -214,7 +214,7 @@ private slots:
         QTRY_COMPARE(f.model->onboarding().suggestions(), QList<Candidate> { music });
 
         QCOMPARE(f.finder->discoveries.size(), 3);
-        QCOMPARE(f.finder->discoveries[2].limit, AppModel::suggestionLimit);
+        QCOMPARE(f.finder->discoveries[2].limit, OnboardingController::suggestionLimit);
         QVERIFY(f.finder->discoveries[2].excluding.contains(downloads.url.toLocalFile()));
         const Candidate photos = ModelFixture::candidate(f.makeFolder(QStringLiteral("Photos")), 70);
         f.finder->discoveries[2].finish({ music, photos });
@@ -239,7 +239,7 @@ private slots:
     void resultsAfterTheModelIsGoneDoNothing()
     {
         ModelFixture f;
-        f.model->discoverFolders();
+        f.model->onboardingController().discoverFolders();
         auto request = f.finder->discoveries[0];
         f.model.reset();
         request.finish(f.candidates(2));
@@ -504,11 +504,12 @@ private slots:
 
     void tourStepNames()
     {
-        for (const TourStep step : AppModel::allTourSteps())
-            QCOMPARE(AppModel::tourStepFromString(AppModel::toString(step)), std::optional<TourStep>(step));
-        QCOMPARE(AppModel::toString(TourStep::recall), QStringLiteral("recall"));
-        QCOMPARE(AppModel::tourStepFromString(QStringLiteral("Open")), std::nullopt);
-        QCOMPARE(AppModel::tourStepFromString(QString()), std::nullopt);
+        for (const TourStep step : OnboardingController::allTourSteps())
+            QCOMPARE(OnboardingController::tourStepFromString(OnboardingController::toString(step)),
+                std::optional<TourStep>(step));
+        QCOMPARE(OnboardingController::toString(TourStep::recall), QStringLiteral("recall"));
+        QCOMPARE(OnboardingController::tourStepFromString(QStringLiteral("Open")), std::nullopt);
+        QCOMPARE(OnboardingController::tourStepFromString(QString()), std::nullopt);
     }
 
     void tourIsActiveOnlyAfterOnboardingWithFolders()

@@ -440,7 +440,7 @@ private slots:
         QCOMPARE(f.finder->discoveries.size(), empty ? 1 : 0);
         if (!empty)
             return;
-        QCOMPARE(f.finder->discoveries[0].limit, AppModel::onboardingDiscoveryLimit);
+        QCOMPARE(f.finder->discoveries[0].limit, OnboardingController::discoveryLimit);
         f.finder->discoveries[0].finish(f.candidates(3));
         QTRY_COMPARE(f.model->onboarding().isDiscovering(), false);
         QCOMPARE(f.model->onboarding().onboardingCandidates().size(), 3);

@@ -113,7 +113,8 @@ private slots:
 
         // The highlight ends 4 s after the addition, on the model's clock (0.7 s of which the
         // sort took).
-        f.scheduler->advance(AppModel::freshDuration - FolderIntelligence::kRulesDelay - std::chrono::milliseconds(10));
+        f.scheduler->advance(
+            SortController::freshDuration - FolderIntelligence::kRulesDelay - std::chrono::milliseconds(10));
         QCOMPARE(f.model->sorting().freshFolderIDs(), added);
         f.scheduler->advance(0.01);
         QVERIFY(f.model->sorting().freshFolderIDs().isEmpty());
@@ -326,7 +327,8 @@ private slots:
         QCOMPARE(report.movedFrom.size(), 2);
         for (const QString& from : report.movedFrom)
             QCOMPARE(from, QStringLiteral("To sort"));
-        QCOMPARE(f.model->sortReportText(report), QStringLiteral("2 folders moved \u00B7 new: Essentials"));
+        QCOMPARE(f.model->sortController().sortReportText(report),
+            QStringLiteral("2 folders moved \u00B7 new: Essentials"));
         QCOMPARE(f.model->undoableSort(), report);
         QCOMPARE(f.holdChanges, (QList<bool> { true, false }));
     }
@@ -457,7 +459,7 @@ private slots:
         f.store->moveFolderToTheme(d.id, work.id);
         f.keep(QStringLiteral("E"), work.id); // new since the snapshot: not reported
 
-        const SortReport report = AppModel::makeSortReport(before, *f.store);
+        const SortReport report = SortController::makeSortReport(before, *f.store);
         QCOMPARE(report.version, f.store->arrangementVersion());
         QCOMPARE(report.movedFrom.size(), 4);
         QCOMPARE(report.movedFrom.value(a.id), QStringLiteral("Work"));
@@ -495,7 +497,7 @@ private slots:
         for (const QString& name : created)
             report.newThemeIDs.insert(f.store->addTheme(name, QStringLiteral("star"), ThemeTint::Blue, false).id);
         report.removedThemeNames = removed;
-        QCOMPARE(f.model->sortReportText(report), text);
+        QCOMPARE(f.model->sortController().sortReportText(report), text);
     }
 
     // ---- Undo ----

@@ -85,7 +85,7 @@ private slots:
         f.store->moveFolderToTheme(a.id, work.id);
         f.store->moveFolderToTheme(b.id, work.id);
         const QList<FolderItem> sorted = f.store->folders();
-        SortReport report = AppModel::makeSortReport(before, *f.store);
+        SortReport report = SortController::makeSortReport(before, *f.store);
         report.movedFrom = { { a.id, "To sort" }, { b.id, "To sort" } };
         ModelStaging::setLastSort(*f.model, report);
 
@@ -115,7 +115,7 @@ private slots:
         const FolderItem a = f.keep("A");
         const Theme later = f.store->addTheme("Later", "star.fill", ThemeTint::Red, false);
         ModelStaging::setLastSort(
-            *f.model, AppModel::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
+            *f.model, SortController::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
         SortUndoBanner banner(f.model.get());
         QVERIFY(!banner.isHidden());
         QCOMPARE(banner.shownText(), QStringLiteral("Everything was already in its place."));

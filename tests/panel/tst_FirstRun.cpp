@@ -58,7 +58,7 @@ private slots:
         ModelFixture f;
         OnboardingView view(f.model.get());
         view.resize(960, 640);
-        f.model->discoverFolders();
+        f.model->onboardingController().discoverFolders();
         QCOMPARE(view.skeletons().size(), 12);
         QCOMPARE(view.tiles().size(), 0);
         QCOMPARE(view.countText(), QStringLiteral("0 folders selected"));
@@ -105,7 +105,7 @@ private slots:
         OnboardingView view(f.model.get());
         view.resize(960, 640);
         view.show();
-        f.model->discoverFolders();
+        f.model->onboardingController().discoverFolders();
         answerDiscovery(f, f.candidates(found));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
@@ -122,7 +122,7 @@ private slots:
     {
         ModelFixture f;
         OnboardingView view(f.model.get());
-        f.model->discoverFolders();
+        f.model->onboardingController().discoverFolders();
         answerDiscovery(f, f.candidates(2));
         QCOMPARE(view.countText(), QStringLiteral("2 folders selected"));
         CandidateTile* first = view.tiles().first();
@@ -150,7 +150,7 @@ private slots:
         OnboardingView view(f.model.get());
         int quits = 0;
         view.quit = [&quits] { ++quits; };
-        f.model->discoverFolders();
+        f.model->onboardingController().discoverFolders();
         answerDiscovery(f, f.candidates(3));
         QTest::keyClick(&view, Qt::Key_Q);
         QTest::keyClick(&view, Qt::Key_Q, Qt::ShiftModifier | Qt::ControlModifier);
@@ -168,7 +168,7 @@ private slots:
     {
         ModelFixture f;
         OnboardingView view(f.model.get());
-        f.model->discoverFolders();
+        f.model->onboardingController().discoverFolders();
         answerDiscovery(f, f.candidates(3));
         QSignalSpy pressed(view.addButton(), &QAbstractButton::clicked);
         QTest::keyClick(&view, Qt::Key_Return);
@@ -315,7 +315,7 @@ private slots:
         onboarding->setGeometry(0, 0, 960, 400);
         auto* empty = new EmptyStateView(f.model.get(), &window);
         empty->setGeometry(0, 400, 960, 240);
-        f.model->discoverFolders();
+        f.model->onboardingController().discoverFolders();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(onboarding->skeletons().first()->isAnimating());

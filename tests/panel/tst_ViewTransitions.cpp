@@ -265,7 +265,7 @@ private slots:
         ModelFixture f;
         f.keep("A");
         ModelStaging::setLastSort(
-            *f.model, AppModel::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
+            *f.model, SortController::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
         QWidget window;
         window.resize(800, 200);
         auto* banner = new SortUndoBanner(f.model.get(), &window);
@@ -283,7 +283,7 @@ private slots:
 
         // It comes back in from the top.
         ModelStaging::setLastSort(
-            *f.model, AppModel::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
+            *f.model, SortController::makeSortReport({ f.store->folders(), f.store->themes() }, *f.store));
         QVERIFY(!banner->isHidden());
         QVERIFY(ViewTransitions::isEntering(banner));
         clock.advance(2);
@@ -363,7 +363,7 @@ private slots:
         view.resize(960, 640);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        f.model->discoverFolders();
+        f.model->onboardingController().discoverFolders();
         QVERIFY(!f.finder->discoveries.isEmpty());
         f.finder->discoveries.last().finish(f.candidates(3));
         QTRY_COMPARE(view.tiles().size(), 3);

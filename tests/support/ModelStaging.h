@@ -7,7 +7,7 @@
 // that state rather than the operation that makes it. The model's areas name it a friend;
 // nothing in the program uses it.
 struct ModelStaging {
-    static void setIsSorting(AppModel& model, bool sorting) { model.setIsSorting(sorting); }
+    static void setIsSorting(AppModel& model, bool sorting) { model.sortController().setIsSorting(sorting); }
     static void setLastSort(AppModel& model, const std::optional<SortReport>& report)
     {
         model.sorting().setLastSort(report);
