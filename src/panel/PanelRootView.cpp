@@ -388,11 +388,13 @@ void PanelRootView::updateMainArea()
             }
             m_onboardingPlaces = m_tileSpace->places(picked);
             m_onboardingSpring = spring;
-            for (const auto& [path, tile] : std::as_const(picked)) {
-                if (m_onboardingPlaces.contains(path))
-                    m_onboardingLooks.insert(
-                        path, TileGlider::lookOf(tile, static_cast<CandidateTile*>(tile)->nameTop()));
-                tile->setVisible(!m_onboardingPlaces.contains(path));
+            // Each picked tile that will fly leaves the screen's picture, its look kept for the flight.
+            for (CandidateTile* tile : m_onboarding->tiles()) {
+                const QString path = pathKey(tile->candidate().url.toLocalFile());
+                if (!m_onboardingPlaces.contains(path))
+                    continue;
+                m_onboardingLooks.insert(path, TileGlider::lookOf(tile, tile->nameTop()));
+                tile->setVisible(false);
             }
             // The rest of the first-run screen fades out where it stands, under the column (the
             // main area shrinks for the header and footer that come in), and quickly; the board,
