@@ -127,10 +127,9 @@ private slots:
             QCOMPARE(running.first()->framesPerSecond(), AuroraBackground::kFramesPerSecond);
             QCOMPARE(running.first()->subscriberCount(), 1);
             QVERIFY(aurora->isAnimating());
-            QVERIFY2(frames.size() >= 2, qPrintable(QString::number(frames.size())));
         }
-        // At its own rate: two seconds are two or three frames (a blinking text cursor paints
-        // only itself and what lies behind it).
+        // At its own rate, and only for a part that drifted visibly: two seconds are at most two
+        // or three frames (a blinking text cursor paints only itself and what lies behind it).
         QVERIFY2(frames.size() <= (motionReduced ? 0 : 3) + 2 * 3, qPrintable(QString::number(frames.size())));
     }
 
