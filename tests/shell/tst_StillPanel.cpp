@@ -20,7 +20,9 @@
 #include "tiles/AuroraBackground.h"
 #include "tiles/ThemeCardView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QLineEdit>
 #include <algorithm>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -122,6 +124,19 @@ private slots:
         if (motionReduced) {
             QVERIFY(running.isEmpty());
             QVERIFY(!aurora->isAnimating());
+            // Nor any other timer of the panel's or the program's objects, but the search
+            // field's cursor blink.
+            QStringList timers;
+            QList<QObject*> objects { &f.panel(), QCoreApplication::instance() };
+            objects += f.panel().findChildren<QObject*>();
+            objects += QCoreApplication::instance()->findChildren<QObject*>();
+            for (QObject* object : std::as_const(objects)) {
+                const bool field = qobject_cast<QLineEdit*>(object) || qobject_cast<QLineEdit*>(object->parent());
+                const auto registered = QAbstractEventDispatcher::instance()->registeredTimers(object);
+                if (!registered.isEmpty() && !field)
+                    timers << QString::fromLatin1(object->metaObject()->className());
+            }
+            QVERIFY2(timers.isEmpty(), qPrintable(timers.join(QStringLiteral(", "))));
         } else {
             QCOMPARE(running.size(), 1);
             QCOMPARE(running.first()->framesPerSecond(), AuroraBackground::kFramesPerSecond);
