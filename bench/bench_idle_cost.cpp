@@ -2,10 +2,11 @@
 // under scripts/test-env; it starts trayer itself), with a library of 200 folders:
 //   hidden: the CPU and the wakeups a second over 20 s with the panel hidden (goal: none);
 //   shown and still: the same over 20 s with the panel shown, the pointer parked away from
-//     it and no key pressed, with motion reduced so that no effect runs (goal < 0.5 % of a
-//     core and < 20 wakeups a second); then the same with motion as on most desktops, where
-//     the aurora drifts at its own rate, once a second repainting the whole panel (goal < 20
-//     wakeups a second, and the pool threads, Qt's paint threads among them, asleep).
+//     it and no key pressed, with motion reduced so that only the search field's cursor
+//     blinks (goal ≤ 0.2 % of a core and ≤ 10 wakeups a second); then the same with motion
+//     as on most desktops, where the aurora looks at its drift once a second and repaints the
+//     part that moved visibly (goal ≤ 0.4 % of a core and ≤ 20 wakeups a second, and the
+//     pool threads, Qt's paint threads among them, asleep).
 // A wakeup is a thread switched out (asleep and woken again, or preempted), read from
 // /proc/<pid>/task/*/status; the CPU is utime + stime from /proc/<pid>/stat. Each figure is
 // followed by the wakeups by thread name.
@@ -86,7 +87,8 @@ void run(const QList<xcb_window_t>& trayer, bool motionReduced, bool measureHidd
         std::printf("the panel did not show\n");
     measure(program.processId(),
         motionReduced ? "shown and still, motion reduced" : "shown and still, the aurora drifting",
-        motionReduced ? "goal < 0.5 % of a core, < 20 wakeups/s" : "goal < 20 wakeups/s, the pool threads asleep");
+        motionReduced ? "goal <= 0.2 % of a core, <= 10 wakeups/s"
+                      : "goal <= 0.4 % of a core, <= 20 wakeups/s, the pool threads asleep");
     stop(program);
 }
 

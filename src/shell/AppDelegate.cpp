@@ -159,6 +159,9 @@ void AppDelegate::applicationDidFinishLaunching()
     };
 
     registerHotKey();
+    // The icon's requests to the tray go out now, not when the event loop next waits: the
+    // panel built in the next turns would hold them back for as long as it takes.
+    QGuiApplication::sync();
 
     if (!m_store->hasCompletedOnboarding() && m_store->folders().isEmpty()) {
         m_firstRunShow = m_model->environment().scheduler->after(firstRunDelay, this, [self] {
@@ -178,8 +181,12 @@ void AppDelegate::applicationDidFinishLaunching()
             QMetaObject::invokeMethod(
                 self.data(),
                 [self] {
-                    if (self)
-                        self->ensurePanel();
+                    if (!self)
+                        return;
+                    self->ensurePanel();
+                    // What building and drawing it once left free goes back to the system: the
+                    // program mostly waits hidden.
+                    MemoryRelease::trim();
                 },
                 Qt::QueuedConnection);
         },

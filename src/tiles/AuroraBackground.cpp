@@ -105,36 +105,44 @@ std::vector<Tap> taps(int from, int to)
 
 } // namespace
 
-void AuroraBackground::scaleUp(const QImage& source, QImage& target)
+namespace {
+
+// scaleUp for the pixels of `area` of the target alone (clipped to it).
+void scaleUpArea(const QImage& source, QImage& target, const QRect& wanted)
 {
     const int sw = source.width(), sh = source.height();
     const int tw = target.width(), th = target.height();
-    if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0)
+    const QRect area = wanted.intersected(QRect(0, 0, tw, th));
+    if (sw <= 0 || sh <= 0 || area.isEmpty())
         return;
     const std::vector<Tap> across = taps(sw, tw);
     const std::vector<Tap> down = taps(sh, th);
+    const int left = area.left(), aw = area.width();
+    // The source rows the area's rows read.
+    const int firstRow = down[size_t(area.top())].at;
+    const int lastRow = std::min(sh - 1, down[size_t(area.bottom())].at + 1);
     // Each source row stretched once, then every target row mixed from two of them: the work
     // per target pixel is one mix, and no painter (nor its worker threads) is involved.
     // Kept between frames: every frame needs the same rows, and every value is written anew.
     static thread_local std::vector<quint32> rows;
-    rows.resize(size_t(sh) * size_t(tw));
-    for (int y = 0; y < sh; ++y) {
+    rows.resize(size_t(lastRow - firstRow + 1) * size_t(aw));
+    for (int y = firstRow; y <= lastRow; ++y) {
         const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
-        quint32* out = rows.data() + size_t(y) * size_t(tw);
-        for (int x = 0; x < tw; ++x) {
-            const Tap& tap = across[size_t(x)];
+        quint32* out = rows.data() + size_t(y - firstRow) * size_t(aw);
+        for (int x = 0; x < aw; ++x) {
+            const Tap& tap = across[size_t(left + x)];
             out[x] = tap.weight ? mixPixels(in[tap.at], in[tap.at + 1], tap.weight) : in[tap.at];
         }
     }
-    for (int y = 0; y < th; ++y) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         const Tap& tap = down[size_t(y)];
-        const quint32* a = rows.data() + size_t(tap.at) * size_t(tw);
-        auto* out = reinterpret_cast<quint32*>(target.scanLine(y));
+        const quint32* a = rows.data() + size_t(tap.at - firstRow) * size_t(aw);
+        auto* out = reinterpret_cast<quint32*>(target.scanLine(y)) + left;
         if (tap.weight == 0) {
-            std::copy(a, a + tw, out);
+            std::copy(a, a + aw, out);
             continue;
         }
-        const quint32* b = a + tw;
+        const quint32* b = a + aw;
         const quint32 t = tap.weight;
         int x = 0;
 #ifdef __SSE2__
@@ -142,7 +150,7 @@ void AuroraBackground::scaleUp(const QImage& source, QImage& target)
         const __m128i wa = _mm_set1_epi16(short(256 - t));
         const __m128i wb = _mm_set1_epi16(short(t));
         const __m128i zero = _mm_setzero_si128();
-        for (; x + 4 <= tw; x += 4) {
+        for (; x + 4 <= aw; x += 4) {
             const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
             const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
             const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
@@ -154,19 +162,46 @@ void AuroraBackground::scaleUp(const QImage& source, QImage& target)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
         }
 #endif
-        for (; x < tw; ++x)
+        for (; x < aw; ++x)
             out[x] = mixPixels(a[x], b[x], t);
     }
 }
 
+// The largest difference of one channel between two premultiplied pixels.
+inline int channelDistance(quint32 a, quint32 b)
+{
+    int worst = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        worst = std::max(worst, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    return worst;
+}
+
+// The mesh is compared with the one on screen in cells of this many pixels a side.
+constexpr int kCell = 8;
+
+} // namespace
+
+void AuroraBackground::scaleUp(const QImage& source, QImage& target)
+{
+    scaleUpArea(source, target, QRect(QPoint(0, 0), target.size()));
+}
+
 AuroraBackground::AuroraBackground(QWidget* parent)
     : QWidget(parent)
-    , m_driver(new FrameDriver(this, kFramesPerSecond, FrameDriver::ReduceMotion::Stops, [this](double) { update(); }))
+    , m_driver(new FrameDriver(
+          this, kFramesPerSecond, FrameDriver::ReduceMotion::Stops, [this](double now) { frame(now); }))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     connect(Appearance::instance(), &Appearance::changed, this, [this] { update(); });
+    // Set off again (shown, motion no longer reduced): the wash of this moment, whole.
+    connect(m_driver, &FrameDriver::runningChanged, this, [this](bool running) {
+        if (running) {
+            m_meshValid = false;
+            update();
+        }
+    });
 }
 
 void AuroraBackground::setTints(const QList<QColor>& tints)
@@ -174,7 +209,7 @@ void AuroraBackground::setTints(const QList<QColor>& tints)
     if (m_tints == tints)
         return;
     m_tints = tints;
-    m_renderedAt = -1;
+    m_meshValid = false;
     update();
 }
 
@@ -183,7 +218,7 @@ void AuroraBackground::setShape(const QRegion& shape)
     if (m_shape == shape)
         return;
     m_shape = shape;
-    m_washScaled = false;
+    m_staleWash = QRect(QPoint(0, 0), m_wash.size());
     update();
 }
 
@@ -193,6 +228,9 @@ void AuroraBackground::setActive(bool active)
         return;
     m_active = active;
     m_driver->setWanted(active);
+    // Inactive (the panel hidden), it keeps no picture the size of the panel.
+    if (!active)
+        releaseWash();
 }
 
 bool AuroraBackground::isAnimating() const
@@ -281,14 +319,78 @@ void AuroraBackground::renderMesh(QImage& image, const std::array<QColor, 9>& co
     }
 }
 
+void AuroraBackground::drawMesh(QImage& image, double t, bool dark) const
+{
+    renderMesh(image, meshColors(m_tints, dark), meshPoints(t));
+    // The wash's opacity goes into the small image, so the large picture blends at full
+    // opacity (a cheaper path than a constant-alpha blend).
+    const uint opacity = uint(std::lround(washOpacity(dark) * 256));
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const quint32 p = line[x];
+            const quint32 rb = (((p & 0x00ff00ff) * opacity) >> 8) & 0x00ff00ff;
+            const quint32 ag = (((p >> 8) & 0x00ff00ff) * opacity) & 0xff00ff00;
+            line[x] = rb | ag;
+        }
+    }
+}
+
+void AuroraBackground::frame(double now)
+{
+    // Nothing on screen yet, or what is there is of other tints or another appearance: the next
+    // paint draws the wash whole.
+    if (!m_meshValid || m_mesh.isNull() || m_renderedDark != Appearance::instance()->isDark()) {
+        update();
+        return;
+    }
+    if (m_next.size() != m_mesh.size())
+        m_next = QImage(m_mesh.size(), QImage::Format_ARGB32_Premultiplied);
+    drawMesh(m_next, now, m_renderedDark);
+    // The cells that have drifted by a visible step, as one rectangle of the mesh: one
+    // rectangle repaints as plain copies, where a region of several would be clipped span by
+    // span and shared out among Qt's paint threads.
+    QRect due;
+    const int w = m_mesh.width(), h = m_mesh.height();
+    for (int cy = 0; cy < h; cy += kCell) {
+        for (int cx = 0; cx < w; cx += kCell) {
+            const QRect cell = QRect(cx, cy, kCell, kCell).intersected(QRect(0, 0, w, h));
+            if (due.contains(cell))
+                continue;
+            bool drifted = false;
+            for (int y = cell.top(); y <= cell.bottom() && !drifted; ++y) {
+                const auto* shown = reinterpret_cast<const quint32*>(m_mesh.constScanLine(y));
+                const auto* next = reinterpret_cast<const quint32*>(m_next.constScanLine(y));
+                for (int x = cell.left(); x <= cell.right() && !drifted; ++x)
+                    drifted = channelDistance(shown[x], next[x]) >= kVisibleStep;
+            }
+            if (drifted)
+                due |= cell;
+        }
+    }
+    if (due.isEmpty())
+        return;
+    // Everything in the rectangle takes this frame's wash, whether it drifted far or not.
+    for (int y = due.top(); y <= due.bottom(); ++y)
+        std::copy_n(reinterpret_cast<const quint32*>(m_next.constScanLine(y)) + due.left(), due.width(),
+            reinterpret_cast<quint32*>(m_mesh.scanLine(y)) + due.left());
+    // A mesh pixel is blended into the scaled wash as far as the centres of its neighbours.
+    const qreal sx = qreal(width()) / w, sy = qreal(height()) / h;
+    const QRect area = QRect(QPoint(int(std::floor((due.left() - 1) * sx)) - 1, int(std::floor((due.top() - 1) * sy)) - 1),
+        QPoint(int(std::ceil((due.right() + 2) * sx)) + 1, int(std::ceil((due.bottom() + 2) * sy)) + 1))
+                           .intersected(rect());
+    const qreal dpr = m_wash.devicePixelRatio();
+    const QRect pixels = QRect(QPoint(int(std::floor(area.left() * dpr)), int(std::floor(area.top() * dpr))),
+        QPoint(int(std::ceil((area.right() + 1) * dpr)) - 1, int(std::ceil((area.bottom() + 1) * dpr)) - 1));
+    m_staleWash |= pixels.intersected(QRect(QPoint(0, 0), m_wash.size()));
+    update(area);
+}
+
 void AuroraBackground::paintEvent(QPaintEvent*)
 {
     if (width() <= 0 || height() <= 0)
         return;
     const bool dark = Appearance::instance()->isDark();
-    // The time of the current frame: every paint between two frames (a hover, a refit) takes
-    // the wash drawn for it.
-    const double t = std::floor(MotionClock::now() * kFramesPerSecond) / kFramesPerSecond;
     const qreal dpr = devicePixelRatioF();
     const qreal aspect = qreal(width()) / height();
     const QSize meshSize = aspect >= 1 ? QSize(kMeshLongSide, std::max(8, int(std::lround(kMeshLongSide / aspect))))
@@ -296,7 +398,7 @@ void AuroraBackground::paintEvent(QPaintEvent*)
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
     if (m_mesh.size() != meshSize) {
         m_mesh = QImage(meshSize, QImage::Format_ARGB32_Premultiplied);
-        m_renderedAt = -1;
+        m_meshValid = false;
     }
     if (m_wash.size() != pixels || m_wash.devicePixelRatio() != dpr) {
         // A resize keeps the buffer while it holds the new size and is not twice as large, as
@@ -308,45 +410,46 @@ void AuroraBackground::paintEvent(QPaintEvent*)
         m_wash = QImage(m_washBuffer.bits(), pixels.width(), pixels.height(), m_washBuffer.bytesPerLine(),
             QImage::Format_ARGB32_Premultiplied);
         m_wash.setDevicePixelRatio(dpr);
-        m_washScaled = false;
+        m_staleWash = QRect(QPoint(0, 0), pixels);
     }
-    // A resize that keeps the mesh's size only scales it up again.
-    if (m_renderedAt != t || m_renderedDark != dark) {
-        renderMesh(m_mesh, meshColors(m_tints, dark), meshPoints(t));
-        // The wash's opacity goes into the small image, so the large picture blends at full
-        // opacity (a cheaper path than a constant-alpha blend).
-        const uint opacity = uint(std::lround(washOpacity(dark) * 256));
-        for (int y = 0; y < m_mesh.height(); ++y) {
-            auto* line = reinterpret_cast<quint32*>(m_mesh.scanLine(y));
-            for (int x = 0; x < m_mesh.width(); ++x) {
-                const quint32 p = line[x];
-                const quint32 rb = (((p & 0x00ff00ff) * opacity) >> 8) & 0x00ff00ff;
-                const quint32 ag = (((p >> 8) & 0x00ff00ff) * opacity) & 0xff00ff00;
-                line[x] = rb | ag;
-            }
-        }
-        m_renderedAt = t;
+    // A resize that keeps the mesh's size only scales it up again. Between frames every paint
+    // (a hover, a refit) takes the wash on screen.
+    if (!m_meshValid || m_renderedDark != dark) {
+        drawMesh(m_mesh, MotionClock::now(), dark);
+        m_meshValid = true;
         m_renderedDark = dark;
-        m_washScaled = false;
+        m_staleWash = QRect(QPoint(0, 0), pixels);
     }
-    if (!m_washScaled) {
+    if (!m_staleWash.isEmpty()) {
         // Scaled up here, at the device's pixels, so that the frame is one untransformed blit.
-        scaleUp(m_mesh, m_wash);
+        scaleUpArea(m_mesh, m_wash, m_staleWash);
         if (!m_shape.isEmpty()) {
             // Clear what lies outside the shape (the corners' pixels) at the device's pixels, as a
             // widget mask would cut it.
-            const QRect bounds(QPoint(0, 0), m_wash.size());
+            const QRect bounds = m_staleWash;
             for (const QRect& outside : QRegion(rect()) - m_shape) {
                 const QRectF scaled(QPointF(outside.topLeft()) * dpr, QSizeF(outside.size()) * dpr);
-                const QRect pixels = QRect(QPoint(int(std::floor(scaled.left())), int(std::floor(scaled.top()))),
+                const QRect cut = QRect(QPoint(int(std::floor(scaled.left())), int(std::floor(scaled.top()))),
                     QPoint(int(std::ceil(scaled.right())) - 1, int(std::ceil(scaled.bottom())) - 1))
-                                         .intersected(bounds);
-                for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-                    std::fill_n(reinterpret_cast<quint32*>(m_wash.scanLine(y)) + pixels.left(), pixels.width(), 0u);
+                                      .intersected(bounds);
+                for (int y = cut.top(); y <= cut.bottom(); ++y)
+                    std::fill_n(reinterpret_cast<quint32*>(m_wash.scanLine(y)) + cut.left(), cut.width(), 0u);
             }
         }
-        m_washScaled = true;
+        m_staleWash = QRect();
     }
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), m_wash);
+    painter.end();
+    // Drawn while inactive (a picture of the hidden panel made ahead of its opening): the large
+    // picture is scaled again from the small mesh when it is next wanted.
+    if (!m_active)
+        releaseWash();
+}
+
+void AuroraBackground::releaseWash()
+{
+    m_wash = QImage();
+    m_washBuffer = QImage();
+    m_staleWash = QRect();
 }

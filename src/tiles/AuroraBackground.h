@@ -11,9 +11,11 @@
 class FrameDriver;
 
 // A slow wash of colour: a 3 × 3 mesh gradient of the given tints (clear in the middle) whose
-// inner points drift. The mesh is rendered into a small image and scaled up smoothly, at
-// kFramesPerSecond, only while active, visible and motion is not reduced. It takes no pointer
-// events; lay it behind the content it tints.
+// inner points drift. The mesh is rendered into a small image and scaled up smoothly. While
+// active, visible and motion is not reduced, it is looked at kFramesPerSecond times a second,
+// and only the part that has drifted by kVisibleStep colour levels is drawn again: everything
+// over the wash repaints with it. It takes no pointer events; lay it behind the content it
+// tints.
 class AuroraBackground : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +23,10 @@ public:
     // of that in the light): in a wash this faint no one can tell a step, and more frames
     // would mostly repaint the whole panel with the same picture.
     static constexpr int kFramesPerSecond = 1;
+    // How far a part of the wash drifts, in colour levels of what is drawn, before it is drawn
+    // anew: a level at a time would repaint a contour of the whole panel at almost every frame,
+    // in the light wash mostly to move pixels by less than one level.
+    static constexpr int kVisibleStep = 2;
 
     explicit AuroraBackground(QWidget* parent = nullptr);
 
@@ -56,14 +62,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The mesh at time t, the wash's opacity in it, into `image`.
+    void drawMesh(QImage& image, double t, bool dark) const;
+    // A frame of the drift: draws anew what has drifted far enough.
+    void frame(double now);
+    // Lets go of the picture at the widget's size.
+    void releaseWash();
+
     bool m_active = false;
     QList<QColor> m_tints;
     FrameDriver* m_driver;
     QRegion m_shape;
-    QImage m_mesh;
+    QImage m_mesh; // the wash on screen, small; its parts may be of different frames
+    QImage m_next; // the mesh of the latest frame, to compare with m_mesh
     QImage m_washBuffer; // the memory m_wash draws in, at least as large
     QImage m_wash; // the mesh at the widget's size, in device pixels
-    double m_renderedAt = -1;
+    bool m_meshValid = false; // m_mesh holds a wash of the current tints, appearance and size
     bool m_renderedDark = false;
-    bool m_washScaled = false; // m_wash holds the drawn mesh, cut to the shape
+    QRect m_staleWash; // the part of m_wash (device pixels) still to scale up from m_mesh
 };

@@ -212,9 +212,6 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
     setFocusPolicy(Qt::NoFocus);
     setAcceptDrops(true);
     setAccessibleName(theme.name);
-    m_scaleRetry.setSingleShot(true);
-    m_scaleRetry.setInterval(16);
-    connect(&m_scaleRetry, &QTimer::timeout, this, &ThemeCardView::applyDropScale);
 
     auto* stack = new QVBoxLayout(this);
     const int margin = kPadding + kBleed;
@@ -470,9 +467,17 @@ void ThemeCardView::applyDropScale()
             PoseEffect::Covers::Reach);
         setGraphicsEffect(m_scaleEffect);
     } else if (scaled && !m_scaleEffect && isVisible()) {
-        // Once the entrance is over; one retry at a time, however many frames ask.
-        if (!m_scaleRetry.isActive())
-            m_scaleRetry.start();
+        // Once the entrance is over: its effect is deleted as it ends. One wait at a time,
+        // however many frames ask.
+        if (!m_scaleRetry) {
+            m_scaleRetry = connect(
+                graphicsEffect(), &QObject::destroyed, this,
+                [this] {
+                    m_scaleRetry = {};
+                    applyDropScale();
+                },
+                Qt::QueuedConnection);
+        }
     } else if (!scaled && isDrawnScaled()) {
         setGraphicsEffect(nullptr);
     }

@@ -183,8 +183,9 @@ private:
     AnimatedValue* m_cardAmount;
     QPointer<InsertionMark> m_mark;
     QPointer<PoseEffect> m_scaleEffect;
-    // Asks again for the drop's scale once another effect (the entrance) has left the card.
-    QTimer m_scaleRetry;
+    // Asks again for the drop's scale once another effect (the entrance) has left the card:
+    // held on that effect's end, so nothing polls while it lasts.
+    QMetaObject::Connection m_scaleRetry;
     // Where the parent's layout put the card; the card-drop offset moves it from there.
     QPoint m_home;
     int m_appliedOffset = 0;

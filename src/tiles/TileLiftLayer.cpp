@@ -182,6 +182,10 @@ bool TileLiftLayer::eventFilter(QObject* watched, QEvent* event)
 
 void TileLiftLayer::paintEvent(QPaintEvent* event)
 {
+    // Nothing lifted (the panel at rest): no walk over every tile's children for name fields,
+    // at every repaint of what lies under the layer.
+    if (m_entries.isEmpty())
+        return;
     QPainter painter(this);
     // A name being typed reaches over the tiles beside its own and stays on top of what they
     // draw around themselves.

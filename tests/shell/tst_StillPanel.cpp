@@ -20,7 +20,9 @@
 #include "tiles/AuroraBackground.h"
 #include "tiles/ThemeCardView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QLineEdit>
 #include <algorithm>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -122,15 +124,27 @@ private slots:
         if (motionReduced) {
             QVERIFY(running.isEmpty());
             QVERIFY(!aurora->isAnimating());
+            // Nor any other timer of the panel's or the program's objects, but the search
+            // field's cursor blink.
+            QStringList timers;
+            QList<QObject*> objects { &f.panel(), QCoreApplication::instance() };
+            objects += f.panel().findChildren<QObject*>();
+            objects += QCoreApplication::instance()->findChildren<QObject*>();
+            for (QObject* object : std::as_const(objects)) {
+                const bool field = qobject_cast<QLineEdit*>(object) || qobject_cast<QLineEdit*>(object->parent());
+                const auto registered = QAbstractEventDispatcher::instance()->registeredTimers(object);
+                if (!registered.isEmpty() && !field)
+                    timers << QString::fromLatin1(object->metaObject()->className());
+            }
+            QVERIFY2(timers.isEmpty(), qPrintable(timers.join(QStringLiteral(", "))));
         } else {
             QCOMPARE(running.size(), 1);
             QCOMPARE(running.first()->framesPerSecond(), AuroraBackground::kFramesPerSecond);
             QCOMPARE(running.first()->subscriberCount(), 1);
             QVERIFY(aurora->isAnimating());
-            QVERIFY2(frames.size() >= 2, qPrintable(QString::number(frames.size())));
         }
-        // At its own rate: two seconds are two or three frames (a blinking text cursor paints
-        // only itself and what lies behind it).
+        // At its own rate, and only for a part that drifted visibly: two seconds are at most two
+        // or three frames (a blinking text cursor paints only itself and what lies behind it).
         QVERIFY2(frames.size() <= (motionReduced ? 0 : 3) + 2 * 3, qPrintable(QString::number(frames.size())));
     }
 

@@ -16,7 +16,9 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -110,6 +112,16 @@ private slots:
         widget->setGeometry(window.rect());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The aurora draws anew only what has drifted visibly, which takes many seconds: its
+        // clock runs fast here.
+        double clockNow = 1000;
+        QTimer fastClock;
+        connect(&fastClock, &QTimer::timeout, this, [&clockNow] { MotionClock::pin(clockNow += 20); });
+        auto unpin = qScopeGuard([] { MotionClock::pin(std::nullopt); });
+        if (effect == "aurora") {
+            MotionClock::pin(clockNow);
+            fastClock.start(100);
+        }
 
         setRunning(true);
         // The aurora's frames come once a second, the others' many times.
@@ -273,6 +285,90 @@ private slots:
             qInfo("worst change in one step of %.3f s (%s): %.2f levels", step, dark ? "dark" : "light", worst);
             QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
         }
+    }
+
+    // A frame of the aurora draws anew only the part of the wash that drifted by a visible
+    // step, as one rectangle, and nothing while no part did: everything over the wash repaints
+    // with it. What it shows stays that close to the wash of the moment.
+    void auroraRepaintsOnlyWhatDrifted()
+    {
+        Appearance::instance()->setOverride(false);
+        auto resetAppearance = qScopeGuard([] { Appearance::instance()->setOverride(std::nullopt); });
+        double now = 2000;
+        MotionClock::pin(now);
+        auto unpin = qScopeGuard([] { MotionClock::pin(std::nullopt); });
+        QWidget window;
+        window.resize(480, 320);
+        auto* aurora = new AuroraBackground(&window);
+        aurora->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        aurora->setActive(true);
+        QVERIFY(aurora->isAnimating());
+        // Each of the aurora's frames finds the clock a tenth of a second further on.
+        QObject stepper;
+        FrameTicker::shared(AuroraBackground::kFramesPerSecond)->subscribe(&stepper, [&now](double) {
+            MotionClock::pin(now += 0.1);
+        });
+        QList<QRegion> painted;
+        struct Recorder : QObject {
+            QList<QRegion>* regions;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    regions->append(static_cast<QPaintEvent*>(event)->region());
+                return false;
+            }
+        } recorder;
+        recorder.regions = &painted;
+        aurora->installEventFilter(&recorder);
+        // Past the paints of its showing and setting off.
+        const double setOff = now;
+        QTRY_VERIFY_WITH_TIMEOUT(now >= setOff + 0.15, 10000);
+        painted.clear();
+
+        // Four frames over which the wash drifts by less than a level draw nothing.
+        const double start = now;
+        QTRY_VERIFY_WITH_TIMEOUT(now >= start + 0.35, 10000);
+        QStringList seen;
+        for (const QRegion& region : std::as_const(painted))
+            seen << QStringLiteral("%1,%2 %3×%4")
+                        .arg(region.boundingRect().x())
+                        .arg(region.boundingRect().y())
+                        .arg(region.boundingRect().width())
+                        .arg(region.boundingRect().height());
+        QVERIFY2(painted.isEmpty(), qPrintable(seen.join(QStringLiteral("; "))));
+
+        // A minute on, the part that drifted is drawn again, in one rectangle a frame.
+        now += 60;
+        MotionClock::pin(now);
+        QTRY_VERIFY_WITH_TIMEOUT(!painted.isEmpty(), 5000);
+        for (const QRegion& region : std::as_const(painted))
+            QCOMPARE(region.rectCount(), 1);
+        FrameTicker::shared(AuroraBackground::kFramesPerSecond)->unsubscribe(&stepper);
+        aurora->setActive(false);
+
+        // What it shows is within the visible step of the wash of this moment, drawn afresh.
+        const auto picture = [](AuroraBackground& widget) {
+            QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            widget.render(&image);
+            return image;
+        };
+        AuroraBackground fresh;
+        fresh.resize(aurora->size());
+        MotionClock::pin(now);
+        const QImage expected = picture(fresh);
+        const QImage shown = picture(*aurora);
+        int worst = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+                worst = std::max({ worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
+                    qAbs(qBlue(a) - qBlue(b)), qAbs(qAlpha(a) - qAlpha(b)) });
+            }
+        }
+        QVERIFY2(worst <= AuroraBackground::kVisibleStep, qPrintable(QString::number(worst)));
     }
 
     // The wash is scaled up by hand into a picture kept between frames: it must look like a

@@ -21,10 +21,12 @@
 #include <QHash>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -244,6 +246,45 @@ private slots:
         // At rest the card is drawn plainly again.
         QVERIFY(!card->isDrawnScaled());
         QVERIFY(!card->graphicsEffect());
+    }
+
+    // Folders held over a card still entering: the scale waits for the entrance and comes in
+    // the turn its effect leaves, without polling meanwhile.
+    void theDropScaleFollowsTheEntrance()
+    {
+        CardFixture f;
+        f.keep(QStringLiteral("Invoices"), f.work.id);
+        // The last of a long column: its entrance waits longest and ends well after the drop's
+        // own motion.
+        ThemeCardView* card = f.card(f.work, 20);
+        card->move(10, 10);
+        f.space.resize(360, 400);
+        f.space.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.space));
+        HandClock clock;
+        card->reveal()->setPresented(true);
+        const QPointer<QGraphicsEffect> entrance = card->graphicsEffect();
+        QVERIFY(entrance);
+        const std::unique_ptr<QMimeData> data(urls({ f.makeFolder("Incoming") }));
+        QVERIFY(enterDrag(card, data.get()).accepted);
+        for (int step = 0; step < 40 && !qFuzzyCompare(card->dropScale(), ThemeCardView::kDropScale); ++step)
+            clock.advance(0.05);
+        QCOMPARE(card->dropScale(), ThemeCardView::kDropScale);
+        QCOMPARE(card->graphicsEffect(), entrance.data());
+        QVERIFY(!card->isDrawnScaled());
+
+        // What the card draws with, seen in the first turn after the entrance's effect is gone.
+        std::optional<bool> scaledJustAfter;
+        connect(entrance, &QObject::destroyed, card, [&] {
+            QMetaObject::invokeMethod(
+                card, [&] { scaledJustAfter = card->isDrawnScaled(); }, Qt::QueuedConnection);
+        });
+        for (int step = 0; step < 60 && entrance; ++step)
+            clock.advance(0.05);
+        QVERIFY(!entrance);
+        QTRY_VERIFY(scaledJustAfter.has_value());
+        QVERIFY(*scaledJustAfter);
+        QVERIFY(card->isDrawnScaled());
     }
 
     // Drawn scaled, the card's children are drawn scaled too: a tile's glyph moves outwards.
