@@ -112,7 +112,7 @@ void PanelButton::paintCapsule(QPainter& painter)
     const QPainterPath shape = Drawing::capsule(r);
     const bool dark = Appearance::instance()->isDark();
     QColor ink = !isEnabled() ? Palette::tertiary()
-        : m_destructive       ? Appearance::instance()->color(SystemColor::Red)
+        : m_destructive       ? Palette::destructive()
                               : Palette::primary();
     if (m_look == Look::Prominent) {
         QColor fill = Palette::accent();
@@ -339,7 +339,7 @@ QColor PanelButton::formInk() const
     if (m_look == Look::FormDefault)
         return Qt::white;
     if (m_destructive)
-        return Appearance::systemColor(SystemColor::Red, dark);
+        return Palette::destructive(dark);
     return pal.color(QPalette::WindowText);
 }
 
