@@ -333,8 +333,8 @@ QColor PanelButton::formInk() const
     const QPalette& pal = palette();
     const bool dark = Appearance::isDarkPalette(palette());
     if (!isEnabled()) {
-        // The secondary level of text: clearly dimmer than an enabled title, yet read.
-        return Appearance::systemColor(SystemColor::SecondaryLabel, dark);
+        // The tertiary level of text: clearly dimmer than an enabled title, yet read at 3:1.
+        return Appearance::systemColor(SystemColor::TertiaryLabel, dark);
     }
     if (m_look == Look::FormDefault)
         return Qt::white;
