@@ -29,8 +29,11 @@ Pair pairFor(SystemColor which)
     case SystemColor::WindowBackground: return { QColor(236, 236, 236), QColor(50, 50, 50) };
     case SystemColor::ControlBackground: return { QColor(255, 255, 255), QColor(30, 30, 30) };
     case SystemColor::Label: return { QColor(0, 0, 0, 217), QColor(255, 255, 255, 217) };
-    case SystemColor::SecondaryLabel: return { QColor(0, 0, 0, 128), QColor(255, 255, 255, 140) };
-    case SystemColor::TertiaryLabel: return { QColor(0, 0, 0, 66), QColor(255, 255, 255, 64) };
+    // The quieter levels of text are read on a flat glass, not on a blurred and brightened
+    // backdrop: secondary text stands at 4.5:1 or more and tertiary (placeholders, disabled
+    // titles) at 3:1 or more on the window colour, however the aurora tints it.
+    case SystemColor::SecondaryLabel: return { QColor(0, 0, 0, 153), QColor(255, 255, 255, 173) };
+    case SystemColor::TertiaryLabel: return { QColor(0, 0, 0, 117), QColor(255, 255, 255, 140) };
     case SystemColor::QuaternaryLabel: return { QColor(0, 0, 0, 26), QColor(255, 255, 255, 26) };
     case SystemColor::Separator: return { QColor(0, 0, 0, 26), QColor(255, 255, 255, 26) };
     }

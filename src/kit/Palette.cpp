@@ -34,6 +34,21 @@ QColor accent()
     return Appearance::instance()->color(SystemColor::Blue);
 }
 
+QColor link()
+{
+    return dark() ? QColor(175, 218, 255) : QColor(0, 96, 210);
+}
+
+QColor destructive()
+{
+    return destructive(dark());
+}
+
+QColor destructive(bool dark)
+{
+    return dark ? QColor(255, 165, 156) : QColor(180, 20, 24);
+}
+
 QColor match(ThemeTint tint)
 {
     return tint == ThemeTint::Graphite ? accent() : Appearance::instance()->tint(tint);

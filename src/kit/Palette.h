@@ -15,6 +15,12 @@ QColor primary();
 QColor secondary();
 QColor tertiary();
 QColor accent();
+// Text in the accent's place (a link) and the title of a button that destroys, at 4.5:1 on the
+// glass, its plates and the settings window: the accent and the red darkened in light and
+// lightened in dark. `dark` for widgets drawn in a palette of their own.
+QColor link();
+QColor destructive();
+QColor destructive(bool dark);
 // The colour of the letters a search matched in a name of a theme's tint: the tint, except
 // the grey one, where a grey letter would read as disabled and the accent marks the match.
 QColor match(ThemeTint tint);

@@ -112,7 +112,7 @@ void PanelButton::paintCapsule(QPainter& painter)
     const QPainterPath shape = Drawing::capsule(r);
     const bool dark = Appearance::instance()->isDark();
     QColor ink = !isEnabled() ? Palette::tertiary()
-        : m_destructive       ? Appearance::instance()->color(SystemColor::Red)
+        : m_destructive       ? Palette::destructive()
                               : Palette::primary();
     if (m_look == Look::Prominent) {
         QColor fill = Palette::accent();
@@ -333,13 +333,13 @@ QColor PanelButton::formInk() const
     const QPalette& pal = palette();
     const bool dark = Appearance::isDarkPalette(palette());
     if (!isEnabled()) {
-        // The secondary level of text: clearly dimmer than an enabled title, yet read.
-        return Appearance::systemColor(SystemColor::SecondaryLabel, dark);
+        // The tertiary level of text: clearly dimmer than an enabled title, yet read at 3:1.
+        return Appearance::systemColor(SystemColor::TertiaryLabel, dark);
     }
     if (m_look == Look::FormDefault)
         return Qt::white;
     if (m_destructive)
-        return Appearance::systemColor(SystemColor::Red, dark);
+        return Palette::destructive(dark);
     return pal.color(QPalette::WindowText);
 }
 

@@ -132,9 +132,10 @@ QString DiskFolderTile::locationText() const
 
 FolderTileView::NameOptions DiskFolderTile::nameOptions() const
 {
-    // Laid out by the rule of every tile's name; a found folder's homonym label keeps its name
-    // to one line (a kept result tile, taller, gives it two).
-    return { .hasHomonym = homonym().has_value() };
+    // Laid out by the rule of every tile's name, as a kept folder's among the results: the
+    // tiles stand side by side, as tall, so a name takes two lines above a homonym's label on
+    // both (one name, drawn one way).
+    return { .showsParent = true, .hasHomonym = homonym().has_value() };
 }
 
 int DiskFolderTile::nameLineLimit() const

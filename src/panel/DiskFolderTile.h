@@ -28,7 +28,7 @@ public:
     // The enclosing folders and the name, joined with " › ".
     QString locationText() const;
     // The name is laid out as a kept folder's in the results: one line without a space, else
-    // two.
+    // two, a homonym's label or not.
     FolderTileView::NameOptions nameOptions() const;
     int nameLineLimit() const;
 

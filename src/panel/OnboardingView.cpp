@@ -121,7 +121,8 @@ OnboardingView::OnboardingView(AppModel* model, QWidget* parent)
     const auto recolour = [this, welcome] {
         Palette::setTextColor(welcome, Palette::secondary());
         Palette::setTextColor(m_subtitle, Palette::secondary());
-        Palette::setTextColor(m_privacy, Palette::withAlpha(Palette::tertiary(), m_privacyOpacity));
+        // A sentence to read, not a hint: the secondary level.
+        Palette::setTextColor(m_privacy, Palette::withAlpha(Palette::secondary(), m_privacyOpacity));
         m_count->setColor(Palette::secondary());
     };
 
@@ -510,6 +511,14 @@ bool OnboardingView::eventFilter(QObject* watched, QEvent* event)
 
 void OnboardingView::measureGrid()
 {
+    // The scroll bar takes room on the trailing side: as much more on the leading one keeps the
+    // grid centred in the panel, under the title, the note and the footer.
+    const QScrollBar* bar = m_scroll->verticalScrollBar();
+    const int barWidth = bar->isVisibleTo(m_scroll) ? bar->width() : 0;
+    const int margin = CandidateTile::kMargin;
+    if (const QMargins grid(24 - margin + barWidth, 12 - margin, 24 - margin, 12 - margin);
+        m_flow->contentsMargins() != grid)
+        m_flow->setContentsMargins(grid);
     const QRect viewport = m_scroll->viewport()->geometry();
     m_fade->setGeometry(viewport.left(), viewport.bottom() + 1 - BottomFade::kHeight, viewport.width(),
         BottomFade::kHeight);

@@ -310,12 +310,13 @@ QList<QColor> backdrops(bool dark)
 
 QColor PanelFooter::hintInk()
 {
-    // The tertiary text alone is too faint to read on the glass: lifted to 3:1, no further.
+    // The hints name keys and what they do: text to read, lifted from the tertiary level to
+    // 4.5:1 wherever the aurora lies, and no further, so they stay the bar's quietest text.
     const bool dark = Appearance::instance()->isDark();
     static QColor lifted[2];
     QColor& ink = lifted[dark];
     if (!ink.isValid())
-        ink = Palette::liftedFor(Palette::tertiary(), backdrops(dark), 3.0);
+        ink = Palette::liftedFor(Palette::tertiary(), backdrops(dark), 4.5);
     return ink;
 }
 

@@ -60,7 +60,7 @@ public:
     static int chooseVariant(const Row& row, const QFont& base, qreal available);
 
     // The colour of the hints and key caps: the tertiary text, made opaque enough to read at
-    // 3:1 over whatever lies behind the bar (the glass, washed by the aurora in any tint).
+    // 4.5:1 over whatever lies behind the bar (the glass, washed by the aurora in any tint).
     static QColor hintInk();
 
     // A name of 29 characters or more: its first 26 and "…".

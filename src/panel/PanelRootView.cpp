@@ -463,9 +463,15 @@ void PanelRootView::glideFromOnboarding()
     QCoreApplication::sendPostedEvents(m_board, QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     m_tileSpace->settle();
+    // Only to places in sight: a tile whose place lies below the board's visible part would fly
+    // out over the footer and past the panel's edge. Those are simply there when scrolled to.
+    const QRectF visible(
+        QPointF(m_scroll->viewport()->mapTo(this, QPoint(0, 0))), QSizeF(m_scroll->viewport()->size()));
     QList<std::pair<QString, FolderTileView*>> arriving;
     for (auto it = places.cbegin(); it != places.cend(); ++it) {
-        if (FolderTileView* tile = m_tileSpace->tile(it.key()))
+        FolderTileView* tile = m_tileSpace->tile(it.key());
+        const std::optional<QRectF> place = m_tileSpace->rect(it.key());
+        if (tile && place && visible.contains(*place))
             arriving.append({ it.key(), tile });
     }
     m_tileSpace->glideFrom(places, arriving, spring, looks);

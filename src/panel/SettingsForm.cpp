@@ -19,7 +19,8 @@ QColor hairlineColor(const QPalette& palette)
 
 QColor secondaryTextColor(const QPalette& palette)
 {
-    return Palette::withAlpha(palette.color(QPalette::WindowText), Appearance::isDarkPalette(palette) ? 0.58 : 0.55);
+    // Small print still to be read: 4.5:1 or more on the window, light or dark.
+    return Palette::withAlpha(palette.color(QPalette::WindowText), 0.72);
 }
 
 } // namespace SettingsForm

@@ -13,7 +13,8 @@
 namespace {
 
 constexpr int kPlateRadius = 8;
-constexpr int kFooterInsetX = 10;
+// The header and the small print line up with the rows' labels.
+constexpr int kFooterInsetX = SettingsSection::kRowInsetX;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QHash>
+#include <QRegion>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -181,6 +182,53 @@ bool isCompositing()
         watching = watch->start(c);
     }
     return watching ? watch->owned : CompositingWatch::isOwned(c, selection);
+}
+
+bool canBlurBehind()
+{
+    xcb_connection_t* c = connection();
+    if (!c || !isCompositing())
+        return false;
+    const xcb_atom_t blur = atom(c, "_KDE_NET_WM_BLUR_BEHIND_REGION");
+    if (blur == XCB_ATOM_NONE)
+        return false;
+    xcb_list_properties_reply_t* reply
+        = xcb_list_properties_reply(c, xcb_list_properties(c, rootWindow(c)), nullptr);
+    bool found = false;
+    if (reply) {
+        const xcb_atom_t* atoms = xcb_list_properties_atoms(reply);
+        const int count = xcb_list_properties_atoms_length(reply);
+        found = std::find(atoms, atoms + count, blur) != atoms + count;
+    }
+    std::free(reply);
+    return found;
+}
+
+void setBlurBehind(QWindow* window, const QRegion& region)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return;
+    const auto id = xcb_window_t(window->winId());
+    const xcb_atom_t blur = atom(c, "_KDE_NET_WM_BLUR_BEHIND_REGION");
+    if (blur == XCB_ATOM_NONE)
+        return;
+    if (region.isEmpty()) {
+        xcb_delete_property(c, id, blur);
+    } else {
+        // The window's own pixels: Qt's logical ones times the scale it paints at.
+        const qreal ratio = window->devicePixelRatio();
+        QList<uint32_t> rectangles;
+        for (const QRect& r : region) {
+            const QRect device(QPoint(qRound(r.left() * ratio), qRound(r.top() * ratio)),
+                QPoint(qRound((r.right() + 1) * ratio) - 1, qRound((r.bottom() + 1) * ratio) - 1));
+            rectangles << uint32_t(device.x()) << uint32_t(device.y()) << uint32_t(device.width())
+                       << uint32_t(device.height());
+        }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, blur, XCB_ATOM_CARDINAL, 32, uint32_t(rectangles.size()),
+            rectangles.constData());
+    }
+    xcb_flush(c);
 }
 
 void setFloatingStates(QWindow* window)

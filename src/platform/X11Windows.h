@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 class QByteArray;
+class QRegion;
 class QWindow;
 struct xcb_connection_t;
 
@@ -21,6 +22,16 @@ uint32_t atom(xcb_connection_t* connection, const QByteArray& name);
 // translucent pixels blend with what lies behind. Off X11 the answer is true: Wayland
 // compositors always blend.
 bool isCompositing();
+
+// Whether the compositing manager blurs what lies behind a window that asks for it: KWin
+// announces _KDE_NET_WM_BLUR_BEHIND_REGION on the root window while its blur runs. False
+// without a compositing manager and off X11.
+bool canBlurBehind();
+
+// Asks the compositing manager to blur what lies behind `region` of the window, in the
+// window's logical pixels (_KDE_NET_WM_BLUR_BEHIND_REGION); an empty region withdraws the
+// request. Compositing managers without a blur ignore it.
+void setBlurBehind(QWindow* window, const QRegion& region);
 
 // Marks a window that is not mapped as one that stays out of task bars and pagers and
 // shows on every workspace (sticky, on desktop 0xFFFFFFFF), so that switching workspace

@@ -209,8 +209,10 @@ void FloatingPanel::createWindow(bool translucent)
     setAttribute(Qt::WA_NoSystemBackground, translucent);
     winId();
     windowHandle()->installEventFilter(this);
+    m_blurRegion = QRegion();
     m_composited = translucent;
-    // A new window has no shape yet (and, hidden, is painted whole when it shows).
+    // A new window has no shape yet, nor a blur asked for it (and, hidden, is painted whole
+    // when it shows).
     updateMask();
 }
 
@@ -223,6 +225,12 @@ void FloatingPanel::prepareToShow()
     } else if (const bool composited = compositing && translucentWindow; composited != m_composited) {
         // Shown already: the look follows at once, the window at the next show.
         m_composited = composited;
+        updateMask();
+        update();
+    }
+    // Asked at each show: the compositing manager's blur can be turned on and off.
+    if (const bool blur = m_composited && X11Windows::canBlurBehind(); blur != m_blurBehind) {
+        m_blurBehind = blur;
         updateMask();
         update();
     }
@@ -487,13 +495,13 @@ const QPixmap& FloatingPanel::glassCache() const
     const qreal ratio = devicePixelRatioF();
     const QColor window = palette().color(QPalette::Window);
     if (!m_glass.isNull() && m_glass.deviceIndependentSize().width() == width() && m_glass.devicePixelRatio() == ratio
-        && m_glassComposited == m_composited && m_glassColour == window)
+        && m_glassSeeThrough == isBlurredBehind() && m_glassColour == window)
         return m_glass;
 
     m_glass = QPixmap((QSizeF(width(), glassHeight) * ratio).toSize());
     m_glass.setDevicePixelRatio(ratio);
     m_glass.fill(Qt::transparent);
-    m_glassComposited = m_composited;
+    m_glassSeeThrough = isBlurredBehind();
     m_glassColour = window;
 
     const bool dark = window.lightnessF() < 0.5;
@@ -503,11 +511,12 @@ const QPixmap& FloatingPanel::glassCache() const
     QPainterPath shape;
     shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
 
-    // The glass: the window colour, a little lighter towards the top; see-through where
-    // windows blend, solid (and cut to its shape by the mask) where they don't.
+    // The glass: the window colour, a little lighter towards the top. See-through only over
+    // the compositing manager's blur: over sharp windows their text would read through ours.
+    // Solid elsewhere (and cut to its shape by the mask where windows do not blend).
     QColor top = window.lighter(dark ? 118 : 104);
     QColor base = window;
-    const qreal alpha = m_composited ? 0.82 : 1.0;
+    const qreal alpha = m_glassSeeThrough ? 0.82 : 1.0;
     top.setAlphaF(alpha);
     base.setAlphaF(alpha);
     QLinearGradient fill(0, 0, 0, glassTopBand);
@@ -573,6 +582,17 @@ void FloatingPanel::updateMask()
         return;
     if (m_composited) {
         window->setMask(QRegion());
+        // The blur follows the rounded shape, and the visible part during a refit.
+        QRegion blur;
+        if (m_blurBehind) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(0, 0, width(), visibleHeight()), cornerRadius, cornerRadius);
+            blur = QRegion(shape.toFillPolygon().toPolygon());
+        }
+        if (blur != m_blurRegion) {
+            m_blurRegion = blur;
+            X11Windows::setBlurBehind(window, blur);
+        }
         return;
     }
     // Without blending the corners cannot be see-through: cut them away (and, during a

@@ -5,6 +5,7 @@
 
 #include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -16,8 +17,9 @@ class QPainter;
 
 // The panel's window: a frameless top-level that floats above other windows, stays out of
 // task bars and pagers, shows on every workspace, takes the keyboard when shown, and paints a rounded "glass"
-// background (translucent while a compositing manager blends windows, opaque and cut to
-// its rounded shape without one). It hosts one content widget that fills it, lets its
+// background: see-through only where the compositing manager blurs what lies behind it (so no
+// other window's text can be read through the panel's), else solid, with smoothed corners
+// where a compositing manager blends them and cut to its rounded shape without one). It hosts one content widget that fills it, lets its
 // edges be dragged to resize it, and can stand in a picture of itself while it animates.
 // The controller (PanelController) makes it and decides everything else.
 class FloatingPanel : public QWidget {
@@ -56,6 +58,9 @@ public:
     // Whether the panel is blended with what lies below it now; decided again by
     // prepareToShow().
     bool isComposited() const { return m_composited; }
+    // Whether the compositing manager blurs what lies behind the panel, which then lets it
+    // through a little; decided again by prepareToShow().
+    bool isBlurredBehind() const { return m_composited && m_blurBehind; }
     // Before each show: looks again whether a compositing manager runs and switches between
     // the translucent look (an ARGB window) and the cut-out opaque one (a window of the
     // desktop's depth), the window itself being made anew while it is hidden; and marks the
@@ -142,13 +147,15 @@ private:
     bool m_renderingPicture = false;
     std::optional<quint32> m_pendingActivation;
     bool m_composited = true;
+    bool m_blurBehind = false;
+    QRegion m_blurRegion;
     QPointer<QWidget> m_content;
     PanelAnimationLayer* m_animationLayer = nullptr;
     PanelRefitLayer* m_refitLayer = nullptr;
     std::optional<int> m_visibleHeight;
     QList<PanelEdgeGrip*> m_grips;
     mutable QPixmap m_glass;
-    mutable bool m_glassComposited = true;
+    mutable bool m_glassSeeThrough = false;
     mutable QColor m_glassColour;
 
     struct LiveResize {

@@ -71,6 +71,7 @@ public:
         setMouseTracking(true);
         setFocusPolicy(Qt::NoFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setObjectName(QStringLiteral("emptyState"));
     }
 
     QSize sizeHint() const override { return QSize(120, int(kEmptyStateHeight)); }
@@ -113,7 +114,7 @@ protected:
             QFont font = linkFont();
             font.setUnderline(m_hoverLink);
             p.setFont(font);
-            p.setPen(Appearance::systemColor(SystemColor::Blue, dark));
+            p.setPen(Palette::link());
             p.drawText(link, Qt::AlignCenter, ThemeCardView::tr("Add Folders…"));
         }
     }

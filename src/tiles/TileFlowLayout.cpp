@@ -225,7 +225,13 @@ void TileFlowLayout::setGeometry(const QRect& rect)
         // Whole pixels: left edges rounded, widths from rounded right edges, so columns tile
         // exactly without gaps or overlaps.
         const QRectF f = frames[i];
-        const int left = int(std::lround(f.left())), right = int(std::lround(f.right()));
+        int left = int(std::lround(f.left())), right = int(std::lround(f.right()));
+        // A tile narrower than its column (a fixed width) stands in the column's middle, not at
+        // its leading edge, so that the grid's margins are even.
+        if (const int most = visible[i]->maximumSize().width(); most < right - left) {
+            left += (right - left - most) / 2;
+            right = left + most;
+        }
         visible[i]->setGeometry(QRect(left, int(std::lround(f.top())), right - left, int(std::lround(f.height()))));
     }
 }

@@ -178,8 +178,8 @@ GALLERY_STATE("search-header-empty")
 }
 
 // Long names kept and found on disk, laid out by the one rule: a name without a space shrinks a
-// little, then is cut in the middle; a name with spaces takes two lines, one above a homonym's
-// pill and path. The matches of a grey theme are marked in the accent.
+// little, then is cut in the middle; a name with spaces takes two lines, above a homonym's pill
+// and path too. The matches of a grey theme are marked in the accent.
 GALLERY_STATE("search-results-long-names")
 {
     auto scene = std::make_unique<SearchScene>(false);

@@ -292,7 +292,7 @@ private slots:
         QVERIFY(!describe(row.variants[0]).contains("contents"));
     }
 
-    // The hints and key caps read at 3:1 or better over what lies behind the bar: the glass,
+    // The hints and key caps read at 4.5:1 or better over what lies behind the bar: the glass,
     // and the glass where the aurora washes it most (a corner) in any theme's tint. Measured on
     // the painted bar, at twice the pixels so that the letters' stems are solid.
     void hintsAreLegible_data()
@@ -326,16 +326,16 @@ private slots:
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x)
                     best = std::max(best, Palette::contrast(image.pixelColor(x, y), back));
-            QVERIFY2(best >= 3.0, qPrintable(QStringLiteral("%1:1 over %2").arg(best).arg(back.name())));
+            QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1:1 over %2").arg(best).arg(back.name())));
             worst = std::min(worst, best);
         }
         qInfo("hints at %.2f:1 over the faintest backdrop", worst);
-        // Lifted no further than needed: a level fainter falls under 3:1 somewhere.
+        // Lifted no further than needed: a level fainter falls under 4.5:1 somewhere.
         QColor fainter = PanelFooter::hintInk();
         qInfo("tertiary opacity %d/255, hints %d/255", Palette::tertiary().alpha(), fainter.alpha());
         fainter.setAlpha(fainter.alpha() - 1);
         QVERIFY(std::any_of(behind.cbegin(), behind.cend(),
-            [&](const QColor& back) { return Palette::contrast(Palette::over(fainter, back), back) < 3.0; }));
+            [&](const QColor& back) { return Palette::contrast(Palette::over(fainter, back), back) < 4.5; }));
         Appearance::instance()->setOverride(false);
     }
 

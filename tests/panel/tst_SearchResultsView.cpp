@@ -337,8 +337,8 @@ private slots:
 
     // A name looks the same on a found folder's tile as on a kept folder's tile among the
     // results, given as much room: a name without a space shrinks a little before it is cut, a
-    // name with spaces takes two lines (one above a homonym, as on a board tile) and is cut in
-    // the middle of the last.
+    // name with spaces takes two lines (above a homonym's label too) and is cut in the middle
+    // of the last.
     void namesAreLaidOutAsOnKeptTiles_data()
     {
         QTest::addColumn<QString>("name");
@@ -347,7 +347,7 @@ private slots:
         QTest::newRow("one word, shrinks") << "weather-app-2025" << 0.9 << false;
         QTest::newRow("one word, cut") << "weather-app-2025" << 0.6 << false;
         QTest::newRow("two lines, cut") << "Résumé & Cover Letters" << 0.4 << false;
-        QTest::newRow("above a homonym, one line") << "Résumé & Cover Letters" << 0.6 << true;
+        QTest::newRow("above a homonym, two lines") << "Résumé & Cover Letters" << 0.6 << true;
         QTest::newRow("above a homonym, cut") << "Résumé & Cover Letters" << 0.4 << true;
         QTest::newRow("fits") << "Invoices" << 1.5 << false;
     }
@@ -366,9 +366,8 @@ private slots:
         location.name = name;
         auto* found = new DiskFolderTile(
             f.model.get(), { QUuid::createUuid(), QUrl::fromLocalFile(kept.path), location }, &holder);
-        // Above a homonym a found folder's name takes one line, as on a board tile; a kept result
-        // tile, taller, gives it two.
-        auto* keptTile = new FolderTileView(f.model.get(), kept, ThemeTint::Blue, {}, 0, !homonym, &holder);
+        // A kept folder's tile among the results, beside which found folders stand.
+        auto* keptTile = new FolderTileView(f.model.get(), kept, ThemeTint::Blue, {}, 0, true, &holder);
         const QFont nameFont = TypeScale::font(holder.font(), TypeScale::calloutStrong);
         const int width = int(std::ceil(room * QFontMetricsF(nameFont).horizontalAdvance(name)));
         // The kept tile's name is 6 in from its sides; the found one's 6 in from its plate,
@@ -484,9 +483,9 @@ private slots:
             f.model.get(), { QUuid::createUuid(), QUrl::fromLocalFile("/x/Taxes"), single }, &holder);
         QCOMPARE(two->nameLineLimit(), 2);
         QCOMPARE(one->nameLineLimit(), 1);
-        // Above a homonym's label a found folder's name keeps to one line.
+        // Above a homonym's label too, as a kept folder's name among the results.
         Homonyms::install(&holder, { { path, Homonym { QStringLiteral("Work"), QString() } } });
-        QCOMPARE(two->nameLineLimit(), 1);
+        QCOMPARE(two->nameLineLimit(), 2);
         QVERIFY(two->homonym());
     }
 };

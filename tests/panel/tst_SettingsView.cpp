@@ -7,6 +7,7 @@
 #include "panel/AppPicker.h"
 #include "kit/Appearance.h"
 #include "kit/PanelButton.h"
+#include "panel/SettingsSection.h"
 #include "panel/SettingsView.h"
 #include "panel/ShortcutRecorder.h"
 #include "platform/Autostart.h"
@@ -594,6 +595,34 @@ private slots:
 
     // "Check Now" greyed out is still read (at least 3:1 against its bezel), in light and in
     // dark, and stands out less than when it can be pressed.
+    // A section's header and small print start where its rows' labels do.
+    void headersAndFootnotesLineUpWithRowLabels()
+    {
+        makeView();
+        const auto left = [this](const QLabel* label) {
+            return label->mapTo(m_view.get(), QPoint(0, 0)).x() + label->contentsRect().left();
+        };
+        int checked = 0;
+        for (SettingsSection* section : m_view->findChildren<SettingsSection*>()) {
+            const QLabel* row = nullptr;
+            for (const QLabel* label : section->findChildren<QLabel*>()) {
+                if (label->buddy()) {
+                    row = label;
+                    break;
+                }
+            }
+            if (!row)
+                continue;
+            for (const QLabel* outside : { section->header(), section->footer() }) {
+                if (!outside)
+                    continue;
+                QCOMPARE(left(outside), left(row));
+                ++checked;
+            }
+        }
+        QVERIFY(checked >= 3);
+    }
+
     void disabledCheckNowIsLegible_data()
     {
         QTest::addColumn<bool>("dark");

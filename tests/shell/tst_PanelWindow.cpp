@@ -17,6 +17,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
@@ -29,6 +32,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -114,6 +118,32 @@ public:
 
     int desktopDepth() { return xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root_depth; }
 
+    // What a compositing manager with a blur announces on the root window (KWin does this while
+    // its blur runs): an empty property of the blur request's name.
+    void announceBlur(bool on)
+    {
+        const xcb_atom_t blur = atom("_KDE_NET_WM_BLUR_BEHIND_REGION");
+        if (on)
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, blur, blur, 8, 0, nullptr);
+        else
+            xcb_delete_property(m_connection, m_root, blur);
+        sync();
+    }
+
+    // A window's property of 32-bit numbers; none when it is not set.
+    std::optional<QList<uint32_t>> cardinalsOf(xcb_window_t window, const char* property)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection,
+            xcb_get_property(m_connection, 0, window, atom(property), XCB_ATOM_CARDINAL, 0, 4096), nullptr);
+        std::optional<QList<uint32_t>> result;
+        if (reply && reply->type != XCB_ATOM_NONE && reply->format == 32) {
+            const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            result = QList<uint32_t>(values, values + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return result;
+    }
+
     xcb_atom_t atom(const char* name)
     {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -168,6 +198,25 @@ void activate(xcb_window_t window)
 {
     xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window) });
 }
+
+// Another window of fine black and white stripes, as text is, which never takes the keyboard.
+class Stripes : public QWidget {
+public:
+    Stripes()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+    {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        for (int x = 0; x < width(); x += 4)
+            painter.fillRect(QRect(x, 0, 2, height()), Qt::black);
+    }
+};
 
 // Where pictures for people go: build/shots beside the gallery's.
 QString shotsDirectory()
@@ -613,23 +662,98 @@ private slots:
         showAndLook("shown again");
     }
 
-    void withACompositorThePanelIsTranslucent()
+    // A compositing manager that blends but does not blur (xcompmgr): another window's text
+    // behind the panel must not read through the panel's own. A window of fine black and white
+    // stripes under the panel changes nothing inside it but its smoothed corners.
+    void withACompositorThatDoesNotBlurNothingShowsThrough()
     {
         startCompositor();
+        // The aurora and every other motion stand still: the two pictures differ only by what
+        // lies behind.
+        MotionPreference::instance()->setOverride(true);
+        auto* note = new QLabel(QStringLiteral("Return Open   Ctrl+Return Reveal   Alt+Return In Terminal"));
+        f->content->layout()->addWidget(note);
         f->controller->anchorProvider = [] { return QRectF(900, 0, 24, 24); };
         showWithHotKey();
+        f->model->setIsPinnedOpen(true);
         QVERIFY(f->panel().isComposited());
-        QTest::qWait(300);
+        QVERIFY(!f->panel().isBlurredBehind());
         const QRect frame = f->panel().geometry();
-        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        screen.save(shotsDirectory() + QStringLiteral("/panel-composited.png"));
-        const QColor desktop = screen.pixelColor(frame.left() - 20, frame.bottom() + 20);
-        QCOMPARE(screen.pixelColor(frame.topLeft() + QPoint(2, 2)), desktop);
-        // The glass lets the desktop through: the body is darker than the solid panel's.
-        const QColor body = screen.pixelColor(frame.center() + QPoint(0, 150));
-        const QColor solid = f->panel().background().toImage().pixelColor(frame.width() / 2, frame.height() / 2 + 150);
-        QVERIFY2(body.lightness() < solid.lightness(),
-            qPrintable(QStringLiteral("%1 vs %2").arg(body.name(), solid.name())));
+
+        Stripes stripes;
+        stripes.setGeometry(frame.adjusted(-20, -20, 20, 20));
+        stripes.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stripes));
+        QTest::qWait(300);
+        QVERIFY(f->panel().isVisible());
+        const QImage striped = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
+            frame.height()).toImage().convertToFormat(QImage::Format_RGB32);
+        stripes.hide();
+        QTest::qWait(300);
+        const QImage plain = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
+            frame.height()).toImage().convertToFormat(QImage::Format_RGB32);
+        striped.save(shotsDirectory() + QStringLiteral("/panel-over-stripes.png"));
+
+        // Inside the rounded shape, the search field aside (its cursor blinks).
+        QPainterPath shape;
+        const qreal r = FloatingPanel::cornerRadius;
+        shape.addRoundedRect(QRectF(QPointF(0, 0), frame.size()).adjusted(2, 2, -2, -2), r - 2, r - 2);
+        const QRect field(f->content->search->mapTo(&f->panel(), QPoint(0, 0)), f->content->search->size());
+        int worst = 0;
+        QPoint where;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                if (!shape.contains(QPointF(x + 0.5, y + 0.5)) || field.adjusted(-4, -4, 4, 4).contains(x, y))
+                    continue;
+                const QRgb a = plain.pixel(x, y);
+                const QRgb b = striped.pixel(x, y);
+                const int change = std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                    std::abs(qBlue(a) - qBlue(b)) });
+                if (change > worst) {
+                    worst = change;
+                    where = QPoint(x, y);
+                }
+            }
+        }
+        QVERIFY2(worst <= 3, qPrintable(QStringLiteral("%1 levels at %2,%3").arg(worst).arg(where.x()).arg(where.y())));
+        // Outside the rounded shape, what lies behind still shows.
+        QVERIFY(striped.pixel(0, 0) != plain.pixel(0, 0) || striped.pixel(2, 0) != plain.pixel(2, 0));
+    }
+
+    // Where the compositing manager blurs behind windows that ask (it announces it on the root
+    // window, as KWin does), the panel asks for it over its rounded shape and its glass lets
+    // the blurred desktop through; when the blur goes, the next show asks no more.
+    void aCompositorThatBlursIsAskedToBlurBehindTheGlass()
+    {
+        startCompositor();
+        OtherProgram other;
+        other.announceBlur(true);
+        auto withdraw = qScopeGuard([&other] { other.announceBlur(false); });
+        f->controller->anchorProvider = [] { return QRectF(900, 0, 24, 24); };
+        showWithHotKey();
+        QVERIFY(f->panel().isBlurredBehind());
+        const auto window = xcb_window_t(f->panel().winId());
+        const std::optional<QList<uint32_t>> region = other.cardinalsOf(window, "_KDE_NET_WM_BLUR_BEHIND_REGION");
+        QVERIFY(region);
+        QVERIFY(!region->isEmpty() && region->size() % 4 == 0);
+        QRect bounds;
+        for (qsizetype i = 0; i < region->size(); i += 4)
+            bounds |= QRect(int((*region)[i]), int((*region)[i + 1]), int((*region)[i + 2]), int((*region)[i + 3]));
+        const qreal ratio = f->panel().devicePixelRatioF();
+        QCOMPARE(bounds, QRect(QPoint(0, 0), f->panel().size() * ratio));
+        // The rounded corners are left out.
+        QVERIFY(region->size() > 4);
+        const QImage glass = f->panel().background().toImage();
+        QVERIFY(glass.pixelColor(glass.width() / 2, glass.height() / 2).alpha() < 255);
+
+        f->controller->hide(false);
+        QTRY_VERIFY(!f->panel().isVisible());
+        other.announceBlur(false);
+        showWithHotKey();
+        QVERIFY(!f->panel().isBlurredBehind());
+        QVERIFY(!other.cardinalsOf(xcb_window_t(f->panel().winId()), "_KDE_NET_WM_BLUR_BEHIND_REGION"));
+        const QImage solid = f->panel().background().toImage();
+        QCOMPARE(solid.pixelColor(solid.width() / 2, solid.height() / 2).alpha(), 255);
     }
 };
 

@@ -118,6 +118,35 @@ private slots:
         QCOMPARE(empty.sizeHint(), QSize(84, 0));
     }
 
+    // Tiles of a fixed width narrower than their columns (the first run's) stand in the middle
+    // of each column, so the grid has the same margin on either side.
+    void fixedWidthTilesAreCentredInTheirColumns()
+    {
+        QWidget area;
+        auto* flow = new TileFlowLayout(130, 4, &area);
+        flow->setContentsMargins(21, 0, 21, 0);
+        QList<QWidget*> tiles;
+        for (int i = 0; i < 8; ++i) {
+            auto* tile = new QWidget;
+            tile->setFixedSize(130, 118);
+            flow->addWidget(tile);
+            tiles << tile;
+        }
+        area.resize(960, flow->heightForWidth(960));
+        flow->setGeometry(area.rect());
+        // Six columns of 149.67 in 918.
+        QCOMPARE(tiles[0]->width(), 130);
+        const int leading = tiles[0]->geometry().left();
+        const int trailing = area.width() - 1 - tiles[5]->geometry().right();
+        QVERIFY2(std::abs(leading - trailing) <= 1, qPrintable(QStringLiteral("%1 / %2").arg(leading).arg(trailing)));
+        QVERIFY(leading > 21);
+        QCOMPARE(tiles[6]->geometry().left(), leading);
+        // Evenly apart.
+        const int gap = tiles[1]->geometry().left() - tiles[0]->geometry().right();
+        for (int i = 2; i < 6; ++i)
+            QVERIFY(std::abs(tiles[i]->geometry().left() - tiles[i - 1]->geometry().right() - gap) <= 1);
+    }
+
     // In a resizable scroll area (the onboarding grid, the search results) the content is as
     // tall as its rows at the area's width: scrolling ends at the last row, not on a blank
     // stretch as tall as every tile stacked in one column.
