@@ -413,13 +413,20 @@ std::optional<qint64> DropPerformer::copyRange(
                 continue;
             }
         } else if (sending) {
-            // sendfile writes where the copy's offset stands.
-            if (::lseek(out, at, SEEK_SET) < 0) {
-                *failure = { errno, targetPath, {} };
-                return std::nullopt;
+            // sendfile writes where the copy's offset stands: moved only past a hole.
+            if (m_outOffset != at) {
+                if (::lseek(out, at, SEEK_SET) < 0) {
+                    *failure = { errno, targetPath, {} };
+                    return std::nullopt;
+                }
+                m_outOffset = at;
             }
             off_t inAt = at;
             count = ::sendfile(out, in, &inAt, size_t(chunk));
+            if (count > 0)
+                m_outOffset += count;
+            else
+                m_outOffset = -1; // not known: set again before the next send
             if (count < 0) {
                 const int err = errno;
                 if (err == EINTR)
@@ -466,9 +473,12 @@ std::optional<qint64> DropPerformer::copyRange(
 }
 
 bool DropPerformer::copyData(
-    int in, dev_t from, qint64 size, int out, const QString& targetPath, qint64* copied, Failure* failure)
+    int in, const struct stat& st, int out, const QString& targetPath, qint64* copied, Failure* failure)
 {
+    const dev_t from = st.st_dev;
+    const qint64 size = st.st_size;
     qint64 done = 0;
+    m_outOffset = 0; // a new file
     // An empty file is read to the end: some files (of /proc) say 0 and have bytes.
     if (size <= 0) {
         const auto reached = copyRange(in, from, 0, -1, out, targetPath, &done, failure);
@@ -477,15 +487,25 @@ bool DropPerformer::copyData(
         *copied = *reached;
         return true;
     }
+    // Bytes the file gains meanwhile are not copied: the look at the source after the copy
+    // sees them (size and modification time). Only a file whose blocks cover less than its
+    // size can hold a hole; any other goes straight through, without the look for holes that
+    // costs more than the copy of a small file.
+    if (qint64(st.st_blocks) * 512 >= size) {
+        const auto reached = copyRange(in, from, 0, size, out, targetPath, &done, failure);
+        if (!reached)
+            return false;
+        *copied = *reached;
+        return true;
+    }
     // Only the data is copied: the holes of a sparse file (a disk image, a database) stay
-    // holes in the copy, which takes the space of its data and not of its size. Bytes the
-    // file gains meanwhile are not copied: the look at the source after the copy sees them
-    // (size and modification time).
+    // holes in the copy, which takes the space of its data and not of its size.
+    const bool searching = fault(Step::FindHoles, targetPath) == 0;
     qint64 at = 0;
     while (at < size) {
-        qint64 data = ::lseek(in, at, SEEK_DATA);
+        qint64 data = searching ? ::lseek(in, at, SEEK_DATA) : -1;
         qint64 hole = size;
-        if (data < 0 && errno == ENXIO)
+        if (data < 0 && searching && errno == ENXIO)
             break; // nothing but a hole up to the end
         if (data < 0) {
             data = at; // a file system that cannot tell: data everywhere
@@ -545,7 +565,7 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
     }
     noteCreated(targetDir, targetName);
     qint64 copied = 0;
-    if (!copyData(in.get(), before.st_dev, before.st_size, out.get(), targetPath, &copied, failure))
+    if (!copyData(in.get(), before, out.get(), targetPath, &copied, failure))
         return false;
 
     struct stat after = {};
