@@ -550,9 +550,9 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
             QStringLiteral("%1 was replaced while it was being copied.").arg(quoted(sourcePath)) };
         return false;
     }
-    // A regular file ignores O_NONBLOCK; cleared all the same, so that it reads as usual.
-    if (const int flags = ::fcntl(in.get(), F_GETFL); flags >= 0)
-        ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
+    // A regular file ignores O_NONBLOCK; cleared all the same, so that it reads as usual. It
+    // is the only status flag it was opened with: no need to ask for them first.
+    ::fcntl(in.get(), F_SETFL, 0);
     if (const int err = fault(Step::CreateFile, targetPath)) {
         *failure = { err, targetPath, {} };
         return false;
