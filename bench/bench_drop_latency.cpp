@@ -317,8 +317,8 @@ public:
     explicit FolderWatch(const QString& folder)
     {
         m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        const QByteArray path = QFile::encodeName(folder);
-        m_parents.insert(::inotify_add_watch(m_fd, path.constData(), IN_CREATE | IN_MODIFY | IN_MOVED_TO), path);
+        m_root = QFile::encodeName(folder);
+        m_parents.insert(::inotify_add_watch(m_fd, m_root.constData(), IN_CREATE | IN_MODIFY | IN_MOVED_TO), m_root);
     }
     ~FolderWatch() { ::close(m_fd); }
     int fd() const { return m_fd; }
@@ -336,14 +336,22 @@ public:
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 at += ssize_t(sizeof(inotify_event) + event->len);
                 const QByteArray entry = event->len ? QByteArray(event->name) : QByteArray();
-                if ((event->mask & IN_CREATE) && (event->mask & IN_ISDIR) && !entry.isEmpty()) {
+                if (!*firstWrite && (event->mask & IN_CREATE) && (event->mask & IN_ISDIR) && !entry.isEmpty()) {
                     // A folder's copy: its files are written inside it.
                     const QByteArray path = m_parents.value(event->wd) + '/' + entry;
                     const int wd = ::inotify_add_watch(m_fd, path.constData(), IN_MODIFY | IN_CREATE);
                     m_parents.insert(wd, path);
                 }
-                if ((event->mask & IN_MODIFY) && !*firstWrite)
+                if ((event->mask & IN_MODIFY) && !*firstWrite) {
                     *firstWrite = now;
+                    // From here on only the final name is looked for: an event for every
+                    // write would slow the copy being timed (cp's goes unwatched).
+                    for (auto it = m_parents.cbegin(); it != m_parents.cend(); ++it) {
+                        if (it.value() != m_root)
+                            ::inotify_rm_watch(m_fd, it.key());
+                    }
+                    ::inotify_add_watch(m_fd, m_root.constData(), IN_MOVED_TO);
+                }
                 if ((event->mask & IN_MOVED_TO) && entry == name && !*landed)
                     *landed = now;
             }
@@ -352,6 +360,7 @@ public:
 
 private:
     int m_fd = -1;
+    QByteArray m_root;
     QHash<int, QByteArray> m_parents;
 };
 
@@ -530,7 +539,11 @@ Setup* setup()
             store.save();
         }
         QProcessEnvironment environment = environmentFor(home);
-        environment.insert(QStringLiteral("CUBBYHOLD_REDUCE_MOTION"), QStringLiteral("0"));
+        // Motion as on most desktops, unless CUBBYHOLD_BENCH_REDUCE_MOTION=1 asks for the drop
+        // alone, without the looks the drag and the drop set off.
+        environment.insert(QStringLiteral("CUBBYHOLD_REDUCE_MOTION"),
+            qEnvironmentVariableIntValue("CUBBYHOLD_BENCH_REDUCE_MOTION") == 1 ? QStringLiteral("1")
+                                                                              : QStringLiteral("0"));
         environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
         startDocked(s->program, environment, s->trayWindows);
         QThread::sleep(2);
