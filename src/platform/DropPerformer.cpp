@@ -63,9 +63,17 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// The names in a directory, sorted so that a copy always runs in the same order. Stops
-// with ECANCELED once `cancel` is set.
-std::optional<std::vector<QByteArray>> listDirectory(int dirFd, int* error, const std::atomic_bool* cancel = nullptr)
+// An entry of a directory: its name and its type as the listing gives it (DT_UNKNOWN where
+// the file system does not say).
+struct Listed {
+    QByteArray name;
+    unsigned char type = DT_UNKNOWN;
+    bool operator<(const Listed& other) const { return name < other.name; }
+};
+
+// The entries of a directory, sorted by name so that a copy always runs in the same order.
+// Stops with ECANCELED once `cancel` is set.
+std::optional<std::vector<Listed>> listDirectory(int dirFd, int* error, const std::atomic_bool* cancel = nullptr)
 {
     const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) {
@@ -79,7 +87,7 @@ std::optional<std::vector<QByteArray>> listDirectory(int dirFd, int* error, cons
         return std::nullopt;
     }
     ::rewinddir(dir);
-    std::vector<QByteArray> names;
+    std::vector<Listed> names;
     errno = 0;
     int readError = 0;
     while (const dirent* entry = ::readdir(dir)) {
@@ -88,7 +96,7 @@ std::optional<std::vector<QByteArray>> listDirectory(int dirFd, int* error, cons
             break;
         }
         if (!isDotOrDotDot(entry->d_name))
-            names.emplace_back(entry->d_name);
+            names.push_back({ QByteArray(entry->d_name), entry->d_type });
         errno = 0;
     }
     if (readError == 0)
@@ -195,8 +203,8 @@ void removeOwnTree(int dirFd, const QByteArray& name)
             ::fchmod(fd.get(), 0700);
             int error = 0;
             if (const auto names = listDirectory(fd.get(), &error)) {
-                for (const QByteArray& child : *names)
-                    removeOwnTree(fd.get(), child);
+                for (const Listed& child : *names)
+                    removeOwnTree(fd.get(), child.name);
             }
         }
         ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR);
@@ -534,7 +542,7 @@ bool DropPerformer::copyData(
     return true;
 }
 
-bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
+bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct stat* st, int targetDir,
     const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node, Failure* failure)
 {
     // Without waiting: what took the file's name since it was looked at may be a named pipe,
@@ -545,7 +553,7 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
         *failure = { errno, sourcePath, {} };
         return false;
     }
-    if (!sameInode(before, st) || !S_ISREG(before.st_mode)) {
+    if ((st && !sameInode(before, *st)) || !S_ISREG(before.st_mode)) {
         *failure = { EAGAIN, sourcePath,
             QStringLiteral("%1 was replaced while it was being copied.").arg(quoted(sourcePath)) };
         return false;
@@ -578,7 +586,7 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
         *failure = { EIO, targetPath, QStringLiteral("%1 could not be copied whole.").arg(quoted(sourcePath)) };
         return false;
     }
-    copyMetadataOf(in.get(), out.get(), false, st.st_mode, before, targetPath);
+    copyMetadataOf(in.get(), out.get(), false, before.st_mode, before, targetPath);
     if (m_syncing) {
         int err = fault(Step::Sync, targetPath);
         if (err == 0 && ::fsync(out.get()) != 0)
@@ -607,7 +615,7 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
     }
 
     if (S_ISREG(st.st_mode))
-        return copyFile(sourceDir, name, st, targetDir, targetName, sourcePath, targetPath, node, failure);
+        return copyFile(sourceDir, name, &st, targetDir, targetName, sourcePath, targetPath, node, failure);
 
     if (S_ISLNK(st.st_mode)) {
         // A link is copied as the link it is; what it points to is never followed.
@@ -676,16 +684,31 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
             return false;
         }
         node->children.reserve(names->size());
-        for (const QByteArray& child : *names) {
+        for (const Listed& child : *names) {
+            const QString childSource = joinPath(sourcePath, QFile::decodeName(child.name));
+            const QString childTarget = joinPath(targetPath, QFile::decodeName(child.name));
+            node->children.emplace_back();
+            Node* childNode = &node->children.back();
+            if (child.type == DT_REG) {
+                // A file, says the listing: the file opened says the rest, one look less for
+                // each of a folder's files.
+                childNode->name = child.name;
+                if (cancelled()) {
+                    *failure = { ECANCELED, childSource, {} };
+                    return false;
+                }
+                if (!copyFile(in.get(), child.name, nullptr, out.get(), child.name, childSource, childTarget,
+                        childNode, failure))
+                    return false;
+                continue;
+            }
             struct stat childSt = {};
-            const QString childSource = joinPath(sourcePath, QFile::decodeName(child));
-            if (::fstatat(in.get(), child.constData(), &childSt, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (::fstatat(in.get(), child.name.constData(), &childSt, AT_SYMLINK_NOFOLLOW) != 0) {
                 *failure = { errno, childSource, {} };
                 return false;
             }
-            node->children.emplace_back();
-            if (!copyEntry(in.get(), child, childSt, out.get(), child, childSource,
-                    joinPath(targetPath, QFile::decodeName(child)), &node->children.back(), failure))
+            if (!copyEntry(in.get(), child.name, childSt, out.get(), child.name, childSource, childTarget, childNode,
+                    failure))
                 return false;
         }
         copyMetadataOf(in.get(), out.get(), true, st.st_mode, st, targetPath);

@@ -77,7 +77,9 @@ private:
     bool copyEntry(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
         const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node,
         Failure* failure);
-    bool copyFile(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
+    // `st`: what a look at the file found before it was opened, or none when the folder's
+    // listing alone said it is a file; the file opened must be that very one.
+    bool copyFile(int sourceDir, const QByteArray& name, const struct stat* st, int targetDir,
         const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node,
         Failure* failure);
     // Copies the bytes of `in` (`st`, its fstat: its size, blocks and device) to `out`, a new
