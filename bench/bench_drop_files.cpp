@@ -7,7 +7,7 @@
 //    noise.
 //  - copies from the disk onto the other file system beside `cp -a` of the same folder in
 //    the same run, as a ratio of the two (medians of several rounds, taken in turns): a
-//    folder of 10,000 small files of 1-16 KB (target: at most 0.8 of cp's time) and a 1 GB
+//    folder of 10,000 small files of 1-16 KB (target: at most 0.6 of cp's time) and a 1 GB
 //    folder of 64 files (target: at most 1.05).
 // The other file system is a tmpfs mounted in a private mount namespace (as root), else
 // /dev/shm when it is another device. CUBBYHOLD_BENCH_COPY_MB sets the size of the copy
@@ -385,7 +385,7 @@ void BM_CopyBesideCp(benchmark::State& state)
                                    : QStringLiteral("a %1 MB folder of 64 files").arg(copyMegabytes());
     state.SetLabel(QStringLiteral("%1, disk to %2").arg(what, other.kind).toStdString());
     std::printf("copy of %s, disk to %s: drop %.1f ms, cp -a %.1f ms, ratio %.3f (target %s)\n", qPrintable(what),
-        qPrintable(other.kind), oursMedian * 1e3, cpMedian * 1e3, ratio, kind == 0 ? "0.8" : "1.05");
+        qPrintable(other.kind), oursMedian * 1e3, cpMedian * 1e3, ratio, kind == 0 ? "0.6" : "1.05");
 }
 BENCHMARK(BM_CopyBesideCp)
     ->Arg(0)
@@ -474,7 +474,7 @@ int main(int argc, char** argv)
         && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     QCoreApplication app(argc, argv);
     std::printf("targets: 1,000 small files moved in under 1 s; the event loop never more than 50 ms late during "
-                "the copy (max_ms); copies from the disk onto another file system at most 0.8 of cp -a's time for "
+                "the copy (max_ms); copies from the disk onto another file system at most 0.6 of cp -a's time for "
                 "10,000 small files and 1.05 for a 1 GB folder (ratio)\n");
     std::printf("copy size: %lld MB\n", (long long)copyMegabytes());
     benchmark::Initialize(&argc, argv);

@@ -63,9 +63,17 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// The names in a directory, sorted so that a copy always runs in the same order. Stops
-// with ECANCELED once `cancel` is set.
-std::optional<std::vector<QByteArray>> listDirectory(int dirFd, int* error, const std::atomic_bool* cancel = nullptr)
+// An entry of a directory: its name and its type as the listing gives it (DT_UNKNOWN where
+// the file system does not say).
+struct Listed {
+    QByteArray name;
+    unsigned char type = DT_UNKNOWN;
+    bool operator<(const Listed& other) const { return name < other.name; }
+};
+
+// The entries of a directory, sorted by name so that a copy always runs in the same order.
+// Stops with ECANCELED once `cancel` is set.
+std::optional<std::vector<Listed>> listDirectory(int dirFd, int* error, const std::atomic_bool* cancel = nullptr)
 {
     const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) {
@@ -79,7 +87,7 @@ std::optional<std::vector<QByteArray>> listDirectory(int dirFd, int* error, cons
         return std::nullopt;
     }
     ::rewinddir(dir);
-    std::vector<QByteArray> names;
+    std::vector<Listed> names;
     errno = 0;
     int readError = 0;
     while (const dirent* entry = ::readdir(dir)) {
@@ -88,7 +96,7 @@ std::optional<std::vector<QByteArray>> listDirectory(int dirFd, int* error, cons
             break;
         }
         if (!isDotOrDotDot(entry->d_name))
-            names.emplace_back(entry->d_name);
+            names.push_back({ QByteArray(entry->d_name), entry->d_type });
         errno = 0;
     }
     if (readError == 0)
@@ -195,8 +203,8 @@ void removeOwnTree(int dirFd, const QByteArray& name)
             ::fchmod(fd.get(), 0700);
             int error = 0;
             if (const auto names = listDirectory(fd.get(), &error)) {
-                for (const QByteArray& child : *names)
-                    removeOwnTree(fd.get(), child);
+                for (const Listed& child : *names)
+                    removeOwnTree(fd.get(), child.name);
             }
         }
         ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR);
@@ -413,13 +421,20 @@ std::optional<qint64> DropPerformer::copyRange(
                 continue;
             }
         } else if (sending) {
-            // sendfile writes where the copy's offset stands.
-            if (::lseek(out, at, SEEK_SET) < 0) {
-                *failure = { errno, targetPath, {} };
-                return std::nullopt;
+            // sendfile writes where the copy's offset stands: moved only past a hole.
+            if (m_outOffset != at) {
+                if (::lseek(out, at, SEEK_SET) < 0) {
+                    *failure = { errno, targetPath, {} };
+                    return std::nullopt;
+                }
+                m_outOffset = at;
             }
             off_t inAt = at;
             count = ::sendfile(out, in, &inAt, size_t(chunk));
+            if (count > 0)
+                m_outOffset += count;
+            else
+                m_outOffset = -1; // not known: set again before the next send
             if (count < 0) {
                 const int err = errno;
                 if (err == EINTR)
@@ -466,9 +481,12 @@ std::optional<qint64> DropPerformer::copyRange(
 }
 
 bool DropPerformer::copyData(
-    int in, dev_t from, qint64 size, int out, const QString& targetPath, qint64* copied, Failure* failure)
+    int in, const struct stat& st, int out, const QString& targetPath, qint64* copied, Failure* failure)
 {
+    const dev_t from = st.st_dev;
+    const qint64 size = st.st_size;
     qint64 done = 0;
+    m_outOffset = 0; // a new file
     // An empty file is read to the end: some files (of /proc) say 0 and have bytes.
     if (size <= 0) {
         const auto reached = copyRange(in, from, 0, -1, out, targetPath, &done, failure);
@@ -477,15 +495,25 @@ bool DropPerformer::copyData(
         *copied = *reached;
         return true;
     }
+    // Bytes the file gains meanwhile are not copied: the look at the source after the copy
+    // sees them (size and modification time). Only a file whose blocks cover less than its
+    // size can hold a hole; any other goes straight through, without the look for holes that
+    // costs more than the copy of a small file.
+    if (qint64(st.st_blocks) * 512 >= size) {
+        const auto reached = copyRange(in, from, 0, size, out, targetPath, &done, failure);
+        if (!reached)
+            return false;
+        *copied = *reached;
+        return true;
+    }
     // Only the data is copied: the holes of a sparse file (a disk image, a database) stay
-    // holes in the copy, which takes the space of its data and not of its size. Bytes the
-    // file gains meanwhile are not copied: the look at the source after the copy sees them
-    // (size and modification time).
+    // holes in the copy, which takes the space of its data and not of its size.
+    const bool searching = fault(Step::FindHoles, targetPath) == 0;
     qint64 at = 0;
     while (at < size) {
-        qint64 data = ::lseek(in, at, SEEK_DATA);
+        qint64 data = searching ? ::lseek(in, at, SEEK_DATA) : -1;
         qint64 hole = size;
-        if (data < 0 && errno == ENXIO)
+        if (data < 0 && searching && errno == ENXIO)
             break; // nothing but a hole up to the end
         if (data < 0) {
             data = at; // a file system that cannot tell: data everywhere
@@ -514,7 +542,7 @@ bool DropPerformer::copyData(
     return true;
 }
 
-bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
+bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct stat* st, int targetDir,
     const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node, Failure* failure)
 {
     // Without waiting: what took the file's name since it was looked at may be a named pipe,
@@ -525,14 +553,14 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
         *failure = { errno, sourcePath, {} };
         return false;
     }
-    if (!sameInode(before, st) || !S_ISREG(before.st_mode)) {
+    if ((st && !sameInode(before, *st)) || !S_ISREG(before.st_mode)) {
         *failure = { EAGAIN, sourcePath,
             QStringLiteral("%1 was replaced while it was being copied.").arg(quoted(sourcePath)) };
         return false;
     }
-    // A regular file ignores O_NONBLOCK; cleared all the same, so that it reads as usual.
-    if (const int flags = ::fcntl(in.get(), F_GETFL); flags >= 0)
-        ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
+    // A regular file ignores O_NONBLOCK; cleared all the same, so that it reads as usual. It
+    // is the only status flag it was opened with: no need to ask for them first.
+    ::fcntl(in.get(), F_SETFL, 0);
     if (const int err = fault(Step::CreateFile, targetPath)) {
         *failure = { err, targetPath, {} };
         return false;
@@ -545,7 +573,7 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
     }
     noteCreated(targetDir, targetName);
     qint64 copied = 0;
-    if (!copyData(in.get(), before.st_dev, before.st_size, out.get(), targetPath, &copied, failure))
+    if (!copyData(in.get(), before, out.get(), targetPath, &copied, failure))
         return false;
 
     struct stat after = {};
@@ -558,7 +586,7 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
         *failure = { EIO, targetPath, QStringLiteral("%1 could not be copied whole.").arg(quoted(sourcePath)) };
         return false;
     }
-    copyMetadataOf(in.get(), out.get(), false, st.st_mode, before, targetPath);
+    copyMetadataOf(in.get(), out.get(), false, before.st_mode, before, targetPath);
     if (m_syncing) {
         int err = fault(Step::Sync, targetPath);
         if (err == 0 && ::fsync(out.get()) != 0)
@@ -587,7 +615,7 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
     }
 
     if (S_ISREG(st.st_mode))
-        return copyFile(sourceDir, name, st, targetDir, targetName, sourcePath, targetPath, node, failure);
+        return copyFile(sourceDir, name, &st, targetDir, targetName, sourcePath, targetPath, node, failure);
 
     if (S_ISLNK(st.st_mode)) {
         // A link is copied as the link it is; what it points to is never followed.
@@ -656,16 +684,31 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
             return false;
         }
         node->children.reserve(names->size());
-        for (const QByteArray& child : *names) {
+        for (const Listed& child : *names) {
+            const QString childSource = joinPath(sourcePath, QFile::decodeName(child.name));
+            const QString childTarget = joinPath(targetPath, QFile::decodeName(child.name));
+            node->children.emplace_back();
+            Node* childNode = &node->children.back();
+            if (child.type == DT_REG) {
+                // A file, says the listing: the file opened says the rest, one look less for
+                // each of a folder's files.
+                childNode->name = child.name;
+                if (cancelled()) {
+                    *failure = { ECANCELED, childSource, {} };
+                    return false;
+                }
+                if (!copyFile(in.get(), child.name, nullptr, out.get(), child.name, childSource, childTarget,
+                        childNode, failure))
+                    return false;
+                continue;
+            }
             struct stat childSt = {};
-            const QString childSource = joinPath(sourcePath, QFile::decodeName(child));
-            if (::fstatat(in.get(), child.constData(), &childSt, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (::fstatat(in.get(), child.name.constData(), &childSt, AT_SYMLINK_NOFOLLOW) != 0) {
                 *failure = { errno, childSource, {} };
                 return false;
             }
-            node->children.emplace_back();
-            if (!copyEntry(in.get(), child, childSt, out.get(), child, childSource,
-                    joinPath(targetPath, QFile::decodeName(child)), &node->children.back(), failure))
+            if (!copyEntry(in.get(), child.name, childSt, out.get(), child.name, childSource, childTarget, childNode,
+                    failure))
                 return false;
         }
         copyMetadataOf(in.get(), out.get(), true, st.st_mode, st, targetPath);

@@ -77,13 +77,14 @@ private:
     bool copyEntry(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
         const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node,
         Failure* failure);
-    bool copyFile(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
+    // `st`: what a look at the file found before it was opened, or none when the folder's
+    // listing alone said it is a file; the file opened must be that very one.
+    bool copyFile(int sourceDir, const QByteArray& name, const struct stat* st, int targetDir,
         const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node,
         Failure* failure);
-    // Copies the bytes of `in` (`size` of them by its fstat, on device `from`) to `out`, its
-    // data only where it has holes; `copied` is the length the copy was given.
-    bool copyData(
-        int in, dev_t from, qint64 size, int out, const QString& targetPath, qint64* copied, Failure* failure);
+    // Copies the bytes of `in` (`st`, its fstat: its size, blocks and device) to `out`, a new
+    // file, its data only where it has holes; `copied` is the length the copy was given.
+    bool copyData(int in, const struct stat& st, int out, const QString& targetPath, qint64* copied, Failure* failure);
     // Copies the bytes of `in` from `start` to `end` (-1: to its end) to the same place in
     // `out`, counting them in `done`. Where it stopped (before `end` when the file ended
     // first), or none on failure.
@@ -109,6 +110,8 @@ private:
         if (dir == m_topDir && name == m_topName)
             m_topCreated = true;
     }
+    // Where the file being written stands for sendfile, which writes there; -1 when not known.
+    qint64 m_outOffset = -1;
     dev_t m_destinationDev = 0;
     ino_t m_destinationIno = 0;
     // Source devices the kernel cannot copy from onto the destination's (EXDEV and the

@@ -61,6 +61,7 @@ enum class Step {
     CreateFile, // creating a file of a copy
     CreateFolder, // creating a folder of a copy
     CreateLink, // creating a symbolic link of a copy
+    FindHoles, // looking for the holes of a file whose blocks cover less than its size
     WriteData, // before each chunk of a file's bytes
     Sync, // flushing a copied file, a copied folder or the destination to the disk
     Publish, // the no-replace rename of a finished copy from its hidden name to its real one

@@ -273,6 +273,8 @@ private slots:
     void movesOntoAFileSystemWithoutAttributes();
     void keepsTheHolesOfASparseFile_data();
     void keepsTheHolesOfASparseFile();
+    void looksForHolesOnlyWhereBlocksFallShort_data();
+    void looksForHolesOnlyWhereBlocksFallShort();
     void stopsAtTheNextStepWhenCancelled();
 
     // Worker
@@ -1356,6 +1358,82 @@ void tst_FileOperations::keepsTheHolesOfASparseFile()
         QCOMPARE(read, QByteArray(1, '\0'));
     }
     QCOMPARE(DropFixture::exists(source), expected == Outcome::Copied);
+}
+
+void tst_FileOperations::looksForHolesOnlyWhereBlocksFallShort_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QList<qint64>>("data"); // offsets of 4 KiB of data each; all of it when empty
+    QTest::addColumn<int>("searchError"); // the hole search fails with this error
+    QTest::addColumn<bool>("searched");
+    constexpr qint64 mib = 1 << 20;
+    QTest::newRow("dense, 1 MiB") << mib << QList<qint64> {} << 0 << false;
+    QTest::newRow("dense, one byte") << qint64(1) << QList<qint64> {} << 0 << false;
+    QTest::newRow("dense, an odd size") << mib + 7 << QList<qint64> {} << 0 << false;
+    QTest::newRow("empty") << qint64(0) << QList<qint64> {} << 0 << false;
+    QTest::newRow("sparse: 4 KiB in 64 MiB") << 64 * mib << QList<qint64> { 32 * mib } << 0 << true;
+    QTest::newRow("sparse, a hole at the start") << 64 * mib << QList<qint64> { 60 * mib, 63 * mib } << 0 << true;
+    QTest::newRow("sparse, the search fails") << 64 * mib << QList<qint64> { 4096, 40 * mib } << EIO << true;
+}
+
+void tst_FileOperations::looksForHolesOnlyWhereBlocksFallShort()
+{
+    // Only a file whose blocks cover less than its size can hold a hole: every other file is
+    // copied straight through, without a look for holes that only costs time. Whichever way,
+    // the copy holds the same bytes; a search that fails copies the holes as zeros.
+    QFETCH(qint64, size);
+    QFETCH(QList<qint64>, data);
+    QFETCH(int, searchError);
+    QFETCH(bool, searched);
+    const QString source = src("item.bin");
+    QByteArray whole;
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (data.isEmpty()) {
+            whole.resize(size);
+            for (qint64 i = 0; i < size; ++i)
+                whole[i] = char(i * 7 + (i >> 12) + 1);
+            QCOMPARE(file.write(whole), size);
+        } else {
+            QVERIFY(file.resize(size));
+            for (int i = 0; i < data.size(); ++i) {
+                QVERIFY(file.seek(data.at(i)));
+                QCOMPARE(file.write(bytes(4096, char(i + 1))), qint64(4096));
+            }
+        }
+    }
+    struct stat st = {};
+    QVERIFY(::stat(QFile::encodeName(source).constData(), &st) == 0);
+    if (!data.isEmpty() && st.st_blocks * 512 >= size)
+        QSKIP("the file system of the test's folder keeps no holes");
+
+    QStringList searches;
+    const DropResult result = performDrop({ { source }, other(), Qt::NoModifier },
+        { acrossFileSystems([&](Step step, const QString& path, qint64) {
+            if (step != Step::FindHoles)
+                return 0;
+            searches.append(path);
+            return searchError;
+        }) });
+    QVERIFY2(result.items.value(0).landed(), qPrintable(result.items.value(0).message));
+    QCOMPARE(searches.size(), searched ? 1 : 0);
+    QFile copy(other("item.bin"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.size(), size);
+    if (data.isEmpty()) {
+        QVERIFY(copy.readAll() == whole);
+        return;
+    }
+    // The data in its place, zeros around it.
+    QByteArray expected(size, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        expected.replace(data.at(i), 4096, bytes(4096, char(i + 1)));
+    QVERIFY(copy.readAll() == expected);
+    QVERIFY(::stat(QFile::encodeName(other("item.bin")).constData(), &st) == 0);
+    if (searchError == 0 && !m_second.root.isEmpty())
+        QVERIFY2(st.st_blocks * 512 <= data.size() * 4096 + (64 << 10),
+            qPrintable(QStringLiteral("%1 bytes allocated").arg(st.st_blocks * 512)));
 }
 
 void tst_FileOperations::stopsAtTheNextStepWhenCancelled()
