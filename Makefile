@@ -15,7 +15,7 @@ PREFIX ?= $(if $(filter 0,$(shell id -u)),/usr/local,$(HOME)/.local)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: run test build deps test-deps bench fuzz fuzz-build clean shots install package package-check
+.PHONY: run test build deps test-deps bench fuzz fuzz-build clean shots shots-manifest install package package-check
 
 deps:
 	bash scripts/install-deps
@@ -90,3 +90,12 @@ shots: test-deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target gallery
 	rm -rf $(TEST_DIR)/shots
 	bash scripts/test-env tests/support/run-test x11 $(TEST_DIR)/tests/gallery/gallery --out $(abspath $(TEST_DIR))/shots
+
+# The gallery's pictures as reviewed, tests/gallery/manifest.txt, written anew from a run drawn
+# as the test gallery_manifest draws it (offscreen, scale 1); commit it with the change that
+# changed the pictures, after looking at them (make shots).
+shots-manifest: test-deps $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target gallery
+	rm -rf $(TEST_DIR)/shots-manifest
+	bash scripts/test-env tests/support/run-test unit $(TEST_DIR)/tests/gallery/gallery --scale 1 --out $(abspath $(TEST_DIR))/shots-manifest
+	python3 tests/gallery/manifest write $(TEST_DIR)/shots-manifest tests/gallery/manifest.txt

@@ -5,21 +5,27 @@
 #include "kit/Appearance.h"
 #include "kit/FrameTicker.h"
 #include "platform/MotionPreference.h"
+#include "platform/Symbols.h"
 #include "platform/WorkerPools.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QImage>
+#include <QRawFont>
+#include <QSaveFile>
 #include <QLayout>
 #include <QRegularExpression>
 #include <QStyleFactory>
+#include <QSysInfo>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -173,6 +179,78 @@ QImage photograph(QWidget* widget, qreal scale, const QString& name)
     return image;
 }
 
+// What else the pictures are drawn with, besides this program: a picture's pixels may change
+// with any of these, so the manifest of the pictures is kept for one set of them
+// (tests/gallery/manifest).
+QString freeTypeVersion()
+{
+    // Qt's own FreeType, whichever it is: looked up in the process, not built against.
+    using Init = int (*)(void**);
+    using Version = void (*)(void*, int*, int*, int*);
+    using Done = int (*)(void*);
+    const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FT_Init_FreeType"));
+    const auto version = reinterpret_cast<Version>(dlsym(RTLD_DEFAULT, "FT_Library_Version"));
+    const auto done = reinterpret_cast<Done>(dlsym(RTLD_DEFAULT, "FT_Done_FreeType"));
+    void* library = nullptr;
+    if (!init || !version || !done || init(&library) != 0)
+        return QStringLiteral("unknown");
+    int major = 0, minor = 0, patch = 0;
+    version(library, &major, &minor, &patch);
+    done(library);
+    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(patch);
+}
+
+// A font's revision and the checksum of its whole file, from its head table.
+QString fontVersion(const QString& family)
+{
+    QFont font(family);
+    font.setPixelSize(13);
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid() || raw.familyName() != family)
+        return QStringLiteral("missing");
+    const QByteArray head = raw.fontTable("head");
+    if (head.size() < 12)
+        return QStringLiteral("unknown");
+    const auto word = [&head](int at) {
+        return quint32(quint8(head[at])) << 24 | quint32(quint8(head[at + 1])) << 16
+            | quint32(quint8(head[at + 2])) << 8 | quint32(quint8(head[at + 3]));
+    };
+    return QStringLiteral("%1 %2")
+        .arg(QString::number(word(4) / 65536.0, 'f', 3), QString::number(word(8), 16).rightJustified(8, u'0'));
+}
+
+QStringList drawnWith()
+{
+    QStringList lines { QStringLiteral("Qt ") + QString::fromLatin1(qVersion()),
+        QStringLiteral("FreeType ") + freeTypeVersion() };
+    for (const QString& family : { QStringLiteral("Inter"), QStringLiteral("DejaVu Sans"), Symbols::fontFamily() })
+        lines.append(QStringLiteral("font %1 %2").arg(family, fontVersion(family)));
+    // Qt's raster engine picks its blending code by the processor's instructions.
+    QStringList cpu;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("ssse3"))
+        cpu.append(QStringLiteral("ssse3"));
+    if (__builtin_cpu_supports("sse4.1"))
+        cpu.append(QStringLiteral("sse4.1"));
+    if (__builtin_cpu_supports("avx2"))
+        cpu.append(QStringLiteral("avx2"));
+#endif
+    lines.append(QStringLiteral("cpu %1").arg((QStringList { QSysInfo::currentCpuArchitecture() } + cpu).join(u' ')));
+    return lines;
+}
+
+// The picture's pixels, not its PNG file (whose bytes depend on the PNG library's version).
+QString pixelHash(const QImage& image)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QStringLiteral("%1x%2@%3\n").arg(pixels.width()).arg(pixels.height()).arg(image.devicePixelRatio()).toUtf8());
+    for (int y = 0; y < pixels.height(); ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(pixels.constScanLine(y)), qsizetype(pixels.width()) * 4));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 int renderAll(const Options& options, int scale, int argc, char** argv)
 {
     qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
@@ -198,6 +276,10 @@ int renderAll(const Options& options, int scale, int argc, char** argv)
     const QRegularExpression only(options.only);
     int written = 0;
     int failed = 0;
+    // What this run drew, for tests/gallery/manifest: written only when every state was drawn.
+    const QString manifestFile = out.filePath(QStringLiteral("manifest@%1x.txt").arg(scale));
+    QFile::remove(manifestFile);
+    QStringList hashes;
     // Every state in Inter, light then dark; then the desktop-font states in DejaVu Sans.
     struct Pass {
         QString family;
@@ -234,11 +316,24 @@ int renderAll(const Options& options, int scale, int argc, char** argv)
                 ++failed;
                 continue;
             }
+            hashes.append(pixelHash(image) + QStringLiteral("  ") + file);
             ++written;
         }
     }
     MotionClock::pin(std::nullopt);
     handBacks = nullptr;
+    if (failed == 0) {
+        QSaveFile manifest(manifestFile);
+        QByteArray text;
+        for (const QString& line : drawnWith())
+            text += "drawn with " + line.toUtf8() + '\n';
+        for (const QString& line : std::as_const(hashes))
+            text += line.toUtf8() + '\n';
+        if (!manifest.open(QIODevice::WriteOnly) || manifest.write(text) != text.size() || !manifest.commit()) {
+            std::fprintf(stderr, "gallery: could not write %s\n", qPrintable(manifestFile));
+            ++failed;
+        }
+    }
     std::printf("gallery: %d pictures at scale %d in %s\n", written, scale, qPrintable(out.absolutePath()));
     return failed == 0 ? 0 : 1;
 }

@@ -202,25 +202,33 @@ private slots:
     {
         auto gate = std::make_shared<QSemaphore>();
         auto entered = std::make_shared<QSemaphore>();
+        auto left = std::make_shared<QSemaphore>();
         auto store = std::make_unique<FolderInsights>(m_file, m_thumbs, m_covers, nullptr,
-            [gate, entered](const QString& path) {
+            [gate, entered, left](const QString&) -> std::optional<FolderInsight> {
                 entered->release();
                 gate->acquire();
-                return FolderInsight::scan(path);
+                left->release();
+                return std::nullopt;
             });
         store->refresh({ folderAt(newFolder(QStringLiteral("Stuck"))) }, {}, true);
         QVERIFY(QTest::qWaitFor([&] { return entered->available() > 0; }, 10000));
-        // The file system comes back after five seconds.
-        std::thread back([gate] {
-            std::this_thread::sleep_for(std::chrono::seconds(5));
+        // The file system comes back once the store is gone. Should destroying wait for the
+        // scan, it comes back after a minute instead, so that the failure ends rather than hangs.
+        std::atomic<bool> gone { false };
+        std::atomic<bool> cameBack { false };
+        std::thread back([&] {
+            for (int tick = 0; tick < 6000 && !gone; ++tick)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            cameBack = true;
             gate->release();
         });
-        QElapsedTimer clock;
-        clock.start();
         store.reset();
-        const qint64 destroying = clock.elapsed();
+        const bool goneWhileStuck = !cameBack;
+        gone = true;
         back.join();
-        QVERIFY2(destroying < 2000, qPrintable(QString::number(destroying)));
+        // The scan left behind ends before the test does.
+        QVERIFY(left->tryAcquire(1, 10000));
+        QVERIFY2(goneWhileStuck, "destroying the store waited for the scan stuck in the file system");
     }
 
     void threeRequestsDuringRun()

@@ -273,22 +273,25 @@ private slots:
         f.makeModel();
         QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
 
+        // Nothing asks on its own while the panel stays closed, however long: a check under
+        // way would show as a refresh in flight.
         QVERIFY(f.modelServer.listen(quint16(address.port())));
-        QTest::qWait(200);
+        f.scheduler->advance(3600.0);
+        QVERIFY(!f.languageModel->isRefreshing());
         QCOMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
 
-        QElapsedTimer opening;
-        opening.start();
+        // The opening only starts the check: it returns with the question still in flight.
         f.model->panelDidOpen();
-        QVERIFY(opening.elapsed() < 500);
         QCOMPARE(f.model->isPanelVisible(), true);
+        QVERIFY(f.languageModel->isRefreshing());
+        QCOMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
         QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::Ready);
         QCOMPARE(f.modelServer.requests(QStringLiteral("/api/tags")).size(), 1);
 
         // Opening again at once asks nothing; after the interval it asks again.
         f.model->panelDidClose();
         f.model->panelDidOpen();
-        QTest::qWait(300);
+        QVERIFY(!f.languageModel->isRefreshing());
         QCOMPARE(f.modelServer.requests(QStringLiteral("/api/tags")).size(), 1);
         f.scheduler->advance(FolderIntelligence::kStatusCheckInterval);
         f.model->panelDidClose();
@@ -307,9 +310,11 @@ private slots:
 
         f.model->panelDidOpen();
         QTRY_VERIFY(f.store->missingFolderIDs().contains(gone.id));
-        QTest::qWait(50);
-        QVERIFY(f.scans->taken().isEmpty());
+        // What follows the opening's disk check has run: a refresh it started would still be
+        // under way, or would have scanned the folder that is there.
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(f.insights->isRefreshing(), false);
+        QVERIFY(f.scans->taken().isEmpty());
     }
 
     void aMountEventRechecksReachability()
@@ -324,8 +329,10 @@ private slots:
         f.writeMountTable("1 0 0:1 / / rw - ext4 /dev/root rw\n2 1 8:17 / /media/ann/Disk rw - vfat /dev/sdb1 rw\n");
         f.mounts->check();
         QTRY_VERIFY(f.store->missingFolderIDs().contains(gone.id));
-        // Reachability only: no insights, no search.
-        QTest::qWait(50);
+        // Reachability only: no insights, no search. A refresh started after the check
+        // would still be under way, or would have scanned the folder that is there.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(f.insights->isRefreshing(), false);
         QVERIFY(f.scans->taken().isEmpty());
         QCOMPARE(f.model->isPanelVisible(), false);
     }

@@ -361,7 +361,9 @@ private slots:
         f.model->setQuery(QStringLiteral("tax papers 20"));
         QVERIFY(!f.languageModel->isRefreshing());
         f.scheduler->advance(1.0);
-        QTest::qWait(100);
+        // Nothing in flight: neither a check nor a search.
+        QVERIFY(!f.languageModel->isRefreshing());
+        QVERIFY(!f.intelligence->isWorking());
         QVERIFY(f.modelServer.requests().isEmpty());
         QCOMPARE(f.model->search().isIntelligenceSearching(), false);
 
@@ -382,13 +384,21 @@ private slots:
         QVERIFY(f.waitUntilModelIsReady());
         f.keep(QStringLiteral("Projects"));
         const QString description = QStringLiteral("tax papers from last spring");
+        int warmed = 0;
         for (int opening = 1; opening <= 2; ++opening) {
             f.model->panelDidOpen();
+            const std::shared_ptr<LanguageModelSession> before = f.intelligence->searchSession();
+            const int warmedBefore = before ? before->prewarmCount() : 0;
             for (qsizetype length = 1; length <= description.size(); ++length)
                 f.model->setQuery(description.left(length));
-            QTRY_COMPARE(f.modelServer.requests(QStringLiteral("/api/generate")).size(), opening);
-            QTest::qWait(300);
-            QCOMPARE(f.modelServer.requests(QStringLiteral("/api/generate")).size(), opening);
+            // Every key's search has asked for its warming by now (the searches themselves wait
+            // on the clock): the session counts what was asked, the server what arrived.
+            const std::shared_ptr<LanguageModelSession> session = f.intelligence->searchSession();
+            QVERIFY(session);
+            QVERIFY(!before || session == before);
+            QCOMPARE(session->prewarmCount() - warmedBefore, 1);
+            ++warmed;
+            QTRY_COMPARE(f.modelServer.requests(QStringLiteral("/api/generate")).size(), warmed);
             f.model->panelDidClose();
         }
     }
@@ -408,7 +418,10 @@ private slots:
         QTRY_COMPARE(f.modelServer.requests(QStringLiteral("/api/chat")).size(), 1);
         f.model->setQuery(QStringLiteral("tax paper"));
         QCOMPARE(f.model->search().isIntelligenceSearching(), false);
-        QTest::qWait(600);
+        // The older answer has come and been read; what it hands on has been delivered.
+        QVERIFY(f.intelligence->isWorking());
+        QTRY_VERIFY(!f.intelligence->isWorking());
+        QCoreApplication::sendPostedEvents();
         QVERIFY(f.model->search().intelligenceResults().isEmpty());
         QCOMPARE(f.model->search().isIntelligenceSearching(), false);
         Q_UNUSED(taxes);

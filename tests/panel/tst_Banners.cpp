@@ -101,8 +101,7 @@ private slots:
         ModelStaging::setLastSort(*f.model, report);
         QVERIFY(!banner.isHidden());
         QTest::mouseClick(banner.undoButton(), Qt::LeftButton);
-        if (f.model->sorting().lastSort())
-            QSKIP("the model's undo of a sort is not in this build yet");
+        QVERIFY(!f.model->sorting().lastSort());
         QCOMPARE(f.store->folders(), before.folders());
         QCOMPARE(f.store->themes(), before.themes());
         QVERIFY(banner.isHidden());
@@ -140,8 +139,7 @@ private slots:
 
         f.model->setAliasSuggestion(AppModel::AliasSuggestion { folder.id, QStringLiteral("Client Projects") });
         QTest::mouseClick(banner.renameButton(), Qt::LeftButton);
-        if (f.model->aliasSuggestion())
-            QSKIP("the model's rename from a proposal is not in this build yet");
+        QVERIFY(!f.model->aliasSuggestion());
         QCOMPARE(f.store->folder(folder.id)->alias, QStringLiteral("Client Projects"));
     }
 
@@ -193,10 +191,10 @@ private slots:
         f.store->save();
         FolderStore again(f.store->fileURL());
         QVERIFY(again.dismissedSuggestionPaths().contains(path));
-        if (!f.model->onboarding().suggestions().isEmpty())
-            QSKIP("the model's removal of a suggestion is not in this build yet");
-        QVERIFY(row.chips().isEmpty() || QTest::qWaitFor([&] { return row.chips().isEmpty(); }));
+        QVERIFY(f.model->onboarding().suggestions().isEmpty());
+        QVERIFY(row.chips().isEmpty());
         QVERIFY(row.isHidden());
+        QVERIFY(!f.store->folder(path));
     }
 
     // Add takes the chip away and keeps the folder.
@@ -207,9 +205,10 @@ private slots:
         ModelStaging::setSuggestions(*f.model, { ModelFixture::candidate(path) });
         SuggestionsRow row(f.model.get());
         QTest::mouseClick(row.chips().first()->addButton(), Qt::LeftButton);
-        if (!f.model->onboarding().suggestions().isEmpty() || !f.store->folder(path))
-            QSKIP("the model's adding of suggested folders is not in this build yet");
+        QVERIFY(f.model->onboarding().suggestions().isEmpty());
+        QVERIFY(row.chips().isEmpty());
         QVERIFY(f.store->folder(path).has_value());
+        QVERIFY(!f.store->dismissedSuggestionPaths().contains(path));
     }
 };
 

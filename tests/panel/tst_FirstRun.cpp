@@ -200,8 +200,7 @@ private slots:
         ModelFixture f;
         OnboardingView view(f.model.get());
         QTest::mouseClick(view.skipButton(), Qt::LeftButton);
-        if (!f.store->hasCompletedOnboarding())
-            QSKIP("the model's completion of onboarding is not in this build yet");
+        QVERIFY(f.store->hasCompletedOnboarding());
         QVERIFY(f.store->folders().isEmpty());
     }
 
