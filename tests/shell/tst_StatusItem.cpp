@@ -239,12 +239,12 @@ private slots:
             { QStringLiteral("--silent"), QStringLiteral("--hover"), QStringLiteral("3000"), QString::number(icon.x()),
                 QString::number(icon.y()), alpha });
         QVERIFY(source.waitForStarted());
-        QTest::qWait(1000);
 
-        // A click on the icon while the source hovers, from another thread, so that the time it
-        // went out is taken whatever this thread is doing.
+        // A click on the icon a second into the hover, from another thread, so that it goes
+        // out, and its time is taken, whatever this thread is doing.
         std::atomic<Clock::time_point::rep> clicked { 0 };
         std::thread clicker([&] {
+            std::this_thread::sleep_for(1s);
             QProcess xdotool;
             xdotool.start(QStringLiteral("xdotool"),
                 { QStringLiteral("mousemove"), QString::number(icon.x()), QString::number(icon.y()),
