@@ -12,19 +12,6 @@
 
 namespace DragSupport {
 
-namespace {
-
-QList<QUrl> localFileURLs(const QMimeData* data)
-{
-    QList<QUrl> urls;
-    for (const QUrl& url : data->urls()) {
-        if (isLocalFileURL(url))
-            urls.append(url);
-    }
-    return urls;
-}
-
-} // namespace
 
 QMimeData* folderPayload(const FolderItem& folder)
 {
@@ -109,19 +96,38 @@ std::optional<QString> localPath(const QUrl& url)
     return Files::physicalPath(path);
 }
 
-void loadFileURLs(const QMimeData* data, const std::function<void(const QList<QUrl>&)>& completion)
+QList<QUrl> fileURLs(const QList<QUrl>& urls)
 {
-    if (!data || !data->hasUrls() || data->urls().isEmpty())
-        return;
-    QList<QUrl> urls;
-    for (const QUrl& url : localFileURLs(data)) {
-        // Without the host, with the path's bytes as they came (never through text).
+    QList<QUrl> files;
+    for (const QUrl& url : urls) {
+        if (!isLocalFileURL(url))
+            continue;
         QUrl plain;
         plain.setScheme(QStringLiteral("file"));
         plain.setPath(url.path(QUrl::FullyEncoded), QUrl::TolerantMode);
-        urls.append(plain);
+        files.append(plain);
     }
-    completion(urls);
+    return files;
+}
+
+QList<QUrl> folderURLs(const QList<QUrl>& fileURLs)
+{
+    QList<QUrl> folders;
+    for (const QUrl& url : fileURLs) {
+        if (const std::optional<QString> path = localPath(url); path && isFolder(*path))
+            folders.append(url);
+    }
+    return folders;
+}
+
+void loadFileURLs(const QMimeData* data, const std::function<void(const QList<QUrl>&)>& completion)
+{
+    if (!data || !data->hasUrls())
+        return;
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty())
+        return;
+    completion(fileURLs(urls));
 }
 
 void loadString(const QMimeData* data, const std::function<void(const QString&)>& completion)
@@ -149,9 +155,9 @@ bool isFolder(const QString& path)
 
 bool containsFolder(const QMimeData* data)
 {
-    if (!data)
+    if (!data || !data->hasUrls())
         return false;
-    for (const QUrl& url : localFileURLs(data)) {
+    for (const QUrl& url : fileURLs(data->urls())) {
         if (const std::optional<QString> path = localPath(url); path && isFolder(*path))
             return true;
     }

@@ -57,9 +57,16 @@ bool isLocalFileURL(const QUrl& url);
 // on another file in its place.
 std::optional<QString> localPath(const QUrl& url);
 
+// The local file URLs among `urls`, in order, without host and with the path's bytes as they
+// came (never through text).
+QList<QUrl> fileURLs(const QList<QUrl>& urls);
+// Of those, the ones that name folders, in order.
+QList<QUrl> folderURLs(const QList<QUrl>& fileURLs);
+
 // Calls `completion` once with the local file URLs of the data, in order, when the data
 // holds any URL at all (with an empty list when none of them is a local file); never
-// calls it for data without URLs.
+// calls it for data without URLs. The data's list is read once: from another program, each
+// reading is a round trip to its source, which may never answer.
 void loadFileURLs(const QMimeData* data, const std::function<void(const QList<QUrl>&)>& completion);
 // Calls `completion` with the data's plain text when it has some; never otherwise.
 void loadString(const QMimeData* data, const std::function<void(const QString&)>& completion);

@@ -9,8 +9,10 @@ DragReading DragReading::of(const QMimeData* data)
     DragReading reading;
     if (!data)
         return reading;
-    reading.hasURLs = data->hasUrls() && !data->urls().isEmpty();
-    DragSupport::loadFileURLs(data, [&reading](const QList<QUrl>& urls) { reading.fileURLs = urls; });
+    // The list once: from another program, every reading asks its source again.
+    const QList<QUrl> urls = data->hasUrls() ? data->urls() : QList<QUrl>();
+    reading.hasURLs = !urls.isEmpty();
+    reading.fileURLs = DragSupport::fileURLs(urls);
     for (const QUrl& url : std::as_const(reading.fileURLs)) {
         const std::optional<QString> path = DragSupport::localPath(url);
         if (!path)

@@ -9,34 +9,43 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstdlib>
 
 namespace {
 
-qint64 nowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 constexpr uint16_t kButtonsMask = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3
     | XCB_KEY_BUT_MASK_BUTTON_4 | XCB_KEY_BUT_MASK_BUTTON_5;
 
+// The URIs of a text/uri-list: one a line, "#" lines are comments.
+QList<QUrl> parseURIList(const QByteArray& list)
+{
+    QList<QUrl> uris;
+    for (const QByteArray& line : list.split('\n')) {
+        const QByteArray uri = line.trimmed();
+        if (uri.isEmpty() || uri.startsWith('#'))
+            continue;
+        const QUrl url = QUrl::fromEncoded(uri);
+        if (url.isValid())
+            uris.append(url);
+    }
+    return uris;
+}
+
 } // namespace
 
-DragWatcher::DragWatcher(QObject* parent)
+DragWatcher::DragWatcher(std::shared_ptr<Scheduler> scheduler, QObject* parent)
     : QObject(parent)
+    , m_scheduler(scheduler ? std::move(scheduler) : std::make_shared<TimerScheduler>())
 {
-    m_pointerTimer.setInterval(pointerIntervalMs);
-    connect(&m_pointerTimer, &QTimer::timeout, this, &DragWatcher::readPointer);
 }
 
 DragWatcher::~DragWatcher()
 {
-    delete m_notifier;
-    if (m_connection)
-        xcb_disconnect(m_connection);
+    m_pointerTask.cancel();
+    disconnectFromServer();
 }
 
 bool DragWatcher::start()
@@ -69,10 +78,12 @@ bool DragWatcher::start()
     m_incrAtom = X11Windows::atom(c, "INCR");
     m_answerAtom = X11Windows::atom(c, "_CUBBYHOLD_DRAGGED_URIS");
 
-    // An unmapped window of our own, where the source puts its answer.
+    // An unmapped window of our own, where the source puts its answer; a long answer comes in
+    // pieces, each announced by a change of the property.
     m_window = xcb_generate_id(c);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, m_root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-        XCB_COPY_FROM_PARENT, 0, nullptr);
+        XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     xcb_xfixes_select_selection_input(c, m_window, m_selectionAtom,
         XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
             | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
@@ -83,37 +94,60 @@ bool DragWatcher::start()
     return true;
 }
 
+void DragWatcher::disconnectFromServer()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_connection)
+        xcb_disconnect(m_connection);
+    m_connection = nullptr;
+}
+
+template <typename Event> void DragWatcher::handle(const Event& received)
+{
+    const xcb_generic_event_t* event = &received;
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == m_firstXfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        if (notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notify->owner != XCB_WINDOW_NONE)
+            beginDrag(notify->selection_timestamp);
+        else {
+            qCDebug(lcApp, "The drag is over: its source let go of the selection");
+            endDrag();
+            forgetDrag();
+        }
+    } else if (type == XCB_SELECTION_NOTIFY) {
+        const auto* answer = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+        // An answer to the question about an earlier drag is no answer for this one.
+        if (m_drag && !m_answered && !m_pieces && answer->requestor == m_window
+            && answer->selection == m_selectionAtom && answer->time == m_askedAt) {
+            // No property: the source has no URI list to give.
+            if (answer->property == XCB_ATOM_NONE)
+                finishAnswer(std::nullopt);
+            else
+                readAnswer(answer->property);
+        }
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (m_pieces && change->window == m_window && change->atom == m_answerAtom
+            && change->state == XCB_PROPERTY_NEW_VALUE)
+            readChunk();
+    }
+}
+
 void DragWatcher::readEvents()
 {
     while (m_connection) {
         xcb_generic_event_t* event = xcb_poll_for_event(m_connection);
         if (!event)
             break;
-        const uint8_t type = event->response_type & 0x7f;
-        if (type == m_firstXfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
-            const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
-            if (notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notify->owner != XCB_WINDOW_NONE)
-                beginDrag(notify->selection_timestamp);
-            else {
-                qCDebug(lcApp, "The drag is over: its source let go of the selection");
-                endDrag();
-            }
-        } else if (type == XCB_SELECTION_NOTIFY) {
-            const auto* answer = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-            if (m_dragging && answer->requestor == m_window && answer->selection == m_selectionAtom) {
-                // No property: the source has no URI list to give.
-                m_carries = answer->property == XCB_ATOM_NONE ? Carries::other : readAnswer(answer->property);
-                qCDebug(lcApp, "The drag carries %s", m_carries == Carries::files ? "files" : "no files");
-            }
-        }
+        handle(*event);
         std::free(event);
     }
     if (m_connection && xcb_connection_has_error(m_connection)) {
         endDrag();
-        delete m_notifier;
-        m_notifier = nullptr;
-        xcb_disconnect(m_connection);
-        m_connection = nullptr;
+        forgetDrag();
+        disconnectFromServer();
     }
 }
 
@@ -122,12 +156,10 @@ void DragWatcher::beginDrag(uint32_t timestamp)
     // A new owner while a drag was under way: a new drag (the last one's end went unseen).
     const bool wasDragging = m_dragging;
     qCDebug(lcApp, "A drag began (%u)", timestamp);
+    forgetDrag();
+    ++m_drag;
     m_dragging = true;
-    m_carries = Carries::unknown;
-    m_inAreaSince.reset();
-    m_restedThisStay = false;
     askForURIs(timestamp);
-    m_pointerTimer.start();
     if (!wasDragging)
         emit dragStarted();
     // The button may already be up (a source that sets the selection late): seen at once.
@@ -136,13 +168,50 @@ void DragWatcher::beginDrag(uint32_t timestamp)
 
 void DragWatcher::endDrag()
 {
+    m_pointerTask.cancel();
     if (!m_dragging)
         return;
     m_dragging = false;
-    m_pointerTimer.stop();
     m_inAreaSince.reset();
     m_restedThisStay = false;
     emit dragEnded();
+}
+
+void DragWatcher::forgetDrag()
+{
+    m_askedAt = 0;
+    m_carries = Carries::unknown;
+    m_answered = false;
+    m_uris.clear();
+    m_pieces.reset();
+    m_inAreaSince.reset();
+    m_restedThisStay = false;
+}
+
+void DragWatcher::catchUp()
+{
+    if (!m_connection)
+        return;
+    // Every event the server made before this reply comes before it.
+    std::free(xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, m_selectionAtom), nullptr));
+    readEvents();
+}
+
+bool DragWatcher::waitForAnswer(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    readEvents();
+    while (m_connection && m_drag && !m_answered) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd descriptor { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
+        ::poll(&descriptor, 1, int(left.count()));
+        readEvents();
+    }
+    return m_answered;
 }
 
 void DragWatcher::askForURIs(uint32_t timestamp)
@@ -150,34 +219,92 @@ void DragWatcher::askForURIs(uint32_t timestamp)
     // The question a drop target asks before the drop, as any source must answer it during the
     // drag; the answer comes as an event. A type list (XdndTypeList) is no sure answer: sources
     // that offer three types or fewer need not set it, and an old one stays on their window.
+    m_askedAt = timestamp;
     xcb_delete_property(m_connection, m_window, m_answerAtom);
     xcb_convert_selection(m_connection, m_window, m_selectionAtom, m_uriListAtom, m_answerAtom, timestamp);
     xcb_flush(m_connection);
 }
 
-DragWatcher::Carries DragWatcher::readAnswer(uint32_t property)
+void DragWatcher::readAnswer(uint32_t property)
 {
-    // The first 64 KiB tell enough; the property goes with the reading.
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection,
-        xcb_get_property(m_connection, 1, m_window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 16384), nullptr);
-    Carries carries = Carries::unknown;
-    if (reply && reply->type != m_incrAtom && reply->format == 8) {
-        const QByteArray list(static_cast<const char*>(xcb_get_property_value(reply)),
-            xcb_get_property_value_length(reply));
-        carries = Carries::other;
-        for (const QByteArray& line : list.split('\n')) {
-            if (line.trimmed().toLower().startsWith("file:")) {
-                carries = Carries::files;
-                break;
-            }
+    // Read whole, and deleted with the reading: a source that sends it in pieces (INCR) starts
+    // once the announcement is gone.
+    QByteArray list;
+    uint32_t offset = 0;
+    bool incremental = false;
+    bool complete = false;
+    for (;;) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection,
+            xcb_get_property(m_connection, 0, m_window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, 65536), nullptr);
+        if (!reply)
+            break;
+        if (reply->type == m_incrAtom) {
+            incremental = true;
+            std::free(reply);
+            break;
+        }
+        if (reply->format != 8) {
+            std::free(reply);
+            break;
+        }
+        const int length = xcb_get_property_value_length(reply);
+        list.append(static_cast<const char*>(xcb_get_property_value(reply)), length);
+        offset += uint32_t(length) / 4;
+        const bool more = reply->bytes_after > 0;
+        std::free(reply);
+        if (!more) {
+            complete = true;
+            break;
         }
     }
-    // A list too long for one answer (INCR) is taken as files, unread.
-    if (reply && reply->type == m_incrAtom)
-        carries = Carries::files;
-    std::free(reply);
+    xcb_delete_property(m_connection, m_window, property);
     xcb_flush(m_connection);
-    return carries;
+    if (incremental) {
+        m_pieces = QByteArray();
+        return;
+    }
+    finishAnswer(complete ? std::optional(list) : std::nullopt);
+}
+
+void DragWatcher::readChunk()
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection,
+        xcb_get_property(m_connection, 1, m_window, m_answerAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 24), nullptr);
+    xcb_flush(m_connection);
+    if (!reply || reply->format != 8) {
+        std::free(reply);
+        m_pieces.reset();
+        finishAnswer(std::nullopt);
+        return;
+    }
+    const int length = xcb_get_property_value_length(reply);
+    m_pieces->append(static_cast<const char*>(xcb_get_property_value(reply)), length);
+    std::free(reply);
+    // An empty piece ends the list.
+    if (length == 0) {
+        const QByteArray list = *std::exchange(m_pieces, std::nullopt);
+        finishAnswer(list);
+    }
+}
+
+void DragWatcher::finishAnswer(std::optional<QByteArray> list)
+{
+    m_answered = true;
+    m_uris = list ? parseURIList(*list) : QList<QUrl>();
+    m_carries = Carries::other;
+    for (const QUrl& uri : std::as_const(m_uris)) {
+        if (uri.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
+            m_carries = Carries::files;
+            break;
+        }
+    }
+    qCDebug(lcApp, "The drag carries %s", m_carries == Carries::files ? "files" : "no files");
+    emit answered();
+}
+
+void DragWatcher::lookAtPointer()
+{
+    m_pointerTask = m_scheduler->after(pointerInterval, this, [this] { readPointer(); });
 }
 
 void DragWatcher::readPointer()
@@ -193,6 +320,7 @@ void DragWatcher::readPointer()
         endDrag();
         return;
     }
+    lookAtPointer();
     // Qt's reading of the same pointer, in the logical coordinates the rest area is given in.
     const QPoint pointer = QCursor::pos();
     const std::optional<QRect> area = m_restArea ? m_restArea() : std::nullopt;
@@ -201,10 +329,10 @@ void DragWatcher::readPointer()
         m_restedThisStay = false;
         return;
     }
-    const qint64 now = nowMs();
+    const Scheduler::TimePoint now = m_scheduler->now();
     if (!m_inAreaSince)
         m_inAreaSince = now;
-    if (m_restedThisStay || now - *m_inAreaSince < restMs || m_carries == Carries::other)
+    if (m_restedThisStay || now - *m_inAreaSince < restTime || m_carries == Carries::other)
         return;
     m_restedThisStay = true;
     qCDebug(lcApp, "A drag rested on the tray icon");

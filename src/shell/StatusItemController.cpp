@@ -5,7 +5,6 @@
 #include "model/AppModel.h"
 #include "model/AppUpdater.h"
 #include "model/DragSupport.h"
-#include "model/DropInfo.h"
 #include "platform/ClickMonitor.h"
 #include "platform/DragWatcher.h"
 #include "platform/Logging.h"
@@ -163,8 +162,6 @@ StatusItemController::StatusItemController(
     m_tray->setContextMenu(m_menu);
     connect(m_tray, &QSystemTrayIcon::activated, this, &StatusItemController::activated);
 
-    m_hintTimeout.setSingleShot(true);
-    connect(&m_hintTimeout, &QTimer::timeout, this, &StatusItemController::closeHint);
     // The hint points at the icon for a person who lost the panel: once the panel is back it
     // has done its work, and it would hide the header's buttons.
     connect(&model, &AppModel::isPanelVisibleChanged, this, [this] {
@@ -180,7 +177,7 @@ StatusItemController::StatusItemController(
     // Drags anywhere on the desktop: one resting on the icon opens the panel. Drops onto the
     // icon's window come through Qt; the window may come later than the icon (a tray that
     // starts after us), so it is looked for again as each drag starts.
-    m_dragWatcher = new DragWatcher(this);
+    m_dragWatcher = new DragWatcher(model.environment().scheduler, this);
     m_dragWatcher->setRestArea([this]() -> std::optional<QRect> {
         const QRect geometry = m_tray->geometry();
         return geometry.isEmpty() ? std::nullopt : std::optional(geometry);
@@ -193,6 +190,9 @@ StatusItemController::StatusItemController(
 
 StatusItemController::~StatusItemController()
 {
+    // The hop lives on Qt's icon window, which the tray icon hides as it goes: the hop would
+    // then draw its last frame on this half-gone controller.
+    delete m_hop.data();
     closeHint();
     delete m_menu;
 }
@@ -292,7 +292,8 @@ QWidget* StatusItemController::iconWindow()
     for (QWidget* window : windows) {
         if (window->objectName() == QLatin1String("QSystemTrayIconSys")) {
             m_iconWindow = window;
-            window->setAcceptDrops(true);
+            // What a drop carries is read by the drag watcher: without it, no drops.
+            window->setAcceptDrops(m_dragWatcher && m_dragWatcher->isStarted());
             window->installEventFilter(this);
             break;
         }
@@ -366,34 +367,46 @@ void StatusItemController::hopAfterWork()
     QMetaObject::invokeMethod(this, &StatusItemController::hop, Qt::QueuedConnection);
 }
 
+const QList<QUrl>& StatusItemController::iconDragFolders()
+{
+    // The drag over the icon is the one whose source holds the selection now: a source that
+    // went without a word leaves Qt believing its drag still goes on, and the next drag's
+    // first event comes as a move of it. Its list is read once, on the watcher's connection,
+    // where a source that never answers holds nothing up.
+    m_dragWatcher->catchUp();
+    if (m_dragFoldersOf != m_dragWatcher->drag() || m_dragFoldersPending != !m_dragWatcher->isAnswered()) {
+        m_dragFoldersOf = m_dragWatcher->drag();
+        m_dragFoldersPending = !m_dragWatcher->isAnswered();
+        m_dragFolders = DragSupport::folderURLs(DragSupport::fileURLs(m_dragWatcher->uris()));
+    }
+    return m_dragFolders;
+}
+
 bool StatusItemController::filterIconDrag(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::DragEnter: {
-        auto* enter = static_cast<QDragEnterEvent*>(event);
-        m_dragFolders = DragReading::of(enter->mimeData()).folders;
-        // Only folders join: a drag without any is turned away here (a resting drag still
-        // opens the panel, where files find their folder).
-        if (m_dragFolders.isEmpty())
-            enter->ignore();
-        else
-            DragSupport::accept(*enter, Qt::LinkAction);
-        return true;
-    }
+    case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* move = static_cast<QDragMoveEvent*>(event);
-        if (m_dragFolders.isEmpty())
+        // Only folders join: a drag without any is turned away here (a resting drag still
+        // opens the panel, where files find their folder). Until its source has said what it
+        // carries, the drag is taken: the drop decides.
+        if (iconDragFolders().isEmpty() && !m_dragFoldersPending)
             move->ignore();
         else
             DragSupport::accept(*move, Qt::LinkAction);
         return true;
     }
     case QEvent::DragLeave:
-        m_dragFolders.clear();
         return true;
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        const QList<QUrl> folders = std::exchange(m_dragFolders, {});
+        iconDragFolders();
+        // A source answers the question long before its drop; one that has not yet gets a
+        // moment, no more, and is refused after it.
+        if (m_dragFoldersPending && m_dragWatcher->waitForAnswer(dropAnswerWait))
+            iconDragFolders();
+        const QList<QUrl> folders = m_dragFoldersPending ? QList<QUrl>() : m_dragFolders;
         if (folders.isEmpty()) {
             drop->ignore();
             return true;
@@ -450,7 +463,7 @@ bool StatusItemController::showMenuBarHint(const std::optional<QString>& shortcu
     QScreen* screen = icon.isEmpty() ? nullptr : QGuiApplication::screenAt(icon.center());
     if (!screen || !screen->geometry().contains(icon)) {
         // The tray does not say where the icon is: the desktop's notification tells instead.
-        m_tray->showMessage(hintTitle(), hintBody(shortcut), m_icon, hintTimeoutMs);
+        m_tray->showMessage(hintTitle(), hintBody(shortcut), m_icon, int(hintTimeout.count()));
         return true;
     }
 
@@ -467,7 +480,8 @@ bool StatusItemController::showMenuBarHint(const std::optional<QString>& shortcu
     const int y = below ? std::max(icon.bottom() + gap, available.top() + gap) : std::min(icon.top() - gap, available.bottom() - gap) - size.height();
     m_hint->move(x, y);
     m_hint->show();
-    m_hintTimeout.start(hintTimeoutMs);
+    if (m_model && m_model->environment().scheduler)
+        m_hintTimeout = m_model->environment().scheduler->after(hintTimeout, m_hint, [this] { closeHint(); });
 
     // The next click closes it: in this program, or anywhere else.
     qApp->installEventFilter(this);
@@ -481,7 +495,7 @@ bool StatusItemController::showMenuBarHint(const std::optional<QString>& shortcu
 
 void StatusItemController::closeHint()
 {
-    m_hintTimeout.stop();
+    m_hintTimeout.cancel();
     if (m_clickMonitor)
         m_clickMonitor->stop();
     qApp->removeEventFilter(this);

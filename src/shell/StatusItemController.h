@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Scheduler.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QPixmap>
@@ -7,7 +9,6 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -36,7 +37,9 @@ class StatusItemController : public QObject {
     Q_OBJECT
 public:
     static constexpr int hintWidth = 270;
-    static constexpr int hintTimeoutMs = 8000;
+    static constexpr Scheduler::Duration hintTimeout { 8000 };
+    // How long a drop waits for its source to say what it carries, when it has not yet.
+    static constexpr std::chrono::milliseconds dropAnswerWait { 50 };
     static constexpr double hopSeconds = 0.35;
 
     // `onToggle` applies the toggle rule; `onSpringOpen` shows the panel without it.
@@ -96,6 +99,7 @@ private:
     void drawHop();
     void hopAfterWork();
     bool filterIconDrag(QEvent* event);
+    const QList<QUrl>& iconDragFolders();
 
     QPointer<AppModel> m_model;
     std::function<void()> m_onToggle;
@@ -105,12 +109,14 @@ private:
     std::optional<QPointF> m_lastActivation;
     QIcon m_icon;
     QPointer<MenuBarHintView> m_hint;
-    QTimer m_hintTimeout;
+    ScheduledTask m_hintTimeout;
     ClickMonitor* m_clickMonitor = nullptr;
     TrayAppearance* m_appearance = nullptr;
     DragWatcher* m_dragWatcher = nullptr;
     QPointer<QWidget> m_iconWindow;
     QPointer<AnimatedValue> m_hop;
-    // The folders of the drag over the icon, read once as it came in.
+    // The folders of the drag over the icon, worked out once per drag and answer.
     QList<QUrl> m_dragFolders;
+    quint64 m_dragFoldersOf = 0;
+    bool m_dragFoldersPending = false;
 };

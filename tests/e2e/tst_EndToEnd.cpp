@@ -30,9 +30,12 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 #include <memory>
 #include <optional>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -180,6 +183,7 @@ private slots:
     void aDragRestingOnTheIconOpensThePanel();
     void aDragThatDoesNotRestOrCarriesNoFilesOpensNothing();
     void foldersDroppedOntoTheIconJoinTheLibrary();
+    void aSourceThatNeverAnswersHoldsUpNeitherHotKeyNorDrop();
     void sigtermKeepsAPendingChange();
     void fullDiskAtQuitKeepsTheLibrary();
     void leftoversOfAKilledRunGoAtTheNextStart();
@@ -370,6 +374,17 @@ struct IconFrames {
         return moved ? -1 : count;
     }
 };
+
+// Whether an X window is mapped, asked of the server directly: a few microseconds, so that
+// a wait for it measures the program rather than the asking.
+bool isMapped(xcb_connection_t* connection, uint32_t window)
+{
+    xcb_get_window_attributes_reply_t* reply
+        = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return mapped;
+}
 
 } // namespace
 
@@ -1096,6 +1111,58 @@ void tst_EndToEnd::foldersDroppedOntoTheIconJoinTheLibrary()
     // The folders stay where they were.
     for (const QString& folder : { alpha, beta, gamma })
         QVERIFY(QFileInfo(folder).isDir());
+}
+
+// 5e. A source that never answers what it carries hovers over the icon: the hot key shows
+// the panel as fast as without it, and the source's drop is refused; a folder dropped by the
+// next source joins the library.
+void tst_EndToEnd::aSourceThatNeverAnswersHoldsUpNeitherHotKeyNorDrop()
+{
+    keepFolders(keptFolders);
+    const QString alpha = m_desktop->makeFolder(QStringLiteral("Desk/Alpha"));
+    const QString beta = m_desktop->makeFolder(QStringLiteral("Desk/Beta"));
+    QVERIFY(startAndWaitForTheTray());
+    const QRect icon = *m_desktop->trayIcon();
+
+    // Shown once, so that what the panel builds at its first showing is behind us.
+    QVERIFY(showPanelWithHotKey());
+    const uint32_t panel = m_desktop->panel()->id.toUInt();
+    QVERIFY(hidePanelWithHotKey());
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    QVERIFY(!xcb_connection_has_error(connection));
+    const auto shownAfter = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        E2eDesktop::key(hotKey);
+        while (!isMapped(connection, panel) && clock.elapsed() < 20000)
+            QThread::usleep(500);
+        return clock.elapsed();
+    };
+    const qint64 alone = shownAfter();
+    QVERIFY(hidePanelWithHotKey());
+
+    QProcess source;
+    source.setProcessChannelMode(QProcess::ForwardedChannels);
+    source.start(QStringLiteral(XDND_SOURCE),
+        { QStringLiteral("--silent"), QStringLiteral("--hover"), QStringLiteral("5000"),
+            QString::number(icon.center().x()), QString::number(icon.center().y()), alpha });
+    QVERIFY(source.waitForStarted());
+    QTest::qWait(1500);
+    const qint64 hovered = shownAfter();
+    qInfo("The hot key showed the panel in %lld ms, %lld ms with a silent source over the icon", alone, hovered);
+    QVERIFY2(hovered < alone + 100, qPrintable(QStringLiteral("%1 ms").arg(hovered)));
+    QVERIFY(hidePanelWithHotKey());
+    QTRY_VERIFY_WITH_TIMEOUT(source.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(source.exitCode(), 2);
+    xcb_disconnect(connection);
+
+    // The next drop is taken, with its own folder.
+    source.start(QStringLiteral(XDND_SOURCE),
+        { QString::number(icon.center().x()), QString::number(icon.center().y()), beta });
+    QVERIFY(source.waitForFinished(30000));
+    QCOMPARE(source.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(folderPaths(m_desktop->library()).contains(beta), 5000);
+    QVERIFY(!folderPaths(m_desktop->library()).contains(alpha));
 }
 
 // 6. SIGTERM while a change waits for its debounced save: the library file holds it, and

@@ -293,7 +293,8 @@ private slots:
         f.model->panelDidOpen();
         QVERIFY(!f.languageModel->isRefreshing());
         QCOMPARE(f.modelServer.requests(QStringLiteral("/api/tags")).size(), 1);
-        f.scheduler->advance(FolderIntelligence::kStatusCheckInterval);
+        // The server is asked again 3 s after it last was.
+        f.scheduler->advance(std::chrono::seconds(3));
         f.model->panelDidClose();
         f.model->panelDidOpen();
         QTRY_COMPARE(f.modelServer.requests(QStringLiteral("/api/tags")).size(), 2);

@@ -500,8 +500,9 @@ private slots:
         f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonObject { { "themes", QJsonArray { trips } } }));
         f.modelServer.enqueueChat(
             FakeModelServer::chatJson(QJsonObject { { "folder1", "Trips" }, { "folder2", "Trips" } }));
-        // The opening asked a moment ago; the person takes a few seconds to choose.
-        f.scheduler->advance(FolderIntelligence::kStatusCheckInterval);
+        // The opening asked a moment ago; the person takes a few seconds to choose (the server
+        // is asked again 3 s after it last was).
+        f.scheduler->advance(std::chrono::seconds(3));
         QFuture<void> done = f.model->finishOnboarding();
         QVERIFY(QTest::qWaitFor([&] { return done.isFinished(); }, 10000));
 

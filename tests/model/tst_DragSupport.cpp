@@ -1,4 +1,5 @@
 #include "model/DragSupport.h"
+#include "model/DropInfo.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -14,6 +15,32 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Data as another program's drag offers it: each reading asks the source again (on X11 a
+// round trip that waits up to seconds for a source that does not answer), so each is counted.
+class ForeignDragData : public QMimeData {
+public:
+    explicit ForeignDragData(QByteArray uriList)
+        : m_uriList(std::move(uriList))
+    {
+    }
+    QStringList formats() const override { return { QStringLiteral("text/uri-list") }; }
+    bool hasFormat(const QString& format) const override { return formats().contains(format); }
+    mutable int listReadings = 0;
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override
+    {
+        Q_UNUSED(type);
+        if (format != QLatin1String("text/uri-list"))
+            return {};
+        ++listReadings;
+        return m_uriList;
+    }
+
+private:
+    QByteArray m_uriList;
+};
 
 class TestDragSupport : public QObject {
     Q_OBJECT
@@ -261,6 +288,50 @@ private slots:
         // Exactly once whenever a URL was there, even when none was usable.
         QCOMPARE(calls, 1);
         QCOMPARE(received, expected);
+    }
+
+    // Reading another program's drag asks it for its list once, whatever is made of it.
+    void anotherProgramsListIsReadOnce()
+    {
+        const QString folder = makeFolder(QStringLiteral("Read once"));
+        const QString file = makeFile(QStringLiteral("read once.txt"));
+        const QByteArray list = QUrl::fromLocalFile(folder).toEncoded() + "\r\n" + QUrl::fromLocalFile(file).toEncoded()
+            + "\r\nhttps://example.org/page\r\n";
+
+        ForeignDragData data(list);
+        const DragReading reading = DragReading::of(&data);
+        QCOMPARE(data.listReadings, 1);
+        QVERIFY(reading.hasURLs);
+        QCOMPARE(reading.fileURLs.size(), 2);
+        QCOMPARE(reading.folders.size(), 1);
+        QCOMPARE(reading.folders.first().toLocalFile(), folder);
+
+        ForeignDragData loaded(list);
+        int calls = 0;
+        DragSupport::loadFileURLs(&loaded, [&](const QList<QUrl>& urls) { calls += int(urls.size()); });
+        QCOMPARE(calls, 2);
+        QCOMPARE(loaded.listReadings, 1);
+
+        ForeignDragData asked(list);
+        QVERIFY(DragSupport::containsFolder(&asked));
+        QCOMPARE(asked.listReadings, 1);
+    }
+
+    // The folders among a list of URIs, as a drag's list read elsewhere gives them.
+    void foldersAmongURIs()
+    {
+        const QString folder = makeFolder(QStringLiteral("Among"));
+        const QString file = makeFile(QStringLiteral("among.txt"));
+        const QList<QUrl> uris { QUrl(QStringLiteral("http://example.org") + folder), QUrl::fromLocalFile(file),
+            QUrl(QStringLiteral("file://localhost") + folder), QUrl(QStringLiteral("file://nas") + folder),
+            QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("gone"))) };
+        const QList<QUrl> files = DragSupport::fileURLs(uris);
+        QCOMPARE(files.size(), 3);
+        const QList<QUrl> folders = DragSupport::folderURLs(files);
+        QCOMPARE(folders.size(), 1);
+        QCOMPARE(folders.first().toLocalFile(), folder);
+        QCOMPARE(folders.first().host(), QString());
+        QVERIFY(DragSupport::folderURLs(DragSupport::fileURLs({ QUrl(QStringLiteral("https://example.org/a")) })).isEmpty());
     }
 
     void noURLsNoCompletion()

@@ -1,8 +1,10 @@
-// A second X client for the end-to-end suite: drags files onto whatever window lies at a
-// point of the screen with the XDND protocol (version 5), as a file manager would, and
-// reports how the drop went.
+// Another X client that drags files onto whatever window lies at a point of the screen with
+// the XDND protocol (version 5), as a file manager would, and reports how the drop went; or
+// that behaves as sources do that should not: one that never answers, one that goes without
+// a word.
 //
-//   xdnd_source [--toplevel] <x> <y> <file>…
+//   xdnd_source [options] <x> <y> <item>…
+//   xdnd_source --hold [options] <item>…
 //
 // Sources find their target in one of two ways, and so can this one: by default the deepest
 // window at the point that announces XdndAware; with --toplevel the top-level client window
@@ -13,8 +15,22 @@
 // Position messages, and drops once the target accepts. Exit status: 0 the target took
 // the drop, 2 it refused the drop or never finished, 3 it never accepted, 4 no XDND window
 // at the point, 1 bad use or no X server.
+//
+// Options:
+//   --uris        the items are URIs as they stand (http://…), not paths
+//   --silent      never answers a request for the data: the requester waits in vain
+//   --incr N      hands the list over in pieces of N bytes (the INCR protocol)
+//   --hover MS    goes on moving over the target for MS milliseconds before it drops
+//                 (with --silent, without waiting long for the target's status)
+//   --vanish      after its positions, exits without a Leave or a Drop, as a source that
+//                 crashed (exit status 0)
+//   --hold        no target: takes the selection, prints "ready", and serves (or, with
+//                 --silent, ignores) requests until its standard input closes
 
 #include <xcb/xcb.h>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -37,10 +53,21 @@ xcb_connection_t* connection = nullptr;
 xcb_window_t root = 0;
 xcb_window_t source = 0;
 std::string uriList;
+bool silent = false;
+size_t pieceSize = 0;
+
+// A list being handed over in pieces: to whom, into which property, and how far.
+struct Transfer {
+    xcb_window_t requestor = 0;
+    xcb_atom_t property = 0;
+    size_t sent = 0;
+    bool done = false;
+};
+std::vector<Transfer> transfers;
 
 struct Atoms {
     xcb_atom_t aware, selection, enter, position, status, leave, drop, finished, actionCopy, typeList, uriList,
-        targets, atomType, timestampProbe, wmState;
+        targets, atomType, timestampProbe, wmState, incr;
 } atoms;
 
 xcb_atom_t intern(const char* name)
@@ -112,9 +139,11 @@ void sendMessage(xcb_window_t target, xcb_atom_t type, uint32_t d0, uint32_t d1,
     xcb_flush(connection);
 }
 
-// Hands the dragged files to whoever asks for them.
+// Hands the dragged files to whoever asks for them (unless silent).
 void answerSelectionRequest(const xcb_selection_request_event_t* request)
 {
+    if (silent)
+        return;
     xcb_selection_notify_event_t notify {};
     notify.response_type = XCB_SELECTION_NOTIFY;
     notify.time = request->time;
@@ -123,7 +152,16 @@ void answerSelectionRequest(const xcb_selection_request_event_t* request)
     notify.target = request->target;
     notify.property = XCB_ATOM_NONE;
     const xcb_atom_t property = request->property ? request->property : request->target;
-    if (request->target == atoms.uriList) {
+    if (request->target == atoms.uriList && pieceSize > 0) {
+        // Pieces: the size first, then a piece each time the requestor deletes the property.
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(connection, request->requestor, XCB_CW_EVENT_MASK, &mask);
+        const uint32_t size = uint32_t(uriList.size());
+        xcb_change_property(
+            connection, XCB_PROP_MODE_REPLACE, request->requestor, property, atoms.incr, 32, 1, &size);
+        transfers.push_back({ request->requestor, property, 0, false });
+        notify.property = property;
+    } else if (request->target == atoms.uriList) {
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request->requestor, property, atoms.uriList, 8,
             uint32_t(uriList.size()), uriList.data());
         notify.property = property;
@@ -135,6 +173,38 @@ void answerSelectionRequest(const xcb_selection_request_event_t* request)
     }
     xcb_send_event(connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
     xcb_flush(connection);
+}
+
+// The next piece of a list handed over in pieces, once the requestor took the last one.
+void sendNextPiece(const xcb_property_notify_event_t* change)
+{
+    if (change->state != XCB_PROPERTY_DELETE)
+        return;
+    for (Transfer& transfer : transfers) {
+        if (transfer.done || transfer.requestor != change->window || transfer.property != change->atom)
+            continue;
+        const size_t length = std::min(pieceSize, uriList.size() - transfer.sent);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, transfer.requestor, transfer.property, atoms.uriList,
+            8, uint32_t(length), uriList.data() + transfer.sent);
+        transfer.sent += length;
+        // The empty piece ends it.
+        transfer.done = length == 0;
+        xcb_flush(connection);
+    }
+}
+
+// What the source does with an event that is no message of the drag.
+void serve(const xcb_generic_event_t* event)
+{
+    switch (event->response_type & 0x7f) {
+    case XCB_SELECTION_REQUEST:
+        answerSelectionRequest(reinterpret_cast<const xcb_selection_request_event_t*>(event));
+        break;
+    case XCB_PROPERTY_NOTIFY:
+        sendNextPiece(reinterpret_cast<const xcb_property_notify_event_t*>(event));
+        break;
+    default: break;
+    }
 }
 
 // Serves selection requests until a client message of `type` arrives, or the time is up.
@@ -149,20 +219,14 @@ bool waitForMessage(xcb_atom_t type, std::chrono::milliseconds timeout, xcb_clie
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
-        switch (event->response_type & 0x7f) {
-        case XCB_SELECTION_REQUEST:
-            answerSelectionRequest(reinterpret_cast<xcb_selection_request_event_t*>(event.get()));
-            break;
-        case XCB_CLIENT_MESSAGE: {
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
             auto* message = reinterpret_cast<xcb_client_message_event_t*>(event.get());
             if (message->type == type) {
                 *out = *message;
                 return true;
             }
-            break;
-        }
-        default: break;
-        }
+        } else
+            serve(event.get());
     }
     return false;
 }
@@ -201,21 +265,63 @@ std::string fileUri(const char* path)
 
 } // namespace
 
+// Serves requests until standard input closes (--hold).
+int hold()
+{
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;) {
+        while (std::unique_ptr<xcb_generic_event_t, decltype(&free)> event { xcb_poll_for_event(connection), &free })
+            serve(event.get());
+        if (xcb_connection_has_error(connection))
+            return 1;
+        pollfd watched[] = { { xcb_get_file_descriptor(connection), POLLIN, 0 }, { STDIN_FILENO, POLLIN, 0 } };
+        ::poll(watched, 2, -1);
+        if (watched[1].revents) {
+            char buffer[256];
+            if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+                break;
+        }
+    }
+    xcb_disconnect(connection);
+    return 0;
+}
+
 int main(int argc, char* argv[])
 {
-    const bool topLevel = argc > 1 && std::strcmp(argv[1], "--toplevel") == 0;
-    if (topLevel) {
-        --argc;
-        ++argv;
+    bool topLevel = false, uris = false, vanish = false, holding = false;
+    int hoverMs = 0;
+    int first = 1;
+    for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
+        const std::string option = argv[first];
+        if (option == "--toplevel")
+            topLevel = true;
+        else if (option == "--uris")
+            uris = true;
+        else if (option == "--silent")
+            silent = true;
+        else if (option == "--vanish")
+            vanish = true;
+        else if (option == "--hold")
+            holding = true;
+        else if (option == "--hover" && first + 1 < argc)
+            hoverMs = std::atoi(argv[++first]);
+        else if (option == "--incr" && first + 1 < argc)
+            pieceSize = size_t(std::max(1, std::atoi(argv[++first])));
+        else {
+            std::fprintf(stderr, "xdnd_source: unknown option %s\n", argv[first]);
+            return 1;
+        }
     }
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: xdnd_source [--toplevel] <x> <y> <file>…\n");
+    const int itemsFrom = holding ? first : first + 2;
+    if (itemsFrom >= argc) {
+        std::fprintf(stderr, "usage: xdnd_source [options] <x> <y> <item>…, or --hold [options] <item>…\n");
         return 1;
     }
-    const auto x = int16_t(std::atoi(argv[1]));
-    const auto y = int16_t(std::atoi(argv[2]));
-    for (int i = 3; i < argc; ++i)
-        uriList += fileUri(argv[i]) + "\r\n";
+    const auto x = holding ? int16_t(0) : int16_t(std::atoi(argv[first]));
+    const auto y = holding ? int16_t(0) : int16_t(std::atoi(argv[first + 1]));
+    for (int i = itemsFrom; i < argc; ++i)
+        uriList += (uris ? std::string(argv[i]) : fileUri(argv[i])) + "\r\n";
 
     int screenNumber = 0;
     connection = xcb_connect(nullptr, &screenNumber);
@@ -231,7 +337,7 @@ int main(int argc, char* argv[])
     atoms = { intern("XdndAware"), intern("XdndSelection"), intern("XdndEnter"), intern("XdndPosition"),
         intern("XdndStatus"), intern("XdndLeave"), intern("XdndDrop"), intern("XdndFinished"),
         intern("XdndActionCopy"), intern("XdndTypeList"), intern("text/uri-list"), intern("TARGETS"), XCB_ATOM_ATOM,
-        intern("_XDND_SOURCE_TIME"), intern("WM_STATE") };
+        intern("_XDND_SOURCE_TIME"), intern("WM_STATE"), intern("INCR") };
 
     // An unmapped window of our own: it owns the selection and receives the answers.
     source = xcb_generate_id(connection);
@@ -243,6 +349,8 @@ int main(int argc, char* argv[])
     const xcb_timestamp_t time = serverTime();
     xcb_set_selection_owner(connection, source, atoms.selection, time);
     xcb_flush(connection);
+    if (holding)
+        return hold();
 
     const xcb_window_t target = targetAt(x, y, topLevel);
     if (!target) {
@@ -253,18 +361,28 @@ int main(int argc, char* argv[])
     sendMessage(target, atoms.enter, source, version << 24, atoms.uriList, XCB_ATOM_NONE, XCB_ATOM_NONE);
 
     // A few positions a pixel apart, as a hand that comes to rest; each waits for its status.
+    // Hovering, it goes on for as long as asked, waiting only a little for each status.
     bool accepted = false;
-    for (int step = 0; step < 6; ++step) {
-        const int16_t px = int16_t(x - 3 + step % 2), py = int16_t(y - 3 + step);
+    const auto hoverEnd = Clock::now() + std::chrono::milliseconds(hoverMs);
+    for (int step = 0; step < 6 || Clock::now() < hoverEnd; ++step) {
+        const int16_t px = int16_t(x - 3 + step % 2), py = int16_t(y - 3 + step % 6);
         sendMessage(target, atoms.position, source, 0, (uint32_t(uint16_t(px)) << 16) | uint16_t(py), time,
             atoms.actionCopy);
         xcb_client_message_event_t status {};
-        if (!waitForMessage(atoms.status, std::chrono::seconds(3), &status)) {
+        const auto wait = hoverMs > 0 ? std::chrono::milliseconds(60) : std::chrono::milliseconds(3000);
+        if (!waitForMessage(atoms.status, wait, &status)) {
+            if (hoverMs > 0)
+                continue;
             std::fprintf(stderr, "xdnd_source: no status from the target\n");
             break;
         }
         accepted = status.data.data32[1] & 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        std::this_thread::sleep_for(std::chrono::milliseconds(hoverMs > 0 ? 30 : 60));
+    }
+    if (vanish) {
+        // Gone without a word: the selection goes with the connection.
+        xcb_disconnect(connection);
+        return 0;
     }
     if (!accepted) {
         sendMessage(target, atoms.leave, source, 0, 0, 0, 0);
