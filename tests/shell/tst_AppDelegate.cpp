@@ -58,13 +58,16 @@ public:
         const KeyCombo combo { keyCode, modifiers };
         asked.append(combo);
         held.reset();
-        if (refused.contains(combo))
+        if (!holds || refused.contains(combo))
             return false;
         held = combo;
         return true;
     }
     void release() override { held.reset(); }
+    bool holdsKeys() const override { return holds; }
     void press() { emit pressed(); }
+    // False: a desktop with no way to hold a global key (Wayland without the portal).
+    bool holds = true;
 };
 
 struct Fixture {
@@ -88,6 +91,7 @@ struct Fixture {
         backend = fakeBackend.get();
         if (!refused.isEmpty())
             backend->refused = refused;
+        backend->holds = holdsKeys;
         hotKeys = std::make_unique<HotKeyCenter>(std::move(fakeBackend));
 
         AppDelegate::Services services;
@@ -193,6 +197,7 @@ struct Fixture {
     }
 
     QSet<KeyCombo> refused;
+    bool holdsKeys = true;
 };
 
 const KeyCombo ctrlShiftSpace = KeyCombo::defaultHotKey();
@@ -574,6 +579,28 @@ private slots:
         f.model().settings().setHotKey(altSpace);
         f.model().registerHotKey();
         QCOMPARE(f.hotKeys->registered(), std::optional(altSpace));
+    }
+
+    // A desktop with no way to hold a global key (Wayland without the GlobalShortcuts
+    // portal): no combination is refused one after the other; the log says once what to do
+    // instead, and the setting stays.
+    void desktopWithoutGlobalKeysSaysWhatToBind()
+    {
+        Fixture f;
+        f.holdsKeys = false;
+        f.prepareSettings = [](AppSettings& settings) { settings.setHotKey(ctrlShiftSpace); };
+        f.start();
+        LogCapture log;
+        f.launch();
+        f.model().registerHotKey();
+        const QStringList lines = log.messages(QStringLiteral("com.vantorel.Cubbyhold.app"));
+        QCOMPARE(lines.filter(QStringLiteral("Hot key refused")).size(), 0);
+        const QStringList said = lines.filter(QStringLiteral("no global shortcuts"));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(QStringLiteral("bind a key to the command \"")), qPrintable(said.first()));
+        QVERIFY(said.first().contains(QCoreApplication::applicationFilePath()));
+        QCOMPARE(f.hotKeys->registered(), std::nullopt);
+        QCOMPARE(f.model().settings().hotKey(), std::optional(ctrlShiftSpace));
     }
 
     void hintIsOfferedOnceAndMarkedOnlyWhenShown()

@@ -382,6 +382,38 @@ private slots:
         QTRY_COMPARE(f->content->search->text(), QStringLiteral("ok"));
     }
 
+    // The program started again while another program has the keyboard: the panel comes to
+    // the front with the keyboard in its search field, pinned (it stayed up without the
+    // keyboard) or not (it went away). The start came through no input of the program's own:
+    // the keyboard is asked for in the name of the X server's time now.
+    void aSecondStartBringsThePanelBackWithTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("pinned") << true;
+        QTest::newRow("not pinned") << false;
+    }
+    void aSecondStartBringsThePanelBackWithTheKeyboard()
+    {
+        QFETCH(bool, pinned);
+        showWithHotKey();
+        f->model->setIsPinnedOpen(pinned);
+        OtherProgram other;
+        const xcb_window_t window = other.openWindow("editor");
+        activate(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->panel().isActiveWindow(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f->panel().isVisible(), pinned, 5000);
+        // Typing goes to the other program meanwhile: a person who works there since.
+        xdotool({ QStringLiteral("type"), QStringLiteral("x") });
+
+        f->controller->show(X11Windows::serverTime());
+        QTRY_VERIFY_WITH_TIMEOUT(f->panel().isActiveWindow(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(other.activeWindow(), xcb_window_t(f->panel().winId()), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->content->search->hasFocus(), 3000);
+        xdotool({ QStringLiteral("type"), QStringLiteral("notes") });
+        QTRY_COMPARE(f->content->search->text(), QStringLiteral("notes"));
+        f->model->setIsPinnedOpen(false);
+    }
+
     void escapeHidesEvenAPinnedPanel()
     {
         showWithHotKey();
