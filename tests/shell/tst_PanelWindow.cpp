@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -78,6 +79,16 @@ public:
     }
 
     xcb_window_t activeWindow() { return windowProperty(m_root, "_NET_ACTIVE_WINDOW"); }
+
+    // What XWayland's window manager says when the compositor gives the keyboard to a native
+    // Wayland window: no X window is active. The X focus stays where it was.
+    void sayNoXWindowIsActive()
+    {
+        const uint32_t none = XCB_WINDOW_NONE;
+        xcb_change_property(
+            m_connection, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &none);
+        sync();
+    }
 
     QList<xcb_atom_t> atomsOf(xcb_window_t window, const char* property)
     {
@@ -411,6 +422,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f->content->search->hasFocus(), 3000);
         xdotool({ QStringLiteral("type"), QStringLiteral("notes") });
         QTRY_COMPARE(f->content->search->text(), QStringLiteral("notes"));
+        f->model->setIsPinnedOpen(false);
+    }
+
+    // A compositor that keeps the keyboard on a native Wayland window while the panel shows:
+    // XWayland's focus may sit on the panel, but no X window has the keyboard. The panel is
+    // mapped anew once; still without the keyboard, it goes unless pinned.
+    void aPanelShownWithoutTheKeyboardGoes_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("not pinned") << false;
+        QTest::newRow("pinned") << true;
+    }
+    void aPanelShownWithoutTheKeyboardGoes()
+    {
+        QFETCH(bool, pinned);
+        OtherProgram compositor;
+        QTimer keeps;
+        keeps.setInterval(20);
+        connect(&keeps, &QTimer::timeout, this, [&compositor] { compositor.sayNoXWindowIsActive(); });
+        keeps.start();
+        f->model->setIsPinnedOpen(pinned);
+        QSignalSpy hidden(f->controller.get(), &PanelController::panelHidden);
+        f->controller->show();
+        if (pinned) {
+            QTest::qWait(1500);
+            QVERIFY(f->panel().isVisible());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(hidden.size(), 1, 3000);
+        }
+        keeps.stop();
         f->model->setIsPinnedOpen(false);
     }
 
