@@ -24,6 +24,11 @@ HotKeyCenter::HotKeyCenter(std::unique_ptr<HotKeyBackend> backend, QObject* pare
 
 HotKeyCenter::~HotKeyCenter() = default;
 
+bool HotKeyCenter::canHoldKeys() const
+{
+    return m_backend && m_backend->holdsKeys();
+}
+
 bool HotKeyCenter::registerHotKey(const std::optional<KeyCombo>& combo, std::function<void()> action)
 {
     unregister();

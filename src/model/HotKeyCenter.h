@@ -29,6 +29,10 @@ public:
     // Releases the hot key in force; the action stays.
     void unregister();
 
+    // Whether the desktop offers any way to hold a global key; without one every
+    // registration is refused.
+    bool canHoldKeys() const;
+
     // The combination in force, if any.
     const std::optional<KeyCombo>& registered() const { return m_registered; }
 

@@ -9,6 +9,7 @@ class NoHotKey : public HotKeyBackend {
 public:
     bool grab(quint32, quint64) override { return false; }
     void release() override { }
+    bool holdsKeys() const override { return false; }
 };
 
 bool isWaylandSession()

@@ -28,6 +28,9 @@ public:
     // such key, or there is no way to hold a global key here); nothing is held then.
     virtual bool grab(quint32 keyCode, quint64 modifiers) = 0;
     virtual void release() = 0;
+    // Whether this desktop offers any way to hold a global key (false: every grab is
+    // refused, whatever the combination).
+    virtual bool holdsKeys() const { return true; }
 
 signals:
     // The held combination was pressed. Delivered from the event loop, never from

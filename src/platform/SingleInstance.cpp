@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -22,8 +23,15 @@
 
 namespace {
 
-// A wish is one short word; anything longer is not from us.
+// A wish is one short word and perhaps a startup id; anything longer is not from us.
 constexpr qint64 kMaximumWish = 256;
+constexpr qsizetype kMaximumStartupId = 200;
+
+bool isStartupId(const QByteArray& id)
+{
+    return !id.isEmpty() && id.size() <= kMaximumStartupId
+        && std::all_of(id.begin(), id.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+}
 
 // A lock file names its owner the moment it is made; one that still names none after this
 // long was left so (a crash between the two, a file made by hand) and never will.
@@ -180,6 +188,11 @@ bool SingleInstance::setAsideOddLock()
     return true;
 }
 
+QByteArray SingleInstance::showPanelWishFor(const QByteArray& startupId)
+{
+    return isStartupId(startupId) ? showPanelWish + ' ' + startupId : showPanelWish;
+}
+
 bool SingleInstance::sendWish(const QByteArray& wish, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -212,8 +225,11 @@ void SingleInstance::acceptConnections()
                 if (wish.isEmpty())
                     continue;
                 emit wishReceived(wish);
-                if (wish == showPanelWish)
-                    emit showPanelRequested();
+                const qsizetype space = wish.indexOf(' ');
+                if ((space < 0 ? wish : wish.left(space)) == showPanelWish) {
+                    const QByteArray id = space < 0 ? QByteArray() : wish.mid(space + 1);
+                    emit showPanelRequested(isStartupId(id) ? id : QByteArray());
+                }
             }
             if (socket->bytesAvailable() > kMaximumWish)
                 socket->abort();

@@ -16,8 +16,14 @@
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // The one wish there is: starting the program again shows its panel.
+    // The one wish there is: starting the program again shows its panel. It may carry the
+    // launcher's startup id after a space (showPanelWishFor()).
     static inline const QByteArray showPanelWish = QByteArrayLiteral("show-panel");
+    // The show-panel wish of a start the launcher gave `startupId` (X11 startup
+    // notification's DESKTOP_STARTUP_ID; empty for none), so the running instance can ask for
+    // the keyboard in the launcher's name. An id no launcher makes (spaces, control bytes,
+    // over 200 bytes) is left out.
+    static QByteArray showPanelWishFor(const QByteArray& startupId);
 
     // `runtimeDirectory` defaults to $XDG_RUNTIME_DIR.
     explicit SingleInstance(const QString& runtimeDirectory = QString(), QObject* parent = nullptr);
@@ -38,9 +44,10 @@ public:
     QString lockPath() const { return m_lockPath; }
 
 signals:
-    // A later start asked for this; showPanelRequested() for the show-panel wish.
+    // A later start asked for this (the whole line); showPanelRequested() for the show-panel
+    // wish, with the startup id it carried (empty for none).
     void wishReceived(const QByteArray& wish);
-    void showPanelRequested();
+    void showPanelRequested(const QByteArray& startupId);
 
 private:
     void acceptConnections();

@@ -4,19 +4,30 @@
 #include "platform/PortalSetting.h"
 #include "platform/X11Windows.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QGuiApplication>
+#include <QImage>
+#include <QRect>
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 const QString kAppearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kColorSchemeKey = QStringLiteral("color-scheme");
+// Long enough for a tray to draw itself and the icon after a change, short enough to pass
+// unnoticed.
+constexpr int kSettleMs = 250;
 
 xcb_connection_t* connection()
 {
@@ -29,6 +40,27 @@ QVariant unwrap(QVariant value)
     while (value.userType() == qMetaTypeId<QDBusVariant>())
         value = value.value<QDBusVariant>().variant();
     return value;
+}
+
+qreal linear(int channel)
+{
+    const qreal c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+qreal luminance(const QColor& colour)
+{
+    return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) + 0.0722 * linear(colour.blue());
+}
+
+// One channel of a pixel, scaled to 0…255, from its mask in the visual.
+int channelOf(uint32_t pixel, uint32_t mask)
+{
+    if (!mask)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const uint32_t most = mask >> shift;
+    return int(((pixel & mask) >> shift) * 255 / most);
 }
 
 } // namespace
@@ -69,9 +101,13 @@ public:
         m_selection = X11Windows::atom(c, QByteArray("_NET_SYSTEM_TRAY_S") + QByteArray::number(screen));
         m_colors = X11Windows::atom(c, "_NET_SYSTEM_TRAY_COLORS");
         m_manager = X11Windows::atom(c, "MANAGER");
+        // Where desktops keep the background picture that see-through trays copy.
+        m_rootPictures[0] = X11Windows::atom(c, "_XROOTPMAP_ID");
+        m_rootPictures[1] = X11Windows::atom(c, "ESETROOT_PMAP_ID");
         if (m_root == XCB_WINDOW_NONE || m_selection == XCB_ATOM_NONE || m_colors == XCB_ATOM_NONE)
             return false;
-        const uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        m_screen = screens.data;
+        const uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &rootMask);
         const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xfixes_id);
         if (extension && extension->present) {
@@ -96,7 +132,100 @@ public:
         return true;
     }
 
+    // The tray's colour around the icon's window as the screen shows it now; none while the
+    // window is not on screen. The window's changes and exposures are followed from then on.
+    std::optional<QColor> readAround(xcb_window_t icon)
+    {
+        xcb_connection_t* c = m_connection;
+        if (icon == XCB_WINDOW_NONE || xcb_connection_has_error(c))
+            return std::nullopt;
+        watchIcon(icon);
+        xcb_get_window_attributes_reply_t* attributes
+            = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, icon), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (!viewable)
+            return std::nullopt;
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, icon), nullptr);
+        xcb_translate_coordinates_reply_t* place
+            = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, icon, m_root, 0, 0), nullptr);
+        QRect area;
+        if (geometry && place)
+            area = QRect(place->dst_x, place->dst_y, geometry->width, geometry->height)
+                & QRect(0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels);
+        std::free(geometry);
+        std::free(place);
+        if (area.isEmpty())
+            return std::nullopt;
+        // The root window's image is what the screen shows, whatever visual the icon has and
+        // whether or not a compositing manager blends it.
+        xcb_get_image_reply_t* image = xcb_get_image_reply(c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(area.x()), int16_t(area.y()),
+                uint16_t(area.width()), uint16_t(area.height()), ~0u),
+            nullptr);
+        const QImage picture = image ? decode(image, area.size()) : QImage();
+        std::free(image);
+        return backgroundOf(picture);
+    }
+
 private:
+    void watchIcon(xcb_window_t icon)
+    {
+        if (icon == m_icon)
+            return;
+        m_icon = icon;
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
+        std::free(xcb_request_check(
+            m_connection, xcb_change_window_attributes_checked(m_connection, icon, XCB_CW_EVENT_MASK, &mask)));
+    }
+
+    // A Z-format image of the root window in the root visual's true colours; a null image for
+    // a layout this does not know.
+    QImage decode(xcb_get_image_reply_t* reply, QSize size) const
+    {
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        int bitsPerPixel = 0;
+        int pad = 0;
+        for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats)) {
+            if (formats.data->depth == reply->depth) {
+                bitsPerPixel = formats.data->bits_per_pixel;
+                pad = formats.data->scanline_pad;
+            }
+        }
+        const xcb_visualtype_t* visual = nullptr;
+        for (auto depths = xcb_screen_allowed_depths_iterator(m_screen); depths.rem && !visual; xcb_depth_next(&depths)) {
+            for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+                if (visuals.data->visual_id == m_screen->root_visual) {
+                    visual = visuals.data;
+                    break;
+                }
+            }
+        }
+        if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || (bitsPerPixel != 16 && bitsPerPixel != 32)
+            || pad <= 0)
+            return {};
+        const int bytes = bitsPerPixel / 8;
+        const int stride = (size.width() * bitsPerPixel + pad - 1) / pad * pad / 8;
+        const int length = xcb_get_image_data_length(reply);
+        const uint8_t* data = xcb_get_image_data(reply);
+        if (length < stride * size.height())
+            return {};
+        const bool lsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+        QImage picture(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const uint8_t* p = data + y * stride + x * bytes;
+                uint32_t pixel = 0;
+                for (int i = 0; i < bytes; ++i)
+                    pixel |= uint32_t(p[i]) << (8 * (lsbFirst ? i : bytes - 1 - i));
+                picture.setPixel(x, y,
+                    qRgb(channelOf(pixel, visual->red_mask), channelOf(pixel, visual->green_mask),
+                        channelOf(pixel, visual->blue_mask)));
+            }
+        }
+        return picture;
+    }
+
     void processEvents()
     {
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
@@ -128,6 +257,24 @@ private:
             const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
             if (destroyed->window == m_tray && m_tray != XCB_WINDOW_NONE)
                 follow(XCB_WINDOW_NONE);
+            else if (destroyed->window == m_icon)
+                m_icon = XCB_WINDOW_NONE;
+        }
+        // What may change the pixels behind the icon: the icon moved, shown or uncovered in
+        // its tray, or a new desktop background under a see-through tray.
+        if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (notify->window == m_root && (notify->atom == m_rootPictures[0] || notify->atom == m_rootPictures[1]))
+                m_owner->measureSoon();
+        } else if (m_icon != XCB_WINDOW_NONE) {
+            if ((type == XCB_CONFIGURE_NOTIFY
+                    && reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == m_icon)
+                || (type == XCB_MAP_NOTIFY && reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == m_icon)
+                || (type == XCB_REPARENT_NOTIFY
+                    && reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == m_icon)
+                || (type == XCB_EXPOSE && reinterpret_cast<const xcb_expose_event_t*>(event)->window == m_icon
+                    && reinterpret_cast<const xcb_expose_event_t*>(event)->count == 0))
+                m_owner->measureSoon();
         }
     }
 
@@ -145,6 +292,11 @@ private:
             std::free(error);
         }
         read();
+        // A new tray takes the icon in a window of its own: read what lies behind it then.
+        if (m_tray != XCB_WINDOW_NONE)
+            m_owner->measureSoon();
+        else
+            m_owner->setTrayBackground(std::nullopt);
     }
 
     void read()
@@ -166,8 +318,11 @@ private:
     TrayAppearance* m_owner;
     xcb_connection_t* m_connection = nullptr;
     QSocketNotifier* m_notifier = nullptr;
+    xcb_screen_t* m_screen = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     xcb_window_t m_tray = XCB_WINDOW_NONE;
+    xcb_window_t m_icon = XCB_WINDOW_NONE;
+    xcb_atom_t m_rootPictures[2] = { XCB_ATOM_NONE, XCB_ATOM_NONE };
     xcb_atom_t m_selection = XCB_ATOM_NONE;
     xcb_atom_t m_colors = XCB_ATOM_NONE;
     xcb_atom_t m_manager = XCB_ATOM_NONE;
@@ -177,6 +332,9 @@ private:
 TrayAppearance::TrayAppearance(QObject* parent)
     : QObject(parent)
 {
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &TrayAppearance::measure);
     m_watch = new TrayWatch(this);
     if (!m_watch->start()) {
         delete m_watch;
@@ -190,21 +348,87 @@ TrayAppearance::~TrayAppearance()
     delete m_watch;
 }
 
-QColor TrayAppearance::iconColour(const QColor& fallback) const
+void TrayAppearance::setIconWindowLocator(std::function<quintptr()> locate)
 {
-    return iconColour(m_trayForeground, m_colorScheme, fallback);
+    m_locateIcon = std::move(locate);
+    measureSoon();
 }
 
-QColor TrayAppearance::iconColour(const std::optional<QColor>& trayForeground, ColorScheme scheme, const QColor& fallback)
+QColor TrayAppearance::iconColour(const QColor& fallback) const
+{
+    return iconColour(m_trayForeground, m_trayBackground, m_colorScheme, fallback);
+}
+
+QColor TrayAppearance::iconColour(const std::optional<QColor>& trayForeground,
+    const std::optional<QColor>& trayBackground, ColorScheme scheme, const QColor& fallback)
 {
     if (trayForeground)
         return *trayForeground;
+    if (trayBackground)
+        return inkFor(*trayBackground);
     switch (scheme) {
     case ColorScheme::dark: return QColor(255, 255, 255);
     case ColorScheme::light: return QColor(0, 0, 0);
     case ColorScheme::noPreference: break;
     }
     return fallback;
+}
+
+bool TrayAppearance::hasStatusNotifierHost()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(watcher))
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 500);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && unwrap(reply.arguments().first()).toBool();
+}
+
+QColor TrayAppearance::standaloneInk()
+{
+    // The desktop's usual blue: 5.8:1 on black, 3.6:1 on white.
+    return QColor(0x0a, 0x84, 0xff);
+}
+
+qreal TrayAppearance::contrast(const QColor& a, const QColor& b)
+{
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor TrayAppearance::inkFor(const QColor& background)
+{
+    const QColor white(255, 255, 255);
+    const QColor black(0, 0, 0);
+    return contrast(white, background) >= contrast(black, background) ? white : black;
+}
+
+std::optional<QColor> TrayAppearance::backgroundOf(const QImage& iconArea)
+{
+    const int width = iconArea.width();
+    const int height = iconArea.height();
+    if (width < 5 || height < 5)
+        return std::nullopt;
+    constexpr int ring = 2;
+    QList<QColor> pixels;
+    pixels.reserve(2 * ring * (width + height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (x < ring || x >= width - ring || y < ring || y >= height - ring)
+                pixels.append(iconArea.pixelColor(x, y));
+        }
+    }
+    const auto middle = pixels.begin() + pixels.size() / 2;
+    std::nth_element(pixels.begin(), middle, pixels.end(),
+        [](const QColor& a, const QColor& b) { return luminance(a) < luminance(b); });
+    QColor colour = *middle;
+    colour.setAlpha(255);
+    return colour;
 }
 
 std::optional<QColor> TrayAppearance::foregroundOf(const QList<quint32>& trayColors)
@@ -242,6 +466,9 @@ void TrayAppearance::setTrayForeground(const std::optional<QColor>& colour)
         return;
     m_trayForeground = colour;
     qCDebug(lcApp) << "Tray's icon colour:" << (colour ? colour->name() : QStringLiteral("none"));
+    // The tray stopped naming its colours: what is behind the icon decides again.
+    if (!colour)
+        measureSoon();
     emit changed();
 }
 
@@ -251,5 +478,38 @@ void TrayAppearance::setColorScheme(ColorScheme scheme)
         return;
     m_colorScheme = scheme;
     qCDebug(lcApp) << "Colour scheme:" << int(scheme);
+    // A tray that follows the scheme draws itself anew.
+    measureSoon();
     emit changed();
+}
+
+void TrayAppearance::setTrayBackground(const std::optional<QColor>& colour)
+{
+    const bool inkChanged = colour.has_value() != m_trayBackground.has_value()
+        || (colour && inkFor(*colour) != inkFor(*m_trayBackground));
+    m_trayBackground = colour;
+    if (!inkChanged)
+        return;
+    qCDebug(lcApp) << "Tray's colour behind the icon:" << (colour ? colour->name() : QStringLiteral("none"));
+    emit changed();
+}
+
+void TrayAppearance::measureSoon(int tries)
+{
+    if (!m_watch || !m_locateIcon)
+        return;
+    m_triesLeft = tries;
+    m_settle.start();
+}
+
+void TrayAppearance::measure()
+{
+    // A tray that names its colours has said it all.
+    if (!m_watch || !m_locateIcon || m_trayForeground)
+        return;
+    const std::optional<QColor> colour = m_watch->readAround(xcb_window_t(m_locateIcon()));
+    if (colour)
+        setTrayBackground(colour);
+    else if (m_triesLeft-- > 0)
+        m_settle.start();
 }

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QRegion>
+#include <QScopeGuard>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -276,6 +277,63 @@ bool activate(QWindow* window, quint32 timestamp)
         reinterpret_cast<const char*>(&message));
     xcb_flush(c);
     return true;
+}
+
+std::optional<quint32> activeWindow()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return std::nullopt;
+    const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+    if (active == XCB_ATOM_NONE || !windowManagerSupports(c, active))
+        return std::nullopt;
+    xcb_get_property_reply_t* reply
+        = xcb_get_property_reply(c, xcb_get_property(c, 0, rootWindow(c), active, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    std::optional<quint32> window;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        window = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    else if (reply)
+        window = XCB_WINDOW_NONE;
+    std::free(reply);
+    return window;
+}
+
+quint32 serverTime()
+{
+    if (!isAvailable())
+        return XCB_CURRENT_TIME;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const auto disconnect = qScopeGuard([c] { xcb_disconnect(c); });
+    if (xcb_connection_has_error(c))
+        return XCB_CURRENT_TIME;
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, rootWindow(c), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    // Appending nothing changes nothing, yet the server reports it, with its time.
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(c);
+    quint32 time = XCB_CURRENT_TIME;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        const bool found = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+        if (found)
+            time = reinterpret_cast<const xcb_property_notify_event_t*>(event)->time;
+        std::free(event);
+        if (found)
+            break;
+    }
+    xcb_destroy_window(c, window);
+    return time;
+}
+
+quint32 startupTime(const QByteArray& startupId)
+{
+    const qsizetype at = startupId.lastIndexOf("_TIME");
+    if (at < 0)
+        return XCB_CURRENT_TIME;
+    bool ok = false;
+    const quint32 time = startupId.mid(at + 5).toUInt(&ok);
+    return ok ? time : XCB_CURRENT_TIME;
 }
 
 void trackUserInputTime()

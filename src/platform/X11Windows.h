@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <optional>
 
 class QByteArray;
 class QRegion;
@@ -44,6 +45,23 @@ void setFloatingStates(QWindow* window);
 // so that focus-stealing prevention lets the keyboard go to it. False when the window
 // manager offers no such request (then only Qt's own activation applies).
 bool activate(QWindow* window, quint32 timestamp);
+
+// The window the window manager says has the keyboard (_NET_ACTIVE_WINDOW on the root
+// window; 0 for none); nothing when it keeps no such word. Under XWayland this is the
+// compositor's word, which the X server's focus need not match: a window of ours may hold
+// the X focus while a native Wayland window has the keyboard.
+std::optional<quint32> activeWindow();
+
+// The X server's time now, read from the server (a property change on a window of a
+// connection of its own, whose event carries the time); 0 (the current time) when there is
+// no X server. For a request of the person that came through no input of ours (the program
+// started again): window managers weigh a request by its time against the last input of
+// the window that has the keyboard.
+quint32 serverTime();
+
+// The launcher's time in an X11 startup id ("…_TIME<time>"), the time of the person's action
+// that started the program; 0 when the id carries none.
+quint32 startupTime(const QByteArray& startupId);
 
 // The X server time of the last key or button press (or release) the program received,
 // global hot keys and tray clicks included; 0 (the current time) before any.

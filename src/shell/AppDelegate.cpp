@@ -18,6 +18,7 @@
 #include "platform/Logging.h"
 #include "platform/MemoryRelease.h"
 #include "platform/SingleInstance.h"
+#include "platform/X11Windows.h"
 #include "platform/StandardLocations.h"
 #include "platform/TerminationSignals.h"
 #include "shell/DesktopFeedback.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QSessionManager>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
 
@@ -266,6 +268,20 @@ void AppDelegate::registerHotKey()
             self->togglePanel();
     };
     const std::optional<KeyCombo> combo = m_settings->hotKey();
+    if (!m_hotKeys->canHoldKeys()) {
+        // Nothing to refuse one combination after another: the person binds a key to a
+        // second start, which shows the panel. Said once.
+        m_hotKeys->registerHotKey(std::nullopt, action);
+        if (!std::exchange(m_saidNoHotKeys, true)) {
+            const QString program = QCoreApplication::applicationFilePath();
+            const QString command
+                = QStandardPaths::findExecutable(QStringLiteral("cubbyhold")) == program ? QStringLiteral("cubbyhold") : program;
+            qCInfo(lcApp, "This desktop offers no global shortcuts (no GlobalShortcuts portal): bind a key to the "
+                          "command \"%s\" in its keyboard settings; starting Cubbyhold again shows the panel",
+                qUtf8Printable(command));
+        }
+        return;
+    }
     if (!m_hotKeys->registerHotKey(combo, action)) {
         // A refused combination keeps its setting, but is never shown as working.
         qCInfo(lcApp, "Hot key refused: %s", qUtf8Printable(combo ? combo->displayString() : QString()));
@@ -313,9 +329,13 @@ void AppDelegate::showPanel()
         panel->show();
 }
 
-void AppDelegate::applicationShouldHandleReopen()
+void AppDelegate::applicationShouldHandleReopen(const QByteArray& startupId)
 {
-    showPanel();
+    PanelController* panel = ensurePanel();
+    if (!panel)
+        return;
+    const quint32 launched = X11Windows::startupTime(startupId);
+    panel->show(launched ? launched : X11Windows::serverTime());
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -367,6 +387,8 @@ int CubbyholdApp::main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "xcb");
 
     MemoryRelease::configure();
+    // The launcher's name for this start: Qt takes it out of the environment.
+    const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("vantorel"));
     QApplication::setApplicationName(QStringLiteral("Cubbyhold"));
@@ -378,7 +400,7 @@ int CubbyholdApp::main(int argc, char* argv[])
     // One instance per user: a later start asks the running one to show its panel and ends.
     SingleInstance instance;
     if (!instance.claim()) {
-        if (instance.sendWish(SingleInstance::showPanelWish))
+        if (instance.sendWish(SingleInstance::showPanelWishFor(startupId)))
             return 0;
         qCCritical(lcApp) << "Could not reach the running instance";
         return 1;
@@ -396,9 +418,9 @@ int CubbyholdApp::main(int argc, char* argv[])
         QApplication::installTranslator(&translator);
 
     AppDelegate delegate;
-    QObject::connect(&instance, &SingleInstance::showPanelRequested, &delegate, [&delegate] {
-        qCDebug(lcApp) << "Another start asked to show the panel";
-        delegate.applicationShouldHandleReopen();
+    QObject::connect(&instance, &SingleInstance::showPanelRequested, &delegate, [&delegate](const QByteArray& launcherId) {
+        qCDebug(lcApp) << "Another start asked to show the panel" << launcherId;
+        delegate.applicationShouldHandleReopen(launcherId);
     });
 
     TerminationSignals terminationSignals;

@@ -89,8 +89,10 @@ public:
     // The model asked for the first-hide hint: shown 0.4 s later, after the panel has gone.
     void showMenuBarHint();
     void presentMenuBarHint();
-    // Another start of the program: shows the panel (no toggle rule).
-    void applicationShouldHandleReopen();
+    // Another start of the program: shows the panel (no toggle rule) with the keyboard, asked
+    // for in the name of the launcher's startup id when it carries a time, else of the X
+    // server's time now (the start came through no input of ours).
+    void applicationShouldHandleReopen(const QByteArray& startupId = {});
     // The program ends: the library is written at once.
     void applicationWillTerminate();
 
@@ -130,6 +132,8 @@ private:
     ScheduledTask m_firstRunShow;
     ScheduledTask m_hintTask;
     bool m_launched = false;
+    // The log has said that this desktop holds no global keys.
+    bool m_saidNoHotKeys = false;
 };
 
 // The application object: the entry's whole work. Sets the program up (platform,

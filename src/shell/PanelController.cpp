@@ -10,6 +10,7 @@
 #include "panel/PanelRootView.h"
 #include "platform/ClickMonitor.h"
 #include "platform/Feedback.h"
+#include "platform/InputState.h"
 #include "platform/Logging.h"
 #include "platform/MotionPreference.h"
 #include "platform/SystemAlerts.h"
@@ -156,6 +157,7 @@ PanelController::PanelController(AppModel& model, QWidget* content, QObject* par
 PanelController::~PanelController()
 {
     m_focusCheck.cancel();
+    m_keyboardCheck.cancel();
     m_alertPoll.cancel();
     delete m_panel;
 }
@@ -227,7 +229,7 @@ bool PanelController::isHeld() const
     return m_model && (m_model->sorting().isSorting() || m_model->isPinnedOpen());
 }
 
-void PanelController::show()
+void PanelController::show(std::optional<quint32> activationTime)
 {
     if (!m_model)
         return;
@@ -237,6 +239,9 @@ void PanelController::show()
     // before this show has nothing left to decide.
     m_isHiding = false;
     m_focusCheck.cancel();
+    m_keyboardCheck.cancel();
+    m_showingAnew = false;
+    m_activationTime = activationTime;
     m_close->stop();
     stopOpenAnimation();
     m_panel->endAnimation();
@@ -272,6 +277,10 @@ void PanelController::show()
     removeClickMonitor();
     m_clickMonitor->start();
 
+    // Clicks on windows that are no X clients (native Wayland ones) never reach the click
+    // monitor, nor does a refused activation lose a keyboard it never had: looked at here.
+    m_keyboardCheck = m_model->environment().scheduler->after(keyboardWait, this, [this] { confirmKeyboard(true); });
+
     if (m_model->environment().feedback)
         m_model->environment().feedback->haptic(Feedback::HapticPattern::generic);
 }
@@ -279,7 +288,52 @@ void PanelController::show()
 void PanelController::bringToFront()
 {
     m_panel->show();
-    m_panel->activate(X11Windows::lastUserInputTime());
+    m_panel->activate(m_activationTime.value_or(X11Windows::lastUserInputTime()));
+}
+
+bool PanelController::panelHasKeyboard() const
+{
+    // Qt's word comes from the X server's focus, which a window of ours may hold while the
+    // window manager has given the keyboard elsewhere: under XWayland the compositor gives it
+    // to a native window and says "no X window" then. Another X window named while Qt still
+    // sees the panel active is a change in flight, which Qt reports in a moment.
+    const bool active = m_panel->isActiveWindow();
+    const std::optional<quint32> managers = X11Windows::activeWindow();
+    if (!managers)
+        return active;
+    return *managers == quint32(m_panel->winId()) || (*managers != 0 && active);
+}
+
+void PanelController::confirmKeyboard(bool mayShowAnew)
+{
+    // Only an X11 window manager is asked for the keyboard, and may refuse.
+    if (!m_model || !X11Windows::isAvailable() || !m_panel->isVisible() || m_isHiding || panelHasKeyboard()
+        || isChildWindowKey())
+        return;
+    // A drag from another program that sprang the panel open holds the pointer; the panel
+    // waits for its end.
+    const std::shared_ptr<InputState> input = m_model->environment().input;
+    if (input && input->isLeftButtonDown().value_or(false)) {
+        m_keyboardCheck = m_model->environment().scheduler->after(
+            keyboardWait, this, [this, mayShowAnew] { confirmKeyboard(mayShowAnew); });
+        return;
+    }
+    if (mayShowAnew) {
+        // The desktop turned the request down: a window it maps anew gets the keyboard where
+        // a request does not.
+        qCInfo(lcPanel, "The panel did not get the keyboard: shown anew");
+        m_showingAnew = true;
+        m_panel->hide();
+        X11Windows::setFloatingStates(m_panel->windowHandle());
+        bringToFront();
+        m_keyboardCheck = m_model->environment().scheduler->after(keyboardWait, this, [this] {
+            m_showingAnew = false;
+            confirmKeyboard(false);
+        });
+        return;
+    }
+    qCInfo(lcPanel, "The panel has no keyboard");
+    checkFocus();
 }
 
 bool PanelController::beginOpenAnimation()
@@ -350,6 +404,8 @@ void PanelController::finishHide()
     // A show in between keeps the panel up.
     if (!m_isHiding)
         return;
+    m_keyboardCheck.cancel();
+    m_showingAnew = false;
     m_panel->hide();
     m_panel->endAnimation();
     m_isHiding = false;
@@ -367,13 +423,18 @@ void PanelController::panelDidResignKey()
 {
     if (!m_model)
         return;
+    // Unmapped to be shown anew: the keyboard check that follows decides.
+    if (m_showingAnew)
+        return;
+    // It had the keyboard: the usual rule decides from here.
+    m_keyboardCheck.cancel();
     m_focusCheck.cancel();
     m_focusCheck = m_model->environment().scheduler->after(focusCheckDelay, this, [this] { checkFocus(); });
 }
 
 void PanelController::checkFocus()
 {
-    if (!m_panel->isVisible() || m_isHiding || m_panel->isActiveWindow())
+    if (!m_panel->isVisible() || m_isHiding || panelHasKeyboard())
         return;
     if (isSystemAlertOnScreen())
         waitForSystemAlert();

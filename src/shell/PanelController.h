@@ -46,9 +46,15 @@ public:
     std::function<bool()> systemAlertProbe;
 
     // Places the panel, tells the model, brings the panel to the front with the keyboard
-    // (as asked by the last key press or click the program received) and animates it in.
-    // Also when it is already visible or closing: a running close is called off.
-    void show();
+    // and animates it in. Also when it is already visible or closing: a running close is
+    // called off. The keyboard is asked for in the name of the input at `activationTime` (X
+    // server time) when the request came through no input of the program's own (a second
+    // start), else of the last key press or click the program received. A desktop that
+    // refuses (sway asks for attention instead) gets the window mapped anew after
+    // `keyboardWait`; a panel still without the keyboard after another wait goes as when it
+    // loses the keyboard.
+    void show(std::optional<quint32> activationTime = std::nullopt);
+    static constexpr Scheduler::Duration keyboardWait = std::chrono::milliseconds(400);
     // Animates the panel out unless a guard refuses. `isAutomatic` for hides the panel
     // decides by itself (lost keyboard, click elsewhere, a window of the program
     // taking the keyboard); false for the person's own.
@@ -90,6 +96,8 @@ private:
     void finishHide();
     void panelDidResignKey();
     void checkFocus();
+    // After a show: whether the panel got the keyboard; `mayShowAnew` once.
+    void confirmKeyboard(bool mayShowAnew);
     bool isSystemAlertOnScreen() const;
     void waitForSystemAlert();
     void pollSystemAlert();
@@ -104,6 +112,8 @@ private:
     int refitBand() const;
     bool isChildWindowKey() const;
     bool programHasKeyboard() const;
+    // The panel is the active window for Qt and for the window manager.
+    bool panelHasKeyboard() const;
     bool isHeld() const;
     void liveResizeStarted();
     void liveResizeEnded();
@@ -129,6 +139,11 @@ private:
     QPointF m_animationAnchor;
     // The instant the panel opened, while the open animation's picture is still to be drawn.
     std::optional<double> m_openPictureInstant;
+    // The time the keyboard is asked for in the name of, for the show in progress.
+    std::optional<quint32> m_activationTime;
+    // Between unmapping the panel to show it anew and the check that follows.
+    bool m_showingAnew = false;
     ScheduledTask m_focusCheck;
+    ScheduledTask m_keyboardCheck;
     ScheduledTask m_alertPoll;
 };

@@ -147,6 +147,7 @@ StatusItemController::StatusItemController(
 {
     // Drawn to suit the tray's background, and again whenever that changes.
     m_appearance = new TrayAppearance(this);
+    m_statusNotifier = TrayAppearance::hasStatusNotifierHost();
     m_icon = restingIcon();
     m_tray = new QSystemTrayIcon(m_icon, this);
     connect(m_appearance, &TrayAppearance::changed, this, &StatusItemController::refreshIcon);
@@ -186,6 +187,12 @@ StatusItemController::StatusItemController(
     connect(m_dragWatcher, &DragWatcher::rested, this, &StatusItemController::springLoad);
     m_dragWatcher->start();
     iconWindow();
+    // What lies behind the icon in an XEmbed tray is read from its window, made anew by Qt for
+    // each tray that takes the icon.
+    m_appearance->setIconWindowLocator([this]() -> quintptr {
+        QWidget* window = iconWindow();
+        return window ? quintptr(window->winId()) : 0;
+    });
 }
 
 StatusItemController::~StatusItemController()
@@ -424,9 +431,16 @@ QColor StatusItemController::iconColour() const
     return m_appearance->iconColour(QApplication::palette().color(QPalette::WindowText));
 }
 
+QPixmap StatusItemController::statusNotifierPixmap(qreal devicePixelRatio)
+{
+    return makeIcon(TrayAppearance::standaloneInk()).pixmap(QSize(22, 22), devicePixelRatio);
+}
+
 QIcon StatusItemController::restingIcon() const
 {
-    const QIcon pictures = makeIcon(iconColour());
+    // A StatusNotifierItem host that draws the icon as it is has a bar of its own colour,
+    // unknown here.
+    const QIcon pictures = makeIcon(m_statusNotifier ? TrayAppearance::standaloneInk() : iconColour());
     const QString name = installedSymbolicIconName();
     return name.isEmpty() ? pictures : QIcon(new NamedIconEngine(pictures, name));
 }

@@ -70,6 +70,9 @@ public:
     // The icon picture as drawn in `colour`, 22 logical pixels square, the folder lifted by
     // `lift` of those pixels (a hop's frame).
     static QPixmap iconPixmap(const QColor& colour, qreal devicePixelRatio, qreal lift = 0);
+    // The picture a StatusNotifierItem host gets, 22 logical pixels square: it stands out on a
+    // bar of any colour, as not every host recolours it.
+    static QPixmap statusNotifierPixmap(qreal devicePixelRatio);
 
     // The icon moves up and back once, redrawn on the motion clock; a new hop replaces one
     // still running. Nothing where motion is reduced or the icon is no window of ours.
@@ -112,6 +115,7 @@ private:
     ScheduledTask m_hintTimeout;
     ClickMonitor* m_clickMonitor = nullptr;
     TrayAppearance* m_appearance = nullptr;
+    bool m_statusNotifier = false;
     DragWatcher* m_dragWatcher = nullptr;
     QPointer<QWidget> m_iconWindow;
     QPointer<AnimatedValue> m_hop;

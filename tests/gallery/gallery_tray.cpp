@@ -1,6 +1,7 @@
 // The tray icon on the bars it meets: a light tray and a dark tray (the colour follows the
-// desktop's colour scheme), and a tray that names its icons' colour itself
-// (_NET_SYSTEM_TRAY_COLORS).
+// desktop's colour scheme), a tray that names its icons' colour itself
+// (_NET_SYSTEM_TRAY_COLORS), trays that name nothing (the colour read from behind the icon),
+// and StatusNotifierItem bars that draw the icon as it is.
 
 #include "Gallery.h"
 
@@ -17,7 +18,7 @@ public:
     explicit TrayBars(qreal scale)
         : m_scale(scale)
     {
-        resize(300, 3 * kBar + 4 * kGap);
+        resize(300, kBars * kBar + (kBars + 1) * kGap);
     }
 
 protected:
@@ -29,11 +30,18 @@ protected:
             QColor background;
             std::optional<QColor> trayForeground;
             Scheme scheme;
+            // What the icon takes its colour from beyond the tray's colours and the scheme.
+            enum { scheme_, behind, statusNotifier } from = scheme_;
         };
-        const Bar bars[] = {
+        const Bar bars[kBars] = {
             { "light tray", QColor(0xf2, 0xf2, 0xf2), std::nullopt, Scheme::light },
             { "dark tray", QColor(0x24, 0x24, 0x24), std::nullopt, Scheme::dark },
             { "tray colours #f0c674", QColor(0x30, 0x34, 0x3b), QColor(0xf0, 0xc6, 0x74), Scheme::noPreference },
+            { "dark tray, nothing named", QColor(0x10, 0x10, 0x10), std::nullopt, Scheme::noPreference, Bar::behind },
+            { "light tray, nothing named", QColor(0xd0, 0xd0, 0xd0), std::nullopt, Scheme::noPreference, Bar::behind },
+            { "black bar (StatusNotifierItem)", QColor(0, 0, 0), std::nullopt, Scheme::noPreference, Bar::statusNotifier },
+            { "white bar (StatusNotifierItem)", QColor(255, 255, 255), std::nullopt, Scheme::noPreference,
+                Bar::statusNotifier },
         };
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -42,8 +50,10 @@ protected:
         for (const Bar& bar : bars) {
             const QRect strip(kGap, y, width() - 2 * kGap, kBar);
             p.fillRect(strip, bar.background);
-            const QColor colour = TrayAppearance::iconColour(bar.trayForeground, bar.scheme, fallback);
-            const QPixmap icon = StatusItemController::iconPixmap(colour, m_scale);
+            const QColor colour = TrayAppearance::iconColour(bar.trayForeground,
+                bar.from == Bar::behind ? std::optional(bar.background) : std::nullopt, bar.scheme, fallback);
+            const QPixmap icon = bar.from == Bar::statusNotifier ? StatusItemController::statusNotifierPixmap(m_scale)
+                                                                 : StatusItemController::iconPixmap(colour, m_scale);
             p.drawPixmap(strip.right() - 8 - 22, strip.top() + (kBar - 22) / 2, icon);
             // Neighbours, as other programs' icons would sit beside it.
             p.setPen(Qt::NoPen);
@@ -57,6 +67,7 @@ protected:
     }
 
 private:
+    static constexpr int kBars = 7;
     static constexpr int kBar = 32;
     static constexpr int kGap = 8;
     qreal m_scale;
@@ -93,7 +104,7 @@ protected:
         const QColor fallback = QApplication::palette().color(QPalette::WindowText);
         int y = kGap;
         for (const auto& bar : bars) {
-            const QColor colour = TrayAppearance::iconColour(std::nullopt, bar.scheme, fallback);
+            const QColor colour = TrayAppearance::iconColour(std::nullopt, std::nullopt, bar.scheme, fallback);
             int x = kGap;
             for (const qreal moment : kMoments) {
                 const QRect cell(x, y, kStep - kGap, kBar);

@@ -21,7 +21,9 @@ int main(int argc, char* argv[])
     SingleInstance instance(QString::fromLocal8Bit(argv[1]));
     if (!instance.claim()) {
         say("secondary");
-        const bool delivered = instance.sendWish(SingleInstance::showPanelWish, 5000);
+        // As the program does: the launcher's startup id goes along.
+        const bool delivered
+            = instance.sendWish(SingleInstance::showPanelWishFor(qgetenv("DESKTOP_STARTUP_ID")), 5000);
         say(delivered ? "delivered" : "undelivered");
         return delivered ? 0 : 1;
     }

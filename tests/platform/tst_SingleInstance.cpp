@@ -19,9 +19,14 @@
 namespace {
 
 // A probe process: the single-instance part of a program start.
-std::unique_ptr<QProcess> startProbe(const QString& runtime, int holdMs)
+std::unique_ptr<QProcess> startProbe(const QString& runtime, int holdMs, const QByteArray& startupId = {})
 {
     auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+    if (!startupId.isNull())
+        environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLatin1(startupId));
+    process->setProcessEnvironment(environment);
     process->start(QStringLiteral(SINGLE_INSTANCE_PROBE), { runtime, QString::number(holdMs) });
     return process;
 }
@@ -67,19 +72,37 @@ private slots:
         first->waitForFinished();
     }
 
+    // The later start's launcher may name the start (X11 startup notification): its id goes
+    // to the first instance, which asks for the keyboard in the launcher's name. Ids no
+    // launcher makes are left out, the wish still shows the panel.
+    void firstInstanceRaisesTheShowPanelSignal_data()
+    {
+        QTest::addColumn<QByteArray>("given");
+        QTest::addColumn<QByteArray>("wish");
+        QTest::addColumn<QByteArray>("received");
+        const QByteArray id = "sway-launch-42_TIME1234567";
+        QTest::newRow("no launcher id") << QByteArray() << SingleInstance::showPanelWish << QByteArray("");
+        QTest::newRow("the launcher's id") << id << SingleInstance::showPanelWish + ' ' + id << id;
+        QTest::newRow("an id with a space") << QByteArray("a b") << SingleInstance::showPanelWish << QByteArray("");
+        QTest::newRow("an id too long") << QByteArray(300, 'x') << SingleInstance::showPanelWish << QByteArray("");
+    }
     void firstInstanceRaisesTheShowPanelSignal()
     {
+        QFETCH(QByteArray, given);
+        QFETCH(QByteArray, wish);
+        QFETCH(QByteArray, received);
         QTemporaryDir runtime;
         SingleInstance instance(runtime.path());
         QVERIFY(instance.claim());
         QSignalSpy show(&instance, &SingleInstance::showPanelRequested);
         QSignalSpy wishes(&instance, &SingleInstance::wishReceived);
 
-        auto later = startProbe(runtime.path(), 0);
+        auto later = startProbe(runtime.path(), 0, given);
         // The later start waits for the hand-over while this event loop takes it in.
         QTRY_COMPARE_WITH_TIMEOUT(show.count(), 1, 10000);
+        QCOMPARE(show.first().first().toByteArray(), received);
         QCOMPARE(wishes.count(), 1);
-        QCOMPARE(wishes.first().first().toByteArray(), SingleInstance::showPanelWish);
+        QCOMPARE(wishes.first().first().toByteArray(), wish);
         // (The event loop above may already have seen it end.)
         QTRY_COMPARE_WITH_TIMEOUT(later->state(), QProcess::NotRunning, 10000);
         QCOMPARE(later->exitStatus(), QProcess::NormalExit);

@@ -1,11 +1,14 @@
 // The colour a one-colour tray icon should have: the desktop's colour scheme through a desktop
 // portal of our own on a private session bus (it answers as xdg-desktop-portal's Settings
-// interface does, and signals changes), and how the tray's own colours and the scheme decide.
+// interface does, and signals changes), how the tray's own colours, the colour behind the icon
+// and the scheme decide, and how that colour is read from a picture of the icon's window.
 #include "platform/TrayAppearance.h"
 
 #include "support/FakeSettingsPortal.h"
 
 #include <QDBusConnection>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -83,21 +86,106 @@ private slots:
     void colourRule_data()
     {
         QTest::addColumn<OptColour>("tray");
+        QTest::addColumn<OptColour>("behind");
         QTest::addColumn<Scheme>("scheme");
         QTest::addColumn<QColor>("expected");
         const QColor amber(0xf0, 0xc6, 0x74);
-        QTest::newRow("the tray's colour wins over a dark scheme") << OptColour(amber) << Scheme::dark << amber;
-        QTest::newRow("the tray's colour wins over a light scheme") << OptColour(amber) << Scheme::light << amber;
-        QTest::newRow("dark scheme: light icon") << OptColour() << Scheme::dark << QColor(Qt::white);
-        QTest::newRow("light scheme: dark icon") << OptColour() << Scheme::light << QColor(Qt::black);
-        QTest::newRow("nothing known: the fallback") << OptColour() << Scheme::noPreference << QColor(Qt::blue);
+        const QColor nearBlack(0x10, 0x10, 0x10);
+        const QColor paleGrey(0xd0, 0xd0, 0xd0);
+        QTest::newRow("the tray's colour wins over a dark scheme")
+            << OptColour(amber) << OptColour() << Scheme::dark << amber;
+        QTest::newRow("the tray's colour wins over a light scheme")
+            << OptColour(amber) << OptColour() << Scheme::light << amber;
+        QTest::newRow("the tray's colour wins over what is behind")
+            << OptColour(amber) << OptColour(nearBlack) << Scheme::noPreference << amber;
+        QTest::newRow("a dark tray that names nothing: white")
+            << OptColour() << OptColour(nearBlack) << Scheme::noPreference << QColor(Qt::white);
+        QTest::newRow("what is behind wins over a light scheme")
+            << OptColour() << OptColour(nearBlack) << Scheme::light << QColor(Qt::white);
+        QTest::newRow("a pale tray under a dark scheme: black")
+            << OptColour() << OptColour(paleGrey) << Scheme::dark << QColor(Qt::black);
+        QTest::newRow("dark scheme: light icon") << OptColour() << OptColour() << Scheme::dark << QColor(Qt::white);
+        QTest::newRow("light scheme: dark icon") << OptColour() << OptColour() << Scheme::light << QColor(Qt::black);
+        QTest::newRow("nothing known: the fallback")
+            << OptColour() << OptColour() << Scheme::noPreference << QColor(Qt::blue);
     }
     void colourRule()
     {
         QFETCH(OptColour, tray);
+        QFETCH(OptColour, behind);
         QFETCH(Scheme, scheme);
         QFETCH(QColor, expected);
-        QCOMPARE(TrayAppearance::iconColour(tray, scheme, Qt::blue), expected);
+        QCOMPARE(TrayAppearance::iconColour(tray, behind, scheme, Qt::blue), expected);
+    }
+
+    // Whatever the tray's colour, the ink taken stands at least 4.5:1 on it (white and black
+    // meet at 4.58:1 on a middle grey), and it is the better of the two.
+    void inkStandsOnEveryBackground()
+    {
+        qreal worst = 21;
+        for (int r = 0; r < 256; r += 15) {
+            for (int g = 0; g < 256; g += 15) {
+                for (int b = 0; b < 256; b += 15) {
+                    const QColor back(r, g, b);
+                    const QColor ink = TrayAppearance::inkFor(back);
+                    const QColor other = ink == QColor(Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
+                    QVERIFY(TrayAppearance::contrast(ink, back) >= TrayAppearance::contrast(other, back));
+                    worst = std::min(worst, TrayAppearance::contrast(ink, back));
+                }
+            }
+        }
+        QVERIFY2(worst >= 4.5, qPrintable(QString::number(worst)));
+        // The tray the fault was seen on: a black folder on #101010 stood 1.2:1.
+        QCOMPARE(TrayAppearance::inkFor(QColor(0x10, 0x10, 0x10)), QColor(Qt::white));
+        QVERIFY(qAbs(TrayAppearance::contrast(Qt::black, Qt::white) - 21) < 0.01);
+        // The icon for hosts that draw it as it is: at least 3:1 on black and on white.
+        QVERIFY(TrayAppearance::contrast(TrayAppearance::standaloneInk(), Qt::black) >= 3);
+        QVERIFY(TrayAppearance::contrast(TrayAppearance::standaloneInk(), Qt::white) >= 3);
+    }
+
+    // The tray's colour read from a picture of the icon's window as the screen shows it: the
+    // folder drawn in the middle, perhaps lifted by a hop into the top rows, a neighbour's
+    // edge on one side, a tray drawn as a gradient.
+    void backgroundFromTheIconsWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QColor>("tray");
+        QTest::addColumn<QColor>("ink");
+        QTest::addColumn<int>("lift");
+        QTest::addColumn<bool>("neighbour");
+        QTest::addColumn<OptColour>("expected");
+        const QColor dark(0x10, 0x10, 0x10);
+        const QColor light(0xe0, 0xe0, 0xe0);
+        QTest::newRow("dark tray, black folder") << QSize(22, 22) << dark << QColor(Qt::black) << 0 << false << OptColour(dark);
+        QTest::newRow("light tray, white folder") << QSize(22, 22) << light << QColor(Qt::white) << 0 << false << OptColour(light);
+        QTest::newRow("a hop's highest frame") << QSize(22, 22) << dark << QColor(Qt::white) << 4 << false << OptColour(dark);
+        QTest::newRow("a neighbour's edge") << QSize(22, 22) << light << QColor(Qt::black) << 0 << true << OptColour(light);
+        QTest::newRow("a tall tray's window") << QSize(24, 32) << dark << QColor(Qt::white) << 0 << true << OptColour(dark);
+        QTest::newRow("too small to tell") << QSize(4, 22) << dark << QColor(Qt::white) << 0 << false << OptColour();
+    }
+    void backgroundFromTheIconsWindow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QColor, tray);
+        QFETCH(QColor, ink);
+        QFETCH(int, lift);
+        QFETCH(bool, neighbour);
+        QFETCH(OptColour, expected);
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(tray);
+        {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            // The folder as the icon draws it: 2.3 px from the sides, 4.5 px from the top.
+            const QRectF folder(2.3, 4.5 - lift, size.width() - 4.6, size.height() - 8.5);
+            painter.fillRect(folder, ink);
+            if (neighbour)
+                painter.fillRect(QRectF(0, 0, 1, size.height()), ink);
+        }
+        const OptColour found = TrayAppearance::backgroundOf(picture);
+        QCOMPARE(found.has_value(), expected.has_value());
+        if (expected)
+            QCOMPARE(found->name(), expected->name());
     }
 
     void trayColoursAndSchemeValues()

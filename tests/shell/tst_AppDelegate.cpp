@@ -4,6 +4,7 @@
 
 #include "insights/FolderInsights.h"
 #include "intelligence/FolderIntelligence.h"
+#include "kit/Palette.h"
 #include "library/FolderStore.h"
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
@@ -30,6 +31,7 @@
 #include "support/ModelStaging.h"
 
 #include <QDir>
+#include <QIcon>
 #include <QFile>
 #include <QApplication>
 #include <QLabel>
@@ -56,13 +58,16 @@ public:
         const KeyCombo combo { keyCode, modifiers };
         asked.append(combo);
         held.reset();
-        if (refused.contains(combo))
+        if (!holds || refused.contains(combo))
             return false;
         held = combo;
         return true;
     }
     void release() override { held.reset(); }
+    bool holdsKeys() const override { return holds; }
     void press() { emit pressed(); }
+    // False: a desktop with no way to hold a global key (Wayland without the portal).
+    bool holds = true;
 };
 
 struct Fixture {
@@ -86,6 +91,7 @@ struct Fixture {
         backend = fakeBackend.get();
         if (!refused.isEmpty())
             backend->refused = refused;
+        backend->holds = holdsKeys;
         hotKeys = std::make_unique<HotKeyCenter>(std::move(fakeBackend));
 
         AppDelegate::Services services;
@@ -191,6 +197,7 @@ struct Fixture {
     }
 
     QSet<KeyCombo> refused;
+    bool holdsKeys = true;
 };
 
 const KeyCombo ctrlShiftSpace = KeyCombo::defaultHotKey();
@@ -574,6 +581,28 @@ private slots:
         QCOMPARE(f.hotKeys->registered(), std::optional(altSpace));
     }
 
+    // A desktop with no way to hold a global key (Wayland without the GlobalShortcuts
+    // portal): no combination is refused one after the other; the log says once what to do
+    // instead, and the setting stays.
+    void desktopWithoutGlobalKeysSaysWhatToBind()
+    {
+        Fixture f;
+        f.holdsKeys = false;
+        f.prepareSettings = [](AppSettings& settings) { settings.setHotKey(ctrlShiftSpace); };
+        f.start();
+        LogCapture log;
+        f.launch();
+        f.model().registerHotKey();
+        const QStringList lines = log.messages(QStringLiteral("com.vantorel.Cubbyhold.app"));
+        QCOMPARE(lines.filter(QStringLiteral("Hot key refused")).size(), 0);
+        const QStringList said = lines.filter(QStringLiteral("no global shortcuts"));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(QStringLiteral("bind a key to the command \"")), qPrintable(said.first()));
+        QVERIFY(said.first().contains(QCoreApplication::applicationFilePath()));
+        QCOMPARE(f.hotKeys->registered(), std::nullopt);
+        QCOMPARE(f.model().settings().hotKey(), std::optional(ctrlShiftSpace));
+    }
+
     void hintIsOfferedOnceAndMarkedOnlyWhenShown()
     {
         Fixture f;
@@ -722,6 +751,53 @@ private slots:
         }
         QVERIFY(covered > 150);
         QVERIFY2(worst <= 40, qPrintable(QStringLiteral("alpha differs by up to %1").arg(worst)));
+    }
+
+    // Not every StatusNotifierItem host recolours the icon: swaybar draws the installed
+    // symbolic icon, or the picture the item sends, as it is on its black bar. Both stand out
+    // on a black bar and on a white one.
+    void statusNotifierIconStandsOnAnyBar_data()
+    {
+        QTest::addColumn<QImage>("icon");
+        QTest::addColumn<QColor>("bar");
+        const QImage sent = StatusItemController::statusNotifierPixmap(1).toImage();
+        const QImage sentHiDpi = StatusItemController::statusNotifierPixmap(2).toImage();
+        const QImage installed
+            = QIcon(QStringLiteral(CUBBYHOLD_ICONS_DIR "/com.vantorel.Cubbyhold-symbolic.svg")).pixmap(22).toImage();
+        for (const QColor bar : { QColor(Qt::black), QColor(Qt::white) }) {
+            const QByteArray on = bar == Qt::black ? " on black" : " on white";
+            QTest::newRow("sent picture" + on) << sent << bar;
+            QTest::newRow("sent picture at 2x" + on) << sentHiDpi << bar;
+            QTest::newRow("installed symbolic icon" + on) << installed << bar;
+        }
+    }
+    void statusNotifierIconStandsOnAnyBar()
+    {
+        QFETCH(QImage, icon);
+        QFETCH(QColor, bar);
+        QVERIFY(!icon.isNull());
+        // Pixel for pixel, whatever the picture's scale.
+        icon.setDevicePixelRatio(1);
+        QImage drawn(icon.size(), QImage::Format_RGB32);
+        drawn.fill(bar);
+        {
+            QPainter painter(&drawn);
+            painter.drawImage(0, 0, icon);
+        }
+        const QImage alpha = icon.convertToFormat(QImage::Format_ARGB32);
+        int solid = 0;
+        qreal worst = 21;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (qAlpha(alpha.pixel(x, y)) < 250)
+                    continue;
+                ++solid;
+                worst = std::min(worst, Palette::contrast(drawn.pixelColor(x, y), bar));
+            }
+        }
+        // The folder fills most of its square.
+        QVERIFY2(solid > icon.width() * icon.height() / 3, qPrintable(QString::number(solid)));
+        QVERIFY2(worst >= 3.0, qPrintable(QStringLiteral("contrast %1:1").arg(worst, 0, 'f', 2)));
     }
 
     void anchorIsNoneWithoutTrayGeometry()

@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -82,6 +83,16 @@ public:
     }
 
     xcb_window_t activeWindow() { return windowProperty(m_root, "_NET_ACTIVE_WINDOW"); }
+
+    // What XWayland's window manager says when the compositor gives the keyboard to a native
+    // Wayland window: no X window is active. The X focus stays where it was.
+    void sayNoXWindowIsActive()
+    {
+        const uint32_t none = XCB_WINDOW_NONE;
+        xcb_change_property(
+            m_connection, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &none);
+        sync();
+    }
 
     QList<xcb_atom_t> atomsOf(xcb_window_t window, const char* property)
     {
@@ -429,6 +440,68 @@ private slots:
         QTRY_VERIFY(f->content->search->hasFocus());
         xdotool({ QStringLiteral("type"), QStringLiteral("ok") });
         QTRY_COMPARE(f->content->search->text(), QStringLiteral("ok"));
+    }
+
+    // The program started again while another program has the keyboard: the panel comes to
+    // the front with the keyboard in its search field, pinned (it stayed up without the
+    // keyboard) or not (it went away). The start came through no input of the program's own:
+    // the keyboard is asked for in the name of the X server's time now.
+    void aSecondStartBringsThePanelBackWithTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("pinned") << true;
+        QTest::newRow("not pinned") << false;
+    }
+    void aSecondStartBringsThePanelBackWithTheKeyboard()
+    {
+        QFETCH(bool, pinned);
+        showWithHotKey();
+        f->model->setIsPinnedOpen(pinned);
+        OtherProgram other;
+        const xcb_window_t window = other.openWindow("editor");
+        activate(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->panel().isActiveWindow(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f->panel().isVisible(), pinned, 5000);
+        // Typing goes to the other program meanwhile: a person who works there since.
+        xdotool({ QStringLiteral("type"), QStringLiteral("x") });
+
+        f->controller->show(X11Windows::serverTime());
+        QTRY_VERIFY_WITH_TIMEOUT(f->panel().isActiveWindow(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(other.activeWindow(), xcb_window_t(f->panel().winId()), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->content->search->hasFocus(), 3000);
+        xdotool({ QStringLiteral("type"), QStringLiteral("notes") });
+        QTRY_COMPARE(f->content->search->text(), QStringLiteral("notes"));
+        f->model->setIsPinnedOpen(false);
+    }
+
+    // A compositor that keeps the keyboard on a native Wayland window while the panel shows:
+    // XWayland's focus may sit on the panel, but no X window has the keyboard. The panel is
+    // mapped anew once; still without the keyboard, it goes unless pinned.
+    void aPanelShownWithoutTheKeyboardGoes_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("not pinned") << false;
+        QTest::newRow("pinned") << true;
+    }
+    void aPanelShownWithoutTheKeyboardGoes()
+    {
+        QFETCH(bool, pinned);
+        OtherProgram compositor;
+        QTimer keeps;
+        keeps.setInterval(20);
+        connect(&keeps, &QTimer::timeout, this, [&compositor] { compositor.sayNoXWindowIsActive(); });
+        keeps.start();
+        f->model->setIsPinnedOpen(pinned);
+        QSignalSpy hidden(f->controller.get(), &PanelController::panelHidden);
+        f->controller->show();
+        if (pinned) {
+            QTest::qWait(1500);
+            QVERIFY(f->panel().isVisible());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(hidden.size(), 1, 3000);
+        }
+        keeps.stop();
+        f->model->setIsPinnedOpen(false);
     }
 
     void escapeHidesEvenAPinnedPanel()

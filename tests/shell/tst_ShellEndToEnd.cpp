@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -64,6 +65,20 @@ std::optional<QRect> trayIcon()
         if (w.frame.width() > 0 && w.frame.width() < 64 && w.frame.height() < 64)
             return w.frame;
     return std::nullopt;
+}
+
+std::optional<QString> panelWindow()
+{
+    for (const Window& w : visibleWindows())
+        if (w.frame.width() >= 560 && w.frame.height() >= 420)
+            return w.id;
+    return std::nullopt;
+}
+
+// The window that has the keyboard, as the window manager says.
+QString activeWindow()
+{
+    return run(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }).trimmed();
 }
 
 bool panelVisible()
@@ -333,6 +348,26 @@ private slots:
     void aSecondStartShowsThePanelAndEnds()
     {
         QVERIFY(!panelVisible());
+        // Another program has the keyboard, by the person's own click.
+        QProcess other;
+        other.start(QStringLiteral("xmessage"), { QStringLiteral("-geometry"), QStringLiteral("+40+500"),
+                                                     QStringLiteral("another program") });
+        QVERIFY(other.waitForStarted());
+        const auto stopOther = qScopeGuard([&other] {
+            other.kill();
+            other.waitForFinished();
+        });
+        QString otherWindow;
+        QTRY_VERIFY_WITH_TIMEOUT(!(otherWindow = run(QStringLiteral("xdotool"),
+                                       { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                                           QStringLiteral("xmessage") })
+                                       .trimmed())
+                                      .isEmpty(),
+            5000);
+        otherWindow = otherWindow.section(QLatin1Char('\n'), 0, 0);
+        run(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherWindow });
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), otherWindow, 5000);
+
         QProcess second;
         second.setProcessEnvironment(m_environment);
         second.start(QStringLiteral(CUBBYHOLD_PROGRAM), {});
@@ -340,6 +375,8 @@ private slots:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+        // In front with the keyboard: the window manager says so.
+        QTRY_VERIFY_WITH_TIMEOUT(panelWindow() && activeWindow() == *panelWindow(), 5000);
         QCOMPARE(m_program.state(), QProcess::Running);
     }
 
