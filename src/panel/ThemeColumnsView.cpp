@@ -271,15 +271,16 @@ void ThemeColumnsView::updateSight()
 {
     // Scrolls move the area's content; resizes change its view.
     QAbstractScrollArea* area = scrollArea();
-    if (area != m_scrollArea) {
-        if (m_scrollArea)
-            m_scrollArea->viewport()->removeEventFilter(this);
+    QWidget* view = area ? area->viewport() : nullptr;
+    if (view != m_watchedView) {
+        if (m_watchedView)
+            m_watchedView->removeEventFilter(this);
         if (m_watchedContent)
             m_watchedContent->removeEventFilter(this);
-        m_scrollArea = area;
+        m_watchedView = view;
         m_watchedContent = nullptr;
-        if (area)
-            area->viewport()->installEventFilter(this);
+        if (view)
+            view->installEventFilter(this);
     }
     if (area) {
         QWidget* content = this;
@@ -305,7 +306,7 @@ void ThemeColumnsView::updateSight()
 bool ThemeColumnsView::eventFilter(QObject* watched, QEvent* event)
 {
     if ((watched == m_watchedContent && event->type() == QEvent::Move)
-        || (m_scrollArea && watched == m_scrollArea->viewport() && event->type() == QEvent::Resize))
+        || (watched == m_watchedView && event->type() == QEvent::Resize))
         updateSight();
     return QWidget::eventFilter(watched, event);
 }
@@ -321,7 +322,7 @@ void ThemeColumnsView::revealSelection()
 {
     if (!m_model || m_model->isSearching() || !m_model->selection())
         return;
-    auto* area = qobject_cast<QScrollArea*>(m_scrollArea.data());
+    auto* area = qobject_cast<QScrollArea*>(scrollArea());
     if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
         return;
     const QUuid id = *m_model->selection();

@@ -117,7 +117,8 @@ private:
     // The animation of the change the pending rebuild shows.
     std::optional<Spring> m_changeSpring;
     mutable QHash<int, int> m_heightForWidth;
-    // The scroll area whose view and content the board watches for scrolls and resizes.
-    QPointer<QAbstractScrollArea> m_scrollArea;
-    QPointer<QWidget> m_watchedContent;
+    // The view of the scroll area and its content, which the board watches for resizes and
+    // scrolls (held as widgets: they may be heard from while the area is being destroyed).
+    QPointer<QObject> m_watchedView;
+    QPointer<QObject> m_watchedContent;
 };
