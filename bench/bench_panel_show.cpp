@@ -1,5 +1,6 @@
 // The floating panel on a real X server (run it under scripts/test-env), with a library of
-// 200 folders in 20 themes and the panel's real content:
+// 200 folders (or as many as the benchmark's first argument says) in 20 themes and the panel's
+// real content:
 //   BM_HotKeyToFirstPaint: the hot key pressed through XTest → the end of the first frame in
 //     which the panel painted after the show (a picture taken for the open animation is no
 //     frame); split into the way to show(), show(), the wait for the window manager to map
@@ -9,11 +10,15 @@
 //     in which the panel painted), and whether the last frame has the target height; and, for
 //     comparison, the frames of the shown panel at rest during one second ("idle_": its
 //     aurora drifts at 30 frames a second, each a repaint of the whole panel).
+//   BM_AddFolders: 10,000 folders dropped at once on the shown panel (see there).
 // Each runs without a compositing manager and, when xcompmgr is installed, with one
-// (translucent panel, open animation from a picture of the panel).
+// (translucent panel, open animation from a picture of the panel). The hot key is timed on
+// libraries of 200, 2,000 and 10,000 folders.
 
 #include "BenchSupport.h"
+#include "library/FolderStore.h"
 #include "model/HotKeyCenter.h"
+#include "model/SortState.h"
 #include "panel/PanelRootView.h"
 #include "platform/HotKeyBackend.h"
 #include "platform/X11Windows.h"
@@ -28,12 +33,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -415,9 +422,94 @@ void BM_RefitFrame(benchmark::State& state)
     state.counters["missed_final_height"] = missedTargets;
 }
 
+// 10,000 folders dropped at once on a shown panel over a library of 200: the folders are
+// checked and kept, saved, shown and sorted. Every 5 ms a timer asks the event loop for a turn;
+// how late its turns came is how long a click would have waited (late_max_ms). done_ms: from
+// the drop to the library saved with them and a frame painted with them; sorted_ms: to the
+// end of their sort.
+void BM_AddFolders(benchmark::State& state)
+{
+    Setup setup(200);
+    const int count = int(state.range(0));
+    QList<QUrl> urls;
+    for (int i = 0; i < count; ++i) {
+        const QString path = setup.dir.filePath(QStringLiteral("Dropped/Folder %1").arg(i, 5, 10, QLatin1Char('0')));
+        QDir().mkpath(path);
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    setup.controller->show();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    for (auto _ : state) {
+        std::optional<Clock::time_point> saved;
+        const QMetaObject::Connection onSave = QObject::connect(
+            setup.store.get(), &FolderStore::saved, [&saved] { saved = saved.value_or(Clock::now()); });
+        bool sortStarted = false;
+        std::optional<Clock::time_point> sorted;
+        const QMetaObject::Connection onSort
+            = QObject::connect(&setup.model->sorting(), &SortState::isSortingChanged, [&] {
+                  if (setup.model->sorting().isSorting())
+                      sortStarted = true;
+                  else if (sortStarted)
+                      sorted = Clock::now();
+              });
+        double lateMax = 0;
+        Clock::time_point lastTick = Clock::now();
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(5);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            lateMax = std::max(lateMax, msSince(lastTick, now) - 5);
+            lastTick = now;
+        });
+        probe.start();
+        const qsizetype before = setup.store->folders().size();
+        std::optional<Clock::time_point> kept;
+        const QMetaObject::Connection onChange = QObject::connect(setup.store.get(), &FolderStore::foldersChanged, [&] {
+            if (!kept && setup.store->folders().size() >= before + count)
+                kept = Clock::now();
+        });
+        std::optional<Clock::time_point> shown;
+        const auto start = Clock::now();
+        QMetaObject::invokeMethod(
+            setup.model.get(), [&] { setup.model->addFolders(urls, std::nullopt); }, Qt::QueuedConnection);
+        QElapsedTimer clock;
+        clock.start();
+        while ((!saved || !shown || !sorted) && clock.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            if (kept && !shown && app()->lastFrameEnd > *kept)
+                shown = app()->lastFrameEnd;
+        }
+        probe.stop();
+        QObject::disconnect(onSave);
+        QObject::disconnect(onSort);
+        QObject::disconnect(onChange);
+        if (!saved || !shown || !sorted) {
+            state.SkipWithError("the folders were not saved, shown and sorted within 30 s");
+            return;
+        }
+        state.counters["kept_ms"] = msSince(start, *kept);
+        state.counters["done_ms"] = msSince(start, std::max(*saved, *shown));
+        state.counters["sorted_ms"] = msSince(start, *sorted);
+        state.counters["late_max_ms"] = lateMax;
+        state.counters["folders"] = double(setup.store->folders().size());
+    }
+}
+
 } // namespace
 
-BENCHMARK(BM_HotKeyToFirstPaint)->Args({ 200, 0 })->Args({ 200, 1 })->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HotKeyToFirstPaint)
+    ->Args({ 200, 0 })
+    ->Args({ 200, 1 })
+    ->Args({ 2000, 0 })
+    ->Args({ 10000, 0 })
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddFolders)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Show)->Args({ 200, 0 })->Args({ 200, 1 })->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefitFrame)->Args({ 200, 0 })->Args({ 200, 1 })->Iterations(10)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,8 @@
 //   BM_PanelSoak: resident_start_mb (after the first opening), resident_end_mb (goal < 90),
 //     last100_growth_mb (from the 100th-to-last opening to the last; goal < 5) and the
 //     growth per opening over the whole run (growth_per_opening_kb).
+//   BM_LargeLibraryOpenings: a library of 10,000 kept folders opened 50 times, its board
+//     scrolled through at each opening: resident_end_mb (goal ≤ 150).
 
 #include "BenchSupport.h"
 #include "panel/PanelRootView.h"
@@ -26,6 +28,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QThread>
 #include <QWindow>
@@ -206,9 +210,74 @@ void BM_PanelSoak(benchmark::State& state)
     }
 }
 
+// The real panel over a library of many kept folders (empty ones, in 20 themes), opened 50
+// times; at each opening the board is scrolled to the bottom and back, so that the tiles of
+// every card come into sight once. Resident memory after the last opening.
+void BM_LargeLibraryOpenings(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        BenchServices services;
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            const QString path = services.dir.filePath(QStringLiteral("Folders/Project %1").arg(i, 5, 10, QLatin1Char('0')));
+            QDir().mkpath(path);
+            paths << path;
+        }
+        services.store->addFolders(paths);
+        QList<Theme> themes;
+        for (int t = 0; t < 20; ++t) {
+            Theme theme;
+            theme.id = QUuid::createUuid();
+            theme.name = QStringLiteral("Theme %1").arg(t);
+            theme.symbol = QStringLiteral("folder.fill");
+            theme.order = t;
+            theme.column = t % 3;
+            themes.append(theme);
+        }
+        services.store->setThemes(themes);
+        QList<FolderItem> folders = services.store->folders();
+        for (int f = 0; f < folders.size(); ++f)
+            folders[f].themeID = themes.at(f % themes.size()).id;
+        services.store->setFolders(folders);
+        services.store->setHasCompletedOnboarding(true);
+        auto scheduler = std::make_shared<FakeScheduler>();
+        ModelEnvironment environment;
+        environment.scheduler = scheduler;
+        services.startModel(environment);
+        PanelController controller(*services.model, new PanelRootView(services.model.get()));
+        controller.anchorProvider = [] { return QRectF(900, 0, 24, 24); };
+        QObject::connect(&controller, &PanelController::panelHidden, [] {
+            QMetaObject::invokeMethod(qApp, [] { MemoryRelease::trim(); }, Qt::QueuedConnection);
+        });
+        int failed = 0;
+        for (int i = 0; i < 50; ++i) {
+            controller.show();
+            failed += waitFor([&] { return controller.isPanelVisible(); }, 3000) ? 0 : 1;
+            settle(60);
+            auto* root = static_cast<PanelRootView*>(controller.panel()->findChild<PanelRootView*>());
+            if (QScrollArea* scroll = root ? root->findChild<QScrollArea*>() : nullptr) {
+                QScrollBar* bar = scroll->verticalScrollBar();
+                for (int step = 0; step <= 10; ++step) {
+                    bar->setValue(bar->maximum() * (i % 2 == 0 ? step : 10 - step) / 10);
+                    settle(5);
+                }
+            }
+            controller.hide(false);
+            failed += waitFor([&] { return !controller.isPanelVisible(); }, 3000) ? 0 : 1;
+            scheduler->advance(1s);
+            settle(30);
+        }
+        state.counters["resident_end_mb"] = residentKiB() / 1024.0;
+        state.counters["tiles_alive"] = double(controller.panel()->findChildren<FolderTileView*>().size());
+        state.counters["openings_incomplete"] = failed;
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_PanelSoak)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LargeLibraryOpenings)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
 // What a keystroke in the search field costs the GUI thread: the query is set and the
 // kept-folder results are published (the disk and model searches are only scheduled).
-// 3,000 kept folders in 40 themes, queries of 1 to 12 characters; and walking the board
+// 3,000 and 10,000 kept folders in 40 themes, queries of 1 to 12 characters; and walking the board
 // without a query (navigableIDs and moveSelection) over the same library.
 
 #include "BenchSupport.h"
@@ -45,7 +45,7 @@ void BM_SearchKeystroke(benchmark::State& state)
     }
     reportPercentiles(state, samples, Rank::Floor);
 }
-BENCHMARK(BM_SearchKeystroke)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystroke)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_WalkBoard(benchmark::State& state)
 {

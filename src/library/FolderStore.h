@@ -122,10 +122,18 @@ public:
     // The column whose cards are estimated to be the shortest (lowest index on a tie).
     qint64 emptiestColumn(bool countingInbox) const;
 
-    // Folders. Only existing directories that are not packages and not kept yet are added.
+    // Folders. Only existing directories that are not packages and not kept yet are added,
+    // however many, in one change.
     QList<FolderItem> addFolders(const QStringList& paths, const std::optional<QUuid>& toTheme = std::nullopt);
+    // The two halves of addFolders, for a batch too large to check on the GUI thread: the
+    // records of the paths that are directories and not packages (the disk is read, the store
+    // is not: any thread), then those not kept by the time they come, kept in one change.
+    static QList<FolderItem> checkFolders(const QStringList& paths, const std::optional<QUuid>& toTheme);
+    QList<FolderItem> keepFolders(const QList<FolderItem>& checked);
     // No theme, or the inbox identifier, sends the folder to the inbox and clears its lock.
     void moveFolderToTheme(const QUuid& id, const std::optional<QUuid>& themeID);
+    // The same for several folders at once, in the order given: one change and one save.
+    void moveFoldersToTheme(const QList<QUuid>& ids, const std::optional<QUuid>& themeID);
     void moveFolderBefore(const QUuid& id, const QUuid& targetID);
     void updateFolder(const QUuid& id, const std::function<void(FolderItem&)>& change);
     void recordVisit(const QUuid& id, const QDateTime& now = QDateTime::currentDateTimeUtc());

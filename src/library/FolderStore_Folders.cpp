@@ -5,6 +5,8 @@
 #include "platform/Bookmarks.h"
 #include "platform/Files.h"
 
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 
 qsizetype FolderStore::folderIndex(const QUuid& id) const
@@ -58,22 +60,56 @@ std::optional<FolderItem> FolderStore::folder(const QString& atPath) const
 
 QList<FolderItem> FolderStore::addFolders(const QStringList& paths, const std::optional<QUuid>& toTheme)
 {
-    QList<FolderItem> added;
+    // The paths kept already are left out before the disk is asked about them.
+    QSet<QString> kept;
+    kept.reserve(m_folders.size());
+    for (const FolderItem& item : std::as_const(m_folders))
+        kept.insert(item.path);
+    QStringList unknown;
     for (const QString& given : paths) {
         const QString path = Files::standardizedPath(given);
-        if (path.isEmpty() || !Files::isDirectory(path) || Files::isPackage(path))
+        if (!path.isEmpty() && !kept.contains(path))
+            unknown.append(path);
+    }
+    return keepFolders(checkFolders(unknown, toTheme));
+}
+
+QList<FolderItem> FolderStore::checkFolders(const QStringList& paths, const std::optional<QUuid>& toTheme)
+{
+    QSet<QString> seen;
+    QList<FolderItem> checked;
+    for (const QString& given : paths) {
+        const QString path = Files::standardizedPath(given);
+        if (path.isEmpty() || seen.contains(path) || !Files::isDirectory(path) || Files::isPackage(path))
             continue;
-        // Accepted folders join the list at once, so a path given twice is added once.
-        if (folder(path))
-            continue;
+        seen.insert(path);
         FolderItem item = FolderItem::make(path);
         item.bookmark = Bookmarks::make(path);
         item.themeID = toTheme;
         item.isThemeLockedByUser = toTheme.has_value();
-        m_folders.append(item);
+        checked.append(item);
+    }
+    return checked;
+}
+
+QList<FolderItem> FolderStore::keepFolders(const QList<FolderItem>& checked)
+{
+    // One pass over the kept paths: a drop of thousands onto a library of thousands must not
+    // compare every path with every other.
+    QSet<QString> kept;
+    kept.reserve(m_folders.size() + checked.size());
+    for (const FolderItem& item : std::as_const(m_folders))
+        kept.insert(item.path);
+    QList<FolderItem> added;
+    for (const FolderItem& item : checked) {
+        // A path given twice is added once.
+        if (kept.contains(item.path))
+            continue;
+        kept.insert(item.path);
         added.append(item);
     }
     if (!added.isEmpty()) {
+        m_folders.append(added);
         emit foldersChanged();
         bumpArrangementVersion();
         scheduleSave();
@@ -83,20 +119,49 @@ QList<FolderItem> FolderStore::addFolders(const QStringList& paths, const std::o
 
 void FolderStore::moveFolderToTheme(const QUuid& id, const std::optional<QUuid>& themeID)
 {
-    const qsizetype index = folderIndex(id);
-    if (index < 0)
-        return;
-    QList<FolderItem> folders = m_folders;
-    FolderItem item = folders.takeAt(index);
-    if (!themeID || *themeID == Theme::inboxID()) {
-        item.themeID.reset();
-        item.isThemeLockedByUser = false;
-    } else {
-        // Not looked up: a theme that does not exist leaves the folder in the inbox.
-        item.themeID = themeID;
-        item.isThemeLockedByUser = true;
+    moveFoldersToTheme({ id }, themeID);
+}
+
+void FolderStore::moveFoldersToTheme(const QList<QUuid>& ids, const std::optional<QUuid>& themeID)
+{
+    // Each folder leaves its place and goes last of its theme, in the order given, also when it
+    // was in that theme already; all of them in one change.
+    QHash<QUuid, qsizetype> wanted;
+    wanted.reserve(ids.size());
+    for (const QUuid& id : ids)
+        wanted.insert(id, -1);
+    QList<FolderItem> folders;
+    folders.reserve(m_folders.size());
+    QList<FolderItem> moving;
+    for (const FolderItem& item : std::as_const(m_folders)) {
+        const auto found = wanted.find(item.id);
+        if (found != wanted.end() && *found < 0) {
+            *found = moving.size();
+            moving.append(item);
+        } else {
+            folders.append(item);
+        }
     }
-    folders.append(item); // last of its theme, also when it was in that theme already
+    if (moving.isEmpty())
+        return;
+    const bool toInbox = !themeID || *themeID == Theme::inboxID();
+    QSet<QUuid> appended;
+    for (const QUuid& id : ids) {
+        const qsizetype at = wanted.value(id, -1);
+        if (at < 0 || appended.contains(id))
+            continue;
+        appended.insert(id);
+        FolderItem item = moving.at(at);
+        if (toInbox) {
+            item.themeID.reset();
+            item.isThemeLockedByUser = false;
+        } else {
+            // Not looked up: a theme that does not exist leaves the folder in the inbox.
+            item.themeID = themeID;
+            item.isThemeLockedByUser = true;
+        }
+        folders.append(item);
+    }
     setFolders(folders);
     bumpArrangementVersion();
     scheduleSave();

@@ -9,6 +9,14 @@ void FolderStore::applyThemePlan(const ThemePlanResult& plan, bool includingLock
     // Folders change in place as the plan goes, so that each step (and the column chosen
     // for a theme the plan creates) sees the moves made before it.
     bool foldersChangedHere = false;
+    // Where each folder is (the first of an identifier held twice); the plan changes fields, not
+    // places, and a sort of thousands must not search the library for each of them.
+    QHash<QUuid, qsizetype> places;
+    places.reserve(m_folders.size());
+    for (qsizetype i = 0; i < m_folders.size(); ++i) {
+        if (!places.contains(m_folders.at(i).id))
+            places.insert(m_folders.at(i).id, i);
+    }
     for (const ThemePlanResult::Proposal& proposal : plan.themes) {
         const std::optional<Theme> existing = theme(proposal.name);
         if (existing && existing->isLocked && !includingLockedThemes)
@@ -16,7 +24,7 @@ void FolderStore::applyThemePlan(const ThemePlanResult& plan, bool includingLock
 
         const Theme target = addTheme(proposal.name, proposal.symbol, proposal.tint, false);
         for (const QUuid& folderID : proposal.folderIDs) {
-            const qsizetype index = folderIndex(folderID);
+            const qsizetype index = places.value(folderID, -1);
             if (index < 0)
                 continue;
             FolderItem& item = m_folders[index];

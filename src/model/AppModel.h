@@ -261,6 +261,8 @@ public:
     QFuture<bool> dropFiles(const QList<QUrl>& urls, const QUuid& onto);
 
     // ---- Adding, sorting and undo ----
+    // Kept folders move into the theme at once; new ones join in one change, a large batch once
+    // checked on disk off the GUI thread.
     void addFolders(const QList<QUrl>& urls, const std::optional<QUuid>& toTheme = std::nullopt);
     QFuture<void> sortAll();
     // lastSort while nothing has changed the arrangement since.
@@ -362,6 +364,8 @@ private:
     void volumesChanged();
 
     void selectFirstNavigable();
+    // What follows new folders joining the library: feedback, highlight, search, sort, insights.
+    void foldersAdded(const QList<FolderItem>& added, const std::optional<QUuid>& target);
 
     // Services (not owned).
     FolderStore* m_store;

@@ -16,11 +16,15 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 
 // Adding folders, sorting and undo; themes, covers, names, suggestions and onboarding;
 // and the library edits the views make through the model.
 
 namespace {
+
+// Up to this many new folders are checked on disk at once, on the GUI thread.
+constexpr qsizetype kFoldersCheckedAtOnce = 64;
 
 QStringList localPaths(const QList<QUrl>& urls)
 {
@@ -46,29 +50,75 @@ void AppModel::addFolders(const QList<QUrl>& urls, const std::optional<QUuid>& t
     const QStringList paths = localPaths(urls);
 
     // Folders already kept go into the target theme; without one they stay where they are.
+    // However many there are, they move in one change of the library.
     if (target) {
+        QHash<QString, const FolderItem*> keptByPath;
+        keptByPath.reserve(m_store->folders().size());
+        // The first folder kept under a path, as the store's own lookup finds it.
+        for (const FolderItem& folder : m_store->folders()) {
+            if (!keptByPath.contains(folder.path))
+                keptByPath.insert(folder.path, &folder);
+        }
         QList<QUuid> moving;
+        QSet<QUuid> seen;
         for (const QString& path : paths) {
-            const std::optional<FolderItem> kept = m_store->folder(path);
+            const FolderItem* kept = keptByPath.value(Files::standardizedPath(path));
             // No theme differs from every identifier, the inbox's included.
-            if (kept && kept->themeID != target && !moving.contains(kept->id))
+            if (kept && kept->themeID != target && !seen.contains(kept->id)) {
+                seen.insert(kept->id);
                 moving.append(kept->id);
+            }
         }
         if (!moving.isEmpty()) {
             {
                 AnimationContext animation(Springs::folderIntoTheme);
-                for (const QUuid& id : std::as_const(moving))
-                    m_store->moveFolderToTheme(id, target);
+                m_store->moveFoldersToTheme(moving, target);
             }
             m_environment.feedback->haptic(Feedback::HapticPattern::generic);
         }
     }
 
-    QList<FolderItem> added;
-    {
-        AnimationContext animation(Springs::foldersAdded);
-        added = m_store->addFolders(paths, target);
+    // The rest is new to the library. A few are checked on disk at once; a whole tree dropped
+    // at once is checked off the GUI thread (a record of a folder reads the mount table) and
+    // joins the library in one change when its checks are done.
+    QSet<QString> kept;
+    kept.reserve(m_store->folders().size());
+    for (const FolderItem& folder : m_store->folders())
+        kept.insert(folder.path);
+    QStringList unknown;
+    for (const QString& path : paths) {
+        const QString standardized = Files::standardizedPath(path);
+        if (!standardized.isEmpty() && !kept.contains(standardized))
+            unknown.append(standardized);
     }
+    if (unknown.isEmpty())
+        return;
+    const QPointer<AppModel> model(this);
+    const auto keep = [model, target](const QList<FolderItem>& checked) {
+        if (!model)
+            return;
+        QList<FolderItem> added;
+        {
+            AnimationContext animation(Springs::foldersAdded);
+            added = model->m_store->keepFolders(checked);
+        }
+        model->foldersAdded(added, target);
+    };
+    if (unknown.size() <= kFoldersCheckedAtOnce) {
+        keep(FolderStore::checkFolders(unknown, target));
+        return;
+    }
+    auto* watcher = new QFutureWatcher<QList<FolderItem>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, keep] {
+        if (watcher->future().resultCount() > 0)
+            keep(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run([unknown, target] { return FolderStore::checkFolders(unknown, target); }));
+}
+
+void AppModel::foldersAdded(const QList<FolderItem>& added, const std::optional<QUuid>& target)
+{
     if (added.isEmpty())
         return;
 

@@ -8,7 +8,9 @@
 #include "tiles/ThemeCardView.h"
 #include "tiles/TileGlider.h"
 
+#include <QAbstractScrollArea>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <cmath>
 
 namespace {
@@ -39,6 +41,7 @@ ThemeColumnsView::ThemeColumnsView(
     connect(&model->drag(), &DragState::isReceivingFoldersChanged, this, &ThemeColumnsView::dragStateChanged);
     connect(&model->drag(), &DragState::columnDropTargetChanged, this, &ThemeColumnsView::dragStateChanged);
     connect(model, &AppModel::editingThemeIDChanged, this, &ThemeColumnsView::dragStateChanged);
+    connect(model, &AppModel::selectionChanged, this, &ThemeColumnsView::revealSelection);
     rebuild();
 }
 
@@ -117,7 +120,8 @@ void ThemeColumnsView::rebuild()
             const int index = cardIndex(p, c, count);
             auto* card = static_cast<ThemeCardView*>(previous.take(theme.id));
             if (!card) {
-                card = new ThemeCardView(m_model, theme, folders, index, m_glider, this);
+                // A new card builds no tile until it knows where it stands (updateSight below).
+                card = new ThemeCardView(m_model, theme, folders, index, m_glider, this, QRect());
                 card->show();
             } else if (card->theme() != theme || card->folders() != folders || card->index() != index) {
                 card->setContent(theme, folders, index);
@@ -239,5 +243,96 @@ void ThemeColumnsView::relayout()
     for (int c = 0; c < m_zones.size(); ++c) {
         if (m_zones[c]->geometry() != geometry.zones[c])
             m_zones[c]->setGeometry(geometry.zones[c]);
+    }
+    updateSight();
+}
+
+QAbstractScrollArea* ThemeColumnsView::scrollArea() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+            return area->viewport()->isAncestorOf(this) ? area : nullptr;
+    }
+    return nullptr;
+}
+
+QRect ThemeColumnsView::sight() const
+{
+    QAbstractScrollArea* area = scrollArea();
+    if (!area)
+        return rect();
+    QWidget* view = area->viewport();
+    const QRect shown(mapFrom(view, QPoint(0, 0)), view->size());
+    const int margin = std::max(kSightMargin, view->height() / 2);
+    return shown.adjusted(0, -margin, 0, margin);
+}
+
+void ThemeColumnsView::updateSight()
+{
+    // Scrolls move the area's content; resizes change its view.
+    QAbstractScrollArea* area = scrollArea();
+    QWidget* view = area ? area->viewport() : nullptr;
+    if (view != m_watchedView) {
+        if (m_watchedView)
+            m_watchedView->removeEventFilter(this);
+        if (m_watchedContent)
+            m_watchedContent->removeEventFilter(this);
+        m_watchedView = view;
+        m_watchedContent = nullptr;
+        if (view)
+            view->installEventFilter(this);
+    }
+    if (area) {
+        QWidget* content = this;
+        while (content->parentWidget() && content->parentWidget() != area->viewport())
+            content = content->parentWidget();
+        if (content != m_watchedContent) {
+            if (m_watchedContent)
+                m_watchedContent->removeEventFilter(this);
+            m_watchedContent = content;
+            content->installEventFilter(this);
+        }
+    }
+    const QRect board = sight();
+    for (const Placement& placement : std::as_const(m_placements)) {
+        auto* card = static_cast<ThemeCardView*>(m_cards.value(placement.themeID));
+        if (!card)
+            continue;
+        const QRect part = board.intersected(card->geometry());
+        card->setSight(part.isEmpty() ? QRect() : part.translated(-card->pos()));
+    }
+}
+
+bool ThemeColumnsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_watchedContent && event->type() == QEvent::Move)
+        || (watched == m_watchedView && event->type() == QEvent::Resize))
+        updateSight();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ThemeColumnsView::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // Banners above the board come and go.
+    updateSight();
+}
+
+void ThemeColumnsView::revealSelection()
+{
+    if (!m_model || m_model->isSearching() || !m_model->selection())
+        return;
+    auto* area = qobject_cast<QScrollArea*>(scrollArea());
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
+        return;
+    const QUuid id = *m_model->selection();
+    for (const Placement& placement : std::as_const(m_placements)) {
+        auto* card = static_cast<ThemeCardView*>(m_cards.value(placement.themeID));
+        const std::optional<QRect> tile = card ? card->tileRect(id) : std::nullopt;
+        if (!tile)
+            continue;
+        const QPoint centre = mapTo(area->widget(), card->geometry().topLeft() + tile->center());
+        area->ensureVisible(centre.x(), centre.y(), tile->width() / 2 + kCardSpacing, tile->height() / 2 + kCardSpacing);
+        return;
     }
 }

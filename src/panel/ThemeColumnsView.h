@@ -13,6 +13,7 @@
 #include <optional>
 
 class AppModel;
+class QAbstractScrollArea;
 class ColumnEndDropZone;
 class ColumnEndZones;
 class ThemeCardView;
@@ -68,6 +69,17 @@ public:
     // Builds the cards again from the model now (normally coalesced into one turn of the loop).
     void rebuild();
 
+    // The part of the board whose tiles are built: what the scroll area around it shows, and
+    // kSightMargin above and below (at least half the view's height); outside a scroll area,
+    // the whole board.
+    static constexpr int kSightMargin = 240;
+    QRect sight() const;
+    // Tells each card the part of it in sight (after a scroll, a resize or a new layout).
+    void updateSight();
+    // Scrolls the selected folder's tile into view when it is on the board and out of sight
+    // (it is built as it comes in).
+    void revealSelection();
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -75,7 +87,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Geometry {
@@ -86,6 +100,7 @@ private:
     Geometry compute(int width) const;
     void relayout();
     void applyMeasuredWidth(qreal width);
+    QAbstractScrollArea* scrollArea() const;
     void libraryChanged();
     void dragStateChanged();
     void scheduleRebuild();
@@ -102,4 +117,8 @@ private:
     // The animation of the change the pending rebuild shows.
     std::optional<Spring> m_changeSpring;
     mutable QHash<int, int> m_heightForWidth;
+    // The view of the scroll area and its content, which the board watches for resizes and
+    // scrolls (held as widgets: they may be heard from while the area is being destroyed).
+    QPointer<QObject> m_watchedView;
+    QPointer<QObject> m_watchedContent;
 };

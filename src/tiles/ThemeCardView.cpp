@@ -194,10 +194,41 @@ private:
     qreal m_amount = 0;
 };
 
+// ---- Tile area -------------------------------------------------------------------------------
+
+// Where the tiles stand. Its height follows from the number of folders alone; each time it is
+// laid out anew or moves in the card, the card builds the tiles that came into sight.
+class ThemeCardView::TileArea : public QWidget {
+public:
+    explicit TileArea(ThemeCardView* card)
+        : QWidget(card)
+        , m_card(card)
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    // After the layout has placed the tiles at the new size (it hears of the resize first).
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_card->realizeTiles();
+    }
+    void moveEvent(QMoveEvent* event) override
+    {
+        QWidget::moveEvent(event);
+        m_card->realizeTiles();
+    }
+
+private:
+    ThemeCardView* m_card;
+};
+
 // ---- The card --------------------------------------------------------------------------------
 
 ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<FolderItem>& folders, int index,
-    TileGlider* glider, QWidget* parent)
+    TileGlider* glider, QWidget* parent, const std::optional<QRect>& sight)
     : QWidget(parent)
     , m_model(model)
     , m_theme(theme)
@@ -220,9 +251,7 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
     stack->setSpacing(kStackSpacing);
     m_header = new Header(this);
     stack->addWidget(m_header);
-    m_tileArea = new QWidget(this);
-    m_tileArea->setAttribute(Qt::WA_NoSystemBackground);
-    m_tileArea->setFocusPolicy(Qt::NoFocus);
+    m_tileArea = new TileArea(this);
     m_flow = new TileFlowLayout(kMinTileWidth, kTileSpacing, m_tileArea);
     m_flow->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(m_tileArea);
@@ -232,6 +261,7 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
     if (m_glider)
         m_glider->capture();
     m_folders = folders;
+    m_sight = sight;
     rebuildTiles({});
     m_header->follow(std::nullopt);
 
@@ -288,39 +318,45 @@ void ThemeCardView::setContent(const Theme& theme, const QList<FolderItem>& fold
 void ThemeCardView::rebuildTiles(const QList<FolderItem>& old)
 {
     Q_UNUSED(old);
-    QHash<QUuid, FolderTileView*> kept;
-    for (const FolderItem& folder : std::as_const(m_folders)) {
-        if (FolderTileView* tile = m_tiles.take(folder.id))
-            kept.insert(folder.id, tile);
+    // Each folder's place; a folder listed twice (a hand-edited library) shows at its first.
+    m_places.clear();
+    m_places.reserve(m_folders.size());
+    for (int p = 0; p < m_folders.size(); ++p) {
+        if (!m_places.contains(m_folders.at(p).id))
+            m_places.insert(m_folders.at(p).id, p);
     }
+
     // Tiles of folders that left this card.
-    for (FolderTileView* tile : std::as_const(m_tiles)) {
+    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+        if (m_places.contains(it.key())) {
+            ++it;
+            continue;
+        }
         if (m_glider)
-            m_glider->remove(tile);
-        delete tile;
+            m_glider->remove(*it);
+        delete *it;
+        it = m_tiles.erase(it);
     }
-    m_tiles.clear();
     while (QLayoutItem* item = m_flow->takeAt(0))
         delete item;
+    m_flow->setSlots(int(m_folders.size()), FolderTileView::kTileSize.height());
 
-    for (int p = 0; p < m_folders.size(); ++p) {
-        const FolderItem& folder = m_folders.at(p);
-        FolderTileView* tile = kept.value(folder.id);
-        if (tile) {
-            if (tile->folder().path != folder.path && m_glider)
-                m_glider->remove(tile);
-            tile->setFolder(folder);
-            tile->setTint(m_theme.tint);
-        } else {
-            tile = new FolderTileView(
-                m_model, folder, m_theme.tint, {}, m_index * kTileIndexStride + p, false, m_tileArea);
-        }
-        m_flow->addWidget(tile);
-        m_tiles.insert(folder.id, tile);
+    // The tiles kept follow their folders to their new places.
+    for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
+        FolderTileView* tile = it.value();
+        const int place = m_places.value(it.key());
+        const FolderItem& folder = m_folders.at(place);
+        if (tile->folder().path != folder.path && m_glider)
+            m_glider->remove(tile);
+        tile->setFolder(folder);
+        tile->setTint(m_theme.tint);
+        m_flow->addWidgetAt(tile, place);
         if (m_glider)
             m_glider->add(tile);
         tile->show();
     }
+    realizeTiles();
+
     m_tileArea->setVisible(!m_folders.isEmpty());
     m_empty->setVisible(m_folders.isEmpty());
     // The stack caches its heights for width: they change with the tiles.
@@ -328,6 +364,78 @@ void ThemeCardView::rebuildTiles(const QList<FolderItem>& old)
     m_tileArea->updateGeometry();
     layout()->invalidate();
     updateGeometry();
+}
+
+void ThemeCardView::setSight(const std::optional<QRect>& sight)
+{
+    if (sight == m_sight)
+        return;
+    m_sight = sight;
+    realizeTiles();
+}
+
+bool ThemeCardView::holdsTile(const FolderTileView* tile) const
+{
+    // What the person is working with stays, in sight or not.
+    return tile->isHovering() || tile->isPressed() || tile->isRenaming() || tile->ownsSpread()
+        || m_model->drag().draggingFolderID() == tile->folder().id;
+}
+
+void ThemeCardView::realizeTiles()
+{
+    if (!m_flow)
+        return;
+    const int count = int(m_folders.size());
+    std::pair<int, int> build { 0, count };
+    std::pair<int, int> keep { 0, count };
+    if (m_sight) {
+        build = keep = { 0, 0 };
+        if (!m_sight->isEmpty()) {
+            const QRect part = m_sight->translated(-m_tileArea->pos());
+            const QRect area = m_tileArea->rect();
+            build = TileFlowLayout::slotsWithin(
+                area, kMinTileWidth, kTileSpacing, count, FolderTileView::kTileSize.height(), part.top(), part.bottom() + 1);
+            keep = TileFlowLayout::slotsWithin(area, kMinTileWidth, kTileSpacing, count,
+                FolderTileView::kTileSize.height(), part.top() - kSightSlack, part.bottom() + 1 + kSightSlack);
+        }
+    }
+    // Far out of sight: let go.
+    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+        const int place = m_places.value(it.key(), -1);
+        FolderTileView* tile = *it;
+        if ((place >= keep.first && place < keep.second) || holdsTile(tile)) {
+            ++it;
+            continue;
+        }
+        if (m_glider)
+            m_glider->release(tile);
+        m_flow->removeWidget(tile);
+        delete tile;
+        it = m_tiles.erase(it);
+    }
+    for (int p = build.first; p < build.second; ++p) {
+        const FolderItem& folder = m_folders.at(p);
+        if (m_tiles.contains(folder.id) || m_places.value(folder.id) != p)
+            continue;
+        auto* tile = new FolderTileView(m_model, folder, m_theme.tint, {}, m_index * kTileIndexStride + p, false, m_tileArea);
+        m_flow->addWidgetAt(tile, p);
+        m_tiles.insert(folder.id, tile);
+        if (m_glider)
+            m_glider->add(tile);
+        tile->setGeometry(TileFlowLayout::slotRect(
+            m_tileArea->rect(), kMinTileWidth, kTileSpacing, count, FolderTileView::kTileSize.height(), p));
+        tile->show();
+    }
+}
+
+std::optional<QRect> ThemeCardView::tileRect(const QUuid& folderID) const
+{
+    const auto place = m_places.constFind(folderID);
+    if (place == m_places.cend())
+        return std::nullopt;
+    return TileFlowLayout::slotRect(m_tileArea->rect(), kMinTileWidth, kTileSpacing, int(m_folders.size()),
+        FolderTileView::kTileSize.height(), *place)
+        .translated(m_tileArea->pos());
 }
 
 QList<FolderTileView*> ThemeCardView::tiles() const

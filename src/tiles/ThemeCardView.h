@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QPointer>
+#include <QRect>
 #include <QUuid>
 #include <QWidget>
 #include <optional>
@@ -56,8 +57,9 @@ public:
     static constexpr qreal kDropScale = 1.015;
     static constexpr qreal kCardDropOffset = 8;
 
+    // `sight`: as for setSight().
     ThemeCardView(AppModel* model, const Theme& theme, const QList<FolderItem>& folders, int index,
-        TileGlider* glider, QWidget* parent = nullptr);
+        TileGlider* glider, QWidget* parent = nullptr, const std::optional<QRect>& sight = std::nullopt);
     ~ThemeCardView() override;
 
     // Refreshes the card in place; tiles are kept by folder identifier.
@@ -73,8 +75,20 @@ public:
     // The symbol the badge shows (the folder for a name the symbol set does not know).
     QString badgeSymbol() const;
 
+    // The tiles the card holds now, in folder order: those of the places in its sight.
     QList<FolderTileView*> tiles() const;
     FolderTileView* tile(const QUuid& folderID) const;
+
+    // The part of the card (in its coordinates) whose tiles it builds: a card of thousands of
+    // folders makes tiles only for the places its board shows, and lets go of those that leave
+    // the sight by more than kSightSlack (unless the pointer, a rename, a drag or the spread
+    // holds them). None: every tile. The card's height never depends on which tiles it holds.
+    static constexpr int kSightSlack = 240;
+    void setSight(const std::optional<QRect>& sight);
+    const std::optional<QRect>& sight() const { return m_sight; }
+    // Where the tile of a folder of this card stands or would stand, in the card's coordinates,
+    // whether or not it is built.
+    std::optional<QRect> tileRect(const QUuid& folderID) const;
 
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
@@ -144,7 +158,12 @@ private:
     class EmptyState;
     class InsertionMark;
 
+    class TileArea;
+
     void rebuildTiles(const QList<FolderItem>& old);
+    // Makes the tiles of the places in sight and lets go of those far out of it.
+    void realizeTiles();
+    bool holdsTile(const FolderTileView* tile) const;
     void refreshHeader();
     void removeClickMonitor();
     void invalidateFace();
@@ -165,10 +184,13 @@ private:
     QPointer<TileGlider> m_glider;
 
     Header* m_header;
-    QWidget* m_tileArea;
-    TileFlowLayout* m_flow;
+    TileArea* m_tileArea = nullptr;
+    TileFlowLayout* m_flow = nullptr;
     EmptyState* m_empty;
     QHash<QUuid, FolderTileView*> m_tiles;
+    // Each folder's place among the tiles.
+    QHash<QUuid, int> m_places;
+    std::optional<QRect> m_sight;
     RevealOnPresent* m_reveal;
 
     bool m_isHoveringHeader = false;

@@ -109,9 +109,86 @@ QList<QRectF> TileFlowLayout::place(
     return frames;
 }
 
+QRect TileFlowLayout::slotRect(
+    const QRect& bounds, qreal minTileWidth, qreal spacing, int count, qreal tileHeight, int index)
+{
+    // As place() and setGeometry() work it out for tiles of one height.
+    const qreal s = sanitized(spacing);
+    const qreal h = sanitized(tileHeight);
+    const Columns c = columns(minTileWidth, s, QRectF(bounds).width(), count);
+    const int row = index / c.count;
+    const int i = index % c.count;
+    const qreal y = QRectF(bounds).top() + row * (h + s);
+    const qreal centreX = QRectF(bounds).left() + i * (c.tileWidth + s) + c.tileWidth / 2;
+    const QRectF f(centreX - c.tileWidth / 2, y, c.tileWidth, h);
+    const int left = int(std::lround(f.left())), right = int(std::lround(f.right()));
+    return QRect(left, int(std::lround(f.top())), right - left, int(std::lround(f.height())));
+}
+
+std::pair<int, int> TileFlowLayout::slotsWithin(
+    const QRect& bounds, qreal minTileWidth, qreal spacing, int count, qreal tileHeight, int top, int bottom)
+{
+    if (count <= 0 || bottom <= top)
+        return { 0, 0 };
+    const qreal s = sanitized(spacing);
+    const qreal pitch = sanitized(tileHeight) + s;
+    const Columns c = columns(minTileWidth, s, QRectF(bounds).width(), count);
+    const int rows = (count + c.count - 1) / c.count;
+    if (pitch <= 0)
+        return { 0, count };
+    const qreal from = (top - bounds.top()) / pitch;
+    const qreal to = (bottom - bounds.top()) / pitch;
+    const int first = std::clamp(int(std::floor(from)), 0, rows);
+    const int last = std::clamp(int(std::ceil(to)), 0, rows);
+    return { std::min(count, first * c.count), std::min(count, last * c.count) };
+}
+
+void TileFlowLayout::setSlots(int count, qreal tileHeight)
+{
+    m_slotGrid = Slots { std::max(0, count), sanitized(tileHeight) };
+    invalidate();
+}
+
+std::optional<int> TileFlowLayout::slotCount() const
+{
+    return m_slotGrid ? std::optional<int>(m_slotGrid->count) : std::nullopt;
+}
+
+void TileFlowLayout::addWidgetAt(QWidget* widget, int slot)
+{
+    addChildWidget(widget);
+    m_items.append(new QWidgetItem(widget));
+    m_slots.append(slot);
+    invalidate();
+}
+
+QRect TileFlowLayout::slotRect(int index) const
+{
+    if (!m_slotGrid)
+        return {};
+    return slotRect(contentsRect(), m_minTileWidth, m_spacing, m_slotGrid->count, m_slotGrid->tileHeight, index);
+}
+
+std::pair<int, int> TileFlowLayout::slotsWithin(int top, int bottom) const
+{
+    if (!m_slotGrid)
+        return { 0, 0 };
+    return slotsWithin(contentsRect(), m_minTileWidth, m_spacing, m_slotGrid->count, m_slotGrid->tileHeight, top, bottom);
+}
+
+int TileFlowLayout::indexOf(const QWidget* widget) const
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items[i]->widget() == widget)
+            return m_slotGrid ? m_slots.value(i, -1) : int(i);
+    }
+    return -1;
+}
+
 void TileFlowLayout::addItem(QLayoutItem* item)
 {
     m_items.append(item);
+    m_slots.append(-1);
     invalidate();
 }
 
@@ -130,6 +207,7 @@ QLayoutItem* TileFlowLayout::takeAt(int index)
     if (index < 0 || index >= m_items.size())
         return nullptr;
     QLayoutItem* item = m_items.takeAt(index);
+    m_slots.removeAt(index);
     invalidate();
     return item;
 }
@@ -165,6 +243,11 @@ QList<qreal> TileFlowLayout::tileHeights(qreal tileWidth) const
 
 QSizeF TileFlowLayout::sizeThatFits(std::optional<qreal> width) const
 {
+    if (m_slotGrid) {
+        const Columns c = columns(m_minTileWidth, m_spacing, width, m_slotGrid->count);
+        const int rows = (m_slotGrid->count + c.count - 1) / c.count;
+        return QSizeF(c.width, rows > 0 ? rows * m_slotGrid->tileHeight + m_spacing * (rows - 1) : 0);
+    }
     int visible = 0;
     for (QLayoutItem* item : m_items)
         visible += item->isEmpty() ? 0 : 1;
@@ -208,6 +291,11 @@ void TileFlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     const QRect inner = contentsRect();
+    if (m_slotGrid) {
+        for (qsizetype i = 0; i < m_items.size(); ++i)
+            m_items[i]->setGeometry(slotRect(m_slots.value(i, 0)));
+        return;
+    }
     QList<QLayoutItem*> visible;
     for (QLayoutItem* item : m_items)
         if (!item->isEmpty())

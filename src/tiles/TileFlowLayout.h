@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRectF>
 #include <optional>
+#include <utility>
 
 // Rows of equal-width tiles: as many columns as fit at a minimum tile width, the tiles widened
 // to fill the row exactly, each row as tall as its tallest tile; tiles are top-aligned in their
@@ -14,6 +15,11 @@
 // Widths that are not finite numbers (no width proposed) mean "the natural width": one row
 // holding every tile at the minimum width. Negative widths count as 0; a minimum width or a
 // spacing that is negative or not a finite number counts as 0.
+//
+// With setSlots() the layout lays out a number of places of one height, whether or not it holds
+// a tile for each, and puts each tile it holds at its own place: its height and every place
+// follow from the count alone, so a card of thousands of folders keeps tiles only for the places
+// in sight.
 class TileFlowLayout : public QLayout {
     Q_OBJECT
 public:
@@ -35,6 +41,24 @@ public:
     static qreal totalHeight(const QList<qreal>& rowHeights, qreal spacing);
     // Where each tile goes inside `bounds`: its column's rectangle, `heights[i]` tall.
     static QList<QRectF> place(const QRectF& bounds, qreal minTileWidth, qreal spacing, const QList<qreal>& heights);
+    // Place `index` of `count` places `tileHeight` tall inside `bounds`, in whole pixels as the
+    // layout sets it.
+    static QRect slotRect(const QRect& bounds, qreal minTileWidth, qreal spacing, int count, qreal tileHeight, int index);
+    // The places of `count` whose rows reach into `top` … `bottom` (in the coordinates of
+    // `bounds`): the first and one past the last; equal when none does.
+    static std::pair<int, int> slotsWithin(
+        const QRect& bounds, qreal minTileWidth, qreal spacing, int count, qreal tileHeight, int top, int bottom);
+
+    // Lays out `count` places `tileHeight` tall from now on; the tiles go in with addWidgetAt.
+    void setSlots(int count, qreal tileHeight);
+    std::optional<int> slotCount() const;
+    // Adds a tile at its place (with setSlots).
+    void addWidgetAt(QWidget* widget, int slot);
+    QRect slotRect(int index) const;
+    std::pair<int, int> slotsWithin(int top, int bottom) const;
+    // A tile's place with setSlots, else its position among the tiles; -1 for none.
+    int indexOf(const QWidget* widget) const override;
+    using QLayout::indexOf;
 
     // QLayout
     void addItem(QLayoutItem* item) override;
@@ -54,6 +78,12 @@ private:
     QSizeF sizeThatFits(std::optional<qreal> width) const;
 
     QList<QLayoutItem*> m_items;
+    QList<int> m_slots; // each item's place, with setSlots
+    struct Slots {
+        int count = 0;
+        qreal tileHeight = 0;
+    };
+    std::optional<Slots> m_slotGrid;
     qreal m_minTileWidth;
     qreal m_spacing;
     mutable QHash<int, int> m_heightForWidth;

@@ -1,5 +1,6 @@
 #include "tiles/TileGlider.h"
 
+#include "kit/Drawing.h"
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
 #include "model/AnimationContext.h"
@@ -186,6 +187,16 @@ void TileGlider::remove(FolderTileView* tile)
     }
 }
 
+void TileGlider::release(FolderTileView* tile)
+{
+    const QString path = tile->folder().path;
+    if (m_tiles.value(path) != tile)
+        return;
+    m_tiles.remove(path);
+    if (m_flights.contains(path) && m_flights[path].tile == tile)
+        land(path);
+}
+
 FolderTileView* TileGlider::tile(const QString& path) const
 {
     return m_tiles.value(path);
@@ -245,6 +256,10 @@ void TileGlider::settle()
         const Place now = placeOf(tile);
         const auto old = before.constFind(it.key());
         if (old == before.cend()) {
+            // Out of sight it just comes: a change of thousands of folders takes pictures of
+            // the few tiles seen, not of every one.
+            if (Drawing::uncoveredPart(tile).isEmpty())
+                continue;
             // With motion reduced it only fades in.
             const QRectF start = MotionPreference::instance()->reduceMotion()
                 ? now.rect

@@ -28,6 +28,8 @@ private slots:
     void moveFolderToTheme_data();
     void moveFolderToTheme();
     void moveFolderToUnknownFolderDoesNothing();
+    void moveFoldersToThemeIsOneChange();
+    void addManyFoldersIsOneChangeAndOneSave();
     void moveFolderBefore_data();
     void moveFolderBefore();
     void moveFolderBeforeDoesNothing_data();
@@ -263,6 +265,77 @@ void tst_FolderOperations::moveFolderToTheme()
     QCOMPARE(lib->arrangementVersion(), 1);
     QCOMPARE(lib.versionSteps(), 1);
     QCOMPARE(lib.savesScheduled(), 1);
+}
+
+void tst_FolderOperations::moveFoldersToThemeIsOneChange()
+{
+    const Theme work = theme(QStringLiteral("Work"), 0, 0);
+    const Theme home = theme(QStringLiteral("Home"), 1, 1);
+    const QList<FolderItem> folders = {
+        folder(QStringLiteral("/a"), work.id),
+        folder(QStringLiteral("/b")),
+        folder(QStringLiteral("/c"), home.id),
+        folder(QStringLiteral("/d"), work.id),
+    };
+    Library lib(folders, { work, home });
+    QSignalSpy changed(lib.store.get(), &FolderStore::foldersChanged);
+
+    // In the order given, each last of the theme; an identifier twice or unknown counts once or
+    // not at all.
+    lib->moveFoldersToTheme({ folders[3].id, folders[1].id, QUuid::createUuid(), folders[3].id }, home.id);
+    QCOMPARE(ids(lib->folders()), (QList<QUuid> { folders[0].id, folders[2].id, folders[3].id, folders[1].id }));
+    for (const FolderItem& moved : lib->folders().mid(2)) {
+        QCOMPARE(moved.themeID, std::optional<QUuid>(home.id));
+        QVERIFY(moved.isThemeLockedByUser);
+    }
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(lib.versionSteps(), 1);
+    QCOMPARE(lib.savesScheduled(), 1);
+
+    // To the inbox: no theme, no lock; nothing known to move changes nothing.
+    lib->moveFoldersToTheme({ folders[0].id, folders[2].id }, Theme::inboxID());
+    QVERIFY(!lib->folders().at(2).themeID && !lib->folders().at(3).themeID);
+    QVERIFY(!lib->folders().at(3).isThemeLockedByUser);
+    lib.resetCounts();
+    changed.clear();
+    lib->moveFoldersToTheme({ QUuid::createUuid() }, work.id);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(lib.versionSteps(), 0);
+    QCOMPARE(lib.savesScheduled(), 0);
+}
+
+void tst_FolderOperations::addManyFoldersIsOneChangeAndOneSave()
+{
+    // A drop of a whole tree onto a library that already holds some of it.
+    QTemporaryDir disk;
+    QStringList paths;
+    for (int i = 0; i < 1500; ++i) {
+        const QString path = disk.filePath(QStringLiteral("Projects/Project %1").arg(i));
+        QVERIFY(QDir().mkpath(path));
+        paths.append(path);
+    }
+    Library lib;
+    QCOMPARE(lib->addFolders(paths.mid(0, 500)).size(), 500);
+    lib.clock->advance(FolderStore::defaultSaveDelay);
+    lib.resetCounts();
+    QSignalSpy changed(lib.store.get(), &FolderStore::foldersChanged);
+    QSignalSpy written(lib.store.get(), &FolderStore::saved);
+
+    // Every path twice, and a file among them.
+    QStringList dropped = paths + paths;
+    QVERIFY(QFile(disk.filePath(QStringLiteral("notes.txt"))).open(QIODevice::WriteOnly));
+    dropped.insert(700, disk.filePath(QStringLiteral("notes.txt")));
+    const QList<FolderItem> added = lib->addFolders(dropped);
+    QCOMPARE(added.size(), 1000);
+    QCOMPARE(added.first().path, paths.at(500));
+    QCOMPARE(added.last().path, paths.last());
+    QCOMPARE(lib->folders().size(), 1500);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(lib.versionSteps(), 1);
+    QCOMPARE(lib.savesScheduled(), 1);
+    lib.clock->advance(FolderStore::defaultSaveDelay);
+    QCOMPARE(written.count(), 1);
+    QCOMPARE(FolderStore(lib->fileURL()).folders().size(), 1500);
 }
 
 void tst_FolderOperations::moveFolderToUnknownFolderDoesNothing()

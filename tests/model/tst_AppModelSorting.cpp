@@ -157,6 +157,44 @@ private slots:
         QCOMPARE(f.model->sorting().freshFolderIDs(), QSet<QUuid> { added->id });
     }
 
+    // A whole tree dropped on a theme, half of it kept already (some in another theme, some
+    // unsorted): one change of the library moves the kept ones, in the order dropped, and one
+    // adds the rest after them, once they are checked.
+    void addingManyToAThemeIsOneMoveAndOneAdd()
+    {
+        ModelFixture f;
+        const Theme work
+            = f.store->addTheme(QStringLiteral("Work"), QStringLiteral("briefcase"), ThemeTint::Blue, false);
+        const Theme home = f.store->addTheme(QStringLiteral("Home"), QStringLiteral("house"), ThemeTint::Teal, false);
+        QStringList paths;
+        QList<QUuid> keptIDs;
+        for (int i = 0; i < 200; ++i) {
+            const FolderItem kept
+                = f.keep(QStringLiteral("Kept %1").arg(i), i % 2 ? std::optional<QUuid>(home.id) : std::nullopt);
+            paths.prepend(kept.path);
+            keptIDs.prepend(kept.id);
+        }
+        for (int i = 0; i < 200; ++i)
+            paths.append(f.makeFolder(QStringLiteral("New %1").arg(i)));
+        QSignalSpy changed(f.store.get(), &FolderStore::foldersChanged);
+        const qint64 version = f.store->arrangementVersion();
+
+        f.model->addFolders(urls(paths), work.id);
+        // The kept ones move at once; so many new ones are checked on disk off the GUI thread.
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(f.store->folders(work.id).size(), 200);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, 10000);
+        QCOMPARE(f.store->arrangementVersion(), version + 2);
+        const QList<FolderItem> inWork = f.store->folders(work.id);
+        QCOMPARE(inWork.size(), 400);
+        QList<QUuid> moved;
+        for (const FolderItem& folder : inWork.mid(0, 200))
+            moved.append(folder.id);
+        QCOMPARE(moved, keptIDs);
+        QCOMPARE(inWork.last().path, paths.last());
+        QCOMPARE(f.feedback->haptics, (QList<Haptic> { Haptic::generic, Haptic::alignment }));
+    }
+
     void addingOnlyKeptFolders_data()
     {
         QTest::addColumn<bool>("withTarget");
@@ -194,8 +232,9 @@ private slots:
         const qint64 version = f.store->arrangementVersion();
         f.model->addFolders(urls({ filed.path, loose.path, f.makeFolder(QStringLiteral("New")) }), Theme::inboxID());
         QCOMPARE(f.store->folder(filed.id)->themeID, std::nullopt);
-        // A folder without a theme differs from the inbox's identifier, so it moves as well.
-        QCOMPARE(f.store->arrangementVersion(), version + 3);
+        // A folder without a theme differs from the inbox's identifier, so it moves as well (the
+        // two in one change).
+        QCOMPARE(f.store->arrangementVersion(), version + 2);
         QCOMPARE(f.model->sorting().isSorting(), false);
         QCOMPARE(f.store->folders().last().displayName(), QStringLiteral("New"));
     }

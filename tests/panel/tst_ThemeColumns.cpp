@@ -8,9 +8,14 @@
 #include "panel/ColumnEndZones.h"
 #include "panel/ThemeColumnsView.h"
 #include "support/ModelStaging.h"
+#include "tiles/FolderTileView.h"
+#include "tiles/ThemeCardView.h"
 #include "tiles/TileGlider.h"
 
 #include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTest>
 #include <memory>
 
@@ -283,6 +288,86 @@ private slots:
             f.model->moveFolderToTheme(moved.id, to.id);
         }
         QTRY_VERIFY_WITH_TIMEOUT(glider->isGliding(moved.path), 2000);
+    }
+
+    // A board of thousands of folders in the panel's scroll area builds the tiles in sight and
+    // a margin around it, more as it scrolls, and lets go of those left far behind; the
+    // keyboard's selection scrolls a tile out of sight in, which is then built.
+    void aLargeBoardBuildsOnlyTheTilesInSight()
+    {
+        BoardFixture f;
+        const Theme small = f.theme(QStringLiteral("Small"), 0, 3);
+        const Theme big = f.store->addTheme(QStringLiteral("Big"), QStringLiteral("folder.fill"), ThemeTint::Blue, false, 1);
+        QList<FolderItem> library = f.store->folders();
+        for (int i = 0; i < 3000; ++i) {
+            FolderItem item = FolderItem::make(QStringLiteral("/nowhere/Folder %1").arg(i));
+            item.themeID = big.id;
+            library.append(item);
+        }
+        f.store->setFolders(library);
+        const QList<FolderItem> bigFolders = f.store->folders(big.id);
+
+        QScrollArea scroll;
+        scroll.setFrameShape(QFrame::NoFrame);
+        scroll.setWidgetResizable(true);
+        scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll.resize(760, 600);
+        auto* content = new QWidget;
+        auto* stack = new QVBoxLayout(content);
+        stack->setContentsMargins(0, 40, 0, 0);
+        auto* board = new ThemeColumnsView(f.model.get(), nullptr, f.columnEnds, content);
+        stack->addWidget(board);
+        scroll.setWidget(content);
+        scroll.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&scroll));
+        QCoreApplication::processEvents();
+        QVERIFY(board->height() > 100000);
+
+        const auto built = [&] { return board->findChildren<FolderTileView*>(); };
+        const auto inReach = [&] {
+            const QRect shown(board->mapFrom(scroll.viewport(), QPoint(0, 0)), scroll.viewport()->size());
+            const QRect reach = shown.adjusted(0, -2 * (ThemeColumnsView::kSightMargin + ThemeCardView::kSightSlack), 0,
+                2 * (ThemeColumnsView::kSightMargin + ThemeCardView::kSightSlack));
+            for (FolderTileView* tile : built()) {
+                if (!reach.intersects(QRect(tile->mapTo(board, QPoint(0, 0)), tile->size())))
+                    return false;
+            }
+            return true;
+        };
+        const auto tileOf = [&](const FolderItem& folder) {
+            auto* card = static_cast<ThemeCardView*>(board->card(big.id));
+            return card ? card->tile(folder.id) : nullptr;
+        };
+        // 760 wide: three columns, three tiles a row.
+        QVERIFY(!built().isEmpty());
+        QVERIFY(built().size() < 80);
+        QVERIFY(inReach());
+        QVERIFY(tileOf(bigFolders.first()));
+        QVERIFY(!tileOf(bigFolders.at(300)));
+        QVERIFY(static_cast<ThemeCardView*>(board->card(small.id))->tiles().size() == 3);
+
+        // Scrolled to the middle: the tiles there, and none of the top.
+        scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        QVERIFY(built().size() < 80);
+        QVERIFY(inReach());
+        QVERIFY(!tileOf(bigFolders.first()));
+        QVERIFY(tileOf(bigFolders.at(1500)));
+
+        // The keyboard walks back from the first folder to the last one, far below.
+        scroll.verticalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+        f.model->setSelection(f.store->folders(small.id).first().id);
+        f.model->moveSelection(-1);
+        QCOMPARE(f.model->selection(), std::optional<QUuid>(bigFolders.last().id));
+        QCoreApplication::processEvents();
+        FolderTileView* last = tileOf(bigFolders.last());
+        QVERIFY(last);
+        const QRect where(last->mapTo(scroll.viewport(), QPoint(0, 0)), last->size());
+        QVERIFY2(scroll.viewport()->rect().contains(where), qPrintable(QStringLiteral("%1, %2").arg(where.y()).arg(where.height())));
+        QVERIFY(last->isVisible());
+        QVERIFY(built().size() < 80);
+        QVERIFY(inReach());
     }
 
     void columnEndsAreRegisteredInTheSpace()

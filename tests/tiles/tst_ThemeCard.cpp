@@ -851,6 +851,72 @@ private slots:
         QVERIFY(emptyCard->height() >= emptyHeight);
     }
 
+    // A card of hundreds of folders with a sight builds the tiles of the rows in it, each where
+    // the card that builds every tile has it, keeps its height whatever it holds, builds more as
+    // the sight moves, lets go of tiles far out of it, and keeps the one being renamed.
+    void aCardBuildsTheTilesInItsSight()
+    {
+        CardFixture f;
+        QList<FolderItem> library = f.store->folders();
+        for (int i = 0; i < 400; ++i) {
+            FolderItem item = FolderItem::make(QStringLiteral("/nowhere/Folder %1").arg(i));
+            item.themeID = f.work.id;
+            library.append(item);
+        }
+        f.store->setFolders(library);
+        const Theme work = *f.store->theme(f.work.id);
+        const QList<FolderItem> folders = f.store->folders(f.work.id);
+        auto* eager = new ThemeCardView(f.model.get(), work, folders, 0, nullptr, &f.space);
+        auto* lazy = new ThemeCardView(f.model.get(), work, folders, 0, nullptr, &f.space, QRect(0, 0, 320, 300));
+        for (ThemeCardView* card : { eager, lazy }) {
+            card->setFixedWidth(320);
+            card->resize(320, card->heightForWidth(320));
+        }
+        f.space.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.space));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(lazy->heightForWidth(320), eager->heightForWidth(320));
+        QCOMPARE(lazy->height(), eager->height());
+        QCOMPARE(eager->tiles().size(), 401);
+
+        const auto placedLikeTheEagerCard = [&](ThemeCardView* card) {
+            for (FolderTileView* tile : card->tiles()) {
+                const QRect where(tile->mapTo(card, QPoint(0, 0)), tile->size());
+                if (where != QRect(eager->tile(tile->folder().id)->mapTo(eager, QPoint(0, 0)), tile->size())
+                    || where != card->tileRect(tile->folder().id) || tile->size() != eager->tiles().first()->size())
+                    return false;
+            }
+            return true;
+        };
+        // 320 wide: three columns of 104-high rows under the header; the first 300 pixels
+        // reach into the third row.
+        QCOMPARE(lazy->tiles().size(), 9);
+        QCOMPARE(lazy->tiles().first()->folder().id, folders.first().id);
+        QVERIFY(placedLikeTheEagerCard(lazy));
+        const QRect last = *lazy->tileRect(folders.last().id);
+        QCOMPARE(last, QRect(eager->tile(folders.last().id)->mapTo(eager, QPoint(0, 0)), last.size()));
+        QVERIFY(!lazy->tile(folders.last().id));
+
+        // Further down: the rows there come, those far above go.
+        FolderTileView* renamed = lazy->tile(folders.at(1).id);
+        f.model->setRenamingFolderID(folders.at(1).id);
+        lazy->setSight(QRect(0, last.top() - 200, 320, 300));
+        QVERIFY(lazy->tile(folders.last().id));
+        QVERIFY(!lazy->tile(folders.first().id));
+        QCOMPARE(lazy->tile(folders.at(1).id), renamed);
+        QVERIFY(lazy->tiles().size() <= 5 * 3 + 1);
+        QVERIFY(placedLikeTheEagerCard(lazy));
+        QCOMPARE(lazy->height(), eager->height());
+
+        // None in sight: none but the renamed one; no sight: every tile.
+        lazy->setSight(QRect());
+        QCOMPARE(lazy->tiles(), QList<FolderTileView*> { renamed });
+        f.model->setRenamingFolderID(std::nullopt);
+        lazy->setSight(std::nullopt);
+        QCOMPARE(lazy->tiles().size(), 401);
+        QVERIFY(placedLikeTheEagerCard(lazy));
+    }
+
     void theNewBadgeFollowsTheUndoableSort()
     {
         CardFixture f;

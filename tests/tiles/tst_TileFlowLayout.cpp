@@ -147,6 +147,67 @@ private slots:
             QVERIFY(std::abs(tiles[i]->geometry().left() - tiles[i - 1]->geometry().right() - gap) <= 1);
     }
 
+    // Places of one height worked out from their count alone match the tiles laid out one by
+    // one, and the places whose rows reach into a stretch of height are found without tiles.
+    void placesOfOneHeight_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("count");
+        QTest::newRow("three columns, a short last row") << 300 << 7;
+        QTest::newRow("uneven tile widths") << 292 << 100;
+        QTest::newRow("one column") << 60 << 5;
+        QTest::newRow("one row") << 1000 << 4;
+    }
+    void placesOfOneHeight()
+    {
+        QFETCH(int, width);
+        QFETCH(int, count);
+        QWidget eager;
+        auto* flow = new TileFlowLayout(84, 2, &eager);
+        QWidget lazy;
+        auto* grid = new TileFlowLayout(84, 2, &lazy);
+        grid->setSlots(count, 104);
+        QList<QWidget*> tiles;
+        for (int i = 0; i < count; ++i) {
+            auto* tile = new QWidget;
+            tile->setFixedHeight(104);
+            flow->addWidget(tile);
+            tiles << tile;
+        }
+        QCOMPARE(grid->heightForWidth(width), flow->heightForWidth(width));
+        QCOMPARE(grid->sizeHint(), flow->sizeHint());
+        QCOMPARE(grid->minimumSize(), flow->minimumSize());
+        const QRect bounds(0, 0, width, flow->heightForWidth(width));
+        flow->setGeometry(bounds);
+        // Only a few places hold a tile, each at its place.
+        auto* held = new QWidget;
+        auto* other = new QWidget;
+        grid->addWidgetAt(held, count - 1);
+        grid->addWidgetAt(other, count / 2);
+        grid->setGeometry(bounds);
+        QCOMPARE(held->geometry(), tiles.last()->geometry());
+        QCOMPARE(other->geometry(), tiles.at(count / 2)->geometry());
+        QCOMPARE(grid->indexOf(held), count - 1);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(grid->slotRect(i), tiles.at(i)->geometry());
+
+        // The places that meet each stretch are those of the tiles that meet it.
+        for (int top = -50; top < bounds.height() + 50; top += 37) {
+            const int bottom = top + 150;
+            const auto [first, last] = grid->slotsWithin(top, bottom);
+            for (int i = 0; i < count; ++i) {
+                const QRect tile = tiles.at(i)->geometry();
+                const bool meets = tile.top() < bottom && tile.bottom() >= top;
+                if (meets)
+                    QVERIFY2(i >= first && i < last, qPrintable(QStringLiteral("%1 in %2 … %3").arg(i).arg(top).arg(bottom)));
+            }
+            // Nothing beyond the rows that meet it and the gaps beside them.
+            QVERIFY(first == last || grid->slotRect(first).top() <= bottom);
+            QVERIFY(first == last || grid->slotRect(last - 1).bottom() + 2 >= top);
+        }
+        QCOMPARE(grid->slotsWithin(10, 10), (std::pair<int, int> { 0, 0 }));
+    }
+
     // In a resizable scroll area (the onboarding grid, the search results) the content is as
     // tall as its rows at the area's width: scrolling ends at the last row, not on a blank
     // stretch as tall as every tile stacked in one column.
