@@ -594,6 +594,8 @@ void FolderTileView::refreshRenaming()
         m_nameField->setFocus(Qt::OtherFocusReason);
         m_restTask.cancel();
     } else if (m_nameField) {
+        // A field that never showed (its tile hidden meanwhile) sees no hide of its own.
+        m_nameField->stopWatchingPresses();
         m_nameField->hide();
         // The keyboard goes back to the search field (the tile takes none itself), unless
         // another name is being typed now; the pointer may have gone meanwhile.
