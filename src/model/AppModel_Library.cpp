@@ -8,6 +8,7 @@
 #include "model/AppSettings.h"
 #include "model/Springs.h"
 #include "platform/Files.h"
+#include "platform/OutsideText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -221,7 +222,7 @@ void AppModel::chooseCover(const QUuid& folderID)
     hidePanel();
     QPointer<AppModel> model(this);
     m_environment.choosers->choosePicture(folder->path, tr("Use as Cover"),
-        tr("Choose a picture for the folder \u201C%1\u201D.").arg(folder->displayName()),
+        tr("Choose a picture for the folder \u201C%1\u201D.").arg(OutsideText::inSentence(folder->displayName())),
         [model, folderID](const std::optional<QString>& picture) {
             if (!model)
                 return;

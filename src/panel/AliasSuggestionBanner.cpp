@@ -8,6 +8,7 @@
 #include "model/AppModel.h"
 #include "model/Springs.h"
 #include "panel/GradientSymbol.h"
+#include "platform/OutsideText.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ QString AliasSuggestionBanner::question(const FolderItem& folder, const QString&
 {
     // The name on disk, not the alias the person may have given it.
     const QString onDisk = QFileInfo(folder.path).fileName();
-    return tr("Rename “%1” to “%2”?").arg(onDisk, name);
+    return tr("Rename “%1” to “%2”?").arg(OutsideText::inSentence(onDisk), OutsideText::inSentence(name));
 }
 
 QString AliasSuggestionBanner::shownText() const

@@ -5,6 +5,7 @@
 #include "model/KeyCombo.h"
 #include "platform/DesktopEntries.h"
 #include "platform/HotKeyCodes.h"
+#include "platform/OutsideText.h"
 
 #include <QFileDialog>
 #include <QEvent>
@@ -81,10 +82,11 @@ void AppPicker::showSelection()
 {
     const QSignalBlocker blocker(this);
     const int index = findData(m_bundleID);
-    // An application that is not installed has no item: the picker then names it as the
-    // footer's hints do, and says that it is missing.
+    // An application that is not installed has no item: the picker then names it and says that
+    // it is missing.
     // (Only then: the picker's width makes room for its placeholder.)
-    setPlaceholderText(index < 0 ? tr("%1 (not installed)").arg(AppSettings::appName(m_bundleID)) : QString());
+    setPlaceholderText(
+        index < 0 ? tr("%1 (not installed)").arg(OutsideText::inSentence(AppSettings::appName(m_bundleID))) : QString());
     setCurrentIndex(index);
 }
 

@@ -15,7 +15,9 @@
 #include "model/Springs.h"
 #include "panel/PanelStyle.h"
 #include "panel/ViewTransitions.h"
+#include "platform/DesktopEntries.h"
 #include "platform/HotKeyCodes.h"
+#include "platform/OutsideText.h"
 #include "platform/Symbols.h"
 #include "tiles/AuroraBackground.h"
 #include "tiles/FolderGlyph.h"
@@ -156,7 +158,7 @@ std::optional<Item> locationItem(const AppModel& model, const QUuid& id)
             QString glyph;
             if (const std::optional<QString> volume = folder->volumePath()) {
                 const QString volumeName = volume->section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-                label = PanelFooter::tr("%1 not connected").arg(volumeName);
+                label = PanelFooter::tr("%1 not connected").arg(OutsideText::inSentence(volumeName));
                 glyph = QStringLiteral("externaldrive.badge.xmark");
             } else {
                 label = PanelFooter::tr("Not found");
@@ -369,8 +371,13 @@ QString PanelFooter::cutLocation(const QString& text)
 
 PanelFooter::Row PanelFooter::row(const AppModel& model)
 {
-    const QString app = model.settings().terminalName();
-    const QString inApp = tr("In %1").arg(app);
+    // Where the alternate app is not installed, Alt opens the folder as a plain click does:
+    // the rows offer nothing for it.
+    const auto alternateHint = [&model](const QString& keys) -> std::optional<Item> {
+        if (!DesktopEntries::find(model.settings().terminalBundleID()))
+            return std::nullopt;
+        return keyHint(keys, tr("In %1").arg(OutsideText::inSentence(model.settings().terminalName())));
+    };
     Row row;
 
     if (model.spreading().spread()) {
@@ -398,7 +405,7 @@ PanelFooter::Row PanelFooter::row(const AppModel& model)
             const std::optional<Item> holds = contentsItem(model, *id);
             const Item click = keyHint(tr("Click"), tr("Open"));
             const Item reveal = keyHint(KeyCombo::withModifiers(Ctrl, tr("Click")), tr("Enclosing Folder"));
-            const Item alternate = keyHint(KeyCombo::withModifiers(Alt, tr("Click")), inApp);
+            const std::optional<Item> alternate = alternateHint(KeyCombo::withModifiers(Alt, tr("Click")));
             row.variants = {
                 assemble({ n, where, holds, click, reveal, alternate }),
                 assemble({ n, where, holds, reveal, alternate }),
@@ -420,7 +427,7 @@ PanelFooter::Row PanelFooter::row(const AppModel& model)
             const std::optional<Item> inside
                 = looksInside ? std::optional<Item>(keyHint(keyText(Qt::Key_Space), tr("Look Inside"))) : std::nullopt;
             const Item reveal = keyHint(keyText(Qt::Key_Return, Ctrl), tr("Enclosing Folder"));
-            const Item alternate = keyHint(keyText(Qt::Key_Return, Alt), inApp);
+            const std::optional<Item> alternate = alternateHint(keyText(Qt::Key_Return, Alt));
             row.variants = {
                 assemble({ n, where, holds, open, inside, reveal, alternate }),
                 assemble({ n, where, open, inside, reveal, alternate }),

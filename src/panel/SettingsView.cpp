@@ -20,6 +20,7 @@
 #include "panel/SettingsSection.h"
 #include "panel/WrappedLabel.h"
 #include "panel/ShortcutRecorder.h"
+#include "platform/OutsideText.h"
 #include "platform/Symbols.h"
 #include "tiles/ToggleSwitch.h"
 
@@ -511,12 +512,15 @@ void SettingsView::showIntelligenceStatus()
 
 QString SettingsView::modelDetails(const LanguageModel& languageModel, FolderIntelligence::Status status)
 {
-    const QString server = languageModel.settings().baseUrl.toDisplayString(
+    const QString address = languageModel.settings().baseUrl.toDisplayString(
         QUrl::RemoveUserInfo | QUrl::StripTrailingSlash);
+    // The model's name and the address come from the server and the settings: each is set
+    // apart from the sentence, in one line.
+    const QString server = OutsideText::inSentence(address);
     switch (status) {
     case FolderIntelligence::Status::TurnedOff: return {};
     case FolderIntelligence::Status::Ready:
-        return tr("Model “%1” on the server at %2").arg(languageModel.modelName(), server);
+        return tr("Model “%1” on the server at %2").arg(OutsideText::inSentence(languageModel.modelName()), server);
     case FolderIntelligence::Status::AppleIntelligenceNotEnabled: return tr("Looked for a server at %1").arg(server);
     default: return tr("Server at %1").arg(server);
     }

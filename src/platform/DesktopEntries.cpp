@@ -1,14 +1,17 @@
 #include "platform/DesktopEntries.h"
 
+#include "platform/DesktopLaunch.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <algorithm>
 
 namespace DesktopEntries {
 
@@ -107,23 +110,93 @@ std::optional<QString> idForFile(const QString& path)
     return std::nullopt;
 }
 
+bool isTerminal(const QHash<QString, QString>& keys)
+{
+    return keys.value(QStringLiteral("Categories")).split(QLatin1Char(';')).contains(QLatin1String("TerminalEmulator"));
+}
+
+namespace {
+
+// The program an entry's Exec line starts, found on the PATH, with its links followed.
+QString entryProgram(const QHash<QString, QString>& keys)
+{
+    const std::optional<QStringList> arguments = splitExec(keys.value(QStringLiteral("Exec")));
+    if (!arguments || arguments->isEmpty())
+        return {};
+    const QString& first = arguments->first();
+    const QString program = QDir::isAbsolutePath(first) ? first : QStandardPaths::findExecutable(first);
+    return program.isEmpty() ? QString() : QFileInfo(program).canonicalFilePath();
+}
+
+// Debian's alternatives point x-terminal-emulator at "gnome-terminal.wrapper" and the like.
+QString withoutWrapper(const QString& fileName)
+{
+    return fileName.endsWith(QLatin1String(".wrapper")) ? fileName.chopped(8) : fileName;
+}
+
+// Every installed terminal's ID, in the order of the application folders, by ID within each.
+QStringList installedTerminals()
+{
+    QStringList ids;
+    for (const QString& directory : applicationDirectories()) {
+        QStringList files;
+        QDirIterator it(directory, { QStringLiteral("*.desktop") }, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        std::sort(files.begin(), files.end());
+        for (const QString& file : std::as_const(files)) {
+            const std::optional<QString> id = idForFile(file);
+            if (!id || ids.contains(*id))
+                continue;
+            // An ID found earlier hides this file; find() says which file counts.
+            const std::optional<Entry> entry = find(*id);
+            if (entry && entry->path == file && isTerminal(readMainGroup(file)))
+                ids << *id;
+        }
+    }
+    return ids;
+}
+
+// The terminal that x-terminal-emulator starts, when an entry names it.
+std::optional<QString> desktopTerminal(const QStringList& terminals)
+{
+    const QString link = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
+    if (link.isEmpty())
+        return std::nullopt;
+    const QString target = QFileInfo(link).canonicalFilePath();
+    const QString targetName = withoutWrapper(QFileInfo(target).fileName());
+    for (const QString& id : terminals) {
+        const std::optional<Entry> entry = find(id);
+        const QString program = entry ? entryProgram(readMainGroup(entry->path)) : QString();
+        if (!program.isEmpty() && (program == target || QFileInfo(program).fileName() == targetName))
+            return id;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QString defaultTerminalID()
 {
-    QStringList candidates;
     QString fromEnvironment = qEnvironmentVariable("TERMINAL").trimmed();
     if (!fromEnvironment.isEmpty()) {
         fromEnvironment = fromEnvironment.section(QLatin1Char('/'), -1);
         if (!fromEnvironment.endsWith(QLatin1String(".desktop")))
             fromEnvironment += QLatin1String(".desktop");
-        candidates << fromEnvironment;
+        if (find(fromEnvironment))
+            return fromEnvironment;
     }
-    candidates << QStringLiteral("org.gnome.Terminal.desktop") << QStringLiteral("org.gnome.Console.desktop")
-               << QStringLiteral("org.kde.konsole.desktop") << QStringLiteral("xfce4-terminal.desktop")
-               << QStringLiteral("debian-xterm.desktop") << QStringLiteral("xterm.desktop");
-    for (const QString& id : candidates) {
+    const QStringList terminals = installedTerminals();
+    if (const std::optional<QString> chosen = desktopTerminal(terminals))
+        return *chosen;
+    for (const QString id : { QStringLiteral("org.gnome.Terminal.desktop"), QStringLiteral("org.gnome.Console.desktop"),
+             QStringLiteral("org.kde.konsole.desktop"), QStringLiteral("xfce4-terminal.desktop"),
+             QStringLiteral("debian-xterm.desktop"), QStringLiteral("xterm.desktop") }) {
         if (find(id))
             return id;
     }
+    if (!terminals.isEmpty())
+        return terminals.first();
     return QStringLiteral("org.gnome.Terminal.desktop");
 }
 

@@ -24,10 +24,15 @@ std::optional<Entry> find(const QString& id);
 // file elsewhere, which no ID names.
 std::optional<QString> idForFile(const QString& path);
 
-// The terminal to offer by default: the first installed of the entry named by $TERMINAL,
-// GNOME Terminal, GNOME Console, Konsole, the Xfce terminal and xterm; GNOME Terminal's
-// ID when none is installed.
+// The terminal to offer by default: the entry named by $TERMINAL when installed; else the
+// desktop's terminal, the installed entry whose program x-terminal-emulator starts; else the
+// first installed of GNOME Terminal, GNOME Console, Konsole, the Xfce terminal and xterm; else
+// the first installed entry of the TerminalEmulator category (folders in search order, IDs in
+// order within each); GNOME Terminal's ID when no terminal is installed.
 QString defaultTerminalID();
+
+// Whether an entry's keys put it in the TerminalEmulator category.
+bool isTerminal(const QHash<QString, QString>& keys);
 
 // The keys of a file's [Desktop Entry] group, values unescaped; empty when the file is
 // not a desktop entry (or holds more than 1 MiB).

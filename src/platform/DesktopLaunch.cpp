@@ -186,12 +186,9 @@ bool launch(const QString& id, const QString& path)
         return false;
     const QHash<QString, QString> keys = readMainGroup(entry->path);
     const QString exec = keys.value(QStringLiteral("Exec"));
-    const bool isTerminal
-        = keys.value(QStringLiteral("Categories")).split(QLatin1Char(';')).contains(QLatin1String("TerminalEmulator"));
-
     LaunchContext context;
     // A terminal opens in the folder; handed as an argument it would be run as a command.
-    if (!isTerminal)
+    if (!isTerminal(keys))
         context.paths = { path };
     context.icon = keys.value(QStringLiteral("Icon"));
     context.name = entry->name;

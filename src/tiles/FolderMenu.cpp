@@ -7,6 +7,8 @@
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "model/Springs.h"
+#include "platform/DesktopEntries.h"
+#include "platform/OutsideText.h"
 #include "platform/Symbols.h"
 
 #include <QGuiApplication>
@@ -128,8 +130,13 @@ QList<FolderMenu::Entry> FolderMenu::entries(AppModel& appModel, const FolderIte
     QList<Entry> list;
     list.append(action(QStringLiteral("open"), tr("Open"), open(AppModel::OpenMode::open)));
     list.append(action(QStringLiteral("reveal"), tr("Show in Enclosing Folder"), open(AppModel::OpenMode::reveal)));
-    list.append(action(QStringLiteral("alternate"), tr("Open in %1").arg(appModel.settings().terminalName()),
-        open(AppModel::OpenMode::alternateApp)));
+    // Offered only where the alternate app is installed: elsewhere it would open the folder as
+    // "Open" does.
+    if (DesktopEntries::find(appModel.settings().terminalBundleID())) {
+        list.append(action(QStringLiteral("alternate"),
+            tr("Open in %1").arg(OutsideText::inSentence(appModel.settings().terminalName())),
+            open(AppModel::OpenMode::alternateApp)));
+    }
     list.append(separator());
 
     list.append(action(QStringLiteral("rename"), tr("Rename…"), [model, id] {

@@ -12,6 +12,7 @@
 #include "model/Springs.h"
 #include "platform/FileTypes.h"
 #include "platform/MotionPreference.h"
+#include "platform/OutsideText.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/InlineNameField.h"
 #include "tiles/Levitate.h"
@@ -337,7 +338,7 @@ QString FolderTileView::missingText() const
 {
     const std::optional<QString> volume = m_folder.volumePath();
     if (volume && m_model->store().disconnectedDisks().contains(*volume))
-        return QFileInfo(*volume).fileName() + tr(" not connected");
+        return OutsideText::inSentence(QFileInfo(*volume).fileName()) + tr(" not connected");
     return tr("Not found");
 }
 
@@ -593,6 +594,8 @@ void FolderTileView::refreshRenaming()
         m_nameField->setFocus(Qt::OtherFocusReason);
         m_restTask.cancel();
     } else if (m_nameField) {
+        // A field that never showed (its tile hidden meanwhile) sees no hide of its own.
+        m_nameField->stopWatchingPresses();
         m_nameField->hide();
         // The keyboard goes back to the search field (the tile takes none itself), unless
         // another name is being typed now; the pointer may have gone meanwhile.

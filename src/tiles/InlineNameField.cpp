@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace {
 
@@ -25,11 +26,34 @@ InlineNameField::InlineNameField(const QString& placeholder, const QFont& font, 
     setAttribute(Qt::WA_MacShowFocusRect, false);
 }
 
+InlineNameField::~InlineNameField()
+{
+    watchPresses(false);
+}
+
 void InlineNameField::begin(const QString& text)
 {
     setText(text);
     selectAll();
     applyLook();
+    watchPresses(true);
+}
+
+void InlineNameField::stopWatchingPresses()
+{
+    watchPresses(false);
+}
+
+void InlineNameField::setPressSlack(qreal beside, qreal above)
+{
+    m_slackBeside = beside;
+    m_slackAbove = above;
+}
+
+bool InlineNameField::isNear(const QPointF& globalPosition) const
+{
+    const QRectF field(mapToGlobal(QPointF(0, 0)), QSizeF(size()));
+    return field.adjusted(-m_slackBeside, -m_slackAbove, m_slackBeside, m_slackAbove).contains(globalPosition);
 }
 
 QColor InlineNameField::fill() const
@@ -76,11 +100,19 @@ void InlineNameField::focusInEvent(QFocusEvent* event)
 
 void InlineNameField::focusOutEvent(QFocusEvent* event)
 {
-    watchPresses(false);
-    QLineEdit::focusOutEvent(event);
     // The field's own context menu takes the focus for a moment.
-    if (event->reason() != Qt::PopupFocusReason)
+    const bool forGood = event->reason() != Qt::PopupFocusReason;
+    if (forGood)
+        watchPresses(false);
+    QLineEdit::focusOutEvent(event);
+    if (forGood)
         emit focusLost();
+}
+
+void InlineNameField::hideEvent(QHideEvent* event)
+{
+    watchPresses(false);
+    QLineEdit::hideEvent(event);
 }
 
 void InlineNameField::watchPresses(bool watch)
@@ -99,11 +131,14 @@ bool InlineNameField::eventFilter(QObject* watched, QEvent* event)
     // A press reaches here once for each widget it passes on its way up; the first decides.
     // Presses in a menu (the field's own among them) leave the keyboard where it is; a press
     // on a widget that takes no keyboard would too, so the field lets it go itself.
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && hasFocus()
+    if (m_watchesPresses && event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && isVisible()
         && !QApplication::activePopupWidget()) {
-        const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
-        if (!QRectF(mapToGlobal(QPointF(0, 0)), QSizeF(size())).contains(at))
-            clearFocus();
+        if (!isNear(static_cast<QMouseEvent*>(event)->globalPosition())) {
+            const QPointer<InlineNameField> self(this);
+            emit pressedOutside();
+            if (self && hasFocus())
+                clearFocus();
+        }
     }
     return QLineEdit::eventFilter(watched, event);
 }

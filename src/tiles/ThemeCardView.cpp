@@ -35,9 +35,6 @@ namespace {
 
 using Palette::withAlpha;
 
-// How far around the name field a press still counts as inside it.
-constexpr qreal kFieldSlackX = 8;
-constexpr qreal kFieldSlackY = 5;
 constexpr qreal kMarkHeight = 4;
 constexpr qreal kMarkRise = 9;
 constexpr qreal kMarkStartScale = 0.3;
@@ -250,6 +247,15 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
     stack->setContentsMargins(margin, margin, margin, margin);
     stack->setSpacing(kStackSpacing);
     m_header = new Header(this);
+    m_rename = new ThemeNameEditor(model, m_header);
+    connect(m_rename, &ThemeNameEditor::started, this, [this] {
+        refreshHeader();
+        m_header->followRenaming();
+    });
+    connect(m_rename, &ThemeNameEditor::ended, this, [this](const QPixmap& leavingField, const QRectF& where) {
+        m_header->followRenaming(leavingField, where);
+        refreshHeader();
+    });
     stack->addWidget(m_header);
     m_tileArea = new TileArea(this);
     m_flow = new TileFlowLayout(kMinTileWidth, kTileSpacing, m_tileArea);
@@ -269,7 +275,7 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
     m_reveal->setPresented(model->isPanelVisible());
     connect(model, &AppModel::isPanelVisibleChanged, this, [this] {
         m_reveal->setPresented(m_model->isPanelVisible());
-        if (!m_model->isPanelVisible() && m_isRenaming)
+        if (!m_model->isPanelVisible() && isRenaming())
             commitRename();
         if (!m_model->isPanelVisible())
             releaseHiddenPictures();
@@ -286,7 +292,6 @@ ThemeCardView::ThemeCardView(AppModel* model, const Theme& theme, const QList<Fo
 
 ThemeCardView::~ThemeCardView()
 {
-    removeClickMonitor();
     // The mark belongs to the parent, which may be deleting its children right now.
     if (m_mark) {
         m_mark->hide();
@@ -509,8 +514,7 @@ void ThemeCardView::refreshHeader()
     m_header->follow(AnimationContext::current());
     m_header->invalidate();
     update(m_header->geometry().adjusted(-8, -8, 8, 8));
-    if (m_nameField)
-        m_nameField->setGeometry(m_header->parts().field.adjusted(-6, 0, 0, 0).toAlignedRect());
+    m_rename->place(m_header->parts().field.adjusted(-6, 0, 0, 0).toAlignedRect());
 }
 
 qreal ThemeCardView::renameAmount() const
@@ -827,111 +831,25 @@ void ThemeCardView::startDrag()
 
 // ---- Renaming --------------------------------------------------------------------------------
 
-QString ThemeCardView::nameDraft() const
-{
-    return m_nameField ? m_nameField->text() : QString();
-}
-
 void ThemeCardView::startRename()
 {
-    if (isInbox() || m_isRenaming)
-        return;
-    if (!m_nameField) {
-        m_nameField = new InlineNameField(
-            tr("Theme name"), m_header->nameFont(), InlineNameField::Look { 7, 0.55, 2, 6 }, m_header);
-        connect(m_nameField, &QLineEdit::returnPressed, this, &ThemeCardView::commitRename);
-        connect(m_nameField, &InlineNameField::cancelled, this, &ThemeCardView::endRename);
-        // A focus that leaves for good commits; the check waits a turn so that a focus
-        // passing through (a click that lands back in the field) does not.
-        connect(m_nameField, &InlineNameField::focusLost, this, [this] {
-            QTimer::singleShot(0, this, [this] {
-                if (m_isRenaming && m_nameField && !m_nameField->hasFocus())
-                    commitRename();
-            });
-        });
-    }
-    m_nameField->begin(m_theme.name);
-    m_isRenaming = true;
-    refreshHeader();
-    m_header->followRenaming();
-    m_nameField->show();
-    // Focus one turn later, once the field is laid out and shown.
-    QTimer::singleShot(0, m_nameField, [field = QPointer<InlineNameField>(m_nameField), this] {
-        if (field && m_isRenaming)
-            field->setFocus(Qt::OtherFocusReason);
-    });
-    removeClickMonitor();
-    qApp->installEventFilter(this);
-    m_clickMonitor = true;
+    if (!isInbox())
+        m_rename->start(m_theme.id, m_theme.name, m_header->nameFont());
 }
 
 void ThemeCardView::commitRename()
 {
-    if (!m_isRenaming)
-        return;
-    const QString draft = nameDraft();
-    m_model->renameTheme(m_theme.id, draft);
-    endRename();
+    m_rename->commit();
 }
 
 void ThemeCardView::endRename()
 {
-    removeClickMonitor();
-    if (!m_isRenaming)
-        return;
-    m_isRenaming = false;
-    if (m_nameField) {
-        // Hidden before anything else so its focus loss does not commit again.
-        InlineNameField* field = m_nameField;
-        m_nameField = nullptr;
-        field->disconnect(this);
-        // It fades out where it stood, as a picture.
-        field->setGraphicsEffect(nullptr);
-        const QPixmap picture = isVisible() ? field->grab() : QPixmap();
-        const QRectF where = field->geometry();
-        field->hide();
-        field->deleteLater();
-        m_header->followRenaming(picture, where);
-    } else {
-        m_header->followRenaming();
-    }
-    refreshHeader();
-    m_model->requestSearchFocus();
-}
-
-void ThemeCardView::removeClickMonitor()
-{
-    if (!m_clickMonitor)
-        return;
-    qApp->removeEventFilter(this);
-    m_clickMonitor = false;
+    m_rename->cancel();
 }
 
 bool ThemeCardView::isInsideNameField(const QPointF& globalPosition) const
 {
-    if (!m_nameField || !m_nameField->isVisible())
-        return false;
-    const QRectF field(QPointF(m_nameField->mapToGlobal(QPoint(0, 0))), QSizeF(m_nameField->size()));
-    return field.adjusted(-kFieldSlackX, -kFieldSlackY, kFieldSlackX, kFieldSlackY).contains(globalPosition);
-}
-
-bool ThemeCardView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_clickMonitor && event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
-        // Every press in the application's windows reaches here once per widget it passes; the
-        // first (the widget under the pointer) decides.
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (m_isRenaming && !isInsideNameField(mouse->globalPosition()))
-            commitRename();
-        return false;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void ThemeCardView::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    removeClickMonitor();
+    return m_rename->keepsEditing(globalPosition);
 }
 
 void ThemeCardView::changeEvent(QEvent* event)

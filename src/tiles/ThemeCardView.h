@@ -7,6 +7,7 @@
 #include "tiles/CardDropDelegate.h"
 #include "tiles/FolderGlyph.h"
 #include "tiles/InlineNameField.h"
+#include "tiles/ThemeNameEditor.h"
 
 #include <QHash>
 #include <QList>
@@ -95,16 +96,16 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // ---- Renaming ----
-    bool isRenaming() const { return m_isRenaming; }
-    QString nameDraft() const;
-    InlineNameField* nameField() const { return m_nameField; }
+    // ---- Renaming (ThemeNameEditor) ----
+    bool isRenaming() const { return m_rename->isEditing(); }
+    QString nameDraft() const { return m_rename->draft(); }
+    InlineNameField* nameField() const { return m_rename->field(); }
     void startRename();
     // Saves the draft through the model when renaming, then ends renaming.
     void commitRename();
     // Leaves renaming without saving.
     void endRename();
-    bool hasClickMonitor() const { return m_clickMonitor; }
+    bool hasClickMonitor() const { return m_rename->watchesPresses(); }
     // How far the name has given way to its field as renaming starts (0 … 1), and back.
     qreal renameAmount() const;
     // How far the header's hover look is in: 0 … 1.
@@ -144,14 +145,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Header;
@@ -165,7 +164,6 @@ private:
     void realizeTiles();
     bool holdsTile(const FolderTileView* tile) const;
     void refreshHeader();
-    void removeClickMonitor();
     void invalidateFace();
     void releaseHiddenPictures();
     void paintFace(QPainter& painter, const QRectF& rect) const;
@@ -194,9 +192,7 @@ private:
     RevealOnPresent* m_reveal;
 
     bool m_isHoveringHeader = false;
-    bool m_isRenaming = false;
-    bool m_clickMonitor = false;
-    InlineNameField* m_nameField = nullptr;
+    ThemeNameEditor* m_rename;
 
     CardDropDelegate m_drop;
     DropTarget m_dropTarget;

@@ -386,7 +386,8 @@ std::unique_ptr<QWidget> folderMenu(const QString& openSubmenu)
     ModelFixture& f = *picture->fixture;
     for (int i = 0; i < 200 && f.intelligence->status() != FolderIntelligence::Status::Ready; ++i)
         gallery::settle(10);
-    f.settings->setTerminalBundleID(QStringLiteral("org.gnome.Console.desktop"));
+    // An alternate app the pictures have installed: the menu offers it.
+    f.settings->setTerminalBundleID(QStringLiteral("org.gnome.Terminal.desktop"));
     const QList<Theme> themes {
         { QUuid::createUuid(), QStringLiteral("Work"), QStringLiteral("briefcase.fill"), ThemeTint::Blue, 0, false, 0,
             false },

@@ -102,7 +102,7 @@ private slots:
         const FakeChoosers::PictureRequest request = f.choosers->pictureRequests.first();
         QCOMPARE(request.directory, folder.path);
         QCOMPARE(request.prompt, QStringLiteral("Use as Cover"));
-        QCOMPARE(request.message, QStringLiteral("Choose a picture for the folder \u201CSummer\u201D."));
+        QCOMPARE(request.message, QStringLiteral("Choose a picture for the folder \u201C\u2068Summer\u2069\u201D."));
         QCOMPARE(f.showPanelCalls, 0);
 
         request.done(savePicture(folder.path + QStringLiteral("/beach.png")));

@@ -153,20 +153,20 @@ private slots:
         QCOMPARE(picker.iconSize(), QSize(16, 16));
     }
 
-    // An application that is not installed has no item; the picker names it as the footer's
-    // Alt hints do, never by its desktop-entry ID, and says that it is missing.
+    // An application that is not installed has no item; the picker names it as the settings
+    // name the alternate app, never by its desktop-entry ID, and says that it is missing.
     void missingCurrentIsNamed_data()
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("shown");
         QTest::newRow("well known, no entry") << "org.gnome.Console.desktop"
-                                              << "Console (not installed)";
+                                              << "\u2068Console\u2069 (not installed)";
         QTest::newRow("well known, hidden entry") << "org.kde.dolphin.desktop"
-                                                  << "Dolphin (not installed)";
+                                                  << "\u2068Dolphin\u2069 (not installed)";
         QTest::newRow("well known, program missing") << "geany.desktop"
-                                                     << "Geany (not installed)";
+                                                     << "\u2068Geany\u2069 (not installed)";
         QTest::newRow("unknown") << "ghost.desktop"
-                                 << "Terminal (not installed)";
+                                 << "\u2068Terminal\u2069 (not installed)";
     }
 
     void missingCurrentIsNamed()
@@ -180,10 +180,11 @@ private slots:
         QCOMPARE(picker.findData(id), -1);
         QCOMPARE(picker.currentIndex(), -1);
         QCOMPARE(picker.placeholderText(), shown);
-        // The footer's "In …" names the same application.
+        // The settings' name of the alternate app is the same.
         AppSettings settings(JsonSettingsFormat::open(m_dirs.filePath("settings.json")));
         settings.setTerminalBundleID(id);
-        QCOMPARE(picker.placeholderText(), QStringLiteral("%1 (not installed)").arg(settings.terminalName()));
+        QCOMPARE(picker.placeholderText(),
+            QStringLiteral("\u2068%1\u2069 (not installed)").arg(settings.terminalName()));
     }
 
     void choosingAnApplication()

@@ -131,7 +131,7 @@ private slots:
         f.store->updateFolder(folder.id, [](FolderItem& item) { item.alias = QStringLiteral("Projects"); });
         f.model->setAliasSuggestion(AppModel::AliasSuggestion { folder.id, QStringLiteral("Client Projects") });
         AliasSuggestionBanner banner(f.model.get(), *f.store->folder(folder.id), QStringLiteral("Client Projects"));
-        QCOMPARE(banner.shownText(), QString::fromUtf8("Rename “prj-2024” to “Client Projects”?"));
+        QCOMPARE(banner.shownText(), QString::fromUtf8("Rename “\u2068prj-2024\u2069” to “\u2068Client Projects\u2069”?"));
 
         QTest::mouseClick(banner.notNowButton(), Qt::LeftButton);
         QVERIFY(!f.model->aliasSuggestion());

@@ -4,6 +4,8 @@
 #include "insights/SpreadContents.h"
 #include "kit/Palette.h"
 #include "panel/PanelFooter.h"
+#include "platform/DesktopEntries.h"
+#include "support/InstalledApps.h"
 #include "tiles/AuroraBackground.h"
 
 #include <QDir>
@@ -104,7 +106,11 @@ private slots:
     // are written as the desktop writes shortcuts (the hot key's own notation).
     void variants()
     {
+        InstalledApps apps;
+        apps.addEntry(QStringLiteral("standin-terminal.desktop"), QStringLiteral("Stand-in Terminal"), true,
+            QStringLiteral("standin-terminal"));
         ModelFixture f;
+        f.settings->setTerminalBundleID(QStringLiteral("standin-terminal.desktop"));
         const FolderItem folder = f.keep("Projects");
         f.model->setSelection(folder.id);
         Row row = PanelFooter::row(*f.model);
@@ -115,8 +121,8 @@ private slots:
         QCOMPARE(describe(row.variants[2]), QStringList({ "name", "location", "Return", "Space", "Ctrl+Return" }));
         QCOMPARE(describe(row.variants[3]), QStringList({ "name", "location", "Return", "Space" }));
         QCOMPARE(describe(row.variants[4]), QStringList({ "name", "Return", "Space" }));
-        // The alternate application is named.
-        QCOMPARE(row.variants[0].last().label, QStringLiteral("In %1").arg(f.settings->terminalName()));
+        // The alternate application is named, its name set apart from the sentence's direction.
+        QCOMPARE(row.variants[0].last().label, QStringLiteral("In \u2068Stand-in Terminal\u2069"));
 
         // Folder contents off: no Space hint anywhere.
         f.settings->setShowsFolderContents(false);
@@ -135,6 +141,44 @@ private slots:
         row = PanelFooter::row(*f.model);
         QCOMPARE(describe(row.variants[0]), QStringList({ "name", "Tab", "Return", "Ctrl+Return", "Esc" }));
         QCOMPARE(describe(row.variants[1]), QStringList({ "name", "Tab", "Return", "Esc" }));
+    }
+
+    // Where the alternate app is not installed, Alt opens the folder as a plain click does, so
+    // neither the hover nor the selection row offers it. A terminal only named by $TERMINAL, or
+    // chosen once and removed since, counts as not installed.
+    void theAlternateAppOnlyWhereInstalled_data()
+    {
+        QTest::addColumn<bool>("terminal"); // a terminal installed
+        QTest::addColumn<QString>("chosen"); // the setting's desktop-entry ID; empty: the default
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("the default terminal") << true << "" << true;
+        QTest::newRow("the default with no terminal installed") << false << "" << false;
+        QTest::newRow("a known terminal, not installed") << true << "org.kde.konsole.desktop" << false;
+        QTest::newRow("an entry hidden by the person") << true << "hidden-terminal.desktop" << false;
+    }
+    void theAlternateAppOnlyWhereInstalled()
+    {
+        QFETCH(bool, terminal);
+        QFETCH(QString, chosen);
+        QFETCH(bool, offered);
+        InstalledApps apps;
+        if (terminal) {
+            apps.addEntry(QStringLiteral("standin-terminal.desktop"), QStringLiteral("Stand-in Terminal"), true,
+                QStringLiteral("standin-terminal"));
+        }
+        apps.addEntry(QStringLiteral("hidden-terminal.desktop"), QStringLiteral("Hidden"), true,
+            QStringLiteral("hidden-terminal"), "Hidden=true\n");
+        ModelFixture f;
+        f.settings->setTerminalBundleID(chosen.isEmpty() ? DesktopEntries::defaultTerminalID() : chosen);
+        const FolderItem folder = f.keep("Projects");
+        f.model->setSelection(folder.id);
+        const QString selection = describe(PanelFooter::row(*f.model).variants.first()).join(' ');
+        f.model->setHoveredFolderID(folder.id);
+        const QString hover = describe(PanelFooter::row(*f.model).variants.first()).join(' ');
+        QCOMPARE(selection.contains("Alt+Return"), offered);
+        QCOMPARE(hover.contains("Alt+Click"), offered);
+        QVERIFY(selection.contains("Ctrl+Return"));
+        QVERIFY(hover.contains("Ctrl+Click"));
     }
 
     // The first variant whose measured width fits is shown, the last when none fits, at the
@@ -161,7 +205,11 @@ private slots:
         QFETCH(int, selectionVariant);
         QFETCH(int, spreadVariant);
         // A folder in the home folder, whose location reads the same on every machine, with
-        // contents, so that every variant differs.
+        // contents, so that every variant differs; the alternate app is installed and named
+        // "Terminal" on every machine.
+        InstalledApps apps;
+        apps.addEntry(QStringLiteral("org.gnome.Terminal.desktop"), QStringLiteral("Terminal"), true,
+            QStringLiteral("gnome-terminal"));
         ModelFixture f;
         FolderInsight insight;
         insight.itemCount = 12;
@@ -234,7 +282,7 @@ private slots:
         f.model->setHoveredFolderID(onDisk.id);
         Row row = PanelFooter::row(*f.model);
         QCOMPARE(describe(row.variants[0]).at(1), QStringLiteral("location"));
-        QCOMPARE(row.variants[0][1].label, QStringLiteral("Backup not connected"));
+        QCOMPARE(row.variants[0][1].label, QStringLiteral("\u2068Backup\u2069 not connected"));
         QCOMPARE(row.variants[0][1].runs.first().text, QStringLiteral("externaldrive.badge.xmark"));
 
         f.model->setHoveredFolderID(home.id);

@@ -10,6 +10,7 @@
 #include "panel/SettingsSection.h"
 #include "panel/SettingsView.h"
 #include "panel/ShortcutRecorder.h"
+#include "panel/WrappedLabel.h"
 #include "platform/Autostart.h"
 #include "platform/HotKeyBackend.h"
 #include "platform/Symbols.h"
@@ -434,19 +435,19 @@ private slots:
         QTest::newRow("ready") << "model" << true
                                << "On-device AI sorts, names and finds your folders, on this computer."
                                << "checkmark.circle.fill"
-                               << "Model “test-model:latest” on the server at %1";
+                               << "Model “\u2068test-model:latest\u2069” on the server at \u2068%1\u2069";
         QTest::newRow("turned off") << "model" << false << "Turned off. Folders are sorted with simple rules."
                                     << "info.circle" << "";
         QTest::newRow("no server") << "none" << true
                                    << "Start a local model server to let on-device AI sort your folders."
                                    << "info.circle"
-                                   << "Looked for a server at %1";
+                                   << "Looked for a server at \u2068%1\u2069";
         QTest::newRow("no model") << "empty" << true
                                   << "The model server has no model to use. Download one (for example “ollama pull "
                                      "llama3.2”) or check CUBBYHOLD_MODEL. Folders are sorted with simple rules until "
                                      "then."
                                   << "info.circle"
-                                  << "Server at %1";
+                                  << "Server at \u2068%1\u2069";
     }
 
     void intelligenceStatus()
@@ -476,6 +477,29 @@ private slots:
             QVERIFY(address.startsWith("http://127.0.0.1:"));
             QCOMPARE(line->text(), details.arg(address));
         }
+    }
+
+    // A model the server names with a line break and a right-to-left override: the line under
+    // the status stays one line, the name set apart from the sentence so that nothing of it turns
+    // the address around, and the address as it is.
+    void aHostileModelNameStaysInItsPlace()
+    {
+        makeFixture("{}", true);
+        m_fixture->modelServer.setModels({ QStringLiteral("m\nInjected\r\n\u202Ey") });
+        m_fixture->intelligence->refreshStatus();
+        makeView();
+        m_view->showTab(SettingsView::Tab::intelligence);
+        auto* line = child<WrappedLabel>("modelDetails");
+        const QString address = m_fixture->languageModel->settings().baseUrl.toString(QUrl::StripTrailingSlash);
+        QTRY_COMPARE_WITH_TIMEOUT(line->text(),
+            QStringLiteral("Model “\u2068m Injected y\u2069” on the server at \u2068%1\u2069").arg(address), 10000);
+        QVERIFY(line->isVisible());
+        // As tall as the same line with a plain name.
+        WrappedLabel plain(QStringLiteral("Model “m Injected y” on the server at %1").arg(address),
+            line->sizeHint().width());
+        plain.setFont(line->font());
+        QCOMPARE(line->sizeHint().height(), plain.sizeHint().height());
+        QVERIFY(plain.sizeHint().height() < 2 * QFontMetrics(line->font()).lineSpacing());
     }
 
     // The switch changes the status row at once.

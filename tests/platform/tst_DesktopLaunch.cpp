@@ -1,4 +1,6 @@
 #include "platform/DesktopLaunch.h"
+#include "platform/DesktopEntries.h"
+#include "support/InstalledApps.h"
 #include "support/StandInProgram.h"
 
 #include <QDir>
@@ -132,6 +134,73 @@ private slots:
         QVERIFY(DesktopEntries::launch(QStringLiteral("standin-terminal.desktop"), folder));
         QTRY_COMPARE(terminal.calls().size(), 1);
         QCOMPARE(terminal.calls().first(), QStringList {});
+    }
+
+    // The alternate app by default: $TERMINAL's entry, else the terminal x-terminal-emulator
+    // starts, else a well-known terminal, else the first terminal entry; GNOME Terminal's ID
+    // (named "Terminal", not installed) when there is none.
+    void defaultTerminal_data()
+    {
+        QTest::addColumn<QStringList>("terminals"); // "id=program", in the system's folder
+        QTest::addColumn<QString>("desktopTerminal"); // the program x-terminal-emulator links to
+        QTest::addColumn<QString>("environment"); // $TERMINAL
+        QTest::addColumn<QString>("hidden"); // an ID the person's own folder hides
+        QTest::addColumn<QString>("expected");
+        const QString none = QStringLiteral("org.gnome.Terminal.desktop");
+        QTest::newRow("nothing installed") << QStringList() << "" << "" << "" << none;
+        QTest::newRow("an editor is no terminal") << QStringList { "code.desktop=code!" } << "" << "" << "" << none;
+        QTest::newRow("the first terminal entry")
+            << QStringList { "zterm.desktop=zterm", "aterm.desktop=aterm" } << "" << "" << "" << "aterm.desktop";
+        QTest::newRow("the desktop's terminal")
+            << QStringList { "aterm.desktop=aterm", "zterm.desktop=zterm" } << "zterm" << "" << "" << "zterm.desktop";
+        QTest::newRow("the desktop's terminal through a wrapper")
+            << QStringList { "aterm.desktop=aterm", "zterm.desktop=zterm" } << "zterm.wrapper" << "" << ""
+            << "zterm.desktop";
+        QTest::newRow("a well-known terminal before the first")
+            << QStringList { "aterm.desktop=aterm", "xterm.desktop=xterm" } << "" << "" << "" << "xterm.desktop";
+        QTest::newRow("the desktop's terminal before a well-known one")
+            << QStringList { "org.kde.konsole.desktop=konsole", "zterm.desktop=zterm" } << "zterm" << "" << ""
+            << "zterm.desktop";
+        QTest::newRow("a desktop terminal no entry names")
+            << QStringList { "aterm.desktop=aterm" } << "other" << "" << "" << "aterm.desktop";
+        QTest::newRow("TERMINAL first")
+            << QStringList { "aterm.desktop=aterm", "zterm.desktop=zterm" } << "aterm" << "zterm" << ""
+            << "zterm.desktop";
+        QTest::newRow("TERMINAL not installed")
+            << QStringList { "aterm.desktop=aterm" } << "" << "/usr/bin/gone" << "" << "aterm.desktop";
+        QTest::newRow("a terminal hidden by the person")
+            << QStringList { "aterm.desktop=aterm", "zterm.desktop=zterm" } << "" << "" << "aterm.desktop"
+            << "zterm.desktop";
+        QTest::newRow("only a hidden terminal") << QStringList { "aterm.desktop=aterm" } << "aterm" << ""
+                                                << "aterm.desktop" << none;
+    }
+    void defaultTerminal()
+    {
+        QFETCH(QStringList, terminals);
+        QFETCH(QString, desktopTerminal);
+        QFETCH(QString, environment);
+        QFETCH(QString, hidden);
+        QFETCH(QString, expected);
+        InstalledApps apps;
+        for (QString terminal : terminals) {
+            const bool editor = terminal.endsWith(QLatin1Char('!'));
+            if (editor)
+                terminal.chop(1);
+            const QString id = terminal.section(QLatin1Char('='), 0, 0);
+            apps.addEntry(id, id.section(QLatin1Char('.'), 0, 0), !editor, terminal.section(QLatin1Char('='), 1));
+        }
+        if (!desktopTerminal.isEmpty()) {
+            apps.addProgram(desktopTerminal);
+            apps.linkDesktopTerminal(desktopTerminal);
+        }
+        if (!environment.isEmpty())
+            qputenv("TERMINAL", environment.toUtf8());
+        if (!hidden.isEmpty()) {
+            QFile file(apps.homeApplications() + QLatin1Char('/') + hidden);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[Desktop Entry]\nType=Application\nName=Hidden\nHidden=true\n");
+        }
+        QCOMPARE(DesktopEntries::defaultTerminalID(), expected);
     }
 
     void nothingToLaunch()

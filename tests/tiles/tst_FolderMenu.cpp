@@ -2,6 +2,7 @@
 // they do, and the menu the tile shows.
 
 #include "PinnedFont.h"
+#include "support/InstalledApps.h"
 #include "support/ModelFixture.h"
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
@@ -62,7 +63,18 @@ protected:
     }
 };
 
+// The scene's applications: one terminal, the alternate app.
+struct StandInTerminal {
+    InstalledApps apps;
+    StandInTerminal()
+    {
+        apps.addEntry(QStringLiteral("standin-terminal.desktop"), QStringLiteral("Stand-in Terminal"), true,
+            QStringLiteral("standin-terminal"));
+    }
+};
+
 struct MenuScene {
+    StandInTerminal terminal;
     ModelFixture f { { .modelServer = true } };
     Theme work { QUuid::createUuid(), QStringLiteral("Work"), QStringLiteral("briefcase.fill"), ThemeTint::Blue, 1,
         false, 0, false };
@@ -160,9 +172,10 @@ private slots:
     void textsAndSymbols()
     {
         MenuScene s;
-        s.f.settings->setTerminalBundleID(QStringLiteral("no-such-terminal.desktop"));
         const QList<Entry> entries = FolderMenu::entries(*s.f.model, s.folder);
-        QCOMPARE(find(entries, QStringLiteral("alternate"))->text, QStringLiteral("Open in Terminal"));
+        // The alternate app's name is set apart from the sentence's direction.
+        QCOMPARE(s.f.settings->terminalBundleID(), QStringLiteral("standin-terminal.desktop"));
+        QCOMPARE(find(entries, QStringLiteral("alternate"))->text, QStringLiteral("Open in \u2068Stand-in Terminal\u2069"));
         QCOMPARE(find(entries, QStringLiteral("reveal"))->text, QStringLiteral("Show in Enclosing Folder"));
         const Entry* theme = find(entries, QStringLiteral("theme"));
         QCOMPARE(theme->children.at(0).text, QStringLiteral("Home"));
@@ -180,6 +193,33 @@ private slots:
         QCOMPARE(emoji.at(10), QString::fromUtf8("\u2708\uFE0F"));
         QCOMPARE(emoji.last(), QString::fromUtf8("\u2764\uFE0F"));
         QCOMPARE(emoji.at(1), QString::fromUtf8("🔥"));
+    }
+
+    // Where the alternate app is not installed, "Open in …" would open the folder as "Open"
+    // does: the menu leaves it out.
+    void theAlternateAppOnlyWhereInstalled_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("installed") << "standin-terminal.desktop" << true;
+        QTest::newRow("not installed") << "no-such-terminal.desktop" << false;
+        QTest::newRow("a known terminal, not installed") << "org.gnome.Terminal.desktop" << false;
+    }
+    void theAlternateAppOnlyWhereInstalled()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, offered);
+        MenuScene s;
+        s.f.settings->setTerminalBundleID(chosen);
+        const QString shown = outline(FolderMenu::entries(*s.f.model, s.folder));
+        QVERIFY2(shown.startsWith(offered ? "open reveal alternate - rename" : "open reveal - rename"),
+            qPrintable(shown));
+        MenuTile tile(s.f.model.get(), s.folder, ThemeTint::Blue);
+        tile.resize(tile.sizeHint());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(30, 30), QPoint(130, 230));
+        QCoreApplication::sendEvent(&tile, &event);
+        QVERIFY(tile.shown);
+        QCOMPARE(tile.shown->actions().at(2)->isSeparator(), !offered);
     }
 
     // What the entries do, on the library and the model.

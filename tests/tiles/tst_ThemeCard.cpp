@@ -33,6 +33,7 @@
 #include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -507,6 +508,82 @@ private slots:
         QCOMPARE(f.store->theme(f.work.id)->name, QStringLiteral("Office"));
         QCOMPARE(f.model->search().searchFocusRequest(), focusRequests + 1);
         QVERIFY(tile->isPressed());
+    }
+
+    // Presses as the person makes them: through the window at a place on the screen, with the
+    // event loop turning afterwards, then the next key typed. A press on the field, or within
+    // 8 px beside it or 5 px above or below it, keeps the name being typed and the keyboard in
+    // the field; one further off saves the name and sends the keyboard back to the search.
+    void aPressNearTheFieldKeepsEditing_data()
+    {
+        QTest::addColumn<QString>("side"); // from which edge of the field the press lies
+        QTest::addColumn<int>("distance"); // how far beyond that edge
+        QTest::addColumn<bool>("keeps");
+        QTest::newRow("on the field") << "inside" << 0 << true;
+        QTest::newRow("1 px right") << "right" << 1 << true;
+        QTest::newRow("5 px right") << "right" << 5 << true;
+        QTest::newRow("7 px right") << "right" << 7 << true;
+        QTest::newRow("9 px right") << "right" << 9 << false;
+        QTest::newRow("7 px left") << "left" << 7 << true;
+        QTest::newRow("9 px left") << "left" << 9 << false;
+        QTest::newRow("4 px above") << "above" << 4 << true;
+        QTest::newRow("6 px above") << "above" << 6 << false;
+        QTest::newRow("4 px below") << "below" << 4 << true;
+        QTest::newRow("6 px below") << "below" << 6 << false;
+    }
+    void aPressNearTheFieldKeepsEditing()
+    {
+        QFETCH(QString, side);
+        QFETCH(int, distance);
+        QFETCH(bool, keeps);
+        CardFixture f;
+        ThemeCardView* card = f.card(f.work);
+        card->move(20, 20);
+        f.space.resize(400, 400);
+        f.space.show();
+        QApplication::setActiveWindow(&f.space);
+        QVERIFY(QTest::qWaitForWindowActive(&f.space));
+        QWindow* window = f.space.windowHandle();
+        card->startRename();
+        QTRY_VERIFY(card->nameField() && card->nameField()->hasFocus());
+        card->nameField()->setText(QStringLiteral("Office"));
+        const qint64 focusRequests = f.model->search().searchFocusRequest();
+
+        // The field's edges in the window; a pixel's position is its top-left corner.
+        const QRect field(card->nameField()->mapTo(&f.space, QPoint(0, 0)), card->nameField()->size());
+        const int middleX = field.center().x();
+        const int middleY = field.center().y();
+        QPoint at;
+        if (side == "inside")
+            at = field.center();
+        else if (side == "right")
+            at = QPoint(field.x() + field.width() + distance, middleY);
+        else if (side == "left")
+            at = QPoint(field.x() - distance, middleY);
+        else if (side == "above")
+            at = QPoint(middleX, field.y() - distance);
+        else
+            at = QPoint(middleX, field.y() + field.height() + distance);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+        // Whatever the press set going a turn later has happened.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        QTest::keyClick(window, Qt::Key_X);
+
+        QCOMPARE(card->isRenaming(), keeps);
+        if (keeps) {
+            QVERIFY(card->nameField()->hasFocus());
+            QCOMPARE(card->nameDraft().size(), 7);
+            QVERIFY(card->nameDraft().contains(QLatin1Char('x')));
+            QCOMPARE(f.model->search().searchFocusRequest(), focusRequests);
+            QTest::keyClick(window, Qt::Key_Return);
+            QVERIFY(!card->isRenaming());
+            QCOMPARE(f.store->theme(f.work.id)->name.size(), 7);
+        } else {
+            QCOMPARE(f.store->theme(f.work.id)->name, QStringLiteral("Office"));
+            QCOMPARE(f.model->search().searchFocusRequest(), focusRequests + 1);
+        }
     }
 
     void escapeRestoresTheName()
