@@ -3,7 +3,6 @@
 #include "kit/Drawing.h"
 
 #include <QPainter>
-#include <QScopedValueRollback>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -60,8 +59,16 @@ void PoseEffect::preparePicture()
 {
     if (m_kind != Picture::InSight)
         return;
-    if (auto* view = qobject_cast<QWidget*>(parent()))
-        ensureInSight(view, view->devicePixelRatioF());
+    auto* view = qobject_cast<QWidget*>(parent());
+    if (!view)
+        return;
+    // Outside a paint the view would render itself through this effect, and the source drawn
+    // from there lands twice as far from the picture's corner: rows past the slack fall outside
+    // it. With the effect off for the moment, the view paints plainly, as it does within a paint.
+    const bool enabled = isEnabled();
+    setEnabled(false);
+    ensureInSight(view, view->devicePixelRatioF());
+    setEnabled(enabled);
 }
 
 QRectF PoseEffect::boundingRectFor(const QRectF& rect) const
@@ -106,11 +113,6 @@ void PoseEffect::draw(QPainter* painter)
 
 void PoseEffect::drawInSight(QPainter* painter)
 {
-    if (m_takingPicture) {
-        // The view rendering itself into the picture paints plainly.
-        drawSource(painter);
-        return;
-    }
     auto* view = qobject_cast<QWidget*>(parent());
     if (!view)
         return;
@@ -219,10 +221,9 @@ bool PoseEffect::ensureInSight(QWidget* view, qreal ratio)
     m_kept = QPixmap((QSizeF(area.size()) * ratio).toSize());
     m_kept.setDevicePixelRatio(ratio);
     m_kept.fill(Qt::transparent);
-    {
-        const QScopedValueRollback taking(m_takingPicture, true);
-        view->render(&m_kept, QPoint(), QRegion(area), QWidget::DrawChildren);
-    }
+    // Within a paint, or with the effect off (preparePicture), the view renders plainly: Qt does
+    // not draw it through this effect again.
+    view->render(&m_kept, QPoint(), QRegion(area), QWidget::DrawChildren);
     m_blurredCopy = {};
     if (m_copyRadius > 0)
         takeBlurredCopy(m_kept);
@@ -254,10 +255,8 @@ void PoseEffect::takeBlurredCopy(const QPixmap& sharp)
 void PoseEffect::drawOnDevice(QPainter* painter)
 {
     const qreal scale = m_pose(sourceBoundingRect(Qt::LogicalCoordinates).size()).scale;
-    if (qFuzzyCompare(scale, 1.0)) {
-        drawSource(painter);
-        return;
-    }
+    // Through the picture at rest as well: drawing the source straight places it twice as far
+    // from the window's corner when the view is rendered into an image (QWidget::render).
     QPoint offset;
     const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
     if (picture.isNull())

@@ -24,10 +24,9 @@ public:
     // Where the picture comes from: taken again at each drawing, or taken at the first and kept
     // for the whole motion (the view does not change meanwhile), or taken at each drawing in the
     // device's pixels, only what the device shows (a view far taller than what is seen; it is
-    // only scaled, and at rest drawn straight), or taken of the part of the view the window
-    // shows, with what the motion's ends bring into sight (setEnds), and kept while it still
-    // covers that (a view inside a scroll area, many times taller than the panel; the view is
-    // the effect's parent).
+    // only scaled), or taken of the part of the view the window shows, with what the motion's
+    // ends bring into sight (setEnds), and kept while it still covers that (a view inside a
+    // scroll area, many times taller than the panel; the view is the effect's parent).
     enum class Picture { EachDraw, Kept, Device, InSight };
     // The point the scale keeps in place: the picture's centre (the view's, for a picture of
     // the part in sight), or the middle of the view's top edge.
@@ -81,5 +80,4 @@ private:
     QRect m_keptArea; // Picture::InSight: the part of the view the kept picture holds
     QPixmap m_blurredCopy;
     qreal m_blurPad = 0; // points the blurred copy spreads beyond the picture on each side
-    bool m_takingPicture = false;
 };

@@ -262,9 +262,8 @@ private slots:
         SwatchScene plain(PoseEffect::Picture::EachDraw);
         plain.swatch->setGraphicsEffect(nullptr);
         SwatchScene scene(PoseEffect::Picture::Device);
-        QEXPECT_FAIL("", "drawn straight into an image, the view lands at twice its position (100, 100 on, not 50, 50)",
-            Continue);
-        QCOMPARE(shot(scene.window, 2), shot(plain.window, 2));
+        for (const qreal ratio : { 1.0, 2.0 })
+            QCOMPARE(shot(scene.window, ratio), shot(plain.window, ratio));
 
         scene.pose.scale = 0.5;
         const QImage image = shot(scene.window, 2);
@@ -347,8 +346,6 @@ private slots:
         scene.effect->preparePicture();
         const int prepared = scene.view->paints;
         QVERIFY(prepared > taken);
-        QEXPECT_FAIL("", "taken outside a paint, a picture of rows far down the view holds nothing where they are drawn",
-            Continue);
         QVERIFY(near(pixel(shot(scene.area, 1), { 100, 25 }), Stripes::band(2025), 3));
         QCOMPARE(scene.view->paints, prepared);
     }
