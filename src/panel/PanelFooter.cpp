@@ -294,19 +294,6 @@ PanelButton* newUpdateBadge(QWidget* parent)
     return badge;
 }
 
-// What lies behind the bar.
-QList<QColor> backdrops(bool dark)
-{
-    // The glass at the bottom of the panel is the window colour; the aurora washes it most at
-    // its corners, in any theme's tint.
-    const QColor glass = Appearance::systemColor(SystemColor::WindowBackground, dark);
-    QList<QColor> behind { glass };
-    for (const ThemeTint tint : ThemeTints::allCases()) {
-        const QColor corner = AuroraBackground::meshColors({ Appearance::tintColor(tint, dark) }, dark)[0];
-        behind.append(Palette::over(Palette::withAlpha(corner, AuroraBackground::washOpacity(dark)), glass));
-    }
-    return behind;
-}
 
 } // namespace
 
@@ -318,7 +305,7 @@ QColor PanelFooter::hintInk()
     static QColor lifted[2];
     QColor& ink = lifted[dark];
     if (!ink.isValid())
-        ink = Palette::liftedFor(Palette::tertiary(), backdrops(dark), 4.5);
+        ink = Palette::liftedFor(Palette::tertiary(), AuroraBackground::washedBackdrops(dark), 4.5);
     return ink;
 }
 

@@ -3,10 +3,13 @@
 #include "kit/Appearance.h"
 #include "kit/FrameTicker.h"
 #include "kit/Motion.h"
+#include "kit/Palette.h"
+#include "library/Theme.h"
 
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -233,9 +236,26 @@ void AuroraBackground::setActive(bool active)
         releaseWash();
 }
 
+void AuroraBackground::drawWhole()
+{
+    m_meshValid = false;
+    update();
+}
+
 bool AuroraBackground::isAnimating() const
 {
     return m_driver->isRunning();
+}
+
+QList<QColor> AuroraBackground::washedBackdrops(bool dark)
+{
+    const QColor glass = Appearance::systemColor(SystemColor::WindowBackground, dark);
+    QList<QColor> behind { glass };
+    for (const ThemeTint tint : ThemeTints::allCases()) {
+        const QColor corner = meshColors({ Appearance::tintColor(tint, dark) }, dark)[0];
+        behind.append(Palette::over(Palette::withAlpha(corner, washOpacity(dark)), glass));
+    }
+    return behind;
 }
 
 std::array<QColor, 9> AuroraBackground::meshColors(const QList<QColor>& tints, bool dark)
@@ -340,7 +360,13 @@ void AuroraBackground::frame(double now)
 {
     // Nothing on screen yet, or what is there is of other tints or another appearance: the next
     // paint draws the wash whole.
-    if (!m_meshValid || m_mesh.isNull() || m_renderedDark != Appearance::instance()->isDark()) {
+    // So does a frame that is no next step of a steady drift (the clock went back, or on by more
+    // than a frame or two: a resume, a clock set by hand): the wash on screen may be of any time
+    // before, and only a whole one is the wash of this moment.
+    const double lastLook = std::exchange(m_lookedAt, now);
+    const bool stepped = now >= lastLook && now - lastLook <= 2.0 / kFramesPerSecond;
+    if (!m_meshValid || m_mesh.isNull() || m_renderedDark != Appearance::instance()->isDark() || !stepped) {
+        m_meshValid = false;
         update();
         return;
     }
@@ -415,7 +441,8 @@ void AuroraBackground::paintEvent(QPaintEvent*)
     // A resize that keeps the mesh's size only scales it up again. Between frames every paint
     // (a hover, a refit) takes the wash on screen.
     if (!m_meshValid || m_renderedDark != dark) {
-        drawMesh(m_mesh, MotionClock::now(), dark);
+        m_lookedAt = MotionClock::now();
+        drawMesh(m_mesh, m_lookedAt, dark);
         m_meshValid = true;
         m_renderedDark = dark;
         m_staleWash = QRect(QPoint(0, 0), pixels);

@@ -41,6 +41,9 @@ public:
     bool isActive() const { return m_active; }
     void setActive(bool active);
     bool isAnimating() const;
+    // Draws the wash of this moment whole at the next paint, dropping what was kept of earlier
+    // frames (a picture of the panel for a given moment).
+    void drawWhole();
     // The wash as last drawn (a small image, scaled up over the whole widget; null before the
     // first paint): for a view that lays the background over content in front of it.
     const QImage& drawnMesh() const { return m_mesh; }
@@ -52,6 +55,9 @@ public:
     static std::array<QPointF, 9> meshPoints(double t);
     // The whole wash's opacity.
     static qreal washOpacity(bool dark) { return dark ? 0.2 : 0.13; }
+    // What text on the panel may stand on: the glass, and the glass under the wash at its
+    // strongest (a corner) in every tint a theme can take.
+    static QList<QColor> washedBackdrops(bool dark);
     // Renders the mesh into `image` (any size, ARGB32 premultiplied), colours smoothly blended.
     static void renderMesh(QImage& image, const std::array<QColor, 9>& colors, const std::array<QPointF, 9>& points);
     // Scales `source` smoothly (bilinear, pixel centres aligned) to fill `target`; both ARGB32
@@ -79,5 +85,6 @@ private:
     QImage m_wash; // the mesh at the widget's size, in device pixels
     bool m_meshValid = false; // m_mesh holds a wash of the current tints, appearance and size
     bool m_renderedDark = false;
+    double m_lookedAt = -1; // the motion clock's time of the last whole wash or look for drift
     QRect m_staleWash; // the part of m_wash (device pixels) still to scale up from m_mesh
 };

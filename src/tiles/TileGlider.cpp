@@ -174,11 +174,8 @@ void TileGlider::add(FolderTileView* tile)
 void TileGlider::remove(FolderTileView* tile)
 {
     const QString path = tile->folder().path;
-    if (m_tiles.value(path) != tile)
+    if (!release(tile))
         return;
-    m_tiles.remove(path);
-    if (m_flights.contains(path) && m_flights[path].tile == tile)
-        land(path);
     // A tile that leaves during an animated change fades out where it stood, unless it turns up
     // again elsewhere (then it glides).
     if (m_captured && m_spring && m_space && m_space->isVisible() && tile->isVisible() && !tile->size().isEmpty()) {
@@ -187,14 +184,15 @@ void TileGlider::remove(FolderTileView* tile)
     }
 }
 
-void TileGlider::release(FolderTileView* tile)
+bool TileGlider::release(FolderTileView* tile)
 {
     const QString path = tile->folder().path;
     if (m_tiles.value(path) != tile)
-        return;
+        return false;
     m_tiles.remove(path);
     if (m_flights.contains(path) && m_flights[path].tile == tile)
         land(path);
+    return true;
 }
 
 FolderTileView* TileGlider::tile(const QString& path) const

@@ -43,8 +43,9 @@ public:
     // A tile about to be deleted or to show another folder; call before it changes.
     void remove(FolderTileView* tile);
     // A tile about to be deleted while its folder stays where it is (its card lets go of tiles
-    // out of sight): it lands at once and leaves no picture fading out behind it.
-    void release(FolderTileView* tile);
+    // out of sight): it lands at once and leaves no picture fading out behind it. False when
+    // the glider did not hold it.
+    bool release(FolderTileView* tile);
     FolderTileView* tile(const QString& path) const;
 
     // Records where every tile stands now. Several calls in one turn record once; the changes

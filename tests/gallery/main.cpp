@@ -4,6 +4,7 @@
 
 #include "kit/Appearance.h"
 #include "kit/FrameTicker.h"
+#include "tiles/AuroraBackground.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
 #include "platform/WorkerPools.h"
@@ -169,6 +170,11 @@ QImage photograph(QWidget* widget, qreal scale, const QString& name)
     const QList<QLayout*> layouts = widget->findChildren<QLayout*>();
     for (QLayout* layout : layouts)
         layout->activate();
+    // The aurora keeps the parts of its wash that drifted too little to show; the picture takes
+    // the wash of the pinned time whole, whatever was painted before.
+    const QList<AuroraBackground*> auroras = widget->findChildren<AuroraBackground*>();
+    for (AuroraBackground* aurora : auroras)
+        aurora->drawWhole();
     QCoreApplication::processEvents();
 
     QImage image(widget->size() * scale, QImage::Format_ARGB32_Premultiplied);

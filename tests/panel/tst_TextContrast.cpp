@@ -49,18 +49,6 @@ enum class Text {
     DeleteTheme,
 };
 
-// What lies behind the panel's views: its glass, and the glass under the aurora's wash at its
-// strongest (a corner) in every tint a theme can take.
-QList<QColor> panelBackdrops(bool dark)
-{
-    const QColor glass = Appearance::systemColor(SystemColor::WindowBackground, dark);
-    QList<QColor> behind { glass };
-    for (const ThemeTint tint : ThemeTints::allCases()) {
-        const QColor corner = AuroraBackground::meshColors({ Appearance::tintColor(tint, dark) }, dark)[0];
-        behind.append(Palette::over(Palette::withAlpha(corner, AuroraBackground::washOpacity(dark)), glass));
-    }
-    return behind;
-}
 
 // The contrast of the ink inside `area`: the colour most of the area shows (the text's own
 // background) against the pixel that stands out from it most.
@@ -136,7 +124,7 @@ Subject onboarding(bool picked)
     f.model->panelDidOpen();
     s.owner = std::make_unique<OnboardingView>(f.model.get());
     s.view = s.owner.get();
-    s.backdrops = panelBackdrops(Appearance::instance()->isDark());
+    s.backdrops = AuroraBackground::washedBackdrops(Appearance::instance()->isDark());
     show(s, QSize(960, 640));
     return s;
 }
@@ -156,7 +144,7 @@ Subject card(bool inbox)
     card->reveal()->setPresented(true);
     s.view = space.get();
     s.owner = std::move(space);
-    s.backdrops = panelBackdrops(Appearance::instance()->isDark());
+    s.backdrops = AuroraBackground::washedBackdrops(Appearance::instance()->isDark());
     show(s, QSize(352, card->height() + 32));
     QWidget* empty = card->findChild<QWidget*>(QStringLiteral("emptyState"));
     if (!empty)
@@ -210,7 +198,7 @@ Subject subject(Text text)
         s.fixture = std::make_unique<ModelFixture>();
         s.owner = std::make_unique<PanelFooter>(s.fixture->model.get());
         s.view = s.owner.get();
-        s.backdrops = panelBackdrops(Appearance::instance()->isDark());
+        s.backdrops = AuroraBackground::washedBackdrops(Appearance::instance()->isDark());
         show(s, QSize(960, 30));
         QWidget* view = s.view;
         s.area = [view] { return view->rect(); };
@@ -235,7 +223,7 @@ Subject subject(Text text)
         s.fixture = std::make_unique<ModelFixture>();
         s.owner = std::make_unique<PanelHeader>(s.fixture->model.get());
         s.view = s.owner.get();
-        s.backdrops = panelBackdrops(Appearance::instance()->isDark());
+        s.backdrops = AuroraBackground::washedBackdrops(Appearance::instance()->isDark());
         show(s, QSize(960, s.owner->sizeHint().height()));
         QWidget* view = s.view;
         QLineEdit* field = static_cast<PanelHeader*>(view)->searchField();
@@ -247,7 +235,7 @@ Subject subject(Text text)
         s.fixture = std::make_unique<ModelFixture>();
         s.owner = std::make_unique<EmptyStateView>(s.fixture->model.get());
         s.view = s.owner.get();
-        s.backdrops = panelBackdrops(Appearance::instance()->isDark());
+        s.backdrops = AuroraBackground::washedBackdrops(Appearance::instance()->isDark());
         show(s, QSize(700, 500));
         QWidget* view = s.view;
         auto* label = childWithText<QLabel>(view, QStringLiteral("Or let Cubbyhold"));
@@ -281,7 +269,7 @@ Subject subject(Text text)
             QStringLiteral("Work"), QStringLiteral("briefcase.fill"), ThemeTint::Blue, false);
         s.owner = std::make_unique<ThemeEditorOverlay>(s.fixture->model.get(), theme);
         s.view = s.owner.get();
-        s.backdrops = panelBackdrops(Appearance::instance()->isDark());
+        s.backdrops = AuroraBackground::washedBackdrops(Appearance::instance()->isDark());
         show(s, QSize(960, 640));
         QWidget* view = s.view;
         auto* button = childWithText<PanelButton>(view, QStringLiteral("Delete Theme"));

@@ -811,11 +811,12 @@ private slots:
         QVERIFY(f->panel().isComposited());
         const QImage glass = f->panel().background().toImage();
         QCOMPARE(glass.size(), QSize(960, 640));
-        // Cut round at the corners, see-through in the middle, lighter at the top.
+        // Cut round at the corners, lighter at the top, and solid in the middle: nothing
+        // blurs behind it here, so other windows' text must not read through.
         QCOMPARE(glass.pixelColor(1, 1).alpha(), 0);
         QCOMPARE(glass.pixelColor(958, 638).alpha(), 0);
         const QColor middle = glass.pixelColor(480, 400);
-        QCOMPARE(middle.alpha(), qRound(0.82 * 255));
+        QCOMPARE(middle.alpha(), 255);
         QVERIFY(qAbs(middle.red() - window.red()) <= 2);
         QVERIFY(glass.pixelColor(480, 20).lightness() > middle.lightness());
         // On a coloured desktop, for people to look at.
