@@ -203,7 +203,12 @@ void FolderInsights::afterPictures(const std::shared_ptr<Run>& run)
         return;
     }
     ++run->index;
-    nextFolder(run);
+    // Through the event loop, not at once: a step whose work has already ended when it is
+    // attached runs inside the call that attached it, so over a long run of unchanged
+    // folders each folder would be handled inside the call for the one before, until the
+    // stack ran out.
+    QMetaObject::invokeMethod(
+        this, [this, run] { nextFolder(run); }, Qt::QueuedConnection);
 }
 
 void FolderInsights::finishRun(const std::shared_ptr<Run>& run)

@@ -10,12 +10,16 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <QElapsedTimer>
 #include <atomic>
 #include <thread>
 
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Fixtures;
 
@@ -476,6 +480,39 @@ private slots:
         QVERIFY(waitIdle(store));
         QCOMPARE(store.byPath().size(), 1);
         QVERIFY(!QDir(m_root->filePath(QStringLiteral("data"))).exists());
+    }
+
+    // Folders go by one after another. When the pool's work has already ended as the next
+    // step is attached to it, that step runs at once, inside the call that attached it; were
+    // each folder handled inside the call for the one before, a long library would use up the
+    // stack. Here the store's thread shares one processor with its pool and, after the first
+    // round has made the pool's threads, yields to them, so the work nearly always ends first;
+    // its stack is small.
+    void longRunOfUnchangedFoldersKeepsTheStackFlat()
+    {
+        QList<FolderItem> folders;
+        for (int i = 0; i < 400; ++i)
+            folders.append(folderAt(folder(m_root->path(), QStringLiteral("library/F%1").arg(i))));
+        std::atomic<int> rounds { 0 };
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(sched_getcpu(), &one);
+            sched_setaffinity(0, sizeof one, &one); // inherited by the pool's threads
+            FolderInsights store(m_file, m_thumbs, m_covers);
+            for (int round = 0; round < 3; ++round) {
+                store.refresh(folders, {}, true);
+                while (store.isRefreshing())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                ++rounds;
+                // From now on the pool's threads, made during the first round, go first.
+                setpriority(PRIO_PROCESS, gettid(), 19);
+            }
+        }));
+        thread->setStackSize(256 * 1024);
+        thread->start();
+        QVERIFY(thread->wait(180000));
+        QCOMPARE(rounds.load(), 3);
     }
 
     void newItemCount()
