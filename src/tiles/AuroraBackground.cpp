@@ -440,7 +440,10 @@ void AuroraBackground::paintEvent(QPaintEvent*)
     }
     // A resize that keeps the mesh's size only scales it up again. Between frames every paint
     // (a hover, a refit) takes the wash on screen.
-    if (!m_meshValid || m_renderedDark != dark) {
+    // A pinned clock asks for the picture of one moment: the wash of that moment, whole, never
+    // what was kept of another (a view's picture taken for a motion, a gallery state).
+    const bool otherMoment = MotionClock::isPinned() && m_lookedAt != MotionClock::now();
+    if (!m_meshValid || m_renderedDark != dark || otherMoment) {
         m_lookedAt = MotionClock::now();
         drawMesh(m_mesh, m_lookedAt, dark);
         m_meshValid = true;
