@@ -658,11 +658,12 @@ void tst_EndToEnd::renamingFromTheMenuGivesTheKeyboardBack()
     E2eDesktop::click(tile->center(), 3);
     QTRY_VERIFY_WITH_TIMEOUT(E2eDesktop::popupMenu().has_value(), 5000);
     QTest::qWait(300);
-    // "Rename…" is the fourth entry, after a separator: rows of 22 pixels with this desktop's
-    // font, the separator 2 more. Chosen near its right end, beside the tile: the pointer
-    // leaves the tile while the menu holds it.
+    // "Rename…" is the third entry, after a separator ("Open in …" is offered only where the
+    // alternate app is installed, and the test desktop has no terminal): rows of 22 pixels
+    // with this desktop's font, the separator 2 more. Chosen near its right end, beside the
+    // tile: the pointer leaves the tile while the menu holds it.
     const QRect menu = E2eDesktop::popupMenu()->frame;
-    const QPoint rename(menu.right() - 30, menu.top() + 10 + 3 * 22 + 2);
+    const QPoint rename(menu.right() - 30, menu.top() + 10 + 2 * 22 + 2);
     E2eDesktop::movePointer(rename + QPoint(-4, -2));
     E2eDesktop::click(rename);
     QTRY_VERIFY_WITH_TIMEOUT(!E2eDesktop::popupMenu().has_value(), 5000);
