@@ -290,7 +290,7 @@ private slots:
     void initTestCase()
     {
         if (!panelviews::pinFont())
-            QSKIP("the Inter font is needed (scripts/install-deps --with-tests)");
+            QFAIL("the Inter font is needed (scripts/install-deps --with-tests)");
         // At rest, as the pictures people look at.
         MotionPreference::instance()->setOverride(true);
     }

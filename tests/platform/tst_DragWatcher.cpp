@@ -100,7 +100,7 @@ private slots:
     void initTestCase()
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs the X server of the test environment");
+            QFAIL("needs the X server of the test environment (run it through scripts/test-env)");
     }
 
     void init()

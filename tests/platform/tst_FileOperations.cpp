@@ -1406,7 +1406,7 @@ void tst_FileOperations::looksForHolesOnlyWhereBlocksFallShort()
     struct stat st = {};
     QVERIFY(::stat(QFile::encodeName(source).constData(), &st) == 0);
     if (!data.isEmpty() && st.st_blocks * 512 >= size)
-        QSKIP("the file system of the test's folder keeps no holes");
+        QFAIL("the test's folder must be on a file system that keeps holes (ext4, xfs, btrfs, tmpfs)");
 
     QStringList searches;
     const DropResult result = performDrop({ { source }, other(), Qt::NoModifier },

@@ -192,7 +192,7 @@ private slots:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("trayer and xdotool are needed (scripts/install-deps --with-tests)");
+            QFAIL("trayer and xdotool are needed (scripts/install-deps --with-tests)");
         QVERIFY(m_home.isValid());
         const QString home = m_home.path();
         m_environment = QProcessEnvironment::systemEnvironment();

@@ -148,10 +148,10 @@ private slots:
     void initTestCase()
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs the X server of the test environment");
+            QFAIL("needs the X server of the test environment (run it through scripts/test-env)");
         if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("trayer and xdotool are needed (scripts/install-deps --with-tests)");
+            QFAIL("trayer and xdotool are needed (scripts/install-deps --with-tests)");
         MotionPreference::instance()->setOverride(false);
         m_tray.start(QStringLiteral("trayer"),
             { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),

@@ -86,7 +86,7 @@ private slots:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("trayer and xdotool are needed (scripts/install-deps --with-tests)");
+            QFAIL("trayer and xdotool are needed (scripts/install-deps --with-tests)");
         QVERIFY(m_home.isValid());
         const QString home = m_home.path();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -155,7 +155,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(bool, dark);
         if (QStandardPaths::findExecutable(tray).isEmpty())
-            QSKIP(qPrintable(tray + " is not installed (scripts/install-deps --with-tests)"));
+            QFAIL(qPrintable(tray + " is not installed (scripts/install-deps --with-tests)"));
         QVERIFY(!trayIcon());
         if (tray == QLatin1String("tint2"))
             arguments = { QStringLiteral("-c"), tint2Config(arguments.first()) };
