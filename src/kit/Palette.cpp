@@ -1,6 +1,7 @@
 #include "kit/Palette.h"
 
 #include "kit/Appearance.h"
+#include "platform/ColourContrast.h"
 
 #include <QPalette>
 #include <QWidget>
@@ -68,21 +69,9 @@ QColor hairline(qreal darkOpacity)
     return QColor::fromRgbF(0, 0, 0, darkOpacity * 0.8);
 }
 
-static qreal luminance(const QColor& color)
-{
-    const auto linear = [](float c) { return c <= 0.04045f ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    const QColor c = color.toRgb();
-    const qreal a = c.alphaF();
-    return 0.2126 * linear(c.redF() * a) + 0.7152 * linear(c.greenF() * a) + 0.0722 * linear(c.blueF() * a);
-}
-
 qreal contrast(const QColor& a, const QColor& b)
 {
-    const qreal la = luminance(a);
-    const qreal lb = luminance(b);
-    const qreal dim = std::min(la, lb);
-    const qreal bright = std::max(la, lb);
-    return (bright + 0.05) / (dim + 0.05);
+    return ColourContrast::ratio(a, b);
 }
 
 QColor over(const QColor& ink, const QColor& behind)

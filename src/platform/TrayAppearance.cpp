@@ -1,6 +1,7 @@
 #include "platform/TrayAppearance.h"
 
 #include "platform/Logging.h"
+#include "platform/ColourContrast.h"
 #include "platform/PortalSetting.h"
 #include "platform/X11Windows.h"
 
@@ -40,17 +41,6 @@ QVariant unwrap(QVariant value)
     while (value.userType() == qMetaTypeId<QDBusVariant>())
         value = value.value<QDBusVariant>().variant();
     return value;
-}
-
-qreal linear(int channel)
-{
-    const qreal c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-qreal luminance(const QColor& colour)
-{
-    return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) + 0.0722 * linear(colour.blue());
 }
 
 // One channel of a pixel, scaled to 0…255, from its mask in the visual.
@@ -394,18 +384,11 @@ QColor TrayAppearance::standaloneInk()
     return QColor(0x0a, 0x84, 0xff);
 }
 
-qreal TrayAppearance::contrast(const QColor& a, const QColor& b)
-{
-    const qreal la = luminance(a);
-    const qreal lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 QColor TrayAppearance::inkFor(const QColor& background)
 {
     const QColor white(255, 255, 255);
     const QColor black(0, 0, 0);
-    return contrast(white, background) >= contrast(black, background) ? white : black;
+    return ColourContrast::ratio(white, background) >= ColourContrast::ratio(black, background) ? white : black;
 }
 
 std::optional<QColor> TrayAppearance::backgroundOf(const QImage& iconArea)
@@ -425,7 +408,7 @@ std::optional<QColor> TrayAppearance::backgroundOf(const QImage& iconArea)
     }
     const auto middle = pixels.begin() + pixels.size() / 2;
     std::nth_element(pixels.begin(), middle, pixels.end(),
-        [](const QColor& a, const QColor& b) { return luminance(a) < luminance(b); });
+        [](const QColor& a, const QColor& b) { return ColourContrast::luminance(a) < ColourContrast::luminance(b); });
     QColor colour = *middle;
     colour.setAlpha(255);
     return colour;

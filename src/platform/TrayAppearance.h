@@ -58,9 +58,6 @@ public:
     // a black bar and on a white one.
     static QColor standaloneInk();
 
-    // The contrast of two opaque colours as the eye reads them (1 … 21, from their relative
-    // luminance).
-    static qreal contrast(const QColor& a, const QColor& b);
     // White or black, whichever has the higher contrast on `background`; 4.58:1 at worst.
     static QColor inkFor(const QColor& background);
     // The tray's colour in a picture of the icon's window: the median, by lightness, of its

@@ -2,6 +2,7 @@
 // portal of our own on a private session bus (it answers as xdg-desktop-portal's Settings
 // interface does, and signals changes), how the tray's own colours, the colour behind the icon
 // and the scheme decide, and how that colour is read from a picture of the icon's window.
+#include "platform/ColourContrast.h"
 #include "platform/TrayAppearance.h"
 
 #include "support/FakeSettingsPortal.h"
@@ -129,18 +130,18 @@ private slots:
                     const QColor back(r, g, b);
                     const QColor ink = TrayAppearance::inkFor(back);
                     const QColor other = ink == QColor(Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
-                    QVERIFY(TrayAppearance::contrast(ink, back) >= TrayAppearance::contrast(other, back));
-                    worst = std::min(worst, TrayAppearance::contrast(ink, back));
+                    QVERIFY(ColourContrast::ratio(ink, back) >= ColourContrast::ratio(other, back));
+                    worst = std::min(worst, ColourContrast::ratio(ink, back));
                 }
             }
         }
         QVERIFY2(worst >= 4.5, qPrintable(QString::number(worst)));
         // The tray the fault was seen on: a black folder on #101010 stood 1.2:1.
         QCOMPARE(TrayAppearance::inkFor(QColor(0x10, 0x10, 0x10)), QColor(Qt::white));
-        QVERIFY(qAbs(TrayAppearance::contrast(Qt::black, Qt::white) - 21) < 0.01);
+        QVERIFY(qAbs(ColourContrast::ratio(Qt::black, Qt::white) - 21) < 0.01);
         // The icon for hosts that draw it as it is: at least 3:1 on black and on white.
-        QVERIFY(TrayAppearance::contrast(TrayAppearance::standaloneInk(), Qt::black) >= 3);
-        QVERIFY(TrayAppearance::contrast(TrayAppearance::standaloneInk(), Qt::white) >= 3);
+        QVERIFY(ColourContrast::ratio(TrayAppearance::standaloneInk(), Qt::black) >= 3);
+        QVERIFY(ColourContrast::ratio(TrayAppearance::standaloneInk(), Qt::white) >= 3);
     }
 
     // The tray's colour read from a picture of the icon's window as the screen shows it: the
