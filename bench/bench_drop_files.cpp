@@ -15,6 +15,8 @@
 
 #include "platform/DropWorker.h"
 
+#include "NoiseFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,7 +31,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include <sched.h>
@@ -114,19 +115,7 @@ bool writeBigFile(const QString& path, qint64 megabytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    quint32 x = 2463534242u;
-    for (qint64 m = 0; m < megabytes; ++m) {
-        for (qsizetype i = 0; i < chunk.size(); i += 4) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            std::memcpy(chunk.data() + i, &x, 4);
-        }
-        if (file.write(chunk) != chunk.size())
-            return false;
-    }
-    return file.flush();
+    return writeNoise(file, megabytes) && file.flush();
 }
 
 // Runs one drop through the worker while a 4 ms timer measures how late the loop answers.

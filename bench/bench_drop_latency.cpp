@@ -11,6 +11,7 @@
 // The items lie in the temporary folder (the disk), the kept folder in /dev/shm (a tmpfs); the
 // benchmark skips when they are on one device. Medians of the rounds.
 
+#include "NoiseFile.h"
 #include "ProgramInTray.h"
 
 #include <QCoreApplication>
@@ -475,18 +476,8 @@ QString makeItem(const QString& items, int kind)
         return QString();
     constexpr qint64 size = qint64(1) << 30;
     if (kind == 1) {
-        QByteArray chunk(1 << 20, Qt::Uninitialized);
-        quint32 x = 2463534242u;
-        for (qint64 m = 0; m < size >> 20; ++m) {
-            for (qsizetype i = 0; i < chunk.size(); i += 4) {
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                std::memcpy(chunk.data() + i, &x, 4);
-            }
-            if (file.write(chunk) != chunk.size())
-                return QString();
-        }
+        if (!writeNoise(file, size >> 20))
+            return QString();
     } else {
         // 4 KiB of data in the middle of a 1 GiB hole.
         if (!file.resize(size) || !file.seek(size / 2) || file.write(QByteArray(4096, 'd')) != 4096)
