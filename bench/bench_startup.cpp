@@ -172,10 +172,11 @@ int main(int argc, char* argv[])
 
     // Start → icon docked, ours and the yardstick's in turns, so that both meet the same
     // load of a shared machine.
-    const auto startToDock = [&](const QString& executable, const QByteArray& windowName) {
-        QTemporaryDir home;
-        prepareHome(home.path(), 0);
-        QProcess program;
+    // Starts a program in a home of its own with `folders` kept; the clock runs from the start
+    // and stands once its icon has docked.
+    const auto startUntilDocked = [&](QProcess& program, const QTemporaryDir& home, const QString& executable,
+                                      const QByteArray& windowName, int folders) {
+        prepareHome(home.path(), folders);
         program.setProcessEnvironment(environmentFor(home.path()));
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer clock;
@@ -184,11 +185,19 @@ int main(int argc, char* argv[])
         program.waitForStarted();
         while (!iconDocked(trayer, windowName) && clock.elapsed() < 10000)
             QThread::usleep(2000);
-        const double elapsed = clock.nsecsElapsed() / 1e6;
+        return clock;
+    };
+    // Stops it, and waits until the tray has let go of the icon's window.
+    const auto stopUndocked = [&](QProcess& program, const QByteArray& windowName) {
         stop(program);
-        // The tray lets go of the icon's window.
         for (int i = 0; i < 200 && iconDocked(trayer, windowName); ++i)
             QThread::msleep(10);
+    };
+    const auto startToDock = [&](const QString& executable, const QByteArray& windowName) {
+        QTemporaryDir home;
+        QProcess program;
+        const double elapsed = startUntilDocked(program, home, executable, windowName, 0).nsecsElapsed() / 1e6;
+        stopUndocked(program, windowName);
         return elapsed;
     };
     QList<double> startTimes;
@@ -213,23 +222,13 @@ int main(int argc, char* argv[])
         QList<double> ours, minimal, hotKey;
         const auto privateAfterStart = [&](const QString& executable, const QByteArray& windowName, int folders) {
             QTemporaryDir home;
-            prepareHome(home.path(), folders);
             QProcess program;
-            program.setProcessEnvironment(environmentFor(home.path()));
-            program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            QElapsedTimer clock;
-            clock.start();
-            program.start(executable, {});
-            program.waitForStarted();
-            while (!iconDocked(trayer, windowName) && clock.elapsed() < 10000)
-                QThread::msleep(5);
+            const QElapsedTimer clock = startUntilDocked(program, home, executable, windowName, folders);
             QThread::msleep(std::max<qint64>(0, 2000 - clock.elapsed()));
             const qint64 kib = privateKiB(program.processId());
             if (executable == QLatin1String(CUBBYHOLD_PROGRAM))
                 hotKey << hotKeyToPainted();
-            stop(program);
-            for (int i = 0; i < 200 && iconDocked(trayer, windowName); ++i)
-                QThread::msleep(10);
+            stopUndocked(program, windowName);
             return kib / 1024.0;
         };
         for (int run = 0; run < 5; ++run) {
