@@ -5,6 +5,7 @@
 // with the panel and with the hint go to build/shots.
 
 #include "library/FolderStore.h"
+#include "support/ProgramHome.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -195,19 +196,8 @@ private slots:
             QFAIL("trayer and xdotool are needed (scripts/install-deps --with-tests)");
         QVERIFY(m_home.isValid());
         const QString home = m_home.path();
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert(QStringLiteral("HOME"), home);
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        QDir().mkpath(home + QStringLiteral("/runtime"));
-        QFile::setPermissions(home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
         // The XEmbed tray, as on a desktop without a StatusNotifierItem host.
-        m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        m_environment.insert(QStringLiteral("CUBBYHOLD_REDUCE_MOTION"), QStringLiteral("1"));
-        m_environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_environment = programEnvironment(home);
 
         // A library from an earlier run: one folder kept, onboarding done.
         QDir().mkpath(home + QStringLiteral("/Folders/Alpha"));

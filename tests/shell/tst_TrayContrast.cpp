@@ -6,6 +6,7 @@
 
 #include "kit/Palette.h"
 #include "library/FolderStore.h"
+#include "support/ProgramHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,19 +90,9 @@ private slots:
             QFAIL("trayer and xdotool are needed (scripts/install-deps --with-tests)");
         QVERIFY(m_home.isValid());
         const QString home = m_home.path();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        QDir().mkpath(home + QStringLiteral("/runtime"));
-        QFile::setPermissions(home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
         // No session bus: no StatusNotifierItem host and no portal, so no colour scheme
         // either; the trays name no colours. Only what is behind the icon can tell.
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        environment.insert(QStringLiteral("CUBBYHOLD_REDUCE_MOTION"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment environment = programEnvironment(home);
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.vantorel.Cubbyhold.app.debug=true"));
         // A first run would show the panel; a library left by an earlier one keeps it away.
         {
