@@ -225,21 +225,20 @@ void DragWatcher::askForURIs(uint32_t timestamp)
     xcb_flush(m_connection);
 }
 
-void DragWatcher::readAnswer(uint32_t property)
+std::optional<QByteArray> DragWatcher::takeProperty(uint32_t property, bool* incremental)
 {
-    // Read whole, and deleted with the reading: a source that sends it in pieces (INCR) starts
-    // once the announcement is gone.
-    QByteArray list;
+    // Read whole, then deleted: a source that sends its list in pieces (INCR) starts, and
+    // sends each next piece, once the property is gone.
+    QByteArray bytes;
     uint32_t offset = 0;
-    bool incremental = false;
     bool complete = false;
     for (;;) {
         xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection,
             xcb_get_property(m_connection, 0, m_window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, 65536), nullptr);
         if (!reply)
             break;
-        if (reply->type == m_incrAtom) {
-            incremental = true;
+        if (reply->type == m_incrAtom && incremental) {
+            *incremental = true;
             std::free(reply);
             break;
         }
@@ -248,7 +247,7 @@ void DragWatcher::readAnswer(uint32_t property)
             break;
         }
         const int length = xcb_get_property_value_length(reply);
-        list.append(static_cast<const char*>(xcb_get_property_value(reply)), length);
+        bytes.append(static_cast<const char*>(xcb_get_property_value(reply)), length);
         offset += uint32_t(length) / 4;
         const bool more = reply->bytes_after > 0;
         std::free(reply);
@@ -259,32 +258,31 @@ void DragWatcher::readAnswer(uint32_t property)
     }
     xcb_delete_property(m_connection, m_window, property);
     xcb_flush(m_connection);
-    if (incremental) {
+    return complete ? std::optional(bytes) : std::nullopt;
+}
+
+void DragWatcher::readAnswer(uint32_t property)
+{
+    bool incremental = false;
+    const std::optional<QByteArray> list = takeProperty(property, &incremental);
+    if (incremental)
         m_pieces = QByteArray();
-        return;
-    }
-    finishAnswer(complete ? std::optional(list) : std::nullopt);
+    else
+        finishAnswer(list);
 }
 
 void DragWatcher::readChunk()
 {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection,
-        xcb_get_property(m_connection, 1, m_window, m_answerAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 24), nullptr);
-    xcb_flush(m_connection);
-    if (!reply || reply->format != 8) {
-        std::free(reply);
+    const std::optional<QByteArray> piece = takeProperty(m_answerAtom);
+    if (!piece) {
         m_pieces.reset();
         finishAnswer(std::nullopt);
         return;
     }
-    const int length = xcb_get_property_value_length(reply);
-    m_pieces->append(static_cast<const char*>(xcb_get_property_value(reply)), length);
-    std::free(reply);
+    m_pieces->append(*piece);
     // An empty piece ends the list.
-    if (length == 0) {
-        const QByteArray list = *std::exchange(m_pieces, std::nullopt);
-        finishAnswer(list);
-    }
+    if (piece->isEmpty())
+        finishAnswer(*std::exchange(m_pieces, std::nullopt));
 }
 
 void DragWatcher::finishAnswer(std::optional<QByteArray> list)

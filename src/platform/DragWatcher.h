@@ -92,6 +92,9 @@ private:
     void lookAtPointer();
     void readPointer();
     void askForURIs(uint32_t timestamp);
+    // The bytes of a property of our window, read whole and deleted; none when it holds no
+    // bytes. A list announced to come in pieces sets `incremental` (when given) and is none.
+    std::optional<QByteArray> takeProperty(uint32_t property, bool* incremental = nullptr);
     void readAnswer(uint32_t property);
     void readChunk();
     void finishAnswer(std::optional<QByteArray> list);

@@ -604,18 +604,20 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
     return true;
 }
 
-bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
+bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struct stat* looked, int targetDir,
     const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node, Failure* failure)
 {
     node->name = name;
-    node->st = st;
+    if (looked)
+        node->st = *looked;
     if (cancelled()) {
         *failure = { ECANCELED, sourcePath, {} };
         return false;
     }
 
-    if (S_ISREG(st.st_mode))
-        return copyFile(sourceDir, name, &st, targetDir, targetName, sourcePath, targetPath, node, failure);
+    if (!looked || S_ISREG(looked->st_mode))
+        return copyFile(sourceDir, name, looked, targetDir, targetName, sourcePath, targetPath, node, failure);
+    const struct stat& st = *looked;
 
     if (S_ISLNK(st.st_mode)) {
         // A link is copied as the link it is; what it points to is never followed.
@@ -686,29 +688,17 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
         node->children.reserve(names->size());
         for (const Listed& child : *names) {
             const QString childSource = joinPath(sourcePath, QFile::decodeName(child.name));
-            const QString childTarget = joinPath(targetPath, QFile::decodeName(child.name));
-            node->children.emplace_back();
-            Node* childNode = &node->children.back();
-            if (child.type == DT_REG) {
-                // A file, says the listing: the file opened says the rest, one look less for
-                // each of a folder's files.
-                childNode->name = child.name;
-                if (cancelled()) {
-                    *failure = { ECANCELED, childSource, {} };
-                    return false;
-                }
-                if (!copyFile(in.get(), child.name, nullptr, out.get(), child.name, childSource, childTarget,
-                        childNode, failure))
-                    return false;
-                continue;
-            }
+            // A file, says the listing: the file opened says the rest, one look less for each
+            // of a folder's files.
+            const bool listedFile = child.type == DT_REG;
             struct stat childSt = {};
-            if (::fstatat(in.get(), child.name.constData(), &childSt, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (!listedFile && ::fstatat(in.get(), child.name.constData(), &childSt, AT_SYMLINK_NOFOLLOW) != 0) {
                 *failure = { errno, childSource, {} };
                 return false;
             }
-            if (!copyEntry(in.get(), child.name, childSt, out.get(), child.name, childSource, childTarget, childNode,
-                    failure))
+            node->children.emplace_back();
+            if (!copyEntry(in.get(), child.name, listedFile ? nullptr : &childSt, out.get(), child.name, childSource,
+                    joinPath(targetPath, QFile::decodeName(child.name)), &node->children.back(), failure))
                 return false;
         }
         copyMetadataOf(in.get(), out.get(), true, st.st_mode, st, targetPath);
@@ -823,7 +813,7 @@ ItemResult DropPerformer::transfer(const QString& sourcePath, int sourceDir, con
     m_topDir = destination.fd.get();
     m_topName = partial;
     m_topCreated = false;
-    if (!copyEntry(sourceDir, name, st, destination.fd.get(), partial, sourcePath, partialPath, &tree, &failure)) {
+    if (!copyEntry(sourceDir, name, &st, destination.fd.get(), partial, sourcePath, partialPath, &tree, &failure)) {
         if (m_topCreated)
             removeOwnTree(destination.fd.get(), partial);
         if (failure.intoItself) {

@@ -74,7 +74,9 @@ private:
 
     ItemResult transfer(const QString& sourcePath, int sourceDir, const QByteArray& name, const struct stat& st,
         const Destination& destination, bool move);
-    bool copyEntry(int sourceDir, const QByteArray& name, const struct stat& st, int targetDir,
+    // `looked`: what a look at the entry found, or none when the folder's listing alone said
+    // it is a regular file.
+    bool copyEntry(int sourceDir, const QByteArray& name, const struct stat* looked, int targetDir,
         const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node,
         Failure* failure);
     // `st`: what a look at the file found before it was opened, or none when the folder's

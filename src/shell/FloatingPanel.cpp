@@ -580,26 +580,25 @@ void FloatingPanel::updateMask()
     QWindow* window = windowHandle();
     if (!window)
         return;
+    // The rounded shape of what shows: all of the panel but during a refit, when the part
+    // below its moving edge does not.
+    const auto shape = [this] {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, 0, width(), visibleHeight()), cornerRadius, cornerRadius);
+        return QRegion(path.toFillPolygon().toPolygon());
+    };
     if (m_composited) {
         window->setMask(QRegion());
-        // The blur follows the rounded shape, and the visible part during a refit.
-        QRegion blur;
-        if (m_blurBehind) {
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(0, 0, width(), visibleHeight()), cornerRadius, cornerRadius);
-            blur = QRegion(shape.toFillPolygon().toPolygon());
-        }
+        // The blur follows the shape.
+        const QRegion blur = m_blurBehind ? shape() : QRegion();
         if (blur != m_blurRegion) {
             m_blurRegion = blur;
             X11Windows::setBlurBehind(window, blur);
         }
         return;
     }
-    // Without blending the corners cannot be see-through: cut them away (and, during a
-    // refit, the window below the panel's moving edge).
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(0, 0, width(), visibleHeight()), cornerRadius, cornerRadius);
-    window->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    // Without blending the corners cannot be see-through: cut away.
+    window->setMask(shape());
 }
 
 void FloatingPanel::beginLiveResize(PanelGeometry::Edges edges, QPointF globalPosition)

@@ -374,16 +374,18 @@ void StatusItemController::hopAfterWork()
     QMetaObject::invokeMethod(this, &StatusItemController::hop, Qt::QueuedConnection);
 }
 
-const QList<QUrl>& StatusItemController::iconDragFolders()
+QList<QUrl> StatusItemController::iconDragFolders()
 {
     // The drag over the icon is the one whose source holds the selection now: a source that
     // went without a word leaves Qt believing its drag still goes on, and the next drag's
     // first event comes as a move of it. Its list is read once, on the watcher's connection,
     // where a source that never answers holds nothing up.
     m_dragWatcher->catchUp();
-    if (m_dragFoldersOf != m_dragWatcher->drag() || m_dragFoldersPending != !m_dragWatcher->isAnswered()) {
+    // A drag is answered once at most, and its list stays as it came.
+    if (!m_dragWatcher->isAnswered())
+        return {};
+    if (m_dragFoldersOf != m_dragWatcher->drag()) {
         m_dragFoldersOf = m_dragWatcher->drag();
-        m_dragFoldersPending = !m_dragWatcher->isAnswered();
         m_dragFolders = DragSupport::folderURLs(DragSupport::fileURLs(m_dragWatcher->uris()));
     }
     return m_dragFolders;
@@ -398,7 +400,7 @@ bool StatusItemController::filterIconDrag(QEvent* event)
         // Only folders join: a drag without any is turned away here (a resting drag still
         // opens the panel, where files find their folder). Until its source has said what it
         // carries, the drag is taken: the drop decides.
-        if (iconDragFolders().isEmpty() && !m_dragFoldersPending)
+        if (iconDragFolders().isEmpty() && m_dragWatcher->isAnswered())
             move->ignore();
         else
             DragSupport::accept(*move, Qt::LinkAction);
@@ -408,12 +410,11 @@ bool StatusItemController::filterIconDrag(QEvent* event)
         return true;
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        iconDragFolders();
+        QList<QUrl> folders = iconDragFolders();
         // A source answers the question long before its drop; one that has not yet gets a
         // moment, no more, and is refused after it.
-        if (m_dragFoldersPending && m_dragWatcher->waitForAnswer(dropAnswerWait))
-            iconDragFolders();
-        const QList<QUrl> folders = m_dragFoldersPending ? QList<QUrl>() : m_dragFolders;
+        if (!m_dragWatcher->isAnswered() && m_dragWatcher->waitForAnswer(dropAnswerWait))
+            folders = iconDragFolders();
         if (folders.isEmpty()) {
             drop->ignore();
             return true;

@@ -102,7 +102,8 @@ private:
     void drawHop();
     void hopAfterWork();
     bool filterIconDrag(QEvent* event);
-    const QList<QUrl>& iconDragFolders();
+    // The folders of the drag over the icon; none until its source has answered.
+    QList<QUrl> iconDragFolders();
 
     QPointer<AppModel> m_model;
     std::function<void()> m_onToggle;
@@ -119,8 +120,7 @@ private:
     DragWatcher* m_dragWatcher = nullptr;
     QPointer<QWidget> m_iconWindow;
     QPointer<AnimatedValue> m_hop;
-    // The folders of the drag over the icon, worked out once per drag and answer.
+    // The folders of the answered drag m_dragFoldersOf, worked out once for it.
     QList<QUrl> m_dragFolders;
     quint64 m_dragFoldersOf = 0;
-    bool m_dragFoldersPending = false;
 };
