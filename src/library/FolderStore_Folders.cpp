@@ -60,7 +60,11 @@ std::optional<FolderItem> FolderStore::folder(const QString& atPath) const
 
 QList<FolderItem> FolderStore::addFolders(const QStringList& paths, const std::optional<QUuid>& toTheme)
 {
-    // The paths kept already are left out before the disk is asked about them.
+    return keepFolders(checkFolders(unknownPaths(paths), toTheme));
+}
+
+QStringList FolderStore::unknownPaths(const QStringList& paths) const
+{
     QSet<QString> kept;
     kept.reserve(m_folders.size());
     for (const FolderItem& item : std::as_const(m_folders))
@@ -71,7 +75,7 @@ QList<FolderItem> FolderStore::addFolders(const QStringList& paths, const std::o
         if (!path.isEmpty() && !kept.contains(path))
             unknown.append(path);
     }
-    return keepFolders(checkFolders(unknown, toTheme));
+    return unknown;
 }
 
 QList<FolderItem> FolderStore::checkFolders(const QStringList& paths, const std::optional<QUuid>& toTheme)

@@ -82,16 +82,7 @@ void AppModel::addFolders(const QList<QUrl>& urls, const std::optional<QUuid>& t
     // The rest is new to the library. A few are checked on disk at once; a whole tree dropped
     // at once is checked off the GUI thread (a record of a folder reads the mount table) and
     // joins the library in one change when its checks are done.
-    QSet<QString> kept;
-    kept.reserve(m_store->folders().size());
-    for (const FolderItem& folder : m_store->folders())
-        kept.insert(folder.path);
-    QStringList unknown;
-    for (const QString& path : paths) {
-        const QString standardized = Files::standardizedPath(path);
-        if (!standardized.isEmpty() && !kept.contains(standardized))
-            unknown.append(standardized);
-    }
+    const QStringList unknown = m_store->unknownPaths(paths);
     if (unknown.isEmpty())
         return;
     const QPointer<AppModel> model(this);

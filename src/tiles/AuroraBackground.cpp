@@ -200,10 +200,8 @@ AuroraBackground::AuroraBackground(QWidget* parent)
     connect(Appearance::instance(), &Appearance::changed, this, [this] { update(); });
     // Set off again (shown, motion no longer reduced): the wash of this moment, whole.
     connect(m_driver, &FrameDriver::runningChanged, this, [this](bool running) {
-        if (running) {
-            m_meshValid = false;
-            update();
-        }
+        if (running)
+            drawWhole();
     });
 }
 
@@ -212,8 +210,7 @@ void AuroraBackground::setTints(const QList<QColor>& tints)
     if (m_tints == tints)
         return;
     m_tints = tints;
-    m_meshValid = false;
-    update();
+    drawWhole();
 }
 
 void AuroraBackground::setShape(const QRegion& shape)

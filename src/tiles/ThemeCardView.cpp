@@ -397,11 +397,8 @@ void ThemeCardView::realizeTiles()
         build = keep = { 0, 0 };
         if (!m_sight->isEmpty()) {
             const QRect part = m_sight->translated(-m_tileArea->pos());
-            const QRect area = m_tileArea->rect();
-            build = TileFlowLayout::slotsWithin(
-                area, kMinTileWidth, kTileSpacing, count, FolderTileView::kTileSize.height(), part.top(), part.bottom() + 1);
-            keep = TileFlowLayout::slotsWithin(area, kMinTileWidth, kTileSpacing, count,
-                FolderTileView::kTileSize.height(), part.top() - kSightSlack, part.bottom() + 1 + kSightSlack);
+            build = slotsWithin(part.top(), part.bottom() + 1);
+            keep = slotsWithin(part.top() - kSightSlack, part.bottom() + 1 + kSightSlack);
         }
     }
     // Far out of sight: let go.
@@ -427,8 +424,7 @@ void ThemeCardView::realizeTiles()
         m_tiles.insert(folder.id, tile);
         if (m_glider)
             m_glider->add(tile);
-        tile->setGeometry(TileFlowLayout::slotRect(
-            m_tileArea->rect(), kMinTileWidth, kTileSpacing, count, FolderTileView::kTileSize.height(), p));
+        tile->setGeometry(slotRect(p));
         tile->show();
     }
 }
@@ -438,9 +434,19 @@ std::optional<QRect> ThemeCardView::tileRect(const QUuid& folderID) const
     const auto place = m_places.constFind(folderID);
     if (place == m_places.cend())
         return std::nullopt;
+    return slotRect(*place).translated(m_tileArea->pos());
+}
+
+QRect ThemeCardView::slotRect(int place) const
+{
     return TileFlowLayout::slotRect(m_tileArea->rect(), kMinTileWidth, kTileSpacing, int(m_folders.size()),
-        FolderTileView::kTileSize.height(), *place)
-        .translated(m_tileArea->pos());
+        FolderTileView::kTileSize.height(), place);
+}
+
+std::pair<int, int> ThemeCardView::slotsWithin(int top, int bottom) const
+{
+    return TileFlowLayout::slotsWithin(m_tileArea->rect(), kMinTileWidth, kTileSpacing, int(m_folders.size()),
+        FolderTileView::kTileSize.height(), top, bottom);
 }
 
 QList<FolderTileView*> ThemeCardView::tiles() const

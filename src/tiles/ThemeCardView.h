@@ -18,6 +18,7 @@
 #include <QUuid>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 class AnimatedValue;
 class AppModel;
@@ -163,6 +164,11 @@ private:
     // Makes the tiles of the places in sight and lets go of those far out of it.
     void realizeTiles();
     bool holdsTile(const FolderTileView* tile) const;
+    // The grid of the card's places in the tile area as it stands now, whether or not the
+    // layout has placed its tiles yet: a place's rectangle, and the places whose rows reach
+    // into top … bottom.
+    QRect slotRect(int place) const;
+    std::pair<int, int> slotsWithin(int top, int bottom) const;
     void refreshHeader();
     void invalidateFace();
     void releaseHiddenPictures();
