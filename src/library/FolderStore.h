@@ -125,12 +125,12 @@ public:
     // Folders. Only existing directories that are not packages and not kept yet are added,
     // however many, in one change.
     QList<FolderItem> addFolders(const QStringList& paths, const std::optional<QUuid>& toTheme = std::nullopt);
-    // The two halves of addFolders, for a batch too large to check on the GUI thread: the
-    // records of the paths that are directories and not packages (the disk is read, the store
-    // is not: any thread), then those not kept by the time they come, kept in one change.
     // The paths (standardized) that no folder kept has, in their order: those the disk is to be
     // asked about.
     QStringList unknownPaths(const QStringList& paths) const;
+    // The two halves of addFolders, for a batch too large to check on the GUI thread: the
+    // records of the paths that are directories and not packages (the disk is read, the store
+    // is not: any thread), then those not kept by the time they come, kept in one change.
     static QList<FolderItem> checkFolders(const QStringList& paths, const std::optional<QUuid>& toTheme);
     QList<FolderItem> keepFolders(const QList<FolderItem>& checked);
     // No theme, or the inbox identifier, sends the folder to the inbox and clears its lock.
