@@ -22,6 +22,7 @@
 #include <stdio.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -170,11 +171,13 @@ std::optional<QByteArray> readAttributes(const std::function<ssize_t(char* buffe
 
 // Copies the attributes `copiedAttribute` names from one open file or folder to another.
 // The names the target refused go to `refused`, the first refusal's error to `reason`.
-void copyAttributes(int from, int to, bool isDirectory, QStringList* refused, int* reason)
+// Whether it wrote any.
+bool copyAttributes(int from, int to, bool isDirectory, QStringList* refused, int* reason)
 {
     const auto names = readAttributes([from](char* buffer, size_t size) { return ::flistxattr(from, buffer, size); });
-    if (!names)
-        return;
+    if (!names || names->isEmpty())
+        return false;
+    bool written = false;
     for (const QByteArray& name : names->split('\0')) {
         if (name.isEmpty() || !copiedAttribute(name.constData(), isDirectory))
             continue;
@@ -186,8 +189,11 @@ void copyAttributes(int from, int to, bool isDirectory, QStringList* refused, in
             if (*reason == 0)
                 *reason = errno;
             refused->append(QString::fromLatin1(name));
+        } else {
+            written = true;
         }
     }
+    return written;
 }
 
 // Removes an entry of our own (a partial copy) with everything inside it.
@@ -213,7 +219,49 @@ void removeOwnTree(int dirFd, const QByteArray& name)
     }
 }
 
+// The umask, as the kernel reports it: reading it with umask() would change it for a moment
+// for every thread.
+std::optional<mode_t> processUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("Umask:")) {
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            return ok && mask <= 0777 ? std::optional<mode_t>(mode_t(mask)) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<mode_t> DropPerformer::creationMask(int destinationFd)
+{
+    // Local file systems that give a new file the mode asked less the umask, unless the
+    // folder has a default ACL, which the folders made inside it inherit; others (network
+    // and FUSE file systems, FAT) may decide for themselves.
+    struct statfs fs = {};
+    if (::fstatfs(destinationFd, &fs) != 0)
+        return std::nullopt;
+    constexpr long tmpfsMagic = 0x01021994, ext4Magic = 0xEF53, btrfsMagic = 0x9123683E, xfsMagic = 0x58465342;
+    const long type = long(fs.f_type);
+    if (type != tmpfsMagic && type != ext4Magic && type != btrfsMagic && type != xfsMagic)
+        return std::nullopt;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(destinationFd);
+    if (::getxattr(self.constData(), "system.posix_acl_default", nullptr, 0) >= 0 || errno != ENODATA)
+        return std::nullopt;
+    return processUmask();
+}
+
+bool DropPerformer::createsWithMode(mode_t mode) const
+{
+    // Not with set-user, set-group or sticky (dropped or refused at creation), and writable by
+    // the owner: a read-only copy could take no attributes.
+    return m_createMask && (mode & 07000) == 0 && (mode & S_IWUSR) && (mode & 0777 & *m_createMask) == 0;
+}
 
 QString DropPerformer::openDestination(const QString& path, Destination* destination)
 {
@@ -388,6 +436,15 @@ std::optional<qint64> DropPerformer::copyRange(
     // through this process.
     bool inKernel = !lacks(m_noKernelCopyFrom);
     bool sending = !lacks(m_noSendFrom);
+    bool blocking = false;
+    // The file was opened without waiting (see copyFile); a file system that keeps to that
+    // for regular files says EAGAIN, and then it is read as usual.
+    const auto waitsNow = [&](int err) {
+        if (err != EAGAIN || blocking)
+            return false;
+        blocking = true;
+        return ::fcntl(in, F_SETFL, 0) == 0; // O_NONBLOCK is the only status flag it was opened with
+    };
     qint64 at = start;
     while (end < 0 || at < end) {
         if (const int err = fault(Step::WriteData, targetPath, *done)) {
@@ -402,7 +459,7 @@ std::optional<qint64> DropPerformer::copyRange(
             count = ::copy_file_range(in, &inAt, out, &outAt, size_t(chunk), 0);
             if (count < 0) {
                 const int err = errno;
-                if (err == EINTR)
+                if (err == EINTR || waitsNow(err))
                     continue;
                 if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF) {
                     // Whether these two file systems can copy in the kernel does not
@@ -437,7 +494,7 @@ std::optional<qint64> DropPerformer::copyRange(
                 m_outOffset = -1; // not known: set again before the next send
             if (count < 0) {
                 const int err = errno;
-                if (err == EINTR)
+                if (err == EINTR || waitsNow(err))
                     continue;
                 if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
                     m_noSendFrom.push_back(from);
@@ -456,7 +513,7 @@ std::optional<qint64> DropPerformer::copyRange(
                 buffer.reset(new char[bufferSize]);
             count = ::pread(in, buffer.get(), size_t(qMin(chunk, bufferSize)), at);
             if (count < 0) {
-                if (errno == EINTR)
+                if (errno == EINTR || waitsNow(errno))
                     continue;
                 *failure = { errno, targetPath, {} };
                 return std::nullopt;
@@ -558,15 +615,16 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
             QStringLiteral("%1 was replaced while it was being copied.").arg(quoted(sourcePath)) };
         return false;
     }
-    // A regular file ignores O_NONBLOCK; cleared all the same, so that it reads as usual. It
-    // is the only status flag it was opened with: no need to ask for them first.
-    ::fcntl(in.get(), F_SETFL, 0);
+    // A regular file ignores O_NONBLOCK: it stays set (a read that still says EAGAIN clears it).
     if (const int err = fault(Step::CreateFile, targetPath)) {
         *failure = { err, targetPath, {} };
         return false;
     }
-    FileDescriptor out(
-        ::openat(targetDir, targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // Made with its final permissions where they come out as asked: one call less per file.
+    const mode_t wanted = before.st_mode & 0777;
+    const bool modeAtCreation = createsWithMode(before.st_mode);
+    FileDescriptor out(::openat(targetDir, targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        modeAtCreation ? wanted : 0600));
     if (!out.valid()) {
         *failure = { errno, targetPath, {} };
         return false;
@@ -586,7 +644,7 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
         *failure = { EIO, targetPath, QStringLiteral("%1 could not be copied whole.").arg(quoted(sourcePath)) };
         return false;
     }
-    copyMetadataOf(in.get(), out.get(), false, before.st_mode, before, targetPath);
+    copyMetadataOf(in.get(), out.get(), false, before.st_mode, before, targetPath, modeAtCreation);
     if (m_syncing) {
         int err = fault(Step::Sync, targetPath);
         if (err == 0 && ::fsync(out.get()) != 0)
@@ -719,16 +777,18 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
     return false;
 }
 
-void DropPerformer::copyMetadataOf(
-    int from, int to, bool isDirectory, mode_t mode, const struct stat& times, const QString& targetPath)
+void DropPerformer::copyMetadataOf(int from, int to, bool isDirectory, mode_t mode, const struct stat& times,
+    const QString& targetPath, bool modeSet)
 {
     // Before the permissions: a read-only copy could take no attributes any more.
     QStringList refused;
-    copyAttributes(from, to, isDirectory, &refused, &m_unkeptReason);
+    const bool written = copyAttributes(from, to, isDirectory, &refused, &m_unkeptReason);
     if (!refused.isEmpty())
         m_unkept.append({ targetPath, refused.join(QStringLiteral(", ")) });
-    // The person's permissions, without set-user and set-group: the copy belongs to us.
-    ::fchmod(to, mode & 01777);
+    // The person's permissions, without set-user and set-group: the copy belongs to us. An
+    // ACL taken along sets them too, from its own entries.
+    if (!modeSet || written)
+        ::fchmod(to, mode & 01777);
     const struct timespec kept[2] = { times.st_atim, times.st_mtim };
     ::futimens(to, kept);
 }
@@ -964,6 +1024,7 @@ DropResult DropPerformer::run(const DropRequest& request)
     }
     m_destinationDev = destination.st.st_dev;
     m_destinationIno = destination.st.st_ino;
+    m_createMask = creationMask(destination.fd.get());
     for (const QString& item : request.items) {
         if (cancelled())
             break; // the program is going away: what was not started stays as it is

@@ -95,8 +95,15 @@ private:
     void removeSource(int parentDir, const Node& node, const QString& path, QStringList* kept) const;
     // Takes the extended attributes and ACLs along to a finished copy (noting what it refused),
     // then the permissions of `mode` and the access and modification times of `times`.
-    void copyMetadataOf(
-        int from, int to, bool isDirectory, mode_t mode, const struct stat& times, const QString& targetPath);
+    // `modeSet`: the copy was made with its permissions; they are set again only when an ACL
+    // taken along changed them.
+    void copyMetadataOf(int from, int to, bool isDirectory, mode_t mode, const struct stat& times,
+        const QString& targetPath, bool modeSet = false);
+    // The umask a new file in the destination gets its permissions through, or none when its
+    // file system or a default ACL there may decide otherwise.
+    static std::optional<mode_t> creationMask(int destinationFd);
+    // Whether a copy of a file of `mode` comes out with its permissions when made with them.
+    bool createsWithMode(mode_t mode) const;
 
     const Options& m_options;
     bool m_syncing = false; // a move across file systems: every copied byte reaches the disk first
@@ -114,6 +121,7 @@ private:
     }
     // Where the file being written stands for sendfile, which writes there; -1 when not known.
     qint64 m_outOffset = -1;
+    std::optional<mode_t> m_createMask;
     dev_t m_destinationDev = 0;
     ino_t m_destinationIno = 0;
     // Source devices the kernel cannot copy from onto the destination's (EXDEV and the
