@@ -865,7 +865,7 @@ ItemResult DropPerformer::transfer(const QString& sourcePath, int sourceDir, con
 
     const QString partialPath = joinPath(destination.path, QFile::decodeName(partial));
     // Noted before it is made: a kill during the copy leaves it for the next start to remove.
-    const LeftoverJournal::Entry journalled(partialPath);
+    LeftoverJournal::Entry journalled(partialPath);
     Node tree;
     Failure failure;
     m_unkept.clear();
@@ -893,6 +893,7 @@ ItemResult DropPerformer::transfer(const QString& sourcePath, int sourceDir, con
         removeOwnTree(destination.fd.get(), partial);
         return failed({ err, partialPath, {} });
     }
+    journalled.gone();
     const QString landed = joinPath(destination.path, *published);
     // What the destination would not keep does not stop the item, as with mv; it is said.
     QString unkept;
@@ -973,10 +974,20 @@ ItemResult DropPerformer::dropItem(const QString& item, const Destination& desti
 
     const QString parentPath = Files::parentPath(path);
     const QByteArray name = QFile::encodeName(Files::lastPathComponent(path));
-    FileDescriptor parent(::open(QFile::encodeName(parentPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat parentSt = {};
-    if (!parent.valid() || ::fstat(parent.get(), &parentSt) != 0)
-        return failed(errorText(errno));
+    // Items of one folder (a selection) share its opening, while the path still names it.
+    const QByteArray encodedParent = QFile::encodeName(parentPath);
+    struct stat now = {};
+    if (!m_parent.fd.valid() || m_parent.path != parentPath || ::stat(encodedParent.constData(), &now) != 0
+        || !sameInode(now, m_parent.st)) {
+        m_parent = {};
+        FileDescriptor opened(::open(encodedParent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!opened.valid() || ::fstat(opened.get(), &m_parent.st) != 0)
+            return failed(errorText(errno));
+        m_parent.fd = std::move(opened);
+        m_parent.path = parentPath;
+    }
+    const FileDescriptor& parent = m_parent.fd;
+    const struct stat& parentSt = m_parent.st;
     struct stat st = {};
     if (::fstatat(parent.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return failed(errorText(errno));
@@ -1025,6 +1036,9 @@ DropResult DropPerformer::run(const DropRequest& request)
     m_destinationDev = destination.st.st_dev;
     m_destinationIno = destination.st.st_ino;
     m_createMask = creationMask(destination.fd.get());
+    // Held for the whole drop: one write per record instead of an opening, and the journal
+    // gone once at the end instead of after every item.
+    const LeftoverJournal::Batch journal;
     for (const QString& item : request.items) {
         if (cancelled())
             break; // the program is going away: what was not started stays as it is

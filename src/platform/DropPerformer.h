@@ -122,6 +122,13 @@ private:
     // Where the file being written stands for sendfile, which writes there; -1 when not known.
     qint64 m_outOffset = -1;
     std::optional<mode_t> m_createMask;
+    // The folder the last item lay in, held open for the next items from it.
+    struct ParentFolder {
+        QString path;
+        FileDescriptor fd;
+        struct stat st = {};
+    };
+    ParentFolder m_parent;
     dev_t m_destinationDev = 0;
     ino_t m_destinationIno = 0;
     // Source devices the kernel cannot copy from onto the destination's (EXDEV and the
