@@ -238,6 +238,15 @@ std::optional<mode_t> processUmask()
 
 } // namespace
 
+const QString& DropPerformer::PathText::text() const
+{
+    if (m_parent) {
+        m_text = joinPath(m_parent->text(), QFile::decodeName(*m_name));
+        m_parent = nullptr;
+    }
+    return m_text;
+}
+
 std::optional<mode_t> DropPerformer::creationMask(int destinationFd)
 {
     // Local file systems that give a new file the mode asked less the umask, unless the
@@ -421,7 +430,7 @@ std::optional<QString> DropPerformer::renameToUniqueName(int fromDir, const QByt
 }
 
 std::optional<qint64> DropPerformer::copyRange(
-    int in, dev_t from, qint64 start, qint64 end, int out, const QString& targetPath, qint64* done, Failure* failure)
+    int in, dev_t from, qint64 start, qint64 end, int out, const PathText& targetPath, qint64* done, Failure* failure)
 {
     constexpr qint64 rangeChunk = 8 << 20;
     constexpr qint64 bufferSize = 1 << 20;
@@ -448,7 +457,7 @@ std::optional<qint64> DropPerformer::copyRange(
     qint64 at = start;
     while (end < 0 || at < end) {
         if (const int err = fault(Step::WriteData, targetPath, *done)) {
-            *failure = { err, targetPath, {} };
+            *failure = { err, targetPath.text(), {} };
             return std::nullopt;
         }
         const qint64 chunk = end < 0 ? rangeChunk : qMin(end - at, rangeChunk);
@@ -469,7 +478,7 @@ std::optional<qint64> DropPerformer::copyRange(
                     inKernel = false;
                     continue;
                 }
-                *failure = { err, targetPath, {} };
+                *failure = { err, targetPath.text(), {} };
                 return std::nullopt;
             }
             // Some file systems report 0 where they cannot copy: confirm the end by reading.
@@ -481,7 +490,7 @@ std::optional<qint64> DropPerformer::copyRange(
             // sendfile writes where the copy's offset stands: moved only past a hole.
             if (m_outOffset != at) {
                 if (::lseek(out, at, SEEK_SET) < 0) {
-                    *failure = { errno, targetPath, {} };
+                    *failure = { errno, targetPath.text(), {} };
                     return std::nullopt;
                 }
                 m_outOffset = at;
@@ -501,7 +510,7 @@ std::optional<qint64> DropPerformer::copyRange(
                     sending = false;
                     continue;
                 }
-                *failure = { err, targetPath, {} };
+                *failure = { err, targetPath.text(), {} };
                 return std::nullopt;
             }
             if (count == 0) {
@@ -515,7 +524,7 @@ std::optional<qint64> DropPerformer::copyRange(
             if (count < 0) {
                 if (errno == EINTR || waitsNow(errno))
                     continue;
-                *failure = { errno, targetPath, {} };
+                *failure = { errno, targetPath.text(), {} };
                 return std::nullopt;
             }
             if (count == 0)
@@ -525,7 +534,7 @@ std::optional<qint64> DropPerformer::copyRange(
                 if (n < 0) {
                     if (errno == EINTR)
                         continue;
-                    *failure = { errno, targetPath, {} };
+                    *failure = { errno, targetPath.text(), {} };
                     return std::nullopt;
                 }
                 written += n;
@@ -538,7 +547,7 @@ std::optional<qint64> DropPerformer::copyRange(
 }
 
 bool DropPerformer::copyData(
-    int in, const struct stat& st, int out, const QString& targetPath, qint64* copied, Failure* failure)
+    int in, const struct stat& st, int out, const PathText& targetPath, qint64* copied, Failure* failure)
 {
     const dev_t from = st.st_dev;
     const qint64 size = st.st_size;
@@ -592,7 +601,7 @@ bool DropPerformer::copyData(
     }
     // The copy takes the file's size, a hole at its end included.
     if (::ftruncate(out, size) != 0) {
-        *failure = { errno, targetPath, {} };
+        *failure = { errno, targetPath.text(), {} };
         return false;
     }
     *copied = size;
@@ -600,24 +609,24 @@ bool DropPerformer::copyData(
 }
 
 bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct stat* st, int targetDir,
-    const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node, Failure* failure)
+    const QByteArray& targetName, const PathText& sourcePath, const PathText& targetPath, Node* node, Failure* failure)
 {
     // Without waiting: what took the file's name since it was looked at may be a named pipe,
     // whose opening waits for a writer for ever. Only the very file looked at is read.
     FileDescriptor in(::openat(sourceDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat before = {};
     if (!in.valid() || ::fstat(in.get(), &before) != 0) {
-        *failure = { errno, sourcePath, {} };
+        *failure = { errno, sourcePath.text(), {} };
         return false;
     }
     if ((st && !sameInode(before, *st)) || !S_ISREG(before.st_mode)) {
-        *failure = { EAGAIN, sourcePath,
-            QStringLiteral("%1 was replaced while it was being copied.").arg(quoted(sourcePath)) };
+        *failure = { EAGAIN, sourcePath.text(),
+            QStringLiteral("%1 was replaced while it was being copied.").arg(quoted(sourcePath.text())) };
         return false;
     }
     // A regular file ignores O_NONBLOCK: it stays set (a read that still says EAGAIN clears it).
     if (const int err = fault(Step::CreateFile, targetPath)) {
-        *failure = { err, targetPath, {} };
+        *failure = { err, targetPath.text(), {} };
         return false;
     }
     // Made with its final permissions where they come out as asked: one call less per file.
@@ -626,7 +635,7 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
     FileDescriptor out(::openat(targetDir, targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
         modeAtCreation ? wanted : 0600));
     if (!out.valid()) {
-        *failure = { errno, targetPath, {} };
+        *failure = { errno, targetPath.text(), {} };
         return false;
     }
     noteCreated(targetDir, targetName);
@@ -637,11 +646,11 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
     struct stat after = {};
     if (::fstat(in.get(), &after) != 0 || !sameContents(before, after)) {
         *failure
-            = { EAGAIN, sourcePath, QStringLiteral("%1 changed while it was being copied.").arg(quoted(sourcePath)) };
+            = { EAGAIN, sourcePath.text(), QStringLiteral("%1 changed while it was being copied.").arg(quoted(sourcePath.text())) };
         return false;
     }
     if (copied != before.st_size) {
-        *failure = { EIO, targetPath, QStringLiteral("%1 could not be copied whole.").arg(quoted(sourcePath)) };
+        *failure = { EIO, targetPath.text(), QStringLiteral("%1 could not be copied whole.").arg(quoted(sourcePath.text())) };
         return false;
     }
     copyMetadataOf(in.get(), out.get(), false, before.st_mode, before, targetPath, modeAtCreation);
@@ -650,12 +659,12 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
         if (err == 0 && ::fsync(out.get()) != 0)
             err = errno;
         if (err != 0) {
-            *failure = { err, targetPath, {} };
+            *failure = { err, targetPath.text(), {} };
             return false;
         }
     }
     if (const int err = out.closeChecked()) {
-        *failure = { err, targetPath, {} };
+        *failure = { err, targetPath.text(), {} };
         return false;
     }
     node->st = before;
@@ -663,13 +672,13 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
 }
 
 bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struct stat* looked, int targetDir,
-    const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node, Failure* failure)
+    const QByteArray& targetName, const PathText& sourcePath, const PathText& targetPath, Node* node, Failure* failure)
 {
     node->name = name;
     if (looked)
         node->st = *looked;
     if (cancelled()) {
-        *failure = { ECANCELED, sourcePath, {} };
+        *failure = { ECANCELED, sourcePath.text(), {} };
         return false;
     }
 
@@ -683,7 +692,7 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
         for (;;) {
             const ssize_t n = ::readlinkat(sourceDir, name.constData(), target.data(), size_t(target.size()));
             if (n < 0) {
-                *failure = { errno, sourcePath, {} };
+                *failure = { errno, sourcePath.text(), {} };
                 return false;
             }
             if (n < target.size()) {
@@ -696,7 +705,7 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
         if (err == 0 && ::symlinkat(target.constData(), targetDir, targetName.constData()) != 0)
             err = errno;
         if (err != 0) {
-            *failure = { err, targetPath, {} };
+            *failure = { err, targetPath.text(), {} };
             return false;
         }
         noteCreated(targetDir, targetName);
@@ -709,21 +718,21 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
         FileDescriptor in(::openat(sourceDir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat opened = {};
         if (!in.valid() || ::fstat(in.get(), &opened) != 0) {
-            *failure = { errno, sourcePath, {} };
+            *failure = { errno, sourcePath.text(), {} };
             return false;
         }
         // Never into the copy itself, whatever path led there.
         if (!sameInode(opened, st) || (m_haveRoot && sameInode(opened, m_partialRoot))
             || (opened.st_dev == m_destinationDev && opened.st_ino == m_destinationIno)) {
-            *failure = { ELOOP, sourcePath,
-                QStringLiteral("%1 leads back into the folder it is copied to.").arg(quoted(sourcePath)), true };
+            *failure = { ELOOP, sourcePath.text(),
+                QStringLiteral("%1 leads back into the folder it is copied to.").arg(quoted(sourcePath.text())), true };
             return false;
         }
         int err = fault(Step::CreateFolder, targetPath);
         if (err == 0 && ::mkdirat(targetDir, targetName.constData(), 0700) != 0)
             err = errno;
         if (err != 0) {
-            *failure = { err, targetPath, {} };
+            *failure = { err, targetPath.text(), {} };
             return false;
         }
         noteCreated(targetDir, targetName);
@@ -731,7 +740,7 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
             ::openat(targetDir, targetName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat created = {};
         if (!out.valid() || ::fstat(out.get(), &created) != 0) {
-            *failure = { errno, targetPath, {} };
+            *failure = { errno, targetPath.text(), {} };
             return false;
         }
         if (!m_haveRoot) {
@@ -740,23 +749,25 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
         }
         const auto names = listDirectory(in.get(), &err, m_options.cancel);
         if (!names) {
-            *failure = { err, sourcePath, {} };
+            *failure = { err, sourcePath.text(), {} };
             return false;
         }
         node->children.reserve(names->size());
         for (const Listed& child : *names) {
-            const QString childSource = joinPath(sourcePath, QFile::decodeName(child.name));
+            // Their paths are spelled out only where said (a failure, a test's fault hook).
+            const PathText childSource(sourcePath, child.name);
+            const PathText childTarget(targetPath, child.name);
             // A file, says the listing: the file opened says the rest, one look less for each
             // of a folder's files.
             const bool listedFile = child.type == DT_REG;
             struct stat childSt = {};
             if (!listedFile && ::fstatat(in.get(), child.name.constData(), &childSt, AT_SYMLINK_NOFOLLOW) != 0) {
-                *failure = { errno, childSource, {} };
+                *failure = { errno, childSource.text(), {} };
                 return false;
             }
             node->children.emplace_back();
             if (!copyEntry(in.get(), child.name, listedFile ? nullptr : &childSt, out.get(), child.name, childSource,
-                    joinPath(targetPath, QFile::decodeName(child.name)), &node->children.back(), failure))
+                    childTarget, &node->children.back(), failure))
                 return false;
         }
         copyMetadataOf(in.get(), out.get(), true, st.st_mode, st, targetPath);
@@ -765,26 +776,26 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
             if (err == 0 && ::fsync(out.get()) != 0)
                 err = errno;
             if (err != 0) {
-                *failure = { err, targetPath, {} };
+                *failure = { err, targetPath.text(), {} };
                 return false;
             }
         }
         return true;
     }
 
-    *failure = { EOPNOTSUPP, sourcePath,
-        QStringLiteral("%1 is not a file, folder or link and cannot be copied.").arg(quoted(sourcePath)) };
+    *failure = { EOPNOTSUPP, sourcePath.text(),
+        QStringLiteral("%1 is not a file, folder or link and cannot be copied.").arg(quoted(sourcePath.text())) };
     return false;
 }
 
 void DropPerformer::copyMetadataOf(int from, int to, bool isDirectory, mode_t mode, const struct stat& times,
-    const QString& targetPath, bool modeSet)
+    const PathText& targetPath, bool modeSet)
 {
     // Before the permissions: a read-only copy could take no attributes any more.
     QStringList refused;
     const bool written = copyAttributes(from, to, isDirectory, &refused, &m_unkeptReason);
     if (!refused.isEmpty())
-        m_unkept.append({ targetPath, refused.join(QStringLiteral(", ")) });
+        m_unkept.append({ targetPath.text(), refused.join(QStringLiteral(", ")) });
     // The person's permissions, without set-user and set-group: the copy belongs to us. An
     // ACL taken along sets them too, from its own entries.
     if (!modeSet || written)
