@@ -248,6 +248,7 @@ private slots:
     void dropsWhatTheFileSystemNames();
     void skipsWhatIsAlreadyThere();
     void goesOnAfterAFailedItem();
+    void itemsOfAFolderReplacedMidDropComeFromTheNewOne();
     void numbersLongNamesWithinTheLimit_data();
     void numbersLongNamesWithinTheLimit();
     void failsAnItemWhoseFolderCannotBeSearched_data();
@@ -819,6 +820,37 @@ void tst_FileOperations::goesOnAfterAFailedItem()
     QCOMPARE(dropFailures(log).size(), 1);
     QCOMPARE(DropFixture::entries(src()), QStringList { "b.txt" });
     QCOMPARE(DropFixture::entries(dst()), (QStringList { "a.txt", "c.txt" }));
+}
+
+void tst_FileOperations::itemsOfAFolderReplacedMidDropComeFromTheNewOne()
+{
+    // The items of one folder share its opening only while its path still names it.
+    QVERIFY(QDir().mkpath(src("Folder")));
+    QVERIFY(QDir().mkpath(src("Elsewhere")));
+    for (const QString name : { "a.txt", "b.txt" })
+        QVERIFY(DropFixture::writeFile(src("Folder/" + name), "old " + name.toUtf8()));
+    QVERIFY(DropFixture::writeFile(src("Elsewhere/c.txt"), "c"));
+    QVERIFY(DropFixture::writeFile(src("Elsewhere/b.txt"), "elsewhere b"));
+    bool swapped = false;
+    const DropResult result = performDrop(
+        { { src("Folder/a.txt"), src("Folder/b.txt"), src("Elsewhere/c.txt"), src("Elsewhere/b.txt") }, dst(),
+            Qt::AltModifier },
+        { [&](Step step, const QString& path, qint64) {
+            if (step == Step::Publish && path.contains(partialPrefix) && !swapped) {
+                swapped = true;
+                if (::rename(QFile::encodeName(src("Folder")).constData(),
+                        QFile::encodeName(src("Folder was")).constData())
+                        != 0
+                    || !QDir().mkpath(src("Folder")) || !DropFixture::writeFile(src("Folder/b.txt"), "new b.txt"))
+                    return EIO;
+            }
+            return 0;
+        } });
+    QCOMPARE(result.landedCount(), 4);
+    QCOMPARE(DropFixture::readTree(dst("a.txt")).value(QString()), QByteArray("f:old a.txt"));
+    QCOMPARE(DropFixture::readTree(dst("c.txt")).value(QString()), QByteArray("f:c"));
+    QCOMPARE(DropFixture::readTree(dst("b.txt")).value(QString()), QByteArray("f:new b.txt"));
+    QCOMPARE(DropFixture::readTree(dst("b 2.txt")).value(QString()), QByteArray("f:elsewhere b"));
 }
 
 void tst_FileOperations::numbersLongNamesWithinTheLimit_data()
