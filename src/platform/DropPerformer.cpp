@@ -22,6 +22,7 @@
 #include <stdio.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -170,11 +171,13 @@ std::optional<QByteArray> readAttributes(const std::function<ssize_t(char* buffe
 
 // Copies the attributes `copiedAttribute` names from one open file or folder to another.
 // The names the target refused go to `refused`, the first refusal's error to `reason`.
-void copyAttributes(int from, int to, bool isDirectory, QStringList* refused, int* reason)
+// Whether it wrote any.
+bool copyAttributes(int from, int to, bool isDirectory, QStringList* refused, int* reason)
 {
     const auto names = readAttributes([from](char* buffer, size_t size) { return ::flistxattr(from, buffer, size); });
-    if (!names)
-        return;
+    if (!names || names->isEmpty())
+        return false;
+    bool written = false;
     for (const QByteArray& name : names->split('\0')) {
         if (name.isEmpty() || !copiedAttribute(name.constData(), isDirectory))
             continue;
@@ -186,8 +189,11 @@ void copyAttributes(int from, int to, bool isDirectory, QStringList* refused, in
             if (*reason == 0)
                 *reason = errno;
             refused->append(QString::fromLatin1(name));
+        } else {
+            written = true;
         }
     }
+    return written;
 }
 
 // Removes an entry of our own (a partial copy) with everything inside it.
@@ -213,7 +219,58 @@ void removeOwnTree(int dirFd, const QByteArray& name)
     }
 }
 
+// The umask, as the kernel reports it: reading it with umask() would change it for a moment
+// for every thread.
+std::optional<mode_t> processUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("Umask:")) {
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            return ok && mask <= 0777 ? std::optional<mode_t>(mode_t(mask)) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+const QString& DropPerformer::PathText::text() const
+{
+    if (m_parent) {
+        m_text = joinPath(m_parent->text(), QFile::decodeName(*m_name));
+        m_parent = nullptr;
+    }
+    return m_text;
+}
+
+std::optional<mode_t> DropPerformer::creationMask(int destinationFd)
+{
+    // Local file systems that give a new file the mode asked less the umask, unless the
+    // folder has a default ACL, which the folders made inside it inherit; others (network
+    // and FUSE file systems, FAT) may decide for themselves.
+    struct statfs fs = {};
+    if (::fstatfs(destinationFd, &fs) != 0)
+        return std::nullopt;
+    constexpr long tmpfsMagic = 0x01021994, ext4Magic = 0xEF53, btrfsMagic = 0x9123683E, xfsMagic = 0x58465342;
+    const long type = long(fs.f_type);
+    if (type != tmpfsMagic && type != ext4Magic && type != btrfsMagic && type != xfsMagic)
+        return std::nullopt;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(destinationFd);
+    if (::getxattr(self.constData(), "system.posix_acl_default", nullptr, 0) >= 0 || errno != ENODATA)
+        return std::nullopt;
+    return processUmask();
+}
+
+bool DropPerformer::createsWithMode(mode_t mode) const
+{
+    // Not with set-user, set-group or sticky (dropped or refused at creation), and writable by
+    // the owner: a read-only copy could take no attributes.
+    return m_createMask && (mode & 07000) == 0 && (mode & S_IWUSR) && (mode & 0777 & *m_createMask) == 0;
+}
 
 QString DropPerformer::openDestination(const QString& path, Destination* destination)
 {
@@ -373,7 +430,7 @@ std::optional<QString> DropPerformer::renameToUniqueName(int fromDir, const QByt
 }
 
 std::optional<qint64> DropPerformer::copyRange(
-    int in, dev_t from, qint64 start, qint64 end, int out, const QString& targetPath, qint64* done, Failure* failure)
+    int in, dev_t from, qint64 start, qint64 end, int out, const PathText& targetPath, qint64* done, Failure* failure)
 {
     constexpr qint64 rangeChunk = 8 << 20;
     constexpr qint64 bufferSize = 1 << 20;
@@ -388,10 +445,19 @@ std::optional<qint64> DropPerformer::copyRange(
     // through this process.
     bool inKernel = !lacks(m_noKernelCopyFrom);
     bool sending = !lacks(m_noSendFrom);
+    bool blocking = false;
+    // The file was opened without waiting (see copyFile); a file system that keeps to that
+    // for regular files says EAGAIN, and then it is read as usual.
+    const auto waitsNow = [&](int err) {
+        if (err != EAGAIN || blocking)
+            return false;
+        blocking = true;
+        return ::fcntl(in, F_SETFL, 0) == 0; // O_NONBLOCK is the only status flag it was opened with
+    };
     qint64 at = start;
     while (end < 0 || at < end) {
         if (const int err = fault(Step::WriteData, targetPath, *done)) {
-            *failure = { err, targetPath, {} };
+            *failure = { err, targetPath.text(), {} };
             return std::nullopt;
         }
         const qint64 chunk = end < 0 ? rangeChunk : qMin(end - at, rangeChunk);
@@ -402,7 +468,7 @@ std::optional<qint64> DropPerformer::copyRange(
             count = ::copy_file_range(in, &inAt, out, &outAt, size_t(chunk), 0);
             if (count < 0) {
                 const int err = errno;
-                if (err == EINTR)
+                if (err == EINTR || waitsNow(err))
                     continue;
                 if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF) {
                     // Whether these two file systems can copy in the kernel does not
@@ -412,7 +478,7 @@ std::optional<qint64> DropPerformer::copyRange(
                     inKernel = false;
                     continue;
                 }
-                *failure = { err, targetPath, {} };
+                *failure = { err, targetPath.text(), {} };
                 return std::nullopt;
             }
             // Some file systems report 0 where they cannot copy: confirm the end by reading.
@@ -424,7 +490,7 @@ std::optional<qint64> DropPerformer::copyRange(
             // sendfile writes where the copy's offset stands: moved only past a hole.
             if (m_outOffset != at) {
                 if (::lseek(out, at, SEEK_SET) < 0) {
-                    *failure = { errno, targetPath, {} };
+                    *failure = { errno, targetPath.text(), {} };
                     return std::nullopt;
                 }
                 m_outOffset = at;
@@ -437,14 +503,14 @@ std::optional<qint64> DropPerformer::copyRange(
                 m_outOffset = -1; // not known: set again before the next send
             if (count < 0) {
                 const int err = errno;
-                if (err == EINTR)
+                if (err == EINTR || waitsNow(err))
                     continue;
                 if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
                     m_noSendFrom.push_back(from);
                     sending = false;
                     continue;
                 }
-                *failure = { err, targetPath, {} };
+                *failure = { err, targetPath.text(), {} };
                 return std::nullopt;
             }
             if (count == 0) {
@@ -456,9 +522,9 @@ std::optional<qint64> DropPerformer::copyRange(
                 buffer.reset(new char[bufferSize]);
             count = ::pread(in, buffer.get(), size_t(qMin(chunk, bufferSize)), at);
             if (count < 0) {
-                if (errno == EINTR)
+                if (errno == EINTR || waitsNow(errno))
                     continue;
-                *failure = { errno, targetPath, {} };
+                *failure = { errno, targetPath.text(), {} };
                 return std::nullopt;
             }
             if (count == 0)
@@ -468,7 +534,7 @@ std::optional<qint64> DropPerformer::copyRange(
                 if (n < 0) {
                     if (errno == EINTR)
                         continue;
-                    *failure = { errno, targetPath, {} };
+                    *failure = { errno, targetPath.text(), {} };
                     return std::nullopt;
                 }
                 written += n;
@@ -481,7 +547,7 @@ std::optional<qint64> DropPerformer::copyRange(
 }
 
 bool DropPerformer::copyData(
-    int in, const struct stat& st, int out, const QString& targetPath, qint64* copied, Failure* failure)
+    int in, const struct stat& st, int out, const PathText& targetPath, qint64* copied, Failure* failure)
 {
     const dev_t from = st.st_dev;
     const qint64 size = st.st_size;
@@ -535,7 +601,7 @@ bool DropPerformer::copyData(
     }
     // The copy takes the file's size, a hole at its end included.
     if (::ftruncate(out, size) != 0) {
-        *failure = { errno, targetPath, {} };
+        *failure = { errno, targetPath.text(), {} };
         return false;
     }
     *copied = size;
@@ -543,32 +609,33 @@ bool DropPerformer::copyData(
 }
 
 bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct stat* st, int targetDir,
-    const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node, Failure* failure)
+    const QByteArray& targetName, const PathText& sourcePath, const PathText& targetPath, Node* node, Failure* failure)
 {
     // Without waiting: what took the file's name since it was looked at may be a named pipe,
     // whose opening waits for a writer for ever. Only the very file looked at is read.
     FileDescriptor in(::openat(sourceDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat before = {};
     if (!in.valid() || ::fstat(in.get(), &before) != 0) {
-        *failure = { errno, sourcePath, {} };
+        *failure = { errno, sourcePath.text(), {} };
         return false;
     }
     if ((st && !sameInode(before, *st)) || !S_ISREG(before.st_mode)) {
-        *failure = { EAGAIN, sourcePath,
-            QStringLiteral("%1 was replaced while it was being copied.").arg(quoted(sourcePath)) };
+        *failure = { EAGAIN, sourcePath.text(),
+            QStringLiteral("%1 was replaced while it was being copied.").arg(quoted(sourcePath.text())) };
         return false;
     }
-    // A regular file ignores O_NONBLOCK; cleared all the same, so that it reads as usual. It
-    // is the only status flag it was opened with: no need to ask for them first.
-    ::fcntl(in.get(), F_SETFL, 0);
+    // A regular file ignores O_NONBLOCK: it stays set (a read that still says EAGAIN clears it).
     if (const int err = fault(Step::CreateFile, targetPath)) {
-        *failure = { err, targetPath, {} };
+        *failure = { err, targetPath.text(), {} };
         return false;
     }
-    FileDescriptor out(
-        ::openat(targetDir, targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // Made with its final permissions where they come out as asked: one call less per file.
+    const mode_t wanted = before.st_mode & 0777;
+    const bool modeAtCreation = createsWithMode(before.st_mode);
+    FileDescriptor out(::openat(targetDir, targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        modeAtCreation ? wanted : 0600));
     if (!out.valid()) {
-        *failure = { errno, targetPath, {} };
+        *failure = { errno, targetPath.text(), {} };
         return false;
     }
     noteCreated(targetDir, targetName);
@@ -579,25 +646,25 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
     struct stat after = {};
     if (::fstat(in.get(), &after) != 0 || !sameContents(before, after)) {
         *failure
-            = { EAGAIN, sourcePath, QStringLiteral("%1 changed while it was being copied.").arg(quoted(sourcePath)) };
+            = { EAGAIN, sourcePath.text(), QStringLiteral("%1 changed while it was being copied.").arg(quoted(sourcePath.text())) };
         return false;
     }
     if (copied != before.st_size) {
-        *failure = { EIO, targetPath, QStringLiteral("%1 could not be copied whole.").arg(quoted(sourcePath)) };
+        *failure = { EIO, targetPath.text(), QStringLiteral("%1 could not be copied whole.").arg(quoted(sourcePath.text())) };
         return false;
     }
-    copyMetadataOf(in.get(), out.get(), false, before.st_mode, before, targetPath);
+    copyMetadataOf(in.get(), out.get(), false, before.st_mode, before, targetPath, modeAtCreation);
     if (m_syncing) {
         int err = fault(Step::Sync, targetPath);
         if (err == 0 && ::fsync(out.get()) != 0)
             err = errno;
         if (err != 0) {
-            *failure = { err, targetPath, {} };
+            *failure = { err, targetPath.text(), {} };
             return false;
         }
     }
     if (const int err = out.closeChecked()) {
-        *failure = { err, targetPath, {} };
+        *failure = { err, targetPath.text(), {} };
         return false;
     }
     node->st = before;
@@ -605,13 +672,13 @@ bool DropPerformer::copyFile(int sourceDir, const QByteArray& name, const struct
 }
 
 bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struct stat* looked, int targetDir,
-    const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node, Failure* failure)
+    const QByteArray& targetName, const PathText& sourcePath, const PathText& targetPath, Node* node, Failure* failure)
 {
     node->name = name;
     if (looked)
         node->st = *looked;
     if (cancelled()) {
-        *failure = { ECANCELED, sourcePath, {} };
+        *failure = { ECANCELED, sourcePath.text(), {} };
         return false;
     }
 
@@ -625,7 +692,7 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
         for (;;) {
             const ssize_t n = ::readlinkat(sourceDir, name.constData(), target.data(), size_t(target.size()));
             if (n < 0) {
-                *failure = { errno, sourcePath, {} };
+                *failure = { errno, sourcePath.text(), {} };
                 return false;
             }
             if (n < target.size()) {
@@ -638,7 +705,7 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
         if (err == 0 && ::symlinkat(target.constData(), targetDir, targetName.constData()) != 0)
             err = errno;
         if (err != 0) {
-            *failure = { err, targetPath, {} };
+            *failure = { err, targetPath.text(), {} };
             return false;
         }
         noteCreated(targetDir, targetName);
@@ -651,21 +718,21 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
         FileDescriptor in(::openat(sourceDir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat opened = {};
         if (!in.valid() || ::fstat(in.get(), &opened) != 0) {
-            *failure = { errno, sourcePath, {} };
+            *failure = { errno, sourcePath.text(), {} };
             return false;
         }
         // Never into the copy itself, whatever path led there.
         if (!sameInode(opened, st) || (m_haveRoot && sameInode(opened, m_partialRoot))
             || (opened.st_dev == m_destinationDev && opened.st_ino == m_destinationIno)) {
-            *failure = { ELOOP, sourcePath,
-                QStringLiteral("%1 leads back into the folder it is copied to.").arg(quoted(sourcePath)), true };
+            *failure = { ELOOP, sourcePath.text(),
+                QStringLiteral("%1 leads back into the folder it is copied to.").arg(quoted(sourcePath.text())), true };
             return false;
         }
         int err = fault(Step::CreateFolder, targetPath);
         if (err == 0 && ::mkdirat(targetDir, targetName.constData(), 0700) != 0)
             err = errno;
         if (err != 0) {
-            *failure = { err, targetPath, {} };
+            *failure = { err, targetPath.text(), {} };
             return false;
         }
         noteCreated(targetDir, targetName);
@@ -673,7 +740,7 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
             ::openat(targetDir, targetName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat created = {};
         if (!out.valid() || ::fstat(out.get(), &created) != 0) {
-            *failure = { errno, targetPath, {} };
+            *failure = { errno, targetPath.text(), {} };
             return false;
         }
         if (!m_haveRoot) {
@@ -682,23 +749,25 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
         }
         const auto names = listDirectory(in.get(), &err, m_options.cancel);
         if (!names) {
-            *failure = { err, sourcePath, {} };
+            *failure = { err, sourcePath.text(), {} };
             return false;
         }
         node->children.reserve(names->size());
         for (const Listed& child : *names) {
-            const QString childSource = joinPath(sourcePath, QFile::decodeName(child.name));
+            // Their paths are spelled out only where said (a failure, a test's fault hook).
+            const PathText childSource(sourcePath, child.name);
+            const PathText childTarget(targetPath, child.name);
             // A file, says the listing: the file opened says the rest, one look less for each
             // of a folder's files.
             const bool listedFile = child.type == DT_REG;
             struct stat childSt = {};
             if (!listedFile && ::fstatat(in.get(), child.name.constData(), &childSt, AT_SYMLINK_NOFOLLOW) != 0) {
-                *failure = { errno, childSource, {} };
+                *failure = { errno, childSource.text(), {} };
                 return false;
             }
             node->children.emplace_back();
             if (!copyEntry(in.get(), child.name, listedFile ? nullptr : &childSt, out.get(), child.name, childSource,
-                    joinPath(targetPath, QFile::decodeName(child.name)), &node->children.back(), failure))
+                    childTarget, &node->children.back(), failure))
                 return false;
         }
         copyMetadataOf(in.get(), out.get(), true, st.st_mode, st, targetPath);
@@ -707,28 +776,30 @@ bool DropPerformer::copyEntry(int sourceDir, const QByteArray& name, const struc
             if (err == 0 && ::fsync(out.get()) != 0)
                 err = errno;
             if (err != 0) {
-                *failure = { err, targetPath, {} };
+                *failure = { err, targetPath.text(), {} };
                 return false;
             }
         }
         return true;
     }
 
-    *failure = { EOPNOTSUPP, sourcePath,
-        QStringLiteral("%1 is not a file, folder or link and cannot be copied.").arg(quoted(sourcePath)) };
+    *failure = { EOPNOTSUPP, sourcePath.text(),
+        QStringLiteral("%1 is not a file, folder or link and cannot be copied.").arg(quoted(sourcePath.text())) };
     return false;
 }
 
-void DropPerformer::copyMetadataOf(
-    int from, int to, bool isDirectory, mode_t mode, const struct stat& times, const QString& targetPath)
+void DropPerformer::copyMetadataOf(int from, int to, bool isDirectory, mode_t mode, const struct stat& times,
+    const PathText& targetPath, bool modeSet)
 {
     // Before the permissions: a read-only copy could take no attributes any more.
     QStringList refused;
-    copyAttributes(from, to, isDirectory, &refused, &m_unkeptReason);
+    const bool written = copyAttributes(from, to, isDirectory, &refused, &m_unkeptReason);
     if (!refused.isEmpty())
-        m_unkept.append({ targetPath, refused.join(QStringLiteral(", ")) });
-    // The person's permissions, without set-user and set-group: the copy belongs to us.
-    ::fchmod(to, mode & 01777);
+        m_unkept.append({ targetPath.text(), refused.join(QStringLiteral(", ")) });
+    // The person's permissions, without set-user and set-group: the copy belongs to us. An
+    // ACL taken along sets them too, from its own entries.
+    if (!modeSet || written)
+        ::fchmod(to, mode & 01777);
     const struct timespec kept[2] = { times.st_atim, times.st_mtim };
     ::futimens(to, kept);
 }
@@ -805,7 +876,7 @@ ItemResult DropPerformer::transfer(const QString& sourcePath, int sourceDir, con
 
     const QString partialPath = joinPath(destination.path, QFile::decodeName(partial));
     // Noted before it is made: a kill during the copy leaves it for the next start to remove.
-    const LeftoverJournal::Entry journalled(partialPath);
+    LeftoverJournal::Entry journalled(partialPath);
     Node tree;
     Failure failure;
     m_unkept.clear();
@@ -833,6 +904,7 @@ ItemResult DropPerformer::transfer(const QString& sourcePath, int sourceDir, con
         removeOwnTree(destination.fd.get(), partial);
         return failed({ err, partialPath, {} });
     }
+    journalled.gone();
     const QString landed = joinPath(destination.path, *published);
     // What the destination would not keep does not stop the item, as with mv; it is said.
     QString unkept;
@@ -913,10 +985,20 @@ ItemResult DropPerformer::dropItem(const QString& item, const Destination& desti
 
     const QString parentPath = Files::parentPath(path);
     const QByteArray name = QFile::encodeName(Files::lastPathComponent(path));
-    FileDescriptor parent(::open(QFile::encodeName(parentPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat parentSt = {};
-    if (!parent.valid() || ::fstat(parent.get(), &parentSt) != 0)
-        return failed(errorText(errno));
+    // Items of one folder (a selection) share its opening, while the path still names it.
+    const QByteArray encodedParent = QFile::encodeName(parentPath);
+    struct stat now = {};
+    if (!m_parent.fd.valid() || m_parent.path != parentPath || ::stat(encodedParent.constData(), &now) != 0
+        || !sameInode(now, m_parent.st)) {
+        m_parent = {};
+        FileDescriptor opened(::open(encodedParent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!opened.valid() || ::fstat(opened.get(), &m_parent.st) != 0)
+            return failed(errorText(errno));
+        m_parent.fd = std::move(opened);
+        m_parent.path = parentPath;
+    }
+    const FileDescriptor& parent = m_parent.fd;
+    const struct stat& parentSt = m_parent.st;
     struct stat st = {};
     if (::fstatat(parent.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return failed(errorText(errno));
@@ -964,6 +1046,10 @@ DropResult DropPerformer::run(const DropRequest& request)
     }
     m_destinationDev = destination.st.st_dev;
     m_destinationIno = destination.st.st_ino;
+    m_createMask = creationMask(destination.fd.get());
+    // Held for the whole drop: one write per record instead of an opening, and the journal
+    // gone once at the end instead of after every item.
+    const LeftoverJournal::Batch journal;
     for (const QString& item : request.items) {
         if (cancelled())
             break; // the program is going away: what was not started stays as it is

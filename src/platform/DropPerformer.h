@@ -54,12 +54,40 @@ private:
         bool intoItself = false; // the copy would have gone on inside itself
     };
 
+    // The path of an entry of a copy, spelled out only when asked for: a folder's name and
+    // each of its entries' names, not a string of its own for every file copied.
+    class PathText {
+    public:
+        PathText(const QString& text)
+            : m_text(text)
+        {
+        }
+        // `parent` and `name` must outlive it.
+        PathText(const PathText& parent, const QByteArray& name)
+            : m_parent(&parent)
+            , m_name(&name)
+        {
+        }
+        const QString& text() const;
+
+    private:
+        mutable const PathText* m_parent = nullptr;
+        const QByteArray* m_name = nullptr;
+        mutable QString m_text;
+    };
+
     bool cancelled() const { return m_options.cancel && m_options.cancel->load(); }
     int fault(Step step, const QString& path, qint64 bytes = 0) const
     {
         if (cancelled())
             return ECANCELED;
         return m_options.fault ? m_options.fault(step, path, bytes) : 0;
+    }
+    int fault(Step step, const PathText& path, qint64 bytes = 0) const
+    {
+        if (cancelled())
+            return ECANCELED;
+        return m_options.fault ? m_options.fault(step, path.text(), bytes) : 0;
     }
 
     ItemResult dropItem(const QString& item, const Destination& destination, Qt::KeyboardModifiers modifiers);
@@ -77,26 +105,33 @@ private:
     // `looked`: what a look at the entry found, or none when the folder's listing alone said
     // it is a regular file.
     bool copyEntry(int sourceDir, const QByteArray& name, const struct stat* looked, int targetDir,
-        const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node,
+        const QByteArray& targetName, const PathText& sourcePath, const PathText& targetPath, Node* node,
         Failure* failure);
     // `st`: what a look at the file found before it was opened, or none when the folder's
     // listing alone said it is a file; the file opened must be that very one.
     bool copyFile(int sourceDir, const QByteArray& name, const struct stat* st, int targetDir,
-        const QByteArray& targetName, const QString& sourcePath, const QString& targetPath, Node* node,
+        const QByteArray& targetName, const PathText& sourcePath, const PathText& targetPath, Node* node,
         Failure* failure);
     // Copies the bytes of `in` (`st`, its fstat: its size, blocks and device) to `out`, a new
     // file, its data only where it has holes; `copied` is the length the copy was given.
-    bool copyData(int in, const struct stat& st, int out, const QString& targetPath, qint64* copied, Failure* failure);
+    bool copyData(int in, const struct stat& st, int out, const PathText& targetPath, qint64* copied, Failure* failure);
     // Copies the bytes of `in` from `start` to `end` (-1: to its end) to the same place in
     // `out`, counting them in `done`. Where it stopped (before `end` when the file ended
     // first), or none on failure.
     std::optional<qint64> copyRange(int in, dev_t from, qint64 start, qint64 end, int out,
-        const QString& targetPath, qint64* done, Failure* failure);
+        const PathText& targetPath, qint64* done, Failure* failure);
     void removeSource(int parentDir, const Node& node, const QString& path, QStringList* kept) const;
     // Takes the extended attributes and ACLs along to a finished copy (noting what it refused),
     // then the permissions of `mode` and the access and modification times of `times`.
-    void copyMetadataOf(
-        int from, int to, bool isDirectory, mode_t mode, const struct stat& times, const QString& targetPath);
+    // `modeSet`: the copy was made with its permissions; they are set again only when an ACL
+    // taken along changed them.
+    void copyMetadataOf(int from, int to, bool isDirectory, mode_t mode, const struct stat& times,
+        const PathText& targetPath, bool modeSet = false);
+    // The umask a new file in the destination gets its permissions through, or none when its
+    // file system or a default ACL there may decide otherwise.
+    static std::optional<mode_t> creationMask(int destinationFd);
+    // Whether a copy of a file of `mode` comes out with its permissions when made with them.
+    bool createsWithMode(mode_t mode) const;
 
     const Options& m_options;
     bool m_syncing = false; // a move across file systems: every copied byte reaches the disk first
@@ -114,6 +149,14 @@ private:
     }
     // Where the file being written stands for sendfile, which writes there; -1 when not known.
     qint64 m_outOffset = -1;
+    std::optional<mode_t> m_createMask;
+    // The folder the last item lay in, held open for the next items from it.
+    struct ParentFolder {
+        QString path;
+        FileDescriptor fd;
+        struct stat st = {};
+    };
+    ParentFolder m_parent;
     dev_t m_destinationDev = 0;
     ino_t m_destinationIno = 0;
     // Source devices the kernel cannot copy from onto the destination's (EXDEV and the

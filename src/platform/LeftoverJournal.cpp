@@ -40,6 +40,22 @@ Journal journal;
 
 constexpr qint64 maxJournalBytes = 16 * 1024 * 1024;
 
+// The journal held open by batches: how many hold it, and, once a record was written, the
+// file and its descriptor.
+struct Held {
+    int batches = 0;
+    QString file;
+    int fd = -1;
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        file.clear();
+    }
+};
+Held held;
+
 // What a log names; a last record cut short by a kill (no NUL yet) is not one.
 QByteArrayList liveEntries(const QByteArray& log)
 {
@@ -86,9 +102,33 @@ bool rewrite(const QString& file, const QByteArrayList& live)
     return SafeFile::writeAtomicallyUnjournalled(file, bytes);
 }
 
+// Writes `record` at the end of the journal open as `fd`, of `size` bytes; a record only
+// partly written (a full disk) is cut off again.
+bool appendTo(int fd, qint64 size, const QByteArray& record)
+{
+    ssize_t n = 0;
+    do
+        n = ::write(fd, record.constData(), size_t(record.size()));
+    while (n < 0 && errno == EINTR);
+    if (n == record.size())
+        return true;
+    if (n > 0)
+        (void)::ftruncate(fd, size);
+    return false;
+}
+
 // Appends one record; a record only partly written (a full disk) is cut off again.
 bool append(const QString& file, const QByteArray& record)
 {
+    // The journal held open, while it is still the one under its name (not removed or
+    // replaced meanwhile: then it has no name at all).
+    struct stat heldSt = {};
+    if (held.fd >= 0 && held.file == file && ::fstat(held.fd, &heldSt) == 0 && heldSt.st_nlink > 0) {
+        if (heldSt.st_size >= maxJournalBytes || !appendTo(held.fd, heldSt.st_size, record))
+            return false;
+        return true;
+    }
+    held.close();
     const QByteArray name = QFile::encodeName(file);
     // Without waiting, and into a regular file only: a pipe under its name would never answer.
     constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
@@ -98,15 +138,12 @@ bool append(const QString& file, const QByteArray& record)
     if (fd < 0)
         return false;
     struct stat st = {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < maxJournalBytes;
-    if (ok) {
-        ssize_t n = 0;
-        do
-            n = ::write(fd, record.constData(), size_t(record.size()));
-        while (n < 0 && errno == EINTR);
-        ok = n == record.size();
-        if (!ok && n > 0)
-            (void)::ftruncate(fd, st.st_size);
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < maxJournalBytes
+        && appendTo(fd, st.st_size, record);
+    if (ok && held.batches > 0) {
+        held.file = file;
+        held.fd = fd;
+        return true;
     }
     ::close(fd);
     return ok;
@@ -200,10 +237,28 @@ void forget(const QString& path)
     const QByteArray entry = QFile::encodeName(path);
     if (!j.live.removeOne(entry))
         return;
-    // Nothing left to name: the log goes, and with it every record it gathered.
-    if (j.live.isEmpty() && rewrite(j.file, {}))
+    // Nothing left to name: the log goes, and with it every record it gathered (once the
+    // batches holding it end).
+    if (j.live.isEmpty() && held.batches == 0 && rewrite(j.file, {}))
         return;
     append(j.file, '-' + entry + '\0');
+}
+
+Batch::Batch()
+{
+    const QMutexLocker lock(&journalMutex);
+    ++held.batches;
+}
+
+Batch::~Batch()
+{
+    const QMutexLocker lock(&journalMutex);
+    if (--held.batches > 0)
+        return;
+    held.close();
+    Journal& j = current();
+    if (j.live.isEmpty())
+        rewrite(j.file, {});
 }
 
 Entry::Entry(const QString& path)
@@ -214,13 +269,21 @@ Entry::Entry(const QString& path)
 
 Entry::~Entry()
 {
-    if (!exists(QFile::encodeName(m_path)))
+    if (!m_struck && !exists(QFile::encodeName(m_path)))
         forget(m_path);
+}
+
+void Entry::gone()
+{
+    if (!m_struck)
+        forget(m_path);
+    m_struck = true;
 }
 
 QStringList cleanUp(const QStringList& folders)
 {
     const QMutexLocker lock(&journalMutex);
+    held.close(); // rewritten below: records go to the new file
     const QString file = journalFile();
     QStringList removed;
     QByteArrayList kept;

@@ -29,8 +29,23 @@ public:
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
 
+    // The item is gone (published under its real name): struck now, without a look.
+    void gone();
+
 private:
     QString m_path;
+    bool m_struck = false;
+};
+
+// Holds the journal open while it lives (one drop of many items): each record is then one
+// write, and a journal left naming nothing is removed once, when the last batch ends, not
+// after every item.
+class Batch {
+public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
 };
 
 // Removes what the journal names, if it is still there and its name is one of ours (a

@@ -248,6 +248,7 @@ private slots:
     void dropsWhatTheFileSystemNames();
     void skipsWhatIsAlreadyThere();
     void goesOnAfterAFailedItem();
+    void itemsOfAFolderReplacedMidDropComeFromTheNewOne();
     void numbersLongNamesWithinTheLimit_data();
     void numbersLongNamesWithinTheLimit();
     void failsAnItemWhoseFolderCannotBeSearched_data();
@@ -271,6 +272,8 @@ private slots:
     void keepsAttributesAndAcls_data();
     void keepsAttributesAndAcls();
     void movesOntoAFileSystemWithoutAttributes();
+    void keepsThePermissions_data();
+    void keepsThePermissions();
     void keepsTheHolesOfASparseFile_data();
     void keepsTheHolesOfASparseFile();
     void looksForHolesOnlyWhereBlocksFallShort_data();
@@ -819,6 +822,37 @@ void tst_FileOperations::goesOnAfterAFailedItem()
     QCOMPARE(DropFixture::entries(dst()), (QStringList { "a.txt", "c.txt" }));
 }
 
+void tst_FileOperations::itemsOfAFolderReplacedMidDropComeFromTheNewOne()
+{
+    // The items of one folder share its opening only while its path still names it.
+    QVERIFY(QDir().mkpath(src("Folder")));
+    QVERIFY(QDir().mkpath(src("Elsewhere")));
+    for (const QString name : { "a.txt", "b.txt" })
+        QVERIFY(DropFixture::writeFile(src("Folder/" + name), "old " + name.toUtf8()));
+    QVERIFY(DropFixture::writeFile(src("Elsewhere/c.txt"), "c"));
+    QVERIFY(DropFixture::writeFile(src("Elsewhere/b.txt"), "elsewhere b"));
+    bool swapped = false;
+    const DropResult result = performDrop(
+        { { src("Folder/a.txt"), src("Folder/b.txt"), src("Elsewhere/c.txt"), src("Elsewhere/b.txt") }, dst(),
+            Qt::AltModifier },
+        { [&](Step step, const QString& path, qint64) {
+            if (step == Step::Publish && path.contains(partialPrefix) && !swapped) {
+                swapped = true;
+                if (::rename(QFile::encodeName(src("Folder")).constData(),
+                        QFile::encodeName(src("Folder was")).constData())
+                        != 0
+                    || !QDir().mkpath(src("Folder")) || !DropFixture::writeFile(src("Folder/b.txt"), "new b.txt"))
+                    return EIO;
+            }
+            return 0;
+        } });
+    QCOMPARE(result.landedCount(), 4);
+    QCOMPARE(DropFixture::readTree(dst("a.txt")).value(QString()), QByteArray("f:old a.txt"));
+    QCOMPARE(DropFixture::readTree(dst("c.txt")).value(QString()), QByteArray("f:c"));
+    QCOMPARE(DropFixture::readTree(dst("b.txt")).value(QString()), QByteArray("f:new b.txt"));
+    QCOMPARE(DropFixture::readTree(dst("b 2.txt")).value(QString()), QByteArray("f:elsewhere b"));
+}
+
 void tst_FileOperations::numbersLongNamesWithinTheLimit_data()
 {
     QTest::addColumn<QString>("name");
@@ -1233,6 +1267,64 @@ void tst_FileOperations::keepsAttributesAndAcls()
     QVERIFY(::stat(QFile::encodeName(target + "/Tree/report.pdf").constData(), &st) == 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0640));
     QVERIFY2(log.messages(appCategory).isEmpty(), qPrintable(log.messages(appCategory).join('\n')));
+}
+
+void tst_FileOperations::keepsThePermissions_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("across");
+    QTest::addColumn<mode_t>("umask");
+    QTest::addColumn<bool>("defaultAcl"); // on the destination, granting the owner alone
+    for (const bool across : { false, true }) {
+        const char* way = across ? "across" : "within";
+        const int modifiers = across ? 0 : int(Qt::AltModifier);
+        QTest::addRow("%s, umask 022", way) << modifiers << across << mode_t(022) << false;
+        QTest::addRow("%s, umask 077", way) << modifiers << across << mode_t(077) << false;
+        QTest::addRow("%s, umask 0", way) << modifiers << across << mode_t(0) << false;
+        QTest::addRow("%s, umask 022, default ACL", way) << modifiers << across << mode_t(022) << true;
+    }
+}
+
+void tst_FileOperations::keepsThePermissions()
+{
+    // What a copy's permissions come out as whatever the umask, or a default ACL of the folder
+    // it lands in, would give a new file: the source's, less set-user and set-group.
+    QFETCH(int, modifiers);
+    QFETCH(bool, across);
+    QFETCH(mode_t, umask);
+    QFETCH(bool, defaultAcl);
+    if (across && m_second.root.isEmpty())
+        QSKIP("needs a second file system");
+    const QString target = across ? other() : dst();
+    if (defaultAcl && !setAttribute(target, "system.posix_acl_default", aclGranting(65534, 0700)))
+        QSKIP(qPrintable(QStringLiteral("the file system of %1 keeps no ACLs here (%2)")
+                             .arg(target, QString::fromLocal8Bit(strerror(errno)))));
+    const mode_t modes[] = { 0644, 0600, 0755, 0640, 0444, 0400, 0664, 0666, 0777, 0700, 0200, 04755, 02750, 01644 };
+    QVERIFY(QDir().mkpath(src("Tree/sub")));
+    QStringList items;
+    for (const mode_t mode : modes) {
+        const QString name = QStringLiteral("file %1").arg(mode, 4, 8, QLatin1Char('0'));
+        for (const QString& path : { src(name), src("Tree/sub/" + name) }) {
+            QVERIFY(DropFixture::writeFile(path, bytes(5000, int(mode))));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+        }
+        items.append(src(name));
+    }
+    items.append(src("Tree"));
+    const mode_t was = ::umask(umask);
+    const auto restore = qScopeGuard([was] { ::umask(was); });
+
+    const DropResult result = performDrop({ items, target, Qt::KeyboardModifiers(modifiers) });
+    QCOMPARE(result.landedCount(), int(items.size()));
+    for (const mode_t mode : modes) {
+        const QString name = QStringLiteral("file %1").arg(mode, 4, 8, QLatin1Char('0'));
+        for (const QString& path : { target + "/" + name, target + "/Tree/sub/" + name }) {
+            struct stat st = {};
+            QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+            QVERIFY2((st.st_mode & 07777) == (mode & 01777),
+                qPrintable(QStringLiteral("%1: %2").arg(path).arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'))));
+        }
+    }
 }
 
 void tst_FileOperations::movesOntoAFileSystemWithoutAttributes()

@@ -234,6 +234,43 @@ private slots:
         QVERIFY(!QFileInfo::exists(LeftoverJournal::journalFile()));
     }
 
+    // A drop of many items holds the journal open: every record is still on disk before its
+    // item is made, and the journal goes once nothing is left, when the drop ends.
+    void aBatchWritesEveryRecordAndEndsEmpty()
+    {
+        const QString a = m_home->path() + "/one/.cubbyhold-partial-aaaa";
+        const QString b = m_home->path() + "/two/.cubbyhold-partial-bbbb";
+        const QString file = LeftoverJournal::journalFile();
+        {
+            const LeftoverJournal::Batch batch;
+            {
+                LeftoverJournal::Entry first(a);
+                QCOMPARE(journal(), QStringList({ a }));
+                QVERIFY(writeFile(a, "published meanwhile"));
+                first.gone(); // struck without a look, though something has its name again
+                QCOMPARE(journal(), QStringList());
+            }
+            QCOMPARE(journal(), QStringList());
+            // Recreated, should anything have removed it meanwhile.
+            QVERIFY(QFile::remove(file));
+            {
+                const LeftoverJournal::Entry second(b);
+                QCOMPARE(journal(), QStringList({ b }));
+            }
+            QCOMPARE(journal(), QStringList());
+            QVERIFY(present(file)); // held until the batch ends
+        }
+        QVERIFY(!present(file));
+        // An item still there when the batch ends stays named for the next start.
+        {
+            const LeftoverJournal::Batch batch;
+            const LeftoverJournal::Entry kept(b);
+            QVERIFY(writeFile(b, "could not be removed"));
+        }
+        QCOMPARE(journal(), QStringList({ b }));
+        QCOMPARE(LeftoverJournal::cleanUp({}), QStringList({ b }));
+    }
+
     void aKilledDropLeavesNothingAfterTheNextStart()
     {
         const QString root = m_home->path();
