@@ -4,7 +4,8 @@
 //     tray's window gets our icon window as a child), median of several starts
 //     (goal < 400 ms); the same for the least Qt program that shows a tray icon
 //     (minimal_tray), its starts taking turns with ours, and the ratio of the two medians
-//     (goal ≤ 1.3);
+//     (goal ≤ 1.3); also the median of the ratios of each start of ours to the yardstick's
+//     start right after it, which a shared machine's changing load moves less;
 //   private memory 2 s after start: Private_Clean + Private_Dirty of smaps_rollup, ours with
 //     a library of 60 folders and the minimal program's, in turns, median of a few starts
 //     (goal ≤ 8 MB);
@@ -202,9 +203,13 @@ int main(int argc, char* argv[])
     };
     QList<double> startTimes;
     QList<double> minimalTimes;
+    // Each start of ours over the yardstick's start right after it: a pair meets nearly the
+    // same load, where the machine's load changes from one pair to the next.
+    QList<double> pairRatios;
     for (int run = 0; run < 9; ++run) {
         startTimes << startToDock(QStringLiteral(CUBBYHOLD_PROGRAM), "ubbyhold");
         minimalTimes << startToDock(QStringLiteral(MINIMAL_TRAY_PROGRAM), "inimal");
+        pairRatios << startTimes.last() / minimalTimes.last();
     }
     std::sort(startTimes.begin(), startTimes.end());
     std::sort(minimalTimes.begin(), minimalTimes.end());
@@ -215,6 +220,8 @@ int main(int argc, char* argv[])
     std::printf("minimal Qt tray program, start -> tray icon docked: median %.0f ms, min %.0f ms, max %.0f ms\n",
         minimalMedian, minimalTimes.first(), minimalTimes.last());
     std::printf("start -> tray icon ratio to the minimal Qt tray program: %.2f (goal <= 1.3)\n", startMedian / minimalMedian);
+    std::printf("start -> tray icon ratio to the minimal Qt tray program, start by start: median %.2f\n",
+        median(pairRatios));
 
     // Private memory 2 s after start, ours (with a library) and the yardstick's in turns; then
     // the hot key opens our panel for the first time.

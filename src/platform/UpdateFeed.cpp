@@ -5,9 +5,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QHash>
+#include <QLibrary>
 #include <QXmlStreamReader>
 #include <memory>
 #include <openssl/evp.h>
+#include <type_traits>
 
 namespace UpdateFeed {
 
@@ -323,6 +325,59 @@ int compareVersions(const QString& a, const QString& b)
     return 0;
 }
 
+namespace {
+
+// The few calls of libcrypto the check needs, looked up when a feed is first checked: the
+// library is loaded only then, not by every start of a program that mostly never checks.
+struct Crypto {
+    decltype(&EVP_PKEY_new_raw_public_key) newRawPublicKey = nullptr;
+    decltype(&EVP_PKEY_free) freeKey = nullptr;
+    decltype(&EVP_MD_CTX_new) newContext = nullptr;
+    decltype(&EVP_MD_CTX_free) freeContext = nullptr;
+    decltype(&EVP_DigestVerifyInit) verifyInit = nullptr;
+    decltype(&EVP_DigestVerify) verify = nullptr;
+
+    bool isComplete() const
+    {
+        return newRawPublicKey && freeKey && newContext && freeContext && verifyInit && verify;
+    }
+
+    // The loaded library, or none (with the reason) when it or one of its calls is missing.
+    static const Crypto* instance(QString* reason)
+    {
+        static QString failure;
+        static const Crypto* const loaded = [] () -> const Crypto* {
+            // Never unloaded: the process keeps the library once it has it.
+            QLibrary library(QStringLiteral("crypto"), 3);
+            library.setLoadHints(QLibrary::PreventUnloadHint);
+            if (!library.load()) {
+                failure = library.errorString();
+                return nullptr;
+            }
+            static Crypto crypto;
+            const auto find = [&library](auto& function, const char* name) {
+                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            };
+            find(crypto.newRawPublicKey, "EVP_PKEY_new_raw_public_key");
+            find(crypto.freeKey, "EVP_PKEY_free");
+            find(crypto.newContext, "EVP_MD_CTX_new");
+            find(crypto.freeContext, "EVP_MD_CTX_free");
+            find(crypto.verifyInit, "EVP_DigestVerifyInit");
+            find(crypto.verify, "EVP_DigestVerify");
+            if (!crypto.isComplete()) {
+                failure = QStringLiteral("libcrypto lacks the Ed25519 calls");
+                return nullptr;
+            }
+            return &crypto;
+        }();
+        if (!loaded && reason)
+            *reason = failure;
+        return loaded;
+    }
+};
+
+} // namespace
+
 bool verifySignature(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKey, QString* error)
 {
     auto failure = [error](const QString& reason) {
@@ -334,16 +389,20 @@ bool verifySignature(const QByteArray& data, const QByteArray& signature, const 
         return failure(QStringLiteral("the public key is not an Ed25519 key"));
     if (signature.size() != 64)
         return failure(QStringLiteral("the signature is not an Ed25519 signature"));
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+    QString missing;
+    const Crypto* crypto = Crypto::instance(&missing);
+    if (!crypto)
+        return failure(QStringLiteral("the signature cannot be checked: %1").arg(missing));
+    std::unique_ptr<EVP_PKEY, decltype(crypto->freeKey)> key(
+        crypto->newRawPublicKey(EVP_PKEY_ED25519, nullptr,
             reinterpret_cast<const unsigned char*>(publicKey.constData()), size_t(publicKey.size())),
-        &EVP_PKEY_free);
+        crypto->freeKey);
     if (!key)
         return failure(QStringLiteral("the public key cannot be read"));
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+    std::unique_ptr<EVP_MD_CTX, decltype(crypto->freeContext)> context(crypto->newContext(), crypto->freeContext);
+    if (!context || crypto->verifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return failure(QStringLiteral("the signature cannot be checked"));
-    const int verified = EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+    const int verified = crypto->verify(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
         size_t(signature.size()), reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
     if (verified != 1)
         return failure(QStringLiteral("the signature does not match the feed"));

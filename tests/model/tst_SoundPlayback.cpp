@@ -72,7 +72,7 @@ private slots:
         QVERIFY(sounds.isEngineRunning());
         // 4.6 s of sound cannot go through a real sink much faster than that.
         QVERIFY2(realTime.elapsed() > 4000, qPrintable(QString::number(realTime.elapsed())));
-        QCOMPARE(player->sampleFormat(), QAudioFormat::Float);
+        QCOMPARE(player->sampleFormat(), AudioPlayer::SampleFormat::Float);
         // The whole delay again from the end of the sounds.
         clock->advance(1499ms);
         QVERIFY(sounds.isEngineRunning());

@@ -86,7 +86,7 @@ private slots:
     void sixteenBitOutput()
     {
         AudioPlayer player;
-        player.setSampleFormat(QAudioFormat::Int16);
+        player.setSampleFormat(AudioPlayer::SampleFormat::Int16);
         player.scheduleBuffer(bufferOf({ 1.0f, 0.5f }, { -1.0f, 0.0f }));
         QByteArray bytes = player.read(2 * 2 * 2);
         QCOMPARE(bytes.size(), 8);

@@ -1,7 +1,8 @@
 #pragma once
 
 // A fresh Ed25519 key pair made with OpenSSL for one test run, to sign test feeds.
-// Header-only: link the test with cubbyhold_platform, which brings libcrypto.
+// Header-only: link the test with OpenSSL::Crypto (the program loads libcrypto only when it
+// checks a feed).
 
 #include <QByteArray>
 #include <memory>
