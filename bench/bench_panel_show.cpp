@@ -87,6 +87,9 @@ public:
         painted = false;
         const auto start = Clock::now();
         const double cpuStart = threadCpuMs();
+        // Read before: the event may delete its receiver (and a posted event goes with it).
+        const char* receiverClass = receiver->metaObject()->className();
+        const int eventType = int(event->type());
         if (event->type() == QEvent::Expose && !exposed) {
             exposed = true;
             firstExpose = start;
@@ -98,9 +101,7 @@ public:
             work.emplace_back(start, end);
             if (const double ms = msSince(start, end); ms > slowMs)
                 slow.push_back({ start, ms, threadCpuMs() - cpuStart,
-                    QStringLiteral("%1 (event %2)")
-                        .arg(QString::fromLatin1(receiver->metaObject()->className()))
-                        .arg(int(event->type())) });
+                    QStringLiteral("%1 (event %2)").arg(QString::fromLatin1(receiverClass)).arg(eventType) });
         }
         if (painted) {
             lastFrameStart = start;
