@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <time.h>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -53,6 +54,14 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start, Clock::time_point end = Clock::now())
 {
     return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// The time this thread has spent on the processor.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // Times what the event loop does for the panel's window.
@@ -77,6 +86,10 @@ public:
         ++depth;
         painted = false;
         const auto start = Clock::now();
+        const double cpuStart = threadCpuMs();
+        // Read before: the event may delete its receiver (and a posted event goes with it).
+        const char* receiverClass = receiver->metaObject()->className();
+        const int eventType = int(event->type());
         if (event->type() == QEvent::Expose && !exposed) {
             exposed = true;
             firstExpose = start;
@@ -84,8 +97,12 @@ public:
         const bool result = QApplication::notify(receiver, event);
         const auto end = Clock::now();
         --depth;
-        if (recording)
+        if (recording) {
             work.emplace_back(start, end);
+            if (const double ms = msSince(start, end); ms > slowMs)
+                slow.push_back({ start, ms, threadCpuMs() - cpuStart,
+                    QStringLiteral("%1 (event %2)").arg(QString::fromLatin1(receiverClass)).arg(eventType) });
+        }
         if (painted) {
             lastFrameStart = start;
             lastFrameEnd = end;
@@ -97,6 +114,15 @@ public:
     }
 
     std::vector<Clock::time_point> frameEnds;
+    // The top-level events longer than slowMs while recording: when, how long, what for.
+    struct Slow {
+        Clock::time_point start;
+        double ms;
+        double cpuMs; // of it, on the processor (the rest: waiting for it, on a loaded machine)
+        QString what;
+    };
+    double slowMs = 1e9;
+    std::vector<Slow> slow;
     // The first expose of a window since `exposed` was last cleared: the window manager has
     // mapped it.
     bool exposed = true;
@@ -474,6 +500,10 @@ void BM_AddFolders(benchmark::State& state)
                 kept = Clock::now();
         });
         std::optional<Clock::time_point> shown;
+        app()->work.clear();
+        app()->slow.clear();
+        app()->slowMs = 40;
+        app()->recording = true;
         const auto start = Clock::now();
         QMetaObject::invokeMethod(
             setup.model.get(), [&] { setup.model->addFolders(urls, std::nullopt); }, Qt::QueuedConnection);
@@ -485,6 +515,12 @@ void BM_AddFolders(benchmark::State& state)
                 shown = app()->lastFrameEnd;
         }
         probe.stop();
+        app()->recording = false;
+        // What held the GUI thread long, for whoever must shorten it.
+        for (const auto& slow : app()->slow)
+            std::fprintf(stderr, "event at %.0f ms took %.1f ms (%.1f ms on the processor): %s\n",
+                msSince(start, slow.start), slow.ms, slow.cpuMs, qPrintable(slow.what));
+        app()->slowMs = 1e9;
         QObject::disconnect(onSave);
         QObject::disconnect(onSort);
         QObject::disconnect(onChange);

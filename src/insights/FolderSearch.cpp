@@ -198,8 +198,9 @@ Query encodeQuery(const QStringList& foldedQuery, const CharacterTable& table)
 }
 
 // One walk from `start`: the total, and the matched positions when asked for.
+template <typename Positions>
 bool matchFrom(const Query& q, const char32_t* c, const quint8* bonus, int m, int start, double& total,
-    std::vector<int>* positions)
+    Positions* positions)
 {
     const int n = q.size();
     total = 0;
@@ -237,8 +238,6 @@ double scoreText(const Query& q, const TextStore& store, const Text& t, QList<in
     const char32_t* c = store.chars.data() + t.offset;
     const quint8* bonus = store.bonus.data() + t.offset;
     const bool wantPositions = positions && t.sourceLength == m;
-    std::vector<int> scratch;
-    std::vector<int>* walk = wantPositions ? &scratch : nullptr;
 
     bool found = false;
     double best = 0;
@@ -248,7 +247,7 @@ double scoreText(const Query& q, const TextStore& store, const Text& t, QList<in
             continue;
         double total = 0;
         // A walk that fails from one start fails from every later one.
-        if (!matchFrom(q, c, bonus, m, p, total, nullptr))
+        if (!matchFrom(q, c, bonus, m, p, total, static_cast<QList<int>*>(nullptr)))
             break;
         if (!found || total > best) {
             found = true;
@@ -261,9 +260,10 @@ double scoreText(const Query& q, const TextStore& store, const Text& t, QList<in
     if (!found)
         return noMatch;
     if (wantPositions) {
+        // Straight into the caller's list: one allocation for each folder that matches.
+        positions->reserve(n);
         double total = 0;
-        matchFrom(q, c, bonus, m, bestStart, total, walk);
-        *positions = QList<int>(scratch.begin(), scratch.end());
+        matchFrom(q, c, bonus, m, bestStart, total, positions);
     }
     return best - 0.15 * double(m - n);
 }
@@ -423,11 +423,19 @@ QList<Result> Index::search(const QString& query, const QDateTime& now) const
         return s;
     };
 
-    QList<Result> results;
+    // The matches first, ordered by score through small records; the results are made from
+    // them once, in order (moving whole results through a stable sort costs more than the
+    // search itself when most of thousands of folders match a first letter).
+    struct Hit {
+        double score;
+        qsizetype folder;
+        QList<int> positions;
+    };
+    std::vector<Hit> hits;
     QList<int> positions;
     for (qsizetype f = 0; f < data.folders.size(); ++f) {
         const Data::Entry& entry = data.entries[f];
-        positions.clear();
+        positions = QList<int>();
         double s = noMatch;
         const double name = scoreText(q, store, store.texts[entry.name], &positions);
         if (name != noMatch)
@@ -453,10 +461,17 @@ QList<Result> Index::search(const QString& query, const QDateTime& now) const
             continue;
         const FolderItem& folder = data.folders.at(f);
         const double visits = folder.visits.isEmpty() ? 0 : folder.visitScore(now);
-        results.append(Result { folder.id, s + 0.9 * std::log(1 + visits), positions });
+        hits.push_back({ s + 0.9 * std::log(1 + visits), f, std::move(positions) });
     }
-    std::stable_sort(
-        results.begin(), results.end(), [](const Result& a, const Result& b) { return a.score > b.score; });
+    std::vector<std::pair<double, qsizetype>> order;
+    order.reserve(hits.size());
+    for (std::size_t h = 0; h < hits.size(); ++h)
+        order.emplace_back(hits[h].score, qsizetype(h));
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<Result> results;
+    results.reserve(qsizetype(order.size()));
+    for (const auto& [score, h] : order)
+        results.append(Result { data.folders.at(hits[h].folder).id, score, std::move(hits[h].positions) });
     return results;
 }
 

@@ -16,6 +16,7 @@
 #include <QFutureWatcher>
 #include <QJsonArray>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -238,13 +239,16 @@ void FolderIntelligence::finishSort(const std::shared_ptr<SortRun>& run, const T
 
 void FolderIntelligence::sortWithRules(const std::shared_ptr<SortRun>& run)
 {
-    auto* sampling = new QFutureWatcher<SampleContents>(this);
-    connect(sampling, &QFutureWatcherBase::finished, this, [this, sampling, run] {
-        sampling->deleteLater();
-        finishSort(run,
-            HeuristicClassifier::classify(run->folders, run->themes, contentsByPath(run->folders, sampling->result())));
+    // The rules run on the worker with the sampling: for a whole tree of folders they take
+    // longer than the GUI thread may stay away.
+    auto* sorting = new QFutureWatcher<ThemePlanResult>(this);
+    connect(sorting, &QFutureWatcherBase::finished, this, [this, sorting, run] {
+        sorting->deleteLater();
+        finishSort(run, sorting->result());
     });
-    sampling->setFuture(sampleContents(pathsOf(run->folders)));
+    sorting->setFuture(QtConcurrent::run([folders = run->folders, themes = run->themes] {
+        return HeuristicClassifier::classify(folders, themes, contentsByPath(folders, readSampleContents(pathsOf(folders))));
+    }));
 }
 
 void FolderIntelligence::sortWithModel(const std::shared_ptr<SortRun>& run, std::function<void(const ModelSort&)> done)

@@ -6,6 +6,7 @@
 #include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 #include "platform/StandardLocations.h"
+#include "platform/WorkerPools.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -35,7 +36,13 @@ FolderStore::FolderStore(const QString& fileURL, QObject* parent, std::chrono::m
     load();
 }
 
-FolderStore::~FolderStore() = default;
+FolderStore::~FolderStore()
+{
+    if (m_writer) {
+        m_writer->waitForDone();
+        WorkerPools::remove(m_writer.get());
+    }
+}
 
 void FolderStore::load()
 {
@@ -114,13 +121,45 @@ void FolderStore::save()
         qCCritical(lcStore, "Could not save library: %s", qUtf8Printable(m_saveBlockedReason));
         return;
     }
+    // A write still under way on the worker holds older contents: it lands first.
+    if (m_writer)
+        m_writer->waitForDone();
+    if (write({ m_folders, m_themes, m_dismissedSuggestionPaths, m_hasCompletedOnboarding }, m_fileURL,
+            m_lastSaveSize))
+        emit saved();
+}
 
-    QStringList dismissed(m_dismissedSuggestionPaths.cbegin(), m_dismissedSuggestionPaths.cend());
+void FolderStore::saveWhenDue()
+{
+    if (m_saveBlocked || m_folders.size() <= foldersWrittenAtOnce) {
+        save();
+        return;
+    }
+    if (!m_writer) {
+        m_writer = std::make_unique<QThreadPool>();
+        m_writer->setMaxThreadCount(1);
+        m_writer->setObjectName(QStringLiteral("Library writer"));
+        WorkerPools::add(m_writer.get());
+    }
+    // The store waits for its writer before it goes (see the destructor), so `this` is
+    // alive when the worker posts back; the posted call is dropped if the store goes first.
+    m_writer->start([this, contents = Contents { m_folders, m_themes, m_dismissedSuggestionPaths,
+                                   m_hasCompletedOnboarding },
+                        file = m_fileURL] {
+        if (write(contents, file, m_lastSaveSize))
+            QMetaObject::invokeMethod(this, [this] { emit saved(); }, Qt::QueuedConnection);
+    });
+}
+
+bool FolderStore::write(const Contents& contents, const QString& file, std::atomic<std::size_t>& lastSize)
+{
+    QStringList dismissed(contents.dismissedSuggestionPaths.cbegin(), contents.dismissedSuggestionPaths.cend());
     dismissed.sort(); // a set: any order is right, a stable one keeps the file quiet
 
     // Keys in sorted order, as the file has always had them.
     JsonWriter w(JsonWriter::Indented);
-    w.reserve(m_lastSaveSize + m_lastSaveSize / 8);
+    const std::size_t last = lastSize.load();
+    w.reserve(last + last / 8);
     w.beginObject();
     w.key(QLatin1String("dismissedSuggestionPaths"));
     w.beginArray();
@@ -129,14 +168,14 @@ void FolderStore::save()
     w.endArray();
     w.key(QLatin1String("folders"));
     w.beginArray();
-    for (const FolderItem& folder : m_folders)
+    for (const FolderItem& folder : contents.folders)
         folder.write(w);
     w.endArray();
     w.key(QLatin1String("hasCompletedOnboarding"));
-    w.boolean(m_hasCompletedOnboarding);
+    w.boolean(contents.hasCompletedOnboarding);
     w.key(QLatin1String("themes"));
     w.beginArray();
-    for (const Theme& theme : m_themes)
+    for (const Theme& theme : contents.themes)
         theme.write(w);
     w.endArray();
     w.key(QLatin1String("version"));
@@ -145,19 +184,19 @@ void FolderStore::save()
 
     QString error;
     const QByteArrayView document = w.finishInPlace();
-    m_lastSaveSize = std::size_t(document.size());
-    if (!SafeFile::writeAtomically(m_fileURL, document, &error)) {
+    lastSize = std::size_t(document.size());
+    if (!SafeFile::writeAtomically(file, document, &error)) {
         qCCritical(lcStore, "Could not save library: %s", qUtf8Printable(error));
-        return;
+        return false;
     }
-    emit saved();
+    return true;
 }
 
 void FolderStore::scheduleSave()
 {
     // In place of a save already asked for.
     m_saveTask.cancel();
-    m_saveTask = m_scheduler->after(m_saveDelay, this, [this] { save(); });
+    m_saveTask = m_scheduler->after(m_saveDelay, this, [this] { saveWhenDue(); });
     emit saveScheduled();
 }
 

@@ -7,12 +7,14 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QThreadPool>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -72,10 +74,13 @@ public:
     // refers to the library (custom covers).
     bool loadedCleanly() const { return m_loadedCleanly; }
 
-    // Writes the library file now.
+    // Writes the library file now (after any write still under way on the worker).
     void save();
-    // Asks for a save after the debounce delay, replacing any save already asked for.
+    // Asks for a save after the debounce delay, replacing any save already asked for. A
+    // library of more than `foldersWrittenAtOnce` folders is then written on a worker
+    // (10,000 folders take a fifth of a second to write): `saved` comes once it is written.
     void scheduleSave();
+    static constexpr qsizetype foldersWrittenAtOnce = 1000;
     bool hasPendingSave() const { return m_saveTask.isPending(); }
 
     // The first kept folder with this identifier.
@@ -201,7 +206,18 @@ signals:
     void saved();
 
 private:
+    // What a save writes, taken on the GUI thread (the lists are shared, not copied).
+    struct Contents {
+        QList<FolderItem> folders;
+        QList<Theme> themes;
+        QSet<QString> dismissedSuggestionPaths;
+        bool hasCompletedOnboarding = false;
+    };
     void load();
+    // The debounced save: now, or on the worker for a large library.
+    void saveWhenDue();
+    // Writes `contents` to `file`, on any thread; false (and logged) when it could not.
+    static bool write(const Contents& contents, const QString& file, std::atomic<std::size_t>& lastSize);
     void bumpArrangementVersion();
     // Index of the first folder or theme with this identifier, or -1.
     qsizetype folderIndex(const QUuid& id) const;
@@ -233,10 +249,15 @@ private:
     // replaced during this run.
     bool m_saveBlocked = false;
     QString m_saveBlockedReason;
-    std::size_t m_lastSaveSize = 0; // in bytes, to make room for the next save at once
+    // In bytes, to make room for the next save at once; written by the worker too.
+    std::atomic<std::size_t> m_lastSaveSize = 0;
 
     // Checks are numbered as they start; results older than those applied last are dropped.
     quint64 m_lastStartedDiskCheck = 0;
     quint64 m_lastAppliedDiskCheck = 0;
     std::shared_ptr<std::function<void(quint64)>> m_diskCheckHook;
+
+    // One thread, so that writes land in the order they were asked for; made at the first
+    // save that needs it. Last member: it is finished before anything else goes.
+    std::unique_ptr<QThreadPool> m_writer;
 };

@@ -104,13 +104,23 @@ QList<FolderItem> FolderStore::keepFolders(const QList<FolderItem>& checked)
     kept.reserve(m_folders.size() + checked.size());
     for (const FolderItem& item : std::as_const(m_folders))
         kept.insert(item.path);
-    QList<FolderItem> added;
-    for (const FolderItem& item : checked) {
+    QList<qsizetype> keeping;
+    keeping.reserve(checked.size());
+    for (qsizetype i = 0; i < checked.size(); ++i) {
         // A path given twice is added once.
-        if (kept.contains(item.path))
+        if (kept.contains(checked.at(i).path))
             continue;
-        kept.insert(item.path);
-        added.append(item);
+        kept.insert(checked.at(i).path);
+        keeping.append(i);
+    }
+    // All of them new (the usual case): the list is shared, not copied item by item.
+    QList<FolderItem> added;
+    if (keeping.size() == checked.size()) {
+        added = checked;
+    } else {
+        added.reserve(keeping.size());
+        for (const qsizetype i : std::as_const(keeping))
+            added.append(checked.at(i));
     }
     if (!added.isEmpty()) {
         m_folders.append(added);

@@ -101,10 +101,19 @@ void AppModel::addFolders(const QList<QUrl>& urls, const std::optional<QUuid>& t
         return;
     }
     auto* watcher = new QFutureWatcher<QList<FolderItem>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, keep] {
-        if (watcher->future().resultCount() > 0)
-            keep(watcher->result());
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, model, target] {
         watcher->deleteLater();
+        if (!model || watcher->future().resultCount() == 0)
+            return;
+        QList<FolderItem> added;
+        {
+            AnimationContext animation(Springs::foldersAdded);
+            added = model->m_store->keepFolders(watcher->result());
+        }
+        // The sort and the rest take a turn of the event loop of their own: after a whole tree
+        // joined, both together would keep the GUI thread away too long.
+        QMetaObject::invokeMethod(
+            model, [model, added, target] { model->foldersAdded(added, target); }, Qt::QueuedConnection);
     });
     watcher->setFuture(QtConcurrent::run([unknown, target] { return FolderStore::checkFolders(unknown, target); }));
 }

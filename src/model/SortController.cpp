@@ -11,6 +11,7 @@
 
 #include <QPromise>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -94,10 +95,18 @@ void SortController::run(
     if (m_settings->soundsEnabled())
         m_environment.sounds->play(SoundEffects::Effect::shimmer);
 
+    // The desktop's user folders are read once for the whole sort, not once a folder; and
+    // where none of the folders is one of them (a whole tree dropped at once), the list is
+    // shared rather than copied.
+    const HeuristicClassifier::WellKnownLocations wellKnownLocations;
     QList<FolderItem> wellKnown;
-    QList<FolderItem> rest;
-    for (const FolderItem& folder : folders)
-        (HeuristicClassifier::isWellKnownLocation(folder.path) ? wellKnown : rest).append(folder);
+    QList<FolderItem> rest = folders;
+    if (std::any_of(folders.cbegin(), folders.cend(),
+            [&wellKnownLocations](const FolderItem& folder) { return wellKnownLocations.contains(folder.path); })) {
+        rest.clear();
+        for (const FolderItem& folder : folders)
+            (wellKnownLocations.contains(folder.path) ? wellKnown : rest).append(folder);
+    }
 
     QList<Theme> offered;
     for (const Theme& theme : m_store->themes()) {

@@ -334,6 +334,8 @@ void tst_FolderOperations::addManyFoldersIsOneChangeAndOneSave()
     QCOMPARE(lib.versionSteps(), 1);
     QCOMPARE(lib.savesScheduled(), 1);
     lib.clock->advance(FolderStore::defaultSaveDelay);
+    // 1,500 folders are written on the store's worker.
+    QVERIFY(written.wait(10000));
     QCOMPARE(written.count(), 1);
     QCOMPARE(FolderStore(lib->fileURL()).folders().size(), 1500);
 }

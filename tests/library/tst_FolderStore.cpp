@@ -398,6 +398,48 @@ private slots:
         QCOMPARE(clock->pendingCount(), 0);
     }
 
+    // Thousands of folders take too long to write on the GUI thread: when the delay is over the
+    // store is back at once, and `saved` comes once the file holds them. A save at quit made while
+    // that write is under way still ends with the newest library on disk.
+    void aLargeLibraryIsWrittenOffTheGUIThread()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/library.json";
+        auto clock = std::make_shared<FakeScheduler>();
+        FolderStore store(file, nullptr, FolderStore::defaultSaveDelay, clock);
+        QSignalSpy saved(&store, &FolderStore::saved);
+        QList<FolderItem> folders;
+        for (int i = 0; i < 5000; ++i)
+            folders.append(FolderItem::make(dir.path() + "/Folder " + QString::number(i)));
+        store.setFolders(folders);
+        store.scheduleSave();
+        clock->advance(FolderStore::defaultSaveDelay);
+        QVERIFY(!store.hasPendingSave());
+        QCOMPARE(saved.count(), 0);
+        QVERIFY(saved.wait(10000));
+        QCOMPARE(saved.count(), 1);
+        {
+            const FolderStore written(file);
+            QCOMPARE(written.folders().size(), 5000);
+            QCOMPARE(written.folders().last().id, folders.last().id);
+        }
+
+        store.setHasCompletedOnboarding(true);
+        store.scheduleSave();
+        clock->advance(FolderStore::defaultSaveDelay);
+        store.setHasCompletedOnboarding(false);
+        store.removeFolder(folders.first().id);
+        store.save(); // as at quit
+        QCOMPARE(saved.count(), 2);
+        const FolderStore reread(file);
+        QVERIFY(!reread.hasCompletedOnboarding());
+        QCOMPARE(reread.folders().size(), 4999);
+        // The worker's own signal still comes, and its older contents stay behind.
+        QVERIFY(saved.wait(10000));
+        QCOMPARE(saved.count(), 3);
+        QCOMPARE(FolderStore(file).folders().size(), 4999);
+    }
+
     void saveAtQuitWritesAtOnceAndCancelsThePendingSave()
     {
         QTemporaryDir dir;
