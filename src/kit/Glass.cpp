@@ -120,7 +120,8 @@ QBrush Glass::brush(const Shade& shade, const QRectF& pane) const
 {
     if (!shade.bottom.isValid())
         return shade.top;
-    QLinearGradient gradient(pane.topLeft(), QPointF(pane.left(), pane.top() + shade.pixels + shade.share * pane.height()));
+    const qreal end = pane.top() + shade.pixels + shade.share * pane.height();
+    QLinearGradient gradient(pane.topLeft(), QPointF(pane.left(), end));
     gradient.setColorAt(0, shade.top);
     gradient.setColorAt(1, shade.bottom);
     return gradient;

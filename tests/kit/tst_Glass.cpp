@@ -98,10 +98,11 @@ private slots:
             const int down = painted(Glass::plate(dark, Glass::Pointer::Down), size).pixelColor(middle).alpha();
             QVERIFY2(away < over && over < down, qPrintable(QStringLiteral("%1 %2 %3").arg(away).arg(over).arg(down)));
             const QColor label = Appearance::systemColor(SystemColor::Label, dark);
-            const int onSheet = painted(Glass::sheetPlate(dark, Glass::Pointer::Away, label), size).pixelColor(middle).alpha();
-            const int pressedOnSheet
-                = painted(Glass::sheetPlate(dark, Glass::Pointer::Down, label), size).pixelColor(middle).alpha();
-            QVERIFY(onSheet < pressedOnSheet);
+            const auto onSheet = [&](Glass::Pointer pointer) {
+                return painted(Glass::sheetPlate(dark, pointer, label), size).pixelColor(middle).alpha();
+            };
+            QVERIFY(onSheet(Glass::Pointer::Away) < onSheet(Glass::Pointer::Over));
+            QVERIFY(onSheet(Glass::Pointer::Over) < onSheet(Glass::Pointer::Down));
         }
     }
 
