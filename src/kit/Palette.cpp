@@ -64,7 +64,12 @@ QColor plate(qreal darkOpacity)
 
 QColor hairline(qreal darkOpacity)
 {
-    if (dark())
+    return hairline(darkOpacity, dark());
+}
+
+QColor hairline(qreal darkOpacity, bool dark)
+{
+    if (dark)
         return QColor::fromRgbF(1, 1, 1, darkOpacity);
     return QColor::fromRgbF(0, 0, 0, darkOpacity * 0.8);
 }

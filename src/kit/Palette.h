@@ -29,6 +29,7 @@ QColor match(ThemeTint tint);
 // glass; over the light glass the same plate needs more white, and a hairline turns dark.
 QColor plate(qreal darkOpacity);
 QColor hairline(qreal darkOpacity);
+QColor hairline(qreal darkOpacity, bool dark);
 
 // The contrast ratio of two colours as the eye reads text (1 … 21, from their relative
 // luminance); a translucent colour counts as drawn over black.

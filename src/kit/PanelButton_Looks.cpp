@@ -3,6 +3,7 @@
 #include "kit/AnimatedValue.h"
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
+#include "kit/Glass.h"
 #include "kit/Motion.h"
 #include "kit/PanelButton.h"
 #include "kit/Palette.h"
@@ -130,30 +131,13 @@ void PanelButton::paintCapsule(QPainter& painter)
             painter.fillPath(shape, sheen);
         }
         ink = isEnabled() ? QColor(Qt::white) : Palette::tertiary();
-    } else if (m_look == Look::CardGlass) {
-        const QColor label = Palette::primary();
-        qreal a = dark ? 0.08 : 0.05;
-        if (isDown())
-            a += dark ? 0.08 : 0.07;
-        else if (m_hovered)
-            a += dark ? 0.04 : 0.035;
-        QColor fill = label;
-        fill.setAlphaF(float(a));
-        painter.fillPath(shape, fill);
-        QLinearGradient rim(r.topLeft(), r.bottomLeft());
-        rim.setColorAt(0, QColor::fromRgbF(1, 1, 1, dark ? 0.18f : 0.9f));
-        rim.setColorAt(1, dark ? QColor::fromRgbF(1, 1, 1, 0.05f) : QColor::fromRgbF(0, 0, 0, 0.1f));
-        painter.setPen(QPen(QBrush(rim), 1));
-        painter.drawPath(shape);
     } else {
-        qreal a = dark ? 0.1 : 0.55;
-        if (isDown())
-            a += dark ? 0.08 : 0.25;
-        else if (m_hovered)
-            a += dark ? 0.05 : 0.2;
-        painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, qMin(1.0, a)));
-        painter.setPen(QPen(Palette::hairline(0.16), 1));
-        painter.drawPath(shape);
+        const Glass::Pointer pointer = isDown() ? Glass::Pointer::Down
+            : m_hovered                         ? Glass::Pointer::Over
+                                                : Glass::Pointer::Away;
+        const Glass glass = m_look == Look::CardGlass ? Glass::sheetPlate(dark, pointer, Palette::primary())
+                                                      : Glass::plate(dark, pointer);
+        glass.paint(painter, QRectF(rect()));
     }
 
     const QFont f = titleFont();

@@ -2,7 +2,7 @@
 
 #include "intelligence/FolderIntelligence.h"
 #include "kit/Appearance.h"
-#include "kit/Drawing.h"
+#include "kit/Glass.h"
 #include "kit/PanelButton.h"
 #include "kit/SymbolMotion.h"
 #include "kit/TypeScale.h"
@@ -169,10 +169,7 @@ PanelHeader::PanelHeader(AppModel* model, QWidget* parent)
         // Until the header first reports, the field counts as not focused.
         model->search().setIsSearchFocused(false);
     }
-    connect(Appearance::instance(), &Appearance::changed, this, [this] {
-        m_glass.clear();
-        update();
-    });
+    connect(Appearance::instance(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     syncQuery();
     m_clear->setShown(model && !model->search().query().isEmpty(), false);
     refresh();
@@ -290,10 +287,8 @@ bool PanelHeader::eventFilter(QObject* watched, QEvent* event)
 
 void PanelHeader::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::PaletteChange) {
-        m_glass.clear();
+    if (event->type() == QEvent::PaletteChange)
         update();
-    }
     QWidget::changeEvent(event);
 }
 
@@ -302,65 +297,32 @@ QRect PanelHeader::capsuleRect() const
     return m_capsule->geometry();
 }
 
-const QPixmap& PanelHeader::glass(const QSize& size, bool capsule, bool on) const
+void PanelHeader::paintGlass(QPainter& painter, const QRect& rect, bool on, CachedPicture& picture)
 {
-    const qreal ratio = devicePixelRatioF();
     const bool dark = Appearance::isDarkPalette(palette());
-    const QString key
-        = QStringLiteral("%1x%2 %3 %4 %5").arg(size.width()).arg(size.height()).arg(capsule).arg(on).arg(ratio);
-    auto found = m_glass.find(key);
-    if (found != m_glass.end())
-        return *found;
-
+    const QColor tint = accent(this);
     // The glass with room for its shadow around it.
     const ShadowStyle shadow { QColor(0, 0, 0, dark ? 70 : 28), 10, QPointF(0, 2) };
     const int margin = int(std::ceil(Shadows::margin(shadow))) + 2;
-    QPixmap pixmap((QSizeF(size.width() + 2 * margin, size.height() + 2 * margin) * ratio).toSize());
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF shape(margin, margin, size.width(), size.height());
-    const qreal radius = size.height() / 2.0;
-    Shadows::drawRoundedRect(painter, shape, radius, shadow);
-    const QPainterPath path = Drawing::capsule(shape);
-
-    // A pale pane over the panel, lighter at the top, with a rim of light along its upper edge.
-    QColor top = dark ? QColor(255, 255, 255, 30) : QColor(255, 255, 255, 215);
-    QColor bottom = dark ? QColor(255, 255, 255, 16) : QColor(255, 255, 255, 165);
-    QLinearGradient fill(shape.topLeft(), shape.bottomLeft());
-    fill.setColorAt(0, top);
-    fill.setColorAt(1, bottom);
-    painter.fillPath(path, fill);
-    if (on) {
-        QColor tint = accent(this);
-        tint.setAlphaF(0.25);
-        painter.fillPath(path, tint);
-    }
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(dark ? QColor(255, 255, 255, 34) : QColor(0, 0, 0, 22), 1));
-    painter.drawPath(Drawing::capsule(shape.adjusted(0.5, 0.5, -0.5, -0.5)));
-    QLinearGradient rim(shape.topLeft(), QPointF(shape.left(), shape.top() + radius));
-    rim.setColorAt(0, QColor(255, 255, 255, dark ? 60 : 255));
-    rim.setColorAt(1, QColor(255, 255, 255, 0));
-    painter.setPen(QPen(QBrush(rim), 1));
-    painter.drawPath(Drawing::capsule(shape.adjusted(1.5, 1.5, -1.5, -1.5)));
-    painter.end();
-    Q_UNUSED(capsule);
-    return *m_glass.insert(key, pixmap);
+    const QSizeF size(rect.width() + 2 * margin, rect.height() + 2 * margin);
+    const QPixmap& pixmap
+        = picture.picture(size, devicePixelRatioF(), qHashMulti(0, dark, on, tint.rgba()), [&](QPainter& p) {
+              p.setRenderHint(QPainter::Antialiasing);
+              const QRectF shape(margin, margin, rect.width(), rect.height());
+              Shadows::drawRoundedRect(p, shape, shape.height() / 2.0, shadow);
+              Glass::raised(dark, on, tint).paint(p, shape);
+          });
+    const QSizeF logical = pixmap.deviceIndependentSize();
+    const QPointF origin(
+        rect.x() - (logical.width() - rect.width()) / 2.0, rect.y() - (logical.height() - rect.height()) / 2.0);
+    painter.drawPixmap(origin, pixmap);
 }
 
 void PanelHeader::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    auto draw = [&](const QRect& rect, bool capsule, bool on) {
-        const QPixmap& pixmap = glass(rect.size(), capsule, on);
-        const QSizeF logical = pixmap.deviceIndependentSize();
-        const QPointF origin(
-            rect.x() - (logical.width() - rect.width()) / 2.0, rect.y() - (logical.height() - rect.height()) / 2.0);
-        painter.drawPixmap(origin, pixmap);
-    };
-    draw(capsuleRect(), true, false);
-    for (PanelButton* button : { m_sort, m_add, m_pin, m_settings })
-        draw(button->geometry(), false, button->isOn());
+    paintGlass(painter, capsuleRect(), false, m_capsuleGlass);
+    const std::array<PanelButton*, 4> buttons { m_sort, m_add, m_pin, m_settings };
+    for (size_t i = 0; i < buttons.size(); ++i)
+        paintGlass(painter, buttons[i]->geometry(), buttons[i]->isOn(), m_buttonGlass[i]);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "kit/CachedPicture.h"
 #include "kit/PanelButton.h"
 #include "model/AppModel.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 
 class PanelKeyboard;
 class QMenu;
@@ -57,7 +59,8 @@ private:
     void takeFocus();
     void mirrorFocus();
     QRect capsuleRect() const;
-    const QPixmap& glass(const QSize& size, bool capsule, bool on) const;
+    // The glass under `rect` (the capsule or a round button), raised on its shadow; tinted while on.
+    void paintGlass(QPainter& painter, const QRect& rect, bool on, CachedPicture& picture);
 
     QPointer<AppModel> m_model;
     QWidget* m_capsule;
@@ -71,5 +74,6 @@ private:
     PanelButton* m_settings;
     PanelKeyboard* m_keyboard;
     bool m_shownOnce = false;
-    mutable QHash<QString, QPixmap> m_glass;
+    CachedPicture m_capsuleGlass;
+    std::array<CachedPicture, 4> m_buttonGlass; // the sort, add, pin and settings buttons'
 };

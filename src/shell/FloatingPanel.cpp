@@ -1,5 +1,6 @@
 #include "shell/FloatingPanel.h"
 
+#include "kit/Glass.h"
 #include "platform/X11Windows.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ namespace {
 // The glass is drawn once per width as three bands: the top (rounded corners, the light
 // along the rim fading out), one row that repeats down the middle, and the bottom
 // (rounded corners). A change of height, as in every frame of a refit, redraws nothing.
-constexpr int glassTopBand = 160;
+constexpr int glassTopBand = Glass::kWindowShadedHeight;
 constexpr int glassBottomBand = int(FloatingPanel::cornerRadius) + 2;
 constexpr int glassHeight = glassTopBand + 1 + glassBottomBand;
 
@@ -492,52 +493,14 @@ QPixmap FloatingPanel::background() const
 
 const QPixmap& FloatingPanel::glassCache() const
 {
-    const qreal ratio = devicePixelRatioF();
     const QColor window = palette().color(QPalette::Window);
-    if (!m_glass.isNull() && m_glass.deviceIndependentSize().width() == width() && m_glass.devicePixelRatio() == ratio
-        && m_glassSeeThrough == isBlurredBehind() && m_glassColour == window)
-        return m_glass;
-
-    m_glass = QPixmap((QSizeF(width(), glassHeight) * ratio).toSize());
-    m_glass.setDevicePixelRatio(ratio);
-    m_glass.fill(Qt::transparent);
-    m_glassSeeThrough = isBlurredBehind();
-    m_glassColour = window;
-
-    const bool dark = window.lightnessF() < 0.5;
-    QPainter painter(&m_glass);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds(0, 0, width(), glassHeight);
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
-
-    // The glass: the window colour, a little lighter towards the top. See-through only over
-    // the compositing manager's blur: over sharp windows their text would read through ours.
-    // Solid elsewhere (and cut to its shape by the mask where windows do not blend).
-    QColor top = window.lighter(dark ? 118 : 104);
-    QColor base = window;
-    const qreal alpha = m_glassSeeThrough ? 0.82 : 1.0;
-    top.setAlphaF(alpha);
-    base.setAlphaF(alpha);
-    QLinearGradient fill(0, 0, 0, glassTopBand);
-    fill.setColorAt(0, top);
-    fill.setColorAt(1, base);
-    painter.fillPath(shape, fill);
-
-    // A hairline round the edge, and a brighter one just inside along the top, as light on
-    // the rim of a pane.
-    painter.setPen(QPen(dark ? QColor(255, 255, 255, 36) : QColor(0, 0, 0, 34), 1));
-    QPainterPath outline;
-    outline.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
-    painter.drawPath(outline);
-    QPainterPath inner;
-    inner.addRoundedRect(bounds.adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1.5, cornerRadius - 1.5);
-    QLinearGradient highlight(0, 0, 0, 80);
-    highlight.setColorAt(0, QColor(255, 255, 255, dark ? 46 : 150));
-    highlight.setColorAt(1, QColor(255, 255, 255, 0));
-    painter.setPen(QPen(QBrush(highlight), 1));
-    painter.drawPath(inner);
-    return m_glass;
+    const bool seeThrough = isBlurredBehind();
+    return m_glass.picture(QSizeF(width(), glassHeight), devicePixelRatioF(),
+        qHashMulti(0, quint64(window.rgba64()), seeThrough), [&](QPainter& painter) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            // Solid without the blur, and cut to its shape by the mask where windows do not blend.
+            Glass::window(window, seeThrough, cornerRadius).paint(painter, QRectF(0, 0, width(), glassHeight));
+        });
 }
 
 void FloatingPanel::layoutChildren()

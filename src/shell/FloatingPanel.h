@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/CachedPicture.h"
 #include "shell/PanelGeometry.h"
 #include "shell/PanelMotion.h"
 
@@ -154,9 +155,7 @@ private:
     PanelRefitLayer* m_refitLayer = nullptr;
     std::optional<int> m_visibleHeight;
     QList<PanelEdgeGrip*> m_grips;
-    mutable QPixmap m_glass;
-    mutable bool m_glassSeeThrough = false;
-    mutable QColor m_glassColour;
+    mutable CachedPicture m_glass;
 
     struct LiveResize {
         bool active = false;

@@ -511,7 +511,7 @@ void GlyphRenderer::setInputs(const GlyphInputs& inputs, bool animated)
         m_papers->jumpTo(1);
         settlePapers();
     }
-    m_cacheValid = false;
+    m_cache.clear();
     emit changed();
 }
 
@@ -727,8 +727,9 @@ void GlyphRenderer::paint(QPainter& painter, const QRectF& frame, bool dark)
 {
     const qreal dpr = painter.device()->devicePixelRatioF();
     const GlyphPose now = pose();
-    if (!m_cacheValid || m_cache.devicePixelRatio() != dpr || m_cacheFrame != frame.size() || m_cacheDark != dark
-        || !(m_cachePose == now)) {
+    const CachedPicture::Key drawn = qHashMulti(0, frame.width(), frame.height(), dark, now.open, now.peek,
+        now.emptied, now.badge, now.papers, now.fromCount, now.fromTop);
+    if (!m_cache.holds(dpr, drawn)) {
         // A glyph at rest looks like every other glyph with the same inputs: the board's tile of
         // a folder and its search result share one picture. Frames of a running spring are
         // drawn for this glyph alone.
@@ -752,11 +753,7 @@ void GlyphRenderer::paint(QPainter& painter, const QRectF& frame, bool dark)
             if (resting)
                 sharedPictures().insert(key, picture);
         }
-        m_cache = picture;
-        m_cacheFrame = frame.size();
-        m_cacheDark = dark;
-        m_cachePose = now;
-        m_cacheValid = true;
+        m_cache.keep(picture, drawn);
     }
     const QRectF area = bounds(frame, now.peek);
     // At whole device pixels, untransformed, so the blit takes the fast path.
@@ -764,11 +761,11 @@ void GlyphRenderer::paint(QPainter& painter, const QRectF& frame, bool dark)
     if (t.type() <= QTransform::TxTranslate) {
         const QPointF device = t.map(area.topLeft()) * dpr;
         const QPointF snapped(std::round(device.x()) / dpr, std::round(device.y()) / dpr);
-        painter.drawPixmap(t.inverted().map(snapped), m_cache);
+        painter.drawPixmap(t.inverted().map(snapped), m_cache.kept());
     } else {
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(area.topLeft(), m_cache);
+        painter.drawPixmap(area.topLeft(), m_cache.kept());
         painter.restore();
     }
 }

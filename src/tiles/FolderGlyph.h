@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insights/GlyphContents.h"
+#include "kit/CachedPicture.h"
 #include "model/Spring.h"
 #include "model/Springs.h"
 
@@ -102,12 +103,8 @@ public:
     // Forgets the pictures kept for sharing between glyphs (tests; the panel once hidden).
     static void dropSharedPictures();
     // Lets go of the picture; the next paint draws it again.
-    void dropCache()
-    {
-        m_cache = QPixmap();
-        m_cacheValid = false;
-    }
-    bool hasCache() const { return m_cacheValid; }
+    void dropCache() { m_cache.clear(); }
+    bool hasCache() const { return !m_cache.kept().isNull(); }
 
 signals:
     void changed();
@@ -126,11 +123,8 @@ private:
     int m_fromCount = 0;
     qreal m_fromTop = 0;
 
-    QPixmap m_cache;
-    QSizeF m_cacheFrame;
-    bool m_cacheDark = false;
-    GlyphPose m_cachePose;
-    bool m_cacheValid = false;
+    // Keyed by the frame's size, the appearance and the pose.
+    CachedPicture m_cache;
     int m_renderCount = 0;
 };
 

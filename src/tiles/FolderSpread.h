@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/AnimatedValue.h"
+#include "kit/CachedPicture.h"
 #include "library/Theme.h"
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
@@ -150,10 +151,9 @@ private:
         std::unique_ptr<AnimatedValue> hot;
         Spring hotSpring;
         double thumbnailArrived = -1; // when a thumbnail came in, for its fade
-        // Caches at the widget's pixel ratio: at rest and hot (each with or without the ring).
-        QPixmap rest;
-        QPixmap lifted;
-        bool cachedFocus = false;
+        // Pictures at rest and hot (each with or without the ring).
+        CachedPicture rest;
+        CachedPicture lifted;
         QRectF lastBounds; // drawn last, in this widget's coordinates
     };
 
@@ -182,13 +182,13 @@ private:
     void scheduleFrames();
     void invalidateCaches();
     const QPixmap& itemPixmap(Item& item, qreal hot, double now);
-    QPixmap renderItem(const Item& item, qreal hot, double now) const;
+    void drawItem(QPainter& painter, const Item& item, qreal hot, double now) const;
     void paintItem(QPainter& painter, Item& item, double now);
     QRectF itemBounds(const Item& item, const Pose& pose) const;
     QRectF plateBounds(double now) const;
     QRectF footerBounds(double now) const;
-    void ensurePlateCache();
-    void ensureFooterCache();
+    const QPixmap& platePicture();
+    const QPixmap& footerPicture();
     QRect holeRect() const;
     void clipForMouth(QPainter& painter, const QRectF& bounds) const;
     QPointF mouthPoint() const;
@@ -235,8 +235,8 @@ private:
     void dropAccessibleItems(bool all);
     void announceFocus();
 
-    QPixmap m_plateCache;
-    QPixmap m_footerCache;
+    CachedPicture m_plateCache;
+    CachedPicture m_footerCache;
     QRectF m_lastPlateBounds;
     QRectF m_lastFooterBounds;
 };

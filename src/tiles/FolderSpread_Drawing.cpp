@@ -78,81 +78,70 @@ QRectF FolderSpread::footerBounds(double now) const
 
 void FolderSpread::invalidateCaches()
 {
-    m_plateCache = {};
-    m_footerCache = {};
+    m_plateCache.clear();
+    m_footerCache.clear();
     for (Item& item : m_items) {
-        item.rest = {};
-        item.lifted = {};
+        item.rest.clear();
+        item.lifted.clear();
     }
 }
 
-void FolderSpread::ensurePlateCache()
+const QPixmap& FolderSpread::platePicture()
 {
-    const qreal dpr = devicePixelRatioF();
-    if (!m_plateCache.isNull() && m_plateCache.devicePixelRatio() == dpr)
-        return;
     const bool dark = Appearance::instance()->isDark();
     const QRectF plate(QPointF(), m_layout.size);
     const ShadowStyle shadow = plateShadow(dark);
     const QRectF bounds = Shadows::bounds(plate, plateShadow(true)).united(plate).toAlignedRect();
-    QPixmap pixmap((bounds.size() * dpr).toSize());
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(-bounds.topLeft());
-    Shadows::drawRoundedRect(p, plate, kPlateRadius, shadow);
-    const QPainterPath shape = Drawing::continuousRoundedRect(plate, kPlateRadius);
-    // The shadow stays outside: the window colour is translucent.
-    p.save();
-    p.setCompositionMode(QPainter::CompositionMode_Clear);
-    p.fillPath(shape, Qt::transparent);
-    p.restore();
-    QColor window = Appearance::systemColor(SystemColor::WindowBackground, dark);
-    window.setAlphaF(dark ? 0.95 : 0.97);
-    p.fillPath(shape, window);
-    QColor glow = Appearance::tintColor(m_source ? m_source->tint : ThemeTint::Blue, dark);
-    glow.setAlphaF(dark ? 0.2 : 0.12);
-    QColor clear = glow;
-    clear.setAlphaF(0);
-    // Towards the folder: from the bottom edge when the plate stands above it.
-    QLinearGradient gradient(plate.topLeft(), plate.bottomLeft());
-    gradient.setColorAt(m_layout.isAbove ? 1 : 0, glow);
-    gradient.setColorAt(m_layout.isAbove ? 0 : 1, clear);
-    p.fillPath(shape, gradient);
-    const qreal w = 0.75;
-    p.strokePath(Drawing::continuousRoundedRect(plate.adjusted(w / 2, w / 2, -w / 2, -w / 2), kPlateRadius - w / 2),
-        QPen(QColor::fromRgbF(1, 1, 1, dark ? 0.14 : 0.85), w));
-    p.end();
-    m_plateCache = pixmap;
+    const QColor tint = Appearance::tintColor(m_source ? m_source->tint : ThemeTint::Blue, dark);
+    const CachedPicture::Key key = qHashMulti(0, dark, tint.rgba(), m_layout.isAbove);
+    return m_plateCache.picture(bounds.size(), devicePixelRatioF(), key, [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-bounds.topLeft());
+        Shadows::drawRoundedRect(p, plate, kPlateRadius, shadow);
+        const QPainterPath shape = Drawing::continuousRoundedRect(plate, kPlateRadius);
+        // The shadow stays outside: the window colour is translucent.
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillPath(shape, Qt::transparent);
+        p.restore();
+        QColor window = Appearance::systemColor(SystemColor::WindowBackground, dark);
+        window.setAlphaF(dark ? 0.95 : 0.97);
+        p.fillPath(shape, window);
+        QColor glow = tint;
+        glow.setAlphaF(dark ? 0.2 : 0.12);
+        QColor clear = glow;
+        clear.setAlphaF(0);
+        // Towards the folder: from the bottom edge when the plate stands above it.
+        QLinearGradient gradient(plate.topLeft(), plate.bottomLeft());
+        gradient.setColorAt(m_layout.isAbove ? 1 : 0, glow);
+        gradient.setColorAt(m_layout.isAbove ? 0 : 1, clear);
+        p.fillPath(shape, gradient);
+        const qreal w = 0.75;
+        p.strokePath(
+            Drawing::continuousRoundedRect(plate.adjusted(w / 2, w / 2, -w / 2, -w / 2), kPlateRadius - w / 2),
+            QPen(QColor::fromRgbF(1, 1, 1, dark ? 0.14 : 0.85), w));
+    });
 }
 
-void FolderSpread::ensureFooterCache()
+const QPixmap& FolderSpread::footerPicture()
 {
-    const qreal dpr = devicePixelRatioF();
     if (!m_layout.hasMore || !m_contents)
-        return;
-    if (!m_footerCache.isNull() && m_footerCache.devicePixelRatio() == dpr)
-        return;
+        return m_footerCache.kept();
     const bool dark = Appearance::instance()->isDark();
     const QRectF footer = footerRect().translated(-m_layout.origin);
-    QPixmap pixmap((footer.size() * dpr).toSize());
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QFont font = TypeScale::font(QApplication::font(), TypeScale::captionMedium);
-    const QColor ink = Appearance::systemColor(SystemColor::SecondaryLabel, dark);
     const QString text = SpreadTexts::more(SpreadPlan::moreCount(*m_contents, m_layout.plan()));
-    const qreal textWidth = std::ceil(QFontMetricsF(font).horizontalAdvance(text));
-    p.setFont(font);
-    p.setPen(ink);
-    p.drawText(QRectF(0, 0, textWidth, footer.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
-    const qreal box = Symbols::boxSize(kFooterTextSize);
-    Symbols::draw(p, QRectF(textWidth + 4, (footer.height() - box) / 2, box, box), QStringLiteral("arrow.up.forward"),
-        ink, kFooterTextSize);
-    p.end();
-    m_footerCache = pixmap;
+    return m_footerCache.picture(footer.size(), devicePixelRatioF(), qHashMulti(0, dark, text), [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QFont font = TypeScale::font(QApplication::font(), TypeScale::captionMedium);
+        const QColor ink = Appearance::systemColor(SystemColor::SecondaryLabel, dark);
+        const qreal textWidth = std::ceil(QFontMetricsF(font).horizontalAdvance(text));
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(QRectF(0, 0, textWidth, footer.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+        const qreal box = Symbols::boxSize(kFooterTextSize);
+        Symbols::draw(p, QRectF(textWidth + 4, (footer.height() - box) / 2, box, box),
+            QStringLiteral("arrow.up.forward"), ink, kFooterTextSize);
+    });
 }
 
 QRectF FolderSpread::footerRect() const
@@ -189,14 +178,8 @@ void FolderSpread::clipForMouth(QPainter& painter, const QRectF& bounds) const
         painter.setClipping(false);
 }
 
-QPixmap FolderSpread::renderItem(const Item& item, qreal hot, double now) const
+void FolderSpread::drawItem(QPainter& p, const Item& item, qreal hot, double now) const
 {
-    const qreal dpr = devicePixelRatioF();
-    const QSizeF size = item.rect.size() + QSizeF(2 * kSpreadItemBleed, 2 * kSpreadItemBleed);
-    QPixmap pixmap((size * dpr).toSize());
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
     p.translate(kSpreadItemBleed, kSpreadItemBleed);
     SpreadItemLook look;
     look.hot = hot;
@@ -209,28 +192,23 @@ QPixmap FolderSpread::renderItem(const Item& item, qreal hot, double now) const
         item.drawer.paint(p, look);
     else
         item.paper.paint(p, look);
-    return pixmap;
 }
 
 const QPixmap& FolderSpread::itemPixmap(Item& item, qreal hot, double now)
 {
     static QPixmap scratch;
     const qreal dpr = devicePixelRatioF();
+    const QSizeF size = item.rect.size() + QSizeF(2 * kSpreadItemBleed, 2 * kSpreadItemBleed);
     const bool focused = m_model && m_model->spreading().spreadFocus() == item.url;
     const bool fading = item.thumbnailArrived >= 0 && now - item.thumbnailArrived < kFade;
-    if (focused != item.cachedFocus) {
-        item.rest = {};
-        item.lifted = {};
-        item.cachedFocus = focused;
-    }
     if (fading || (hot > 0.001 && std::abs(hot - 1) > 0.001)) {
-        scratch = renderItem(item, hot, now);
+        scratch = CachedPicture::drawn(size, dpr, [&](QPainter& p) { drawItem(p, item, hot, now); });
         return scratch;
     }
-    QPixmap& cache = hot > 0.5 ? item.lifted : item.rest;
-    if (cache.isNull() || cache.devicePixelRatio() != dpr)
-        cache = renderItem(item, hot > 0.5 ? 1 : 0, now);
-    return cache;
+    // At rest and hot, each with or without the ring of the keyboard's focus.
+    const bool lifted = hot > 0.5;
+    return (lifted ? item.lifted : item.rest)
+        .picture(size, dpr, qHashMulti(0, focused), [&](QPainter& p) { drawItem(p, item, lifted ? 1 : 0, now); });
 }
 
 void FolderSpread::paintItem(QPainter& painter, Item& item, double now)
@@ -271,7 +249,7 @@ void FolderSpread::paintEvent(QPaintEvent*)
     // The plate, grown out of the mouth.
     const double plate = plateValue(now);
     if (plate > 0) {
-        ensurePlateCache();
+        const QPixmap& picture = platePicture();
         const bool reduced = MotionPreference::instance()->reduceMotion();
         const qreal s = reduced ? 1 : 0.1 + 0.9 * plate;
         const QRectF bounds
@@ -279,7 +257,7 @@ void FolderSpread::paintEvent(QPaintEvent*)
         clipForMouth(painter, plateBounds(now));
         painter.setOpacity(std::clamp(plate, 0.0, 1.0));
         if (std::abs(s - 1) < 0.002) {
-            painter.drawPixmap(m_layout.origin + bounds.topLeft(), m_plateCache);
+            painter.drawPixmap(m_layout.origin + bounds.topLeft(), picture);
         } else {
             const QPointF m = mouthPoint();
             painter.save();
@@ -289,7 +267,7 @@ void FolderSpread::paintEvent(QPaintEvent*)
             painter.translate(m_layout.origin + m);
             painter.scale(s, s);
             painter.translate(-m);
-            painter.drawPixmap(bounds.topLeft(), m_plateCache);
+            painter.drawPixmap(bounds.topLeft(), picture);
             painter.restore();
         }
         painter.setOpacity(1);
@@ -303,10 +281,10 @@ void FolderSpread::paintEvent(QPaintEvent*)
         paintItem(painter, m_items[k], now);
 
     if (m_layout.hasMore && plate > 0) {
-        ensureFooterCache();
+        const QPixmap& picture = footerPicture();
         clipForMouth(painter, footerBounds(now));
         painter.setOpacity(std::clamp(plate, 0.0, 1.0));
-        painter.drawPixmap(footerRect().topLeft(), m_footerCache);
+        painter.drawPixmap(footerRect().topLeft(), picture);
         painter.setOpacity(1);
     }
 }

@@ -1,7 +1,7 @@
 #include "tiles/OverlayCard.h"
 
 #include "kit/Appearance.h"
-#include "kit/Drawing.h"
+#include "kit/Glass.h"
 
 #include <QChildEvent>
 #include <QPainter>
@@ -70,27 +70,13 @@ void OverlayCard::paintBack(QPainter& painter, const QRectF& card, bool dark)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     Shadows::drawRoundedRect(painter, card, kRadius, shadow());
-    const QPainterPath shape = Drawing::continuousRoundedRect(card, kRadius);
-    QColor fill = Appearance::systemColor(SystemColor::WindowBackground, dark);
-    fill.setAlphaF(dark ? 0.94f : 0.96f);
-    painter.fillPath(shape, fill);
-    QLinearGradient sheen(card.topLeft(), QPointF(card.left(), card.center().y()));
-    sheen.setColorAt(0, QColor(255, 255, 255, int(std::lround((dark ? 0.06 : 0.5) * 255))));
-    sheen.setColorAt(1, QColor(255, 255, 255, 0));
-    painter.fillPath(shape, sheen);
+    Glass::sheet(dark).paint(painter, card);
     painter.restore();
 }
 
 void OverlayCard::paintBorder(QPainter& painter, const QRectF& card, bool dark)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal width = 0.75;
-    const QRectF inner = card.adjusted(width / 2, width / 2, -width / 2, -width / 2);
-    painter.setPen(QPen(QColor(255, 255, 255, int(std::lround((dark ? 0.14 : 0.8) * 255))), width));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(Drawing::continuousRoundedRect(inner, kRadius - width / 2));
-    painter.restore();
+    Glass::sheet(dark).paintBorder(painter, card);
 }
 
 void OverlayCard::paintEvent(QPaintEvent*)

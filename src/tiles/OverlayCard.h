@@ -3,13 +3,15 @@
 #include <QMargins>
 #include <QWidget>
 
+#include "kit/Glass.h"
 #include "tiles/Shadows.h"
 
-// The card of a floating overlay (the theme editor): a continuous rounded rectangle of radius 28
-// filled with the window colour (nearly opaque), a soft white sheen over its upper half, a
-// hairline border over the content and a deep soft shadow. The widget reserves room around the
-// card for the shadow (shadowMargins()); its contents margins keep children inside the card, and
-// cardRect() is where the card is. Children near the corners should keep ~8 pt clear of them.
+// The card of a floating overlay (the theme editor): the sheet of glass (Glass::sheet: a
+// continuous rounded rectangle filled with the window colour, nearly opaque, a soft white sheen
+// over its upper half, a hairline border over the content) on a deep soft shadow. The widget
+// reserves room around the card for the shadow (shadowMargins()); its contents margins keep
+// children inside the card, and cardRect() is where the card is. Children near the corners
+// should keep ~8 pt clear of them.
 class OverlayCard : public QWidget {
     Q_OBJECT
 public:
@@ -18,7 +20,7 @@ public:
     QRectF cardRect() const;
     static QMargins shadowMargins();
     static ShadowStyle shadow();
-    static constexpr qreal kRadius = 28;
+    static constexpr qreal kRadius = Glass::kSheetRadius;
 
     // Paints the card's back (shadow, fill, sheen) and its front (the border) for `card` in the
     // current appearance: for views that draw the chrome themselves.

@@ -606,7 +606,7 @@ void ThemeCardView::applyDropScale()
 
 void ThemeCardView::invalidateFace()
 {
-    m_faceValid = false;
+    m_face.clear();
     update();
 }
 
@@ -615,10 +615,8 @@ void ThemeCardView::releaseHiddenPictures()
     // What was scrolled out of sight keeps no pictures while the panel is hidden: scrolling
     // through hundreds of folders would otherwise keep them all. What is in sight keeps them
     // for the next opening's first frame.
-    if (Drawing::uncoveredPart(this).isEmpty()) {
-        m_face = QPixmap();
-        m_faceValid = false;
-    }
+    if (Drawing::uncoveredPart(this).isEmpty())
+        m_face.clear();
     for (FolderTileView* tile : std::as_const(m_tiles)) {
         if (Drawing::uncoveredPart(tile).isEmpty())
             tile->releasePictures();
@@ -663,24 +661,22 @@ bool ThemeCardView::cachesFace() const
     return height() * devicePixelRatioF() <= kLargestCachedFace;
 }
 
+namespace {
+
+// The key of a face picture that holds `part` of the card (in the card's coordinates); a null
+// rectangle for the whole face.
+CachedPicture::Key facePartKey(const QRect& part)
+{
+    return qHashMulti(0, part.x(), part.y(), part.width(), part.height());
+}
+
+} // namespace
+
 QPixmap ThemeCardView::face() const
 {
-    const qreal dpr = devicePixelRatioF();
     const QSize size = QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed).size().toSize();
-    if (m_faceValid && m_facePart.isNull() && m_face.size() == size * dpr && m_face.devicePixelRatio() == dpr)
-        return m_face;
-    m_facePart = QRect();
-    m_face = QPixmap(size * dpr);
-    m_face.setDevicePixelRatio(dpr);
-    m_face.fill(Qt::transparent);
-    {
-        // Ended before the picture is handed out: a pixmap copied while painted on is copied
-        // deeply.
-        QPainter p(&m_face);
-        paintFace(p, QRectF(QPointF(), QSizeF(size)));
-    }
-    m_faceValid = true;
-    return m_face;
+    return m_face.picture(size, devicePixelRatioF(), facePartKey(QRect()),
+        [&](QPainter& p) { paintFace(p, QRectF(QPointF(), QSizeF(size))); });
 }
 
 void ThemeCardView::paintEvent(QPaintEvent* event)
@@ -693,26 +689,19 @@ void ThemeCardView::paintEvent(QPaintEvent* event)
         // frame of the aurora behind repaints. Its gradient drawn afresh would be shared out
         // among Qt's paint threads at every frame; a copy stays on the GUI thread.
         const QRect inSight = Drawing::uncoveredPart(this);
-        const qreal dpr = devicePixelRatioF();
         if (target != rest || !inSight.contains(event->rect())) {
-            m_face = QPixmap();
-            m_faceValid = false;
+            m_face.clear();
             painter.save();
             painter.setClipRect(event->rect());
             paintFace(painter, target);
             painter.restore();
         } else {
-            if (!m_faceValid || m_facePart != inSight || m_face.devicePixelRatio() != dpr) {
-                m_face = QPixmap(inSight.size() * dpr);
-                m_face.setDevicePixelRatio(dpr);
-                m_face.fill(Qt::transparent);
-                QPainter p(&m_face);
-                p.translate(-inSight.topLeft());
-                paintFace(p, target);
-                m_facePart = inSight;
-                m_faceValid = true;
-            }
-            painter.drawPixmap(m_facePart.topLeft(), m_face);
+            const QPixmap& picture
+                = m_face.picture(inSight.size(), devicePixelRatioF(), facePartKey(inSight), [&](QPainter& p) {
+                      p.translate(-inSight.topLeft());
+                      paintFace(p, target);
+                  });
+            painter.drawPixmap(inSight.topLeft(), picture);
         }
     } else if (const QPixmap picture = face(); target == rest) {
         painter.drawPixmap(rest.topLeft(), picture);
@@ -732,7 +721,7 @@ void ThemeCardView::paintEvent(QPaintEvent* event)
 void ThemeCardView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_faceValid = false;
+    m_face.clear();
     placeInsertionMark();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/CachedPicture.h"
 #include "library/FolderItem.h"
 #include "library/Theme.h"
 #include "model/DragSupport.h"
@@ -215,9 +216,6 @@ private:
     int m_appliedOffset = 0;
     bool m_movingSelf = false;
 
-    mutable QPixmap m_face;
-    // The part of the card the face picture holds (in the card's coordinates) when the card is
-    // too tall to keep whole; null when it holds the whole face.
-    mutable QRect m_facePart;
-    mutable bool m_faceValid = false;
+    // The face, keyed by the part of the card it holds when the card is too tall to keep whole.
+    mutable CachedPicture m_face;
 };
