@@ -9,7 +9,7 @@
 #include "model/Springs.h"
 #include "panel/ViewTransitions.h"
 #include "platform/Symbols.h"
-#include "tiles/FolderGlyph.h"
+#include "tiles/GlyphRenderer.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/HomonymLabel.h"

@@ -6,7 +6,7 @@
 #include "library/Homonym.h"
 #include "library/Theme.h"
 #include "platform/Scheduler.h"
-#include "tiles/FolderGlyph.h"
+#include "tiles/GlyphRenderer.h"
 #include "tiles/HighlightedText.h"
 #include "model/DropTarget.h"
 #include "tiles/InlineNameField.h"
