@@ -9,10 +9,11 @@
 #include "model/Springs.h"
 #include "panel/ViewTransitions.h"
 #include "platform/Symbols.h"
-#include "tiles/GlyphRenderer.h"
 #include "tiles/FolderTileView.h"
+#include "tiles/GlyphRenderer.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/HomonymLabel.h"
+#include "tiles/Homonyms.h"
 #include "tiles/LocationLabel.h"
 
 #include <QAccessible>

@@ -29,7 +29,7 @@
 #include "tiles/AuroraBackground.h"
 #include "tiles/FolderSpread.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/HomonymLabel.h"
+#include "tiles/Homonyms.h"
 #include "tiles/IntelligenceGlow.h"
 #include "tiles/SpreadSources.h"
 #include "tiles/ThemeEditorOverlay.h"

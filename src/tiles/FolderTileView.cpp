@@ -14,6 +14,7 @@
 #include "platform/MotionPreference.h"
 #include "platform/OutsideText.h"
 #include "tiles/HomonymLabel.h"
+#include "tiles/Homonyms.h"
 #include "tiles/InlineNameField.h"
 #include "tiles/Levitate.h"
 #include "tiles/LocationLabel.h"

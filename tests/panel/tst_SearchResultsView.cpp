@@ -7,7 +7,7 @@
 #include "tiles/FolderTileView.h"
 #include "kit/Appearance.h"
 #include "kit/TypeScale.h"
-#include "tiles/HomonymLabel.h"
+#include "tiles/Homonyms.h"
 
 #include <QApplication>
 #include <QMimeData>

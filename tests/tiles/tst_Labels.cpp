@@ -1,5 +1,7 @@
 #include "tiles/HighlightedText.h"
+#include "tiles/DifferencePill.h"
 #include "tiles/HomonymLabel.h"
+#include "tiles/Homonyms.h"
 #include "tiles/LocationLabel.h"
 
 #include "PinnedFont.h"
