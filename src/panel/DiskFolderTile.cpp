@@ -243,8 +243,9 @@ void DiskFolderTile::paintEvent(QPaintEvent*)
     const QString& name = m_found.location.name;
     HighlightedText::Style style = FolderTileView::nameStyle(name, nameOptions(), font());
     style.color = Appearance::instance()->color(SystemColor::Label);
-    const HighlightedText::Fitted fitted = HighlightedText::fit(name, {}, style, content.width());
-    const QRectF nameBox(content.left(), glyph.bottom() + 5, content.width(), fitted.size.height());
+    const qreal measure = FolderTileView::nameMeasure(nameOptions(), content.width());
+    const HighlightedText::Fitted fitted = HighlightedText::fit(name, {}, style, measure);
+    const QRectF nameBox(content.center().x() - measure / 2, glyph.bottom() + 5, measure, fitted.size.height());
     HighlightedText::paint(painter, nameBox, name, {}, style);
 
     const qreal belowTop = nameBox.bottom() + 5;

@@ -322,6 +322,11 @@ HighlightedText::Style FolderTileView::nameStyle(const QString& name, const Name
     return style;
 }
 
+qreal FolderTileView::nameMeasure(const NameOptions& options, qreal room)
+{
+    return options.showsParent ? std::min(room, kResultNameMeasure) : room;
+}
+
 FolderTileView::NameOptions FolderTileView::nameOptions() const
 {
     return { .hasSortOrigin = sortOrigin().has_value(),
