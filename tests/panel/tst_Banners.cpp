@@ -3,6 +3,7 @@
 #include "kit/PanelButton.h"
 #include "panel/AliasSuggestionBanner.h"
 #include "panel/SortUndoBanner.h"
+#include "panel/SuggestionChip.h"
 #include "panel/SuggestionsRow.h"
 #include "support/ModelStaging.h"
 #include "tiles/Homonyms.h"
