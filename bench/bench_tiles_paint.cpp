@@ -7,7 +7,7 @@
 #include "BenchSupport.h"
 #include "support/ModelFixture.h"
 #include "kit/Appearance.h"
-#include "tiles/FolderGlyph.h"
+#include "tiles/GlyphRenderer.h"
 #include "tiles/FolderTileView.h"
 
 #include <QApplication>

@@ -11,7 +11,8 @@
 #include "panel/PanelStyle.h"
 #include "panel/ViewTransitions.h"
 #include "platform/Symbols.h"
-#include "tiles/HomonymLabel.h"
+#include "tiles/DifferencePill.h"
+#include "tiles/Homonyms.h"
 #include "tiles/LocationLabel.h"
 
 #include <QPainter>

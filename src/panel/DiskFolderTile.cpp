@@ -9,10 +9,11 @@
 #include "model/Springs.h"
 #include "panel/ViewTransitions.h"
 #include "platform/Symbols.h"
-#include "tiles/FolderGlyph.h"
 #include "tiles/FolderTileView.h"
+#include "tiles/GlyphRenderer.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/HomonymLabel.h"
+#include "tiles/Homonyms.h"
 #include "tiles/LocationLabel.h"
 
 #include <QAccessible>
@@ -242,8 +243,9 @@ void DiskFolderTile::paintEvent(QPaintEvent*)
     const QString& name = m_found.location.name;
     HighlightedText::Style style = FolderTileView::nameStyle(name, nameOptions(), font());
     style.color = Appearance::instance()->color(SystemColor::Label);
-    const HighlightedText::Fitted fitted = HighlightedText::fit(name, {}, style, content.width());
-    const QRectF nameBox(content.left(), glyph.bottom() + 5, content.width(), fitted.size.height());
+    const qreal measure = FolderTileView::nameMeasure(nameOptions(), content.width());
+    const HighlightedText::Fitted fitted = HighlightedText::fit(name, {}, style, measure);
+    const QRectF nameBox(content.center().x() - measure / 2, glyph.bottom() + 5, measure, fitted.size.height());
     HighlightedText::paint(painter, nameBox, name, {}, style);
 
     const qreal belowTop = nameBox.bottom() + 5;

@@ -22,7 +22,7 @@
 #include "panel/ViewTransitions.h"
 #include "platform/MotionPreference.h"
 #include "platform/Symbols.h"
-#include "tiles/HomonymLabel.h"
+#include "tiles/Homonyms.h"
 #include "tiles/IntelligenceText.h"
 #include "tiles/RevealOnPresent.h"
 #include "tiles/TileFlowLayout.h"

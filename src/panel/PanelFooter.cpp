@@ -20,7 +20,7 @@
 #include "platform/OutsideText.h"
 #include "platform/Symbols.h"
 #include "tiles/AuroraBackground.h"
-#include "tiles/FolderGlyph.h"
+#include "tiles/GlyphRenderer.h"
 #include "tiles/LocationLabel.h"
 
 #include <QFontMetricsF>

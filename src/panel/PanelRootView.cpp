@@ -29,7 +29,7 @@
 #include "tiles/AuroraBackground.h"
 #include "tiles/FolderSpread.h"
 #include "tiles/FolderTileView.h"
-#include "tiles/HomonymLabel.h"
+#include "tiles/Homonyms.h"
 #include "tiles/IntelligenceGlow.h"
 #include "tiles/SpreadSources.h"
 #include "tiles/ThemeEditorOverlay.h"
@@ -463,18 +463,18 @@ void PanelRootView::glideFromOnboarding()
     QCoreApplication::sendPostedEvents(m_board, QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     m_tileSpace->settle();
-    // Only to places in sight: a tile whose place lies below the board's visible part would fly
-    // out over the footer and past the panel's edge. Those are simply there when scrolled to.
+    // Only between places in sight of the board: a tile whose place lies below its visible part
+    // (on the first-run screen or in its card) would fly out over the footer and past the
+    // panel's edge. The grid and the card differ in shape, so their tiles are kept apart on the
+    // way; those that cannot glide clear of the others come in where they stand.
     const QRectF visible(
         QPointF(m_scroll->viewport()->mapTo(this, QPoint(0, 0))), QSizeF(m_scroll->viewport()->size()));
     QList<std::pair<QString, FolderTileView*>> arriving;
     for (auto it = places.cbegin(); it != places.cend(); ++it) {
-        FolderTileView* tile = m_tileSpace->tile(it.key());
-        const std::optional<QRectF> place = m_tileSpace->rect(it.key());
-        if (tile && place && visible.contains(*place))
+        if (FolderTileView* tile = m_tileSpace->tile(it.key()))
             arriving.append({ it.key(), tile });
     }
-    m_tileSpace->glideFrom(places, arriving, spring, looks);
+    m_tileSpace->glideApart(places, arriving, spring, looks, visible);
 }
 
 QHash<QString, QRectF> PanelRootView::inSight(const QHash<QString, QRectF>& places) const

@@ -1,7 +1,7 @@
 #include "panel/PanelStyle.h"
 
 #include "kit/Appearance.h"
-#include "tiles/FolderGlyph.h"
+#include "tiles/GlyphRenderer.h"
 
 #include <QPainter>
 #include <QTextBoundaryFinder>

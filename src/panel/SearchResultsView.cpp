@@ -15,7 +15,7 @@
 #include "platform/Symbols.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/HighlightedText.h"
-#include "tiles/HomonymLabel.h"
+#include "tiles/Homonyms.h"
 #include "tiles/IntelligenceGlow.h"
 #include "tiles/IntelligenceText.h"
 #include "tiles/LocationLabel.h"

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "model/UpdateController.h"
 #include "platform/UpdateFeed.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <optional>
 
 class QDialogButtonBox;
@@ -41,23 +39,4 @@ private:
     QDialogButtonBox* m_buttons = nullptr;
     QPushButton* m_downloadButton = nullptr;
     QPushButton* m_closeButton = nullptr;
-};
-
-// Shows the update controller's notices in an UpdateDialog, one at a time.
-class UpdateDialogPresenter : public UpdatePresenter {
-    Q_OBJECT
-public:
-    using UpdatePresenter::UpdatePresenter;
-    ~UpdateDialogPresenter() override;
-
-    void present(const UpdateNotice& notice) override;
-    bool isShowing() const override;
-    void bringToFront() override;
-    void dismiss() override;
-
-    // The window on screen, if any.
-    UpdateDialog* dialog() const { return m_dialog; }
-
-private:
-    QPointer<UpdateDialog> m_dialog;
 };

@@ -75,6 +75,17 @@ QString oneLine(const QString& name)
     return clean(name);
 }
 
+QString breaksAsSpaces(const QString& name)
+{
+    QString out = name;
+    for (QChar& unit : out) {
+        // No break or control character lies outside the Basic Multilingual Plane.
+        if (!unit.isSurrogate() && kindOf(unit.unicode()) == Kind::Space)
+            unit = QLatin1Char(' ');
+    }
+    return out;
+}
+
 QString inSentence(const QString& name)
 {
     return QChar(kFirstStrongIsolate) + cut(clean(name)) + QChar(kPopDirectionalIsolate);

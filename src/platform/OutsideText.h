@@ -17,6 +17,11 @@ QString inSentence(const QString& name);
 // The same cleaning without the isolation and without the cut: for a name shown on its own.
 QString oneLine(const QString& name);
 
+// Each line or paragraph break, tab and other control character as one space, character for
+// character and nothing else changed: for a name drawn on the lines of its own layout whose
+// positions a search's matches count.
+QString breaksAsSpaces(const QString& name);
+
 // Characters (grapheme clusters) of a name kept in a sentence.
 constexpr int kLongest = 80;
 

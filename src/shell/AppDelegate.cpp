@@ -12,7 +12,7 @@
 #include "panel/OnboardingView.h"
 #include "panel/PanelRootView.h"
 #include "panel/SettingsView.h"
-#include "panel/UpdateDialog.h"
+#include "panel/UpdateDialogPresenter.h"
 #include "platform/JsonSettingsFormat.h"
 #include "platform/LeftoverJournal.h"
 #include "platform/Logging.h"

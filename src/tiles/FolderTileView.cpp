@@ -14,6 +14,7 @@
 #include "platform/MotionPreference.h"
 #include "platform/OutsideText.h"
 #include "tiles/HomonymLabel.h"
+#include "tiles/Homonyms.h"
 #include "tiles/InlineNameField.h"
 #include "tiles/Levitate.h"
 #include "tiles/LocationLabel.h"
@@ -319,6 +320,11 @@ HighlightedText::Style FolderTileView::nameStyle(const QString& name, const Name
     style.alignment = Qt::AlignHCenter | Qt::AlignTop;
     style.minimumScaleFactor = name.contains(QLatin1Char(' ')) ? 1 : 0.8;
     return style;
+}
+
+qreal FolderTileView::nameMeasure(const NameOptions& options, qreal room)
+{
+    return options.showsParent ? std::min(room, kResultNameMeasure) : room;
 }
 
 FolderTileView::NameOptions FolderTileView::nameOptions() const

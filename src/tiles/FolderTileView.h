@@ -6,7 +6,7 @@
 #include "library/Homonym.h"
 #include "library/Theme.h"
 #include "platform/Scheduler.h"
-#include "tiles/FolderGlyph.h"
+#include "tiles/GlyphRenderer.h"
 #include "tiles/HighlightedText.h"
 #include "model/DropTarget.h"
 #include "tiles/InlineNameField.h"
@@ -120,6 +120,12 @@ public:
     // semibold, centred, at most nameLineLimit lines, cut in the middle; a name without a space
     // first shrinks to 0.8 of its size. The caller gives the colours.
     static HighlightedText::Style nameStyle(const QString& name, const NameOptions& options, const QFont& base);
+    // The width a name is laid out in, centred in the `room` its tile has. A search result's
+    // name, kept or found on disk, takes one measure however wide its tile stands (the room of
+    // the narrowest kept result, 104 wide less 6 each side), so that it breaks into the same
+    // lines on both; elsewhere the name takes its room.
+    static constexpr qreal kResultNameMeasure = 92;
+    static qreal nameMeasure(const NameOptions& options, qreal room);
     NameOptions nameOptions() const;
     QString accessibleLabel() const;
     QString accessibleValue() const;

@@ -73,11 +73,12 @@ void FolderTileView::paintLabels(QPainter& painter, const QRectF& area)
     style.color = Appearance::systemColor(SystemColor::Label, dark);
     style.tint = Palette::match(m_tint);
     const qreal width = area.width();
-    const HighlightedText::Fitted fitted = HighlightedText::fit(name, m_highlightedIndices, style, width);
+    const qreal measure = nameMeasure(nameOptions(), width);
+    const HighlightedText::Fitted fitted = HighlightedText::fit(name, m_highlightedIndices, style, measure);
     const qreal nameH = fitted.size.height();
     if (!isRenaming())
-        HighlightedText::paint(
-            painter, QRectF(area.left(), area.top(), width, nameH), name, m_highlightedIndices, style);
+        HighlightedText::paint(painter, QRectF(area.left() + (width - measure) / 2, area.top(), measure, nameH), name,
+            m_highlightedIndices, style);
     const qreal subTop = area.top() + (isRenaming() ? 22 : nameH) + kSpacing;
     const QRectF sub(area.left(), subTop, width, 14);
     const QFont small = TypeScale::font(font(), TypeScale::footnote);

@@ -1,6 +1,7 @@
 #include "tiles/HighlightedText.h"
 
 #include "insights/FolderSearch.h"
+#include "platform/OutsideText.h"
 
 #include <QCache>
 #include <QEvent>
@@ -337,8 +338,10 @@ const Shape& shapeFor(const QString& text, const HighlightedText::Style& style, 
 } // namespace
 
 HighlightedText::Fitted HighlightedText::fit(
-    const QString& text, const QList<int>& indices, const Style& style, qreal width)
+    const QString& name, const QList<int>& indices, const Style& style, qreal width)
 {
+    // A break in the name itself is drawn as a space: the name takes the lines its width gives.
+    const QString text = OutsideText::breaksAsSpaces(name);
     width = std::isfinite(width) ? std::max<qreal>(0, width) : 1e9;
     const Shape& shape = shapeFor(text, style, width);
     Fitted result;

@@ -1,7 +1,7 @@
 #include "tiles/HomonymLabel.h"
 
 #include "kit/Appearance.h"
-#include "kit/Drawing.h"
+#include "tiles/DifferencePill.h"
 
 #include <QPainter>
 #include <cmath>
@@ -14,72 +14,6 @@ QFont restFont(const QFont& base)
 }
 
 } // namespace
-
-DifferencePill::DifferencePill(const QString& text, qreal size, QWidget* parent)
-    : QWidget(parent)
-    , m_text(text)
-    , m_size(size)
-{
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-}
-
-void DifferencePill::setText(const QString& text)
-{
-    m_text = text;
-    updateGeometry();
-    update();
-}
-
-QFont DifferencePill::pillFont(const QFont& baseFont, qreal size)
-{
-    return TypeScale::font(baseFont, size, kStyle.weight);
-}
-
-QSizeF DifferencePill::idealSize(const QString& text, const QFont& baseFont, qreal size)
-{
-    const QFontMetricsF metrics(pillFont(baseFont, size));
-    return QSizeF(std::ceil(metrics.horizontalAdvance(text)) + 2 * kPaddingX, std::ceil(metrics.height()) + 2 * kPaddingY);
-}
-
-void DifferencePill::paint(
-    QPainter& painter, const QRectF& box, const QString& text, const QFont& baseFont, qreal size, const QColor& ink)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = ink;
-    fill.setAlphaF(fill.alphaF() * 0.1f);
-    painter.fillPath(Drawing::capsule(box), fill);
-    const QFont font = pillFont(baseFont, size);
-    const QFontMetricsF metrics(font);
-    const QRectF textBox = box.adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
-    painter.setFont(font);
-    painter.setPen(ink);
-    painter.drawText(textBox, Qt::AlignCenter, metrics.elidedText(text, Qt::ElideLeft, textBox.width() + 0.5));
-    painter.restore();
-}
-
-QSize DifferencePill::sizeHint() const
-{
-    return idealSize(m_text, font(), m_size).toSize();
-}
-
-QSize DifferencePill::minimumSizeHint() const
-{
-    const QSizeF ideal = idealSize(m_text, font(), m_size);
-    const QFontMetricsF metrics(pillFont(font(), m_size));
-    return QSize(int(std::ceil(2 * kPaddingX + metrics.horizontalAdvance(QStringLiteral("\u2026")))),
-        int(ideal.height()));
-}
-
-void DifferencePill::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const QSizeF ideal = idealSize(m_text, font(), m_size);
-    const QRectF box(0, (height() - ideal.height()) / 2, std::min<qreal>(width(), ideal.width()), ideal.height());
-    paint(painter, box, m_text, font(), m_size, Appearance::instance()->color(SystemColor::Label));
-}
 
 HomonymLabel::HomonymLabel(const Homonym& homonym, QWidget* parent)
     : QWidget(parent)
@@ -168,46 +102,4 @@ void HomonymLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     paint(painter, QRectF(rect()), m_homonym, font());
-}
-
-Homonyms::Homonyms(QWidget* root)
-    : QObject(root)
-{
-    setObjectName(QStringLiteral("homonyms"));
-}
-
-void Homonyms::install(QWidget* root, const QHash<QString, Homonym>& map)
-{
-    Homonyms* installed = root->findChild<Homonyms*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!installed)
-        installed = new Homonyms(root);
-    installed->setMap(map);
-}
-
-Homonyms* Homonyms::of(const QWidget* view)
-{
-    for (const QWidget* w = view; w; w = w->parentWidget()) {
-        if (Homonyms* found = w->findChild<Homonyms*>(QString(), Qt::FindDirectChildrenOnly))
-            return found;
-    }
-    return nullptr;
-}
-
-std::optional<Homonym> Homonyms::lookUp(const QWidget* view, const QString& path)
-{
-    const Homonyms* homonyms = of(view);
-    if (!homonyms)
-        return std::nullopt;
-    const auto it = homonyms->m_map.constFind(path);
-    if (it == homonyms->m_map.constEnd())
-        return std::nullopt;
-    return *it;
-}
-
-void Homonyms::setMap(const QHash<QString, Homonym>& map)
-{
-    if (m_map == map)
-        return;
-    m_map = map;
-    emit changed();
 }

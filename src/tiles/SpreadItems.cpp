@@ -4,7 +4,7 @@
 #include "kit/Drawing.h"
 #include "kit/Palette.h"
 #include "kit/TypeScale.h"
-#include "tiles/FolderGlyph.h"
+#include "tiles/GlyphRenderer.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/Shadows.h"
 

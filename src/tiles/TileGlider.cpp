@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QPainter>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,9 @@ public:
     }
 
     bool crossFades() const { return !m_from.picture.isNull(); }
+    // Drawn only inside this part of the space (a tile half scrolled out of sight is not drawn
+    // whole over what lies beyond its view).
+    void setSight(const std::optional<QRect>& sight) { m_sight = sight; }
 
     // `progress`: how far the flight is, for the cross-fade.
     void place(const QRectF& rect, qreal opacity, qreal progress)
@@ -85,6 +89,8 @@ public:
             const auto [from, own] = looksAt();
             bounds = bounds.united(from.toAlignedRect()).united(own.toAlignedRect());
         }
+        if (m_sight)
+            bounds &= *m_sight;
         if (bounds != geometry())
             setGeometry(bounds);
         if (!qFuzzyCompare(opacity, m_opacity) || crossFades()) {
@@ -138,6 +144,7 @@ private:
     QPixmap m_picture;
     QPointF m_nameTop;
     Look m_from;
+    std::optional<QRect> m_sight;
     QRectF m_rect;
     QPointF m_offset;
     qreal m_opacity = 1;
@@ -262,7 +269,7 @@ void TileGlider::settle()
             const QRectF start = MotionPreference::instance()->reduceMotion()
                 ? now.rect
                 : scaledAboutCentre(now.rect, kInsertionScale);
-            startFlight(it.key(), Kind::Insert, start, now.rect, snapshot(tile), tile);
+            startFlight(it.key(), Kind::Insert, start, now.rect, snapshot(tile), tile, {}, sightOf(now.container));
             continue;
         }
         const bool moved = old->container != now.container || old->order != now.order;
@@ -273,13 +280,20 @@ void TileGlider::settle()
         if (m_tiles.value(it.key()))
             continue;
         startFlight(QStringLiteral("\x01") + it.key(), Kind::Remove, it->first.rect, it->first.rect, it->second,
-            nullptr);
+            nullptr, {}, sightOf(it->first.container));
     }
     finishBatch(wasAnimating);
 }
 
+std::optional<QRect> TileGlider::sightOf(const QWidget* container) const
+{
+    if (!container || !m_space)
+        return std::nullopt;
+    return Drawing::uncoveredPart(container).translated(container->mapTo(m_space, QPoint(0, 0)));
+}
+
 void TileGlider::startFlight(const QString& key, Kind kind, const QRectF& from, const QRectF& to,
-    const QPixmap& picture, FolderTileView* tile, const Look& look)
+    const QPixmap& picture, FolderTileView* tile, const Look& look, const std::optional<QRect>& sight)
 {
     if (m_flights.contains(key))
         land(key);
@@ -290,6 +304,7 @@ void TileGlider::startFlight(const QString& key, Kind kind, const QRectF& from, 
     flight.start = MotionClock::now();
     flight.spring = m_spring.value_or(Spring {});
     flight.ghost = new Ghost(m_space, picture, tile ? tile->nameTop() : QPointF(), look);
+    flight.ghost->setSight(sight);
     flight.tile = tile;
     if (tile)
         tile->setVisible(false);
@@ -326,8 +341,13 @@ void TileGlider::restack()
 
 QRectF TileGlider::currentRect(const Flight& flight, double now) const
 {
+    return lerp(flight.from, flight.to, progress(flight, now));
+}
+
+qreal TileGlider::progress(const Flight& flight, double now)
+{
     const qreal t = flight.spring.value(std::max(0.0, now - flight.start));
-    return lerp(flight.from, flight.to, t);
+    return flight.overshoots ? t : std::clamp(t, 0.0, 1.0);
 }
 
 void TileGlider::frame(double now)
@@ -344,7 +364,7 @@ void TileGlider::frame(double now)
             landed.append(it.key());
             continue;
         }
-        const qreal t = flight.spring.value(elapsed);
+        const qreal t = progress(flight, now);
         const qreal opacity = flight.kind == Kind::Glide ? 1.0
             : flight.kind == Kind::Insert                ? std::clamp(t, 0.0, 1.0)
                                                          : std::clamp(1.0 - t, 0.0, 1.0);
@@ -399,13 +419,10 @@ TileGlider::Look TileGlider::lookOf(QWidget* tile, const QPointF& nameTop)
     return { snapshot(tile), nameTop };
 }
 
-void TileGlider::glideFrom(const QHash<QString, QRectF>& from,
-    const QList<std::pair<QString, FolderTileView*>>& tiles, const Spring& spring, const QHash<QString, Look>& looks)
+QList<TileGlider::Course> TileGlider::coursesFrom(
+    const QHash<QString, QRectF>& from, const QList<std::pair<QString, FolderTileView*>>& tiles) const
 {
-    if (!m_space || !m_space->isVisible())
-        return;
-    const bool wasAnimating = isAnimating();
-    m_spring = spring;
+    QList<Course> courses;
     for (const auto& [path, tile] : tiles) {
         const auto old = from.constFind(path);
         if (old == from.cend() || !tile || tile->size().isEmpty())
@@ -418,13 +435,110 @@ void TileGlider::glideFrom(const QHash<QString, QRectF>& from,
         const Place now = placeOf(tile);
         if (near(*old, now.rect))
             continue;
+        courses.append({ path, tile, *old, now.rect });
+    }
+    return courses;
+}
+
+void TileGlider::glide(const QList<Course>& courses, const Spring& spring, const QHash<QString, Look>& looks,
+    const std::optional<QRectF>& within)
+{
+    const bool wasAnimating = isAnimating();
+    m_spring = spring;
+    for (const Course& course : courses) {
         // Hidden while its picture flies, it keeps its place in the flow.
-        QSizePolicy policy = tile->sizePolicy();
+        QSizePolicy policy = course.tile->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
-        tile->setSizePolicy(policy);
-        startFlight(path, Kind::Glide, *old, now.rect, snapshot(tile), tile, looks.value(path));
+        course.tile->setSizePolicy(policy);
+        startFlight(course.path, Kind::Glide, course.from, course.to, snapshot(course.tile), course.tile,
+            looks.value(course.path), within ? std::optional(within->toAlignedRect()) : std::nullopt);
+        if (within)
+            m_flights[course.path].overshoots = false;
     }
     finishBatch(wasAnimating);
+}
+
+void TileGlider::glideFrom(const QHash<QString, QRectF>& from,
+    const QList<std::pair<QString, FolderTileView*>>& tiles, const Spring& spring, const QHash<QString, Look>& looks)
+{
+    if (!m_space || !m_space->isVisible())
+        return;
+    glide(coursesFrom(from, tiles), spring, looks, std::nullopt);
+}
+
+namespace {
+
+// Whether `a` stands wholly before `b` along one axis at both ends of their ways, so that on
+// straight ways walked in step it stays there all the way.
+bool staysBefore(const QRectF& a0, const QRectF& a1, const QRectF& b0, const QRectF& b1, Qt::Orientation axis)
+{
+    constexpr qreal kTouch = 0.5;
+    if (axis == Qt::Horizontal)
+        return a0.right() <= b0.left() + kTouch && a1.right() <= b1.left() + kTouch;
+    return a0.bottom() <= b0.top() + kTouch && a1.bottom() <= b1.top() + kTouch;
+}
+
+bool keepClear(const QRectF& a0, const QRectF& a1, const QRectF& b0, const QRectF& b1)
+{
+    for (const Qt::Orientation axis : { Qt::Horizontal, Qt::Vertical }) {
+        if (staysBefore(a0, a1, b0, b1, axis) || staysBefore(b0, b1, a0, a1, axis))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TileGlider::glideApart(const QHash<QString, QRectF>& from,
+    const QList<std::pair<QString, FolderTileView*>>& tiles, const Spring& spring, const QHash<QString, Look>& looks,
+    const QRectF& within)
+{
+    if (!m_space || !m_space->isVisible())
+        return;
+    const QRectF inside = within.adjusted(-0.5, -0.5, 0.5, 0.5);
+    QList<Course> gliding;
+    QSet<QString> moving;
+    for (const Course& course : coursesFrom(from, tiles)) {
+        if (inside.contains(course.from) && inside.contains(course.to)) {
+            gliding.append(course);
+            moving.insert(course.path);
+        }
+    }
+    // In the reading order of where they land: where two ways cross, the later tile stays.
+    std::sort(gliding.begin(), gliding.end(), [](const Course& a, const Course& b) {
+        return std::pair(a.to.top(), a.to.left()) < std::pair(b.to.top(), b.to.left());
+    });
+    // Every other tile in sight stands where it is (or comes in there).
+    QList<QRectF> standing;
+    for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
+        FolderTileView* tile = it.value();
+        if (!tile || moving.contains(it.key()) || !tile->parentWidget() || !tile->parentWidget()->isVisibleTo(m_space))
+            continue;
+        const QRectF place = placeOf(tile).rect;
+        if (place.intersects(within))
+            standing.append(place);
+    }
+    for (bool crossed = true; crossed;) {
+        crossed = false;
+        for (qsizetype i = 0; i < gliding.size() && !crossed; ++i) {
+            const Course& course = gliding[i];
+            const auto blocks = [&course](const QRectF& place) { return !keepClear(course.from, course.to, place, place); };
+            qsizetype stays = -1;
+            if (std::any_of(standing.cbegin(), standing.cend(), blocks)) {
+                stays = i;
+            } else {
+                for (qsizetype j = i + 1; j < gliding.size() && stays < 0; ++j) {
+                    if (!keepClear(course.from, course.to, gliding[j].from, gliding[j].to))
+                        stays = j;
+                }
+            }
+            if (stays >= 0) {
+                standing.append(gliding.takeAt(stays).to);
+                crossed = true;
+            }
+        }
+    }
+    glide(gliding, spring, looks, within);
 }
 
 std::optional<QRectF> TileGlider::rect(const QString& path) const

@@ -76,6 +76,14 @@ public:
     // their names on one line, so that the name reads once all the way.
     void glideFrom(const QHash<QString, QRectF>& from, const QList<std::pair<QString, FolderTileView*>>& tiles,
         const Spring& spring, const QHash<QString, Look>& looks = {});
+    // As glideFrom(), for tiles that leave one layout for another of a different shape (the
+    // first-run grid for a card): every frame keeps them apart and inside `within` (in the
+    // space). A tile glides only where both of its places lie inside `within` and its straight
+    // way keeps clear of every other tile's, gliding or standing; the rest come in where they
+    // stand. Two tiles are clear of each other all the way when one stays on the same side of
+    // the other at both ends, so these glides do not overshoot their places.
+    void glideApart(const QHash<QString, QRectF>& from, const QList<std::pair<QString, FolderTileView*>>& tiles,
+        const Spring& spring, const QHash<QString, Look>& looks, const QRectF& within);
     // Where the two looks of a cross-fading glide are drawn right now, in the space: the other
     // view's and the tile's own. None when the path does not cross-fade.
     std::optional<std::pair<QRectF, QRectF>> crossFadeRects(const QString& path) const;
@@ -106,17 +114,35 @@ private:
         Spring spring;
         QPointer<Ghost> ghost;
         QPointer<FolderTileView> tile; // hidden until it lands
+        bool overshoots = true;
+    };
+    // Where one tile of a glide goes: from its old place to its new one.
+    struct Course {
+        QString path;
+        FolderTileView* tile = nullptr;
+        QRectF from;
+        QRectF to;
     };
 
     Place placeOf(FolderTileView* tile) const;
     void startFlight(const QString& key, Kind kind, const QRectF& from, const QRectF& to, const QPixmap& picture,
-        FolderTileView* tile, const Look& look = {});
+        FolderTileView* tile, const Look& look = {}, const std::optional<QRect>& sight = std::nullopt);
+    // The tiles of `tiles` that have a place in `from` to glide from, in sight.
+    QList<Course> coursesFrom(
+        const QHash<QString, QRectF>& from, const QList<std::pair<QString, FolderTileView*>>& tiles) const;
+    void glide(const QList<Course>& courses, const Spring& spring, const QHash<QString, Look>& looks,
+        const std::optional<QRectF>& within);
+    // Where a flight's picture may be drawn in the space: where its tile could be (inside every
+    // view that holds it), none when nothing holds it.
+    std::optional<QRect> sightOf(const QWidget* container) const;
     void land(const QString& key);
     // Ends a batch of flights: the change's spring is spent, and the pictures stack anew.
     void finishBatch(bool wasAnimating);
     void restack();
     void frame(double now);
     QRectF currentRect(const Flight& flight, double now) const;
+    // How far along its way a flight is at `now`: 0 at its start, 1 at its end.
+    static qreal progress(const Flight& flight, double now);
 
     QPointer<QWidget> m_space;
     QHash<QString, QPointer<FolderTileView>> m_tiles;

@@ -4,6 +4,7 @@
 
 #include "kit/Appearance.h"
 #include "kit/Drawing.h"
+#include "tiles/DifferencePill.h"
 #include "tiles/HighlightedText.h"
 #include "tiles/HomonymLabel.h"
 #include "tiles/LocationLabel.h"

@@ -10,7 +10,7 @@
 #include "panel/SortUndoBanner.h"
 #include "panel/SuggestionsRow.h"
 #include "support/ModelStaging.h"
-#include "tiles/HomonymLabel.h"
+#include "tiles/Homonyms.h"
 
 #include <QCoreApplication>
 

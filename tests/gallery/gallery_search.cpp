@@ -7,7 +7,7 @@
 
 #include "panel/PanelHeader.h"
 #include "panel/SearchResultsView.h"
-#include "tiles/HomonymLabel.h"
+#include "tiles/Homonyms.h"
 
 #include <QJsonArray>
 #include <QTest>

@@ -13,7 +13,7 @@
 #include "tiles/FolderMenu.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/TileLiftLayer.h"
-#include "tiles/HomonymLabel.h"
+#include "tiles/Homonyms.h"
 
 #include <QDragEnterEvent>
 #include <QEnterEvent>

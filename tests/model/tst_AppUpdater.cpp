@@ -1,5 +1,5 @@
 #include "model/AppUpdater.h"
-#include "panel/UpdateDialog.h"
+#include "panel/UpdateDialogPresenter.h"
 #include "support/Ed25519TestKey.h"
 #include "support/FakeScheduler.h"
 #include "support/LogCapture.h"

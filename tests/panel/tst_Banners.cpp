@@ -3,9 +3,10 @@
 #include "kit/PanelButton.h"
 #include "panel/AliasSuggestionBanner.h"
 #include "panel/SortUndoBanner.h"
+#include "panel/SuggestionChip.h"
 #include "panel/SuggestionsRow.h"
 #include "support/ModelStaging.h"
-#include "tiles/HomonymLabel.h"
+#include "tiles/Homonyms.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

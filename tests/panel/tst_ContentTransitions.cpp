@@ -29,6 +29,7 @@
 #include <QLineF>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 #include <QTest>
 #include <memory>
 
@@ -296,6 +297,77 @@ private slots:
         QVERIFY(!ViewTransitions::isEntering(root.header()->parentWidget()));
         for (auto it = picked.cbegin(); it != picked.cend(); ++it)
             QVERIFY(shows(root.tileSpace()->tile(it.key())));
+    }
+
+    // Twelve folders picked from a first-run grid wider than the card they all go to: frame after
+    // frame, no two of the card's tiles are drawn over each other (tiles that swapped sides on the
+    // way crossed), and none is drawn outside the board's visible part (under the footer or past
+    // the panel's bottom edge).
+    void theFirstRunEndKeepsTilesApart()
+    {
+        Scene s(false);
+        const QList<FolderDiscovery::Candidate> found = s.candidates(24);
+        ModelStaging::setOnboardingCandidates(*s.model, found);
+        QSet<QString> selected;
+        for (int i = 0; i < 14; ++i) {
+            if (i != 3 && i != 8)
+                selected.insert(found[i].url.toLocalFile());
+        }
+        s.model->onboarding().setOnboardingSelection(selected);
+        PanelRootView& root = s.make();
+        QVERIFY(shows(root.onboarding()));
+
+        (void)s.model->finishOnboarding();
+        s.settle();
+        const QRectF visible = s.inRoot(root.scrollArea()->viewport());
+        int gliding = 0;
+        for (int frame = 0; frame <= 90; ++frame) {
+            QList<std::pair<QString, QRectF>> drawn;
+            for (const QString& path : std::as_const(selected)) {
+                const QString key = QDir::cleanPath(path);
+                const FolderTileView* tile = root.tileSpace()->tile(key);
+                QVERIFY2(tile, qPrintable(key));
+                if (const std::optional<QRectF> flight = root.tileSpace()->glideRect(key)) {
+                    drawn.append({ tile->folder().displayName(), *flight });
+                    gliding += root.tileSpace()->crossFadeRects(key) ? 1 : 0;
+                } else if (tile->isVisible() && visible.intersects(s.inRoot(tile))) {
+                    drawn.append({ tile->folder().displayName(), s.inRoot(tile) });
+                }
+            }
+            for (qsizetype i = 0; i < drawn.size(); ++i) {
+                for (qsizetype j = i + 1; j < drawn.size(); ++j) {
+                    const QRectF both = drawn[i].second.intersected(drawn[j].second);
+                    QVERIFY2(both.width() < 0.5 || both.height() < 0.5,
+                        qPrintable(QStringLiteral("frame %1: %2 and %3 overlap by %4×%5")
+                                .arg(frame)
+                                .arg(drawn[i].first, drawn[j].first)
+                                .arg(both.width())
+                                .arg(both.height())));
+                }
+            }
+            for (QWidget* ghost : root.findChildren<QWidget*>(QStringLiteral("TileGhost"))) {
+                if (!ghost->isVisible())
+                    continue;
+                const QRectF place = s.inRoot(ghost);
+                QVERIFY2(visible.adjusted(-0.5, -0.5, 0.5, 0.5).contains(place),
+                    qPrintable(QStringLiteral("frame %1: a tile drawn at %2,%3 %4×%5, the board shows %6,%7 %8×%9")
+                            .arg(frame)
+                            .arg(place.x())
+                            .arg(place.y())
+                            .arg(place.width())
+                            .arg(place.height())
+                            .arg(visible.x())
+                            .arg(visible.y())
+                            .arg(visible.width())
+                            .arg(visible.height())));
+            }
+            s.clock.advance(1.0 / 60);
+            root.tileSpace()->advance();
+        }
+        // The picked folders still glide from the grid to their card.
+        QVERIFY(gliding > 0);
+        s.finish();
+        QCOMPARE(s.ghosts(), 0);
     }
 
     // The middle of the first run's end, as a person sees it: the rest of the first-run screen

@@ -7,7 +7,7 @@
 #include "tiles/FolderTileView.h"
 #include "kit/Appearance.h"
 #include "kit/TypeScale.h"
-#include "tiles/HomonymLabel.h"
+#include "tiles/Homonyms.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -386,6 +386,60 @@ private slots:
         // Both names start 5 under the 52 high folder, which is 8 under the top (of the plate).
         const QImage onKept = shot(keptTile, QPoint(6, 65));
         const QImage onDisk = shot(found, QPoint(9, 68));
+        int differ = 0;
+        for (int y = 0; y < onKept.height(); ++y)
+            for (int x = 0; x < onKept.width(); ++x) {
+                const QColor a = onKept.pixelColor(x, y);
+                const QColor b = onDisk.pixelColor(x, y);
+                differ += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+                        + std::abs(a.blue() - b.blue())
+                    > 24;
+            }
+        QVERIFY2(differ <= 4, qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
+    }
+
+    // Among the results a found folder's tile stands wider than a kept one's (132 against 104 at
+    // the least, and each row widens its tiles to fill it): one name still breaks into the same
+    // lines on both, not "Résumé & / Cover Letters" on the one and "Résumé & Cover / Letters" on
+    // the other.
+    void oneNameBreaksAlikeOnTilesOfEveryWidth_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("keptWidth");
+        QTest::addColumn<int>("foundWidth");
+        QTest::newRow("narrowest") << "Résumé & Cover Letters" << 104 << 132;
+        QTest::newRow("rows widened") << "Résumé & Cover Letters" << 124 << 160;
+        QTest::newRow("one word") << "cover-letters-2025-final" << 104 << 132;
+    }
+    void oneNameBreaksAlikeOnTilesOfEveryWidth()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, keptWidth);
+        QFETCH(int, foundWidth);
+        Appearance::instance()->setOverride(false);
+        ModelFixture f;
+        QWidget holder;
+        const FolderItem kept = f.keep(name);
+        FolderLocation location;
+        location.name = name;
+        auto* found = new DiskFolderTile(
+            f.model.get(), { QUuid::createUuid(), QUrl::fromLocalFile(kept.path), location }, &holder);
+        auto* keptTile = new FolderTileView(f.model.get(), kept, ThemeTint::Blue, {}, 0, true, &holder);
+        keptTile->resize(keptWidth, keptTile->sizeHint().height());
+        found->resize(foundWidth, DiskFolderTile::kHeight);
+        const int measure = int(FolderTileView::kResultNameMeasure);
+        const HighlightedText::Style style = FolderTileView::nameStyle(name, keptTile->nameOptions(), holder.font());
+        const int height = int(std::ceil(HighlightedText::fit(name, {}, style, measure).size.height()));
+        // The name's measure about the middle of each tile, from 5 under the 52 high folder, 8
+        // under the top of the plate (which stands 3 in from a found folder's tile).
+        const auto shot = [&](QWidget* tile, int top) {
+            QImage image(tile->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            tile->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image.copy(QRect(tile->width() / 2 - measure / 2 - 4, top, measure + 8, height));
+        };
+        const QImage onKept = shot(keptTile, 65);
+        const QImage onDisk = shot(found, 68);
         int differ = 0;
         for (int y = 0; y < onKept.height(); ++y)
             for (int x = 0; x < onKept.width(); ++x) {

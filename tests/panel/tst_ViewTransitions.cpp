@@ -3,6 +3,7 @@
 // only where it can be seen: hidden, or with reduced motion, every change is instant.
 #include "PanelViewFixture.h"
 #include "panel/SortUndoBanner.h"
+#include "panel/SuggestionChip.h"
 #include "panel/SuggestionsRow.h"
 #include "support/HandClock.h"
 

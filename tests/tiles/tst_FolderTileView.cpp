@@ -8,7 +8,7 @@
 #include "model/AnimationContext.h"
 #include "platform/MotionPreference.h"
 #include "kit/Appearance.h"
-#include "tiles/FolderGlyph.h"
+#include "tiles/GlyphRenderer.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/SpreadSources.h"
 #include "kit/FrameTicker.h"

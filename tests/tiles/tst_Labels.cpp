@@ -1,5 +1,7 @@
 #include "tiles/HighlightedText.h"
+#include "tiles/DifferencePill.h"
 #include "tiles/HomonymLabel.h"
+#include "tiles/Homonyms.h"
 #include "tiles/LocationLabel.h"
 
 #include "PinnedFont.h"
@@ -114,6 +116,44 @@ private slots:
         QVERIFY(QFontMetricsF(style.font).horizontalAdvance(lines[1]) <= 92);
         // The first letter and the last stay highlighted; "statements" fell into the cut.
         QCOMPARE(spans(fitted.ranges), (Ranges { { 0, 1 }, { int(fitted.shown.size()) - 1, 1 } }));
+    }
+
+    // A folder's name may hold breaks and control characters (Linux allows all but "/" and NUL):
+    // it is drawn on the lines its width gives and no other, each such character a space, and a
+    // match after it stays on its own letter.
+    void breaksInTheNameBreakNoLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("line separator") << QStringLiteral("Tax\u2028Forms");
+        QTest::newRow("paragraph separator") << QStringLiteral("Tax\u2029Forms");
+        QTest::newRow("line feed") << QStringLiteral("Tax\nForms");
+        QTest::newRow("next line") << QStringLiteral("Tax\u0085Forms");
+        QTest::newRow("tab") << QStringLiteral("Tax\tForms");
+    }
+    void breaksInTheNameBreakNoLine()
+    {
+        QFETCH(QString, name);
+        HighlightedText::Style style;
+        style.font = pinnedFont(12);
+        style.maxLines = 2;
+        style.elide = Qt::ElideMiddle;
+        style.tint = Qt::red;
+        const auto fitted = HighlightedText::fit(name, { 4 }, style, 400);
+        QCOMPARE(fitted.lines, 1);
+        QCOMPARE(fitted.shown, QStringLiteral("Tax Forms"));
+        QCOMPARE(spans(fitted.ranges), (Ranges { { 4, 1 } }));
+        // As drawn: one line high.
+        QImage image(400, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        HighlightedText::paint(painter, QRectF(0, 0, 400, 60), name, {}, style);
+        painter.end();
+        int lowest = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255))
+                    lowest = y;
+        QVERIFY2(lowest < QFontMetricsF(style.font).height() + 1, qPrintable(QString::number(lowest)));
     }
 
     void twoLinesAndShrinking()
