@@ -32,7 +32,8 @@ bool SearchField::event(QEvent* event)
             wake();
         break;
     case QEvent::FocusOut:
-        m_restTask.cancel();
+        // The pending rest is left to find the focus gone: a cancelled task's timer would
+        // still fire, and the next focus would start another.
         endRest();
         break;
     default:
@@ -44,12 +45,20 @@ bool SearchField::event(QEvent* event)
 void SearchField::wake()
 {
     endRest();
-    m_restTask.cancel();
-    m_restTask = m_scheduler->after(kBlinkRest, this, [this] { rest(); });
+    m_lastInput = m_scheduler->now();
+    // One timer at a time, not one a key: when it fires early it waits for the rest of the span.
+    if (!m_restTask.isPending())
+        m_restTask = m_scheduler->after(kBlinkRest, this, [this] { rest(); });
 }
 
 void SearchField::rest()
 {
+    const Scheduler::Duration idle
+        = std::chrono::duration_cast<Scheduler::Duration>(m_scheduler->now() - m_lastInput);
+    if (idle < kBlinkRest) {
+        m_restTask = m_scheduler->after(kBlinkRest - idle, this, [this] { rest(); });
+        return;
+    }
     const int flashTime = QApplication::cursorFlashTime();
     // The desktop asks for no blinking, or it already rests.
     if (flashTime <= 0 || !hasFocus())

@@ -31,11 +31,13 @@ protected:
 private:
     // Input came: blinking again, and the rest counted from now.
     void wake();
+    // Rests once kBlinkRest has passed since the last input, else waits for the rest of it.
     void rest();
     // Gives the desktop's flash time back if the rest had taken it.
     void endRest();
 
     std::shared_ptr<Scheduler> m_scheduler;
     ScheduledTask m_restTask;
+    Scheduler::TimePoint m_lastInput;
     int m_restingFlashTime = 0; // the desktop's flash time while resting, else 0
 };
