@@ -2,11 +2,12 @@
 // under scripts/test-env; it starts trayer itself), with a library of 200 folders:
 //   hidden: the CPU and the wakeups a second over 20 s with the panel hidden (goal: none);
 //   shown and still: the same over 20 s with the panel shown, the pointer parked away from
-//     it and no key pressed, with motion reduced so that only the search field's cursor
-//     blinks (goal ≤ 0.2 % of a core and ≤ 10 wakeups a second); then the same with motion
-//     as on most desktops, where the aurora looks at its drift once a second and repaints the
-//     part that moved visibly (goal ≤ 0.4 % of a core and ≤ 20 wakeups a second, and the
-//     pool threads, Qt's paint threads among them, asleep).
+//     it and no key pressed, with motion reduced so that only the search field's caret
+//     blinks, and only for its first 10 s, from 3 s after the showing (goal ≤ 0.2 % of a core
+//     and ≤ 10 wakeups a second); then the same with motion as on most desktops, where the
+//     aurora looks at its drift once a second and draws the wash again whole once a part of
+//     it moved visibly, about every two seconds (goal ≤ 0.4 % of a core and ≤ 20 wakeups a
+//     second, and the pool threads, Qt's paint threads among them, asleep).
 // A wakeup is a thread switched out (asleep and woken again, or preempted), read from
 // /proc/<pid>/task/*/status; the CPU is utime + stime from /proc/<pid>/stat. Each figure is
 // followed by the wakeups by thread name.

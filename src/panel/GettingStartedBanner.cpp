@@ -37,6 +37,7 @@ public:
         , m_position(position)
         , m_step(step)
         , m_tick(new AnimatedValue(this, 0, [this] { update(); }))
+        , m_text(GettingStartedBanner::stepText(step))
     {
         setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -54,7 +55,19 @@ public:
     bool isDone() const { return m_done; }
     qreal tickAmount() const { return m_tick->value(); }
     QFont textFont() const { return TypeScale::font(font(), TypeScale::callout); }
-    QString text() const { return GettingStartedBanner::stepText(m_step); }
+    // Kept, not asked for at each paint and layout: the drop step's text asks whether the tray
+    // icon is docked, an X round trip.
+    QString text() const { return m_text; }
+    // True when the text changed.
+    bool refreshText()
+    {
+        QString text = GettingStartedBanner::stepText(m_step);
+        if (text == m_text)
+            return false;
+        m_text = std::move(text);
+        update();
+        return true;
+    }
     qreal idealWidth() const
     {
         return qMin(kRowMaxWidth, kMarker + kMarkerGap + QFontMetricsF(textFont()).horizontalAdvance(text()) + 1);
@@ -114,6 +127,7 @@ private:
     AppModel::TourStep m_step;
     bool m_done = false;
     AnimatedValue* m_tick;
+    QString m_text;
 };
 
 GettingStartedBanner::GettingStartedBanner(AppModel* model, QWidget* parent)
@@ -257,6 +271,11 @@ QSize GettingStartedBanner::sizeHint() const
 void GettingStartedBanner::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    layOut();
+}
+
+void GettingStartedBanner::layOut()
+{
     const Placement placement = place(width());
     m_sideBySide = placement.sideBySide;
     for (int i = 0; i < m_steps.size(); ++i)
@@ -265,8 +284,27 @@ void GettingStartedBanner::resizeEvent(QResizeEvent* event)
     m_close->move(width() - int(kPadX) - 22 + 4, int(kPadY));
 }
 
+void GettingStartedBanner::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The tray icon may have docked or gone since the texts were made.
+    refreshTexts();
+}
+
+void GettingStartedBanner::refreshTexts()
+{
+    bool changed = false;
+    for (Step* step : std::as_const(m_steps))
+        changed = step->refreshText() || changed;
+    if (!changed)
+        return;
+    updateGeometry();
+    layOut();
+}
+
 void GettingStartedBanner::refresh()
 {
+    refreshTexts();
     const QSet<QString>& done = m_model->settings().tourDone();
     const QList<AppModel::TourStep> steps = OnboardingController::allTourSteps();
     for (int i = 0; i < m_steps.size(); ++i)

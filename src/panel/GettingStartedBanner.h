@@ -41,6 +41,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class Step;
@@ -50,7 +51,10 @@ private:
         qreal height = 0;
     };
     Placement place(qreal width) const;
+    void layOut();
     void refresh();
+    // Asks the steps for their texts again, and places them anew when one changed.
+    void refreshTexts();
 
     AppModel* m_model;
     QLabel* m_title;

@@ -8,6 +8,7 @@
 #include "kit/TypeScale.h"
 #include "model/AppUpdater.h"
 #include "panel/PanelKeyboard.h"
+#include "panel/SearchField.h"
 #include "platform/Symbols.h"
 #include "tiles/Shadows.h"
 
@@ -84,7 +85,7 @@ PanelHeader::PanelHeader(AppModel* model, QWidget* parent)
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(10);
     m_icon = new SearchIcon(m_capsule);
-    m_field = new QLineEdit(m_capsule);
+    m_field = new SearchField(model ? model->environment().scheduler : nullptr, m_capsule);
     m_field->setFrame(false);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setAccessibleName(tr("Search folders"));

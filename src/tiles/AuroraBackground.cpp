@@ -179,9 +179,6 @@ inline int channelDistance(quint32 a, quint32 b)
     return worst;
 }
 
-// The mesh is compared with the one on screen in cells of this many pixels a side.
-constexpr int kCell = 8;
-
 } // namespace
 
 void AuroraBackground::scaleUp(const QImage& source, QImage& target)
@@ -370,43 +367,24 @@ void AuroraBackground::frame(double now)
     if (m_next.size() != m_mesh.size())
         m_next = QImage(m_mesh.size(), QImage::Format_ARGB32_Premultiplied);
     drawMesh(m_next, now, m_renderedDark);
-    // The cells that have drifted by a visible step, as one rectangle of the mesh: one
-    // rectangle repaints as plain copies, where a region of several would be clipped span by
-    // span and shared out among Qt's paint threads.
-    QRect due;
+    // Drawn anew once any part has drifted by a visible step, and then whole: the wash drifts
+    // everywhere at much the same pace, so the part that drifted is mostly most of the panel,
+    // and parts left behind would each come due a frame or two later, repainting the panel
+    // (everything over the wash repaints with it) every frame. Whole, every part starts
+    // again from the wash of this moment and the next repaint waits for the fastest one.
     const int w = m_mesh.width(), h = m_mesh.height();
-    for (int cy = 0; cy < h; cy += kCell) {
-        for (int cx = 0; cx < w; cx += kCell) {
-            const QRect cell = QRect(cx, cy, kCell, kCell).intersected(QRect(0, 0, w, h));
-            if (due.contains(cell))
-                continue;
-            bool drifted = false;
-            for (int y = cell.top(); y <= cell.bottom() && !drifted; ++y) {
-                const auto* shown = reinterpret_cast<const quint32*>(m_mesh.constScanLine(y));
-                const auto* next = reinterpret_cast<const quint32*>(m_next.constScanLine(y));
-                for (int x = cell.left(); x <= cell.right() && !drifted; ++x)
-                    drifted = channelDistance(shown[x], next[x]) >= kVisibleStep;
-            }
-            if (drifted)
-                due |= cell;
-        }
+    bool drifted = false;
+    for (int y = 0; y < h && !drifted; ++y) {
+        const auto* shown = reinterpret_cast<const quint32*>(m_mesh.constScanLine(y));
+        const auto* next = reinterpret_cast<const quint32*>(m_next.constScanLine(y));
+        for (int x = 0; x < w && !drifted; ++x)
+            drifted = channelDistance(shown[x], next[x]) >= kVisibleStep;
     }
-    if (due.isEmpty())
+    if (!drifted)
         return;
-    // Everything in the rectangle takes this frame's wash, whether it drifted far or not.
-    for (int y = due.top(); y <= due.bottom(); ++y)
-        std::copy_n(reinterpret_cast<const quint32*>(m_next.constScanLine(y)) + due.left(), due.width(),
-            reinterpret_cast<quint32*>(m_mesh.scanLine(y)) + due.left());
-    // A mesh pixel is blended into the scaled wash as far as the centres of its neighbours.
-    const qreal sx = qreal(width()) / w, sy = qreal(height()) / h;
-    const QRect area = QRect(QPoint(int(std::floor((due.left() - 1) * sx)) - 1, int(std::floor((due.top() - 1) * sy)) - 1),
-        QPoint(int(std::ceil((due.right() + 2) * sx)) + 1, int(std::ceil((due.bottom() + 2) * sy)) + 1))
-                           .intersected(rect());
-    const qreal dpr = m_wash.devicePixelRatio();
-    const QRect pixels = QRect(QPoint(int(std::floor(area.left() * dpr)), int(std::floor(area.top() * dpr))),
-        QPoint(int(std::ceil((area.right() + 1) * dpr)) - 1, int(std::ceil((area.bottom() + 1) * dpr)) - 1));
-    m_staleWash |= pixels.intersected(QRect(QPoint(0, 0), m_wash.size()));
-    update(area);
+    std::swap(m_mesh, m_next);
+    m_staleWash = QRect(QPoint(0, 0), m_wash.size());
+    update();
 }
 
 void AuroraBackground::paintEvent(QPaintEvent*)

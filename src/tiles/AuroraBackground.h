@@ -13,8 +13,8 @@ class FrameDriver;
 // A slow wash of colour: a 3 × 3 mesh gradient of the given tints (clear in the middle) whose
 // inner points drift. The mesh is rendered into a small image and scaled up smoothly. While
 // active, visible and motion is not reduced, it is looked at kFramesPerSecond times a second,
-// and only the part that has drifted by kVisibleStep colour levels is drawn again: everything
-// over the wash repaints with it. It takes no pointer events; lay it behind the content it
+// and drawn again, whole, once some part of it has drifted by kVisibleStep colour levels:
+// everything over the wash repaints with it. It takes no pointer events; lay it behind the content it
 // tints.
 class AuroraBackground : public QWidget {
     Q_OBJECT
@@ -23,9 +23,9 @@ public:
     // of that in the light): in a wash this faint no one can tell a step, and more frames
     // would mostly repaint the whole panel with the same picture.
     static constexpr int kFramesPerSecond = 1;
-    // How far a part of the wash drifts, in colour levels of what is drawn, before it is drawn
-    // anew: a level at a time would repaint a contour of the whole panel at almost every frame,
-    // in the light wash mostly to move pixels by less than one level.
+    // How far a part of the wash drifts, in colour levels of what is drawn, before the wash is
+    // drawn anew: a level at a time would repaint the whole panel at almost every frame, in the
+    // light wash mostly to move pixels by less than one level.
     static constexpr int kVisibleStep = 2;
 
     explicit AuroraBackground(QWidget* parent = nullptr);
@@ -79,7 +79,7 @@ private:
     QList<QColor> m_tints;
     FrameDriver* m_driver;
     QRegion m_shape;
-    QImage m_mesh; // the wash on screen, small; its parts may be of different frames
+    QImage m_mesh; // the wash on screen, small
     QImage m_next; // the mesh of the latest frame, to compare with m_mesh
     QImage m_washBuffer; // the memory m_wash draws in, at least as large
     QImage m_wash; // the mesh at the widget's size, in device pixels

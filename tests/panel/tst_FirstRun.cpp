@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -262,6 +263,39 @@ private slots:
         f.scheduler->advance(std::chrono::milliseconds(100));
         QVERIFY(f.settings->tourDismissed());
         QVERIFY(banner.isHidden());
+    }
+
+    // The drop step names the tray icon only where a drag resting on it opens the panel. That
+    // is asked when the banner shows, not at each paint: it costs an X round trip, once a
+    // second while the aurora drifts.
+    void theDropStepAsksAboutTheTrayWhenShown()
+    {
+        ModelFixture f;
+        f.onboard();
+        int asked = 0;
+        bool opens = false;
+        GettingStartedBanner::setSpringOpensProvider([&asked, &opens] {
+            ++asked;
+            return opens;
+        });
+        auto forget = qScopeGuard([] { GettingStartedBanner::setSpringOpensProvider({}); });
+        GettingStartedBanner banner(f.model.get());
+        banner.resize(920, banner.heightForWidth(920));
+        QVERIFY(QTest::qWaitForWindowExposed(&banner));
+        asked = 0;
+        for (int i = 0; i < 5; ++i)
+            banner.repaint();
+        QCOMPARE(banner.heightForWidth(400), banner.heightForWidth(400));
+        QCOMPARE(asked, 0);
+
+        // The icon docked while the banner was hidden: its next showing says so, and the rows
+        // make room for the longer text.
+        const int shortText = banner.heightForWidth(400);
+        opens = true;
+        banner.hide();
+        banner.show();
+        QVERIFY(asked > 0);
+        QVERIFY(banner.heightForWidth(400) > shortText);
     }
 
     void hideTour()

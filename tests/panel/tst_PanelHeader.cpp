@@ -4,6 +4,7 @@
 
 #include "panel/PanelHeader.h"
 #include "panel/PanelKeyboard.h"
+#include "panel/SearchField.h"
 #include "support/ModelStaging.h"
 
 #include <QAccessible>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -200,6 +202,57 @@ private slots:
         h.f.model->requestSearchFocus();
         QTRY_VERIFY(h.field()->hasFocus());
         QCOMPARE(h.f.model->search().isSearchFocused(), true);
+    }
+
+    // The caret stops blinking once the field has had no input for a while, so that a panel
+    // left open wakes for nothing; a key or a query set from elsewhere sets it blinking again,
+    // and the focus leaving gives the other fields the desktop's blinking back.
+    void theCaretRestsWithoutInput()
+    {
+        QApplication::setCursorFlashTime(1000);
+        auto restoreFlash = qScopeGuard([] { QApplication::setCursorFlashTime(1000); });
+        HeaderFixture h;
+        auto* field = qobject_cast<SearchField*>(h.field());
+        QVERIFY(field);
+        QVERIFY(field->hasFocus());
+        const auto almost = SearchField::kBlinkRest - Scheduler::Duration(1);
+
+        h.f.scheduler->advance(almost);
+        QCOMPARE(QApplication::cursorFlashTime(), 1000);
+        h.f.scheduler->advance(Scheduler::Duration(1));
+        QVERIFY(field->isCaretResting());
+        QCOMPARE(QApplication::cursorFlashTime(), 0);
+
+        // A key: blinking, and the rest counted from the key.
+        h.press(Qt::Key_T);
+        QVERIFY(!field->isCaretResting());
+        QCOMPARE(QApplication::cursorFlashTime(), 1000);
+        h.f.scheduler->advance(almost);
+        QCOMPARE(QApplication::cursorFlashTime(), 1000);
+        h.f.scheduler->advance(Scheduler::Duration(1));
+        QCOMPARE(QApplication::cursorFlashTime(), 0);
+
+        // The query set from elsewhere (the clear button, the model).
+        h.f.model->setQuery(QString());
+        QCOMPARE(QApplication::cursorFlashTime(), 1000);
+        h.f.scheduler->advance(SearchField::kBlinkRest);
+        QCOMPARE(QApplication::cursorFlashTime(), 0);
+
+        // Another field takes the focus: it blinks, and keeps blinking.
+        h.other->setFocus();
+        QTRY_VERIFY(!field->hasFocus());
+        QCOMPARE(QApplication::cursorFlashTime(), 1000);
+        h.f.scheduler->advance(2 * SearchField::kBlinkRest);
+        QCOMPARE(QApplication::cursorFlashTime(), 1000);
+
+        // A desktop that asks for no blinking keeps it so.
+        QApplication::setCursorFlashTime(0);
+        h.f.model->requestSearchFocus();
+        QTRY_VERIFY(field->hasFocus());
+        h.f.scheduler->advance(SearchField::kBlinkRest);
+        QVERIFY(!field->isCaretResting());
+        h.press(Qt::Key_T);
+        QCOMPARE(QApplication::cursorFlashTime(), 0);
     }
 
     void typingSetsTheQueryAndTheClearButtonKeepsFocus()

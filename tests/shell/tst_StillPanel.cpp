@@ -12,6 +12,7 @@
 #include "kit/PanelButton.h"
 #include "panel/GettingStartedBanner.h"
 #include "panel/PanelRootView.h"
+#include "panel/SearchField.h"
 #include "platform/MotionPreference.h"
 #include "platform/WorkerPools.h"
 #include "shell/FloatingPanel.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <algorithm>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -125,15 +127,24 @@ private slots:
             QVERIFY(running.isEmpty());
             QVERIFY(!aurora->isAnimating());
             // Nor any other timer of the panel's or the program's objects, but the search
-            // field's cursor blink.
+            // field's cursor blink and the wait that ends it.
             QStringList timers;
             QList<QObject*> objects { &f.panel(), QCoreApplication::instance() };
             objects += f.panel().findChildren<QObject*>();
             objects += QCoreApplication::instance()->findChildren<QObject*>();
-            for (QObject* object : std::as_const(objects)) {
+            const QList<SearchField*> fields = f.panel().findChildren<SearchField*>();
+            QVERIFY(!fields.isEmpty());
+            const bool resting = std::any_of(
+                fields.begin(), fields.end(), [](const SearchField* field) { return field->isCaretResting(); });
+            // Each once: a timer may be the panel's and the application's descendant alike.
+            const QSet<QObject*> distinct(objects.begin(), objects.end());
+            for (QObject* object : distinct) {
                 const bool field = qobject_cast<QLineEdit*>(object) || qobject_cast<QLineEdit*>(object->parent());
                 const auto registered = QAbstractEventDispatcher::instance()->registeredTimers(object);
-                if (!registered.isEmpty() && !field)
+                // Until the caret rests, a wait to end its blinking.
+                const bool caretRest = registered.size() == 1
+                    && registered.first().interval == int(SearchField::kBlinkRest.count()) && !resting;
+                if (!registered.isEmpty() && !field && !caretRest)
                     timers << QString::fromLatin1(object->metaObject()->className());
             }
             QVERIFY2(timers.isEmpty(), qPrintable(timers.join(QStringLiteral(", "))));

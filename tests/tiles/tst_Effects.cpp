@@ -287,10 +287,11 @@ private slots:
         }
     }
 
-    // A frame of the aurora draws anew only the part of the wash that drifted by a visible
-    // step, as one rectangle, and nothing while no part did: everything over the wash repaints
-    // with it. What it shows stays that close to the wash of the moment.
-    void auroraRepaintsOnlyWhatDrifted()
+    // A frame of the aurora draws nothing while no part of the wash drifted by a visible step
+    // (everything over the wash repaints with it), and once one did, the wash whole, so that
+    // every part starts again from the same moment. What it shows stays that close to the wash
+    // of the moment.
+    void auroraRepaintsWholeOnceAPartDrifted()
     {
         Appearance::instance()->setOverride(false);
         auto resetAppearance = qScopeGuard([] { Appearance::instance()->setOverride(std::nullopt); });
@@ -305,10 +306,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         aurora->setActive(true);
         QVERIFY(aurora->isAnimating());
-        // Each of the aurora's frames finds the clock a tenth of a second further on.
+        // Each of the aurora's frames finds the clock `step` further on.
+        double step = 0.1;
         QObject stepper;
-        FrameTicker::shared(AuroraBackground::kFramesPerSecond)->subscribe(&stepper, [&now](double) {
-            MotionClock::pin(now += 0.1);
+        FrameTicker::shared(AuroraBackground::kFramesPerSecond)->subscribe(&stepper, [&now, &step](double) {
+            MotionClock::pin(now += step);
         });
         QList<QRegion> painted;
         struct Recorder : QObject {
@@ -339,12 +341,14 @@ private slots:
                         .arg(region.boundingRect().height());
         QVERIFY2(painted.isEmpty(), qPrintable(seen.join(QStringLiteral("; "))));
 
-        // A minute on, the part that drifted is drawn again, in one rectangle a frame.
-        now += 60;
-        MotionClock::pin(now);
-        QTRY_VERIFY_WITH_TIMEOUT(!painted.isEmpty(), 5000);
+        // Frames a second apart, as on the screen: once a part has drifted far enough, the
+        // whole wash is drawn again.
+        step = 1;
+        const double drifting = now;
+        QTRY_VERIFY_WITH_TIMEOUT(now >= drifting + 4, 20000);
+        QVERIFY(!painted.isEmpty());
         for (const QRegion& region : std::as_const(painted))
-            QCOMPARE(region.rectCount(), 1);
+            QCOMPARE(region, QRegion(aurora->rect()));
         FrameTicker::shared(AuroraBackground::kFramesPerSecond)->unsubscribe(&stepper);
         aurora->setActive(false);
 
