@@ -31,7 +31,7 @@ QStringList localPaths(const QList<QUrl>& urls)
 {
     QStringList paths;
     for (const QUrl& url : urls) {
-        if (const std::optional<QString> path = DragSupport::localPath(url))
+        if (const std::optional<QString> path = Files::localPath(url))
             paths.append(*path);
     }
     return paths;
