@@ -101,6 +101,9 @@ FolderIntelligence::Status FolderIntelligence::status() const
     return Status::Unavailable;
 }
 
+// A text for every status, in its order.
+static_assert(std::size(IntelligenceTexts::kStatusTexts) == std::size_t(FolderIntelligence::Status::Unavailable) + 1);
+
 QString FolderIntelligence::statusMessage(Status status)
 {
     return QCoreApplication::translate(

@@ -40,9 +40,7 @@ public:
         Ready,
         TurnedOff,
         AppleIntelligenceNotEnabled, // no model server answers
-        DeviceNotEligible,
         ModelNotReady, // the server has no usable model
-        LanguageNotSupported,
         Unavailable,
     };
     Q_ENUM(Status)

@@ -337,11 +337,6 @@ void StatusItemController::hop()
     m_hop->launch(0, 1, AnimatedValue::Timing { hopSeconds, QEasingCurve(QEasingCurve::Linear) });
 }
 
-bool StatusItemController::isHopping() const
-{
-    return m_hop && m_hop->isAnimating();
-}
-
 void StatusItemController::drawHop()
 {
     const qreal lift = m_hop && m_hop->isAnimating() ? hopLift(m_hop->value()) : 0;

@@ -238,17 +238,11 @@ void tst_FolderIntelligence::statusTexts_data()
     QTest::newRow("turned off") << Status::TurnedOff << "Turned off. Folders are sorted with simple rules.";
     QTest::newRow("not enabled") << Status::AppleIntelligenceNotEnabled
                                  << "Start a local model server to let on-device AI sort your folders.";
-    QTest::newRow("not eligible") << Status::DeviceNotEligible
-                                  << "This computer does not support on-device AI. Folders are sorted with simple "
-                                     "rules.";
     // The server answers without a model: nothing gets ready by itself, so the text says what to do.
     QTest::newRow("no model") << Status::ModelNotReady
                               << "The model server has no model to use. Download one (for example “ollama pull "
                                  "llama3.2”) or check CUBBYHOLD_MODEL. Folders are sorted with simple rules until "
                                  "then.";
-    QTest::newRow("language") << Status::LanguageNotSupported
-                              << "On-device AI does not support your language yet. Folders are sorted with simple "
-                                 "rules.";
     QTest::newRow("unavailable") << Status::Unavailable
                                  << "On-device AI is unavailable. Folders are sorted with simple rules.";
 }
