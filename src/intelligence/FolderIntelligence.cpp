@@ -94,7 +94,7 @@ FolderIntelligence::Status FolderIntelligence::status() const
     // taken to handle the person's language.
     switch (m_model->availability()) {
     case LanguageModel::Availability::Available: return Status::Ready;
-    case LanguageModel::Availability::ServerMissing: return Status::AppleIntelligenceNotEnabled;
+    case LanguageModel::Availability::ServerMissing: return Status::ServerMissing;
     case LanguageModel::Availability::ModelMissing: return Status::ModelNotReady;
     case LanguageModel::Availability::Unavailable: break;
     }

@@ -39,7 +39,7 @@ public:
     enum class Status {
         Ready,
         TurnedOff,
-        AppleIntelligenceNotEnabled, // no model server answers
+        ServerMissing, // no model server answers at the address
         ModelNotReady, // the server has no usable model
         Unavailable,
     };

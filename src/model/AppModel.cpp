@@ -111,7 +111,7 @@ void AppModel::setQuery(const QString& query)
     // New text changes what the panel shows under a spread: the tile it came out of leaves
     // for the results, or the results move. The spread goes at once, so that Return, the
     // arrows and Space serve the search rather than a spread no longer on screen.
-    m_spreadController->close(false);
+    m_spreadController->close(SpreadController::Close::atOnce);
     m_searchController->run();
 }
 

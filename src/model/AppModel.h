@@ -104,6 +104,7 @@ public:
 
     // Moves of the keyboard focus inside a spread.
     using SpreadMove = SpreadController::Move;
+    using SpreadClose = SpreadController::Close;
 
     // The spread on screen (or being put back into its folder).
     using Spread = SpreadState::Spread;
@@ -241,7 +242,7 @@ public:
     // When a spread may be shown now.
     void showSpread(const QUuid& folderID, const std::optional<QUuid>& tile,
         std::shared_ptr<const SpreadContents> contents, bool held);
-    void closeSpread(bool deferred);
+    void closeSpread(SpreadClose when);
     // Space: starts loading the selected folder's spread; true when it started.
     bool spreadSelection();
     void moveSpreadFocus(SpreadMove move);

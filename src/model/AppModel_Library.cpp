@@ -134,7 +134,7 @@ void AppModel::foldersAdded(const QList<FolderItem>& added, const std::optional<
 
     // Folders that came without a theme are sorted at once; nobody waits for it.
     if (!target)
-        m_sortController->run(added, true, false, {});
+        m_sortController->run(added, { .offersLockedThemes = true, .recordsUndo = false }, {});
 
     m_sortController->scheduleFreshRemoval(ids);
     refreshInsights();
@@ -378,7 +378,7 @@ QFuture<void> AppModel::finishOnboarding()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     // The highlight lasts through the sort and its own time beyond.
-    m_sortController->run(added, true, false, [this, ids, promise] {
+    m_sortController->run(added, { .offersLockedThemes = true, .recordsUndo = false }, [this, ids, promise] {
         m_sortController->scheduleFreshRemoval(ids);
         requestSearchFocus();
         promise->finish();
@@ -451,7 +451,7 @@ void AppModel::setColumnCount(qint64 count)
 
 void AppModel::setThemeLocked(const QUuid& themeID, bool locked)
 {
-    m_store->setTheme(themeID, locked);
+    m_store->setThemeLocked(themeID, locked);
 }
 
 void AppModel::setThemeTint(const QUuid& themeID, ThemeTint tint)

@@ -19,9 +19,9 @@ void AppModel::showSpread(
         m_spreadController->show(folderID, tile, std::move(contents), held);
 }
 
-void AppModel::closeSpread(bool deferred)
+void AppModel::closeSpread(SpreadClose when)
 {
-    m_spreadController->close(deferred);
+    m_spreadController->close(when);
 }
 
 bool AppModel::spreadSelection()
@@ -59,7 +59,8 @@ void AppModel::openSpreadItem(const QUrl& url, bool isFolder, Qt::KeyboardModifi
 {
     if (!m_spreadController->openItem(url, isFolder, modifiers))
         return;
-    m_spreadController->close(m_isPinnedOpen);
+    // A pinned panel stays: its spread's items go back in sight.
+    m_spreadController->close(m_isPinnedOpen ? SpreadClose::afterItemsReturn : SpreadClose::atOnce);
     if (!m_isPinnedOpen)
         hidePanel();
 }

@@ -48,27 +48,27 @@ PanelKeyboard::Decision PanelKeyboard::decide(const QKeyEvent& event, const Stat
     switch (event.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return { Kind::Submit };
-    case Qt::Key_Down: return state.spreadHeld ? spread(Move::down) : select(+1);
-    case Qt::Key_Up: return state.spreadHeld ? spread(Move::up) : select(-1);
+    case Qt::Key_Down: return state.hasSpread ? spread(Move::down) : select(+1);
+    case Qt::Key_Up: return state.hasSpread ? spread(Move::up) : select(-1);
     case Qt::Key_Right:
-        if (state.spreadHeld)
+        if (state.hasSpread)
             return spread(Move::right);
         return state.queryEmpty ? select(+1) : Decision {};
     case Qt::Key_Left:
-        if (state.spreadHeld)
+        if (state.hasSpread)
             return spread(Move::left);
         return state.queryEmpty ? select(-1) : Decision {};
     case Qt::Key_Tab:
     case Qt::Key_Backtab: {
         const bool backward = event.key() == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier)
             || event.text() == QString(QChar(backTab));
-        if (state.spreadHeld)
+        if (state.hasSpread)
             return spread(backward ? Move::previous : Move::next);
         return select(backward ? -1 : +1);
     }
     case Qt::Key_Escape: return { Kind::Escape };
     case Qt::Key_Space:
-        if (state.spreadHeld)
+        if (state.hasSpread)
             return { Kind::CloseSpread };
         return state.queryEmpty ? Decision { Kind::SpreadSelection } : Decision {};
     default: break;
@@ -110,7 +110,7 @@ bool PanelKeyboard::perform(const Decision& decision, Qt::KeyboardModifiers modi
     case Kind::MoveSpreadFocus: model.moveSpreadFocus(decision.move); return true;
     case Kind::Escape:
         if (model.spreading().hasSpread())
-            model.closeSpread(true);
+            model.closeSpread(AppModel::SpreadClose::afterItemsReturn);
         else if (model.editingThemeID())
             model.setEditingThemeID(std::nullopt);
         else if (!model.search().query().isEmpty())
@@ -118,7 +118,7 @@ bool PanelKeyboard::perform(const Decision& decision, Qt::KeyboardModifiers modi
         else
             model.hidePanel();
         return true;
-    case Kind::CloseSpread: model.closeSpread(true); return true;
+    case Kind::CloseSpread: model.closeSpread(AppModel::SpreadClose::afterItemsReturn); return true;
     case Kind::SpreadSelection: return model.spreadSelection();
     case Kind::OpenItem: model.openItem(decision.number); return true;
     case Kind::UndoSort: model.undoSort(); return true;

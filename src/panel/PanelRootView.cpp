@@ -790,7 +790,7 @@ void PanelRootView::leaveEvent(QEvent* event)
         return;
     const std::optional<AppModel::Spread>& spread = m_model->spreading().spread();
     if (spread && !spread->isHeld && m_model->spreading().isSpreadOut())
-        m_model->closeSpread(true);
+        m_model->closeSpread(AppModel::SpreadClose::afterItemsReturn);
 }
 
 void PanelRootView::scheduleMeasure()

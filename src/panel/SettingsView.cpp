@@ -521,7 +521,7 @@ QString SettingsView::modelDetails(const LanguageModel& languageModel, FolderInt
     case FolderIntelligence::Status::TurnedOff: return {};
     case FolderIntelligence::Status::Ready:
         return tr("Model “%1” on the server at %2").arg(OutsideText::inSentence(languageModel.modelName()), server);
-    case FolderIntelligence::Status::AppleIntelligenceNotEnabled: return tr("Looked for a server at %1").arg(server);
+    case FolderIntelligence::Status::ServerMissing: return tr("Looked for a server at %1").arg(server);
     default: return tr("Server at %1").arg(server);
     }
 }

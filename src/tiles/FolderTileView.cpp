@@ -154,7 +154,7 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     connect(m_levitate, &Levitate::poseChanged, this, [this] { redraw(); });
     connect(Appearance::instance(), &Appearance::changed, this, [this] {
         invalidateLabels();
-        refreshGlyph(false);
+        refreshGlyph(GlyphMotion::instant);
     });
 
     FolderStore& store = m_model->store();
@@ -211,7 +211,7 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     // The line under the name (location or homonym) from the start, not only after a change.
     invalidateLabels();
     refreshGlyphContents();
-    refreshGlyph(false);
+    refreshGlyph(GlyphMotion::instant);
     refreshRenaming();
     refreshSpreadSource();
 }
@@ -242,7 +242,7 @@ void FolderTileView::setTint(ThemeTint tint)
         return;
     m_tint = tint;
     invalidateLabels();
-    refreshGlyph(false);
+    refreshGlyph(GlyphMotion::instant);
     refreshSpreadSource();
 }
 
@@ -405,9 +405,9 @@ GlyphInputs FolderTileView::glyphInputs() const
     return inputs;
 }
 
-void FolderTileView::refreshGlyph(bool animated)
+void FolderTileView::refreshGlyph(GlyphMotion motion)
 {
-    m_glyph->setInputs(glyphInputs(), animated);
+    m_glyph->setInputs(glyphInputs(), motion == GlyphMotion::animated);
     redraw();
 }
 

@@ -271,20 +271,20 @@ private slots:
         f.languageModel = std::make_unique<LanguageModel>(settings);
         f.intelligence = std::make_unique<FolderIntelligence>(f.languageModel.get());
         f.makeModel();
-        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::ServerMissing);
 
         // Nothing asks on its own while the panel stays closed, however long: a check under
         // way would show as a refresh in flight.
         QVERIFY(f.modelServer.listen(quint16(address.port())));
         f.scheduler->advance(3600.0);
         QVERIFY(!f.languageModel->isRefreshing());
-        QCOMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+        QCOMPARE(f.intelligence->status(), FolderIntelligence::Status::ServerMissing);
 
         // The opening only starts the check: it returns with the question still in flight.
         f.model->panelDidOpen();
         QCOMPARE(f.model->isPanelVisible(), true);
         QVERIFY(f.languageModel->isRefreshing());
-        QCOMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+        QCOMPARE(f.intelligence->status(), FolderIntelligence::Status::ServerMissing);
         QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::Ready);
         QCOMPARE(f.modelServer.requests(QStringLiteral("/api/tags")).size(), 1);
 

@@ -488,7 +488,7 @@ private slots:
         ModelFixture f;
         const quint16 port = quint16(f.languageModel->settings().baseUrl.port());
         f.model->panelDidOpen();
-        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::ServerMissing);
         QTRY_VERIFY(!f.languageModel->isRefreshing());
         const QList<Candidate> found = f.candidates(2);
         f.finder->discoveries[0].finish(found);

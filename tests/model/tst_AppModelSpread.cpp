@@ -153,7 +153,7 @@ private slots:
         ModelFixture f;
         const QUuid tile = QUuid::createUuid();
         const FolderItem folder = spreadOut(f, false, tile);
-        f.model->closeSpread(true);
+        f.model->closeSpread(AppModel::SpreadClose::afterItemsReturn);
         f.scheduler->advance(0.2);
         f.model->showSpread(folder.id, tile, loaded(), false);
         f.scheduler->advance(1.0);
@@ -190,7 +190,7 @@ private slots:
         ModelFixture f;
         spreadOut(f);
         f.model->spreading().setSpreadTargets({ target("a", 0, 0) });
-        f.model->closeSpread(false);
+        f.model->closeSpread(AppModel::SpreadClose::atOnce);
         QCOMPARE(f.model->spreading().spread(), std::nullopt);
         QVERIFY(f.model->spreading().spreadTargets().isEmpty());
     }

@@ -473,7 +473,7 @@ private slots:
         f.model->showSpread(folder.id, std::nullopt, f.contents, true);
         QVERIFY(a.glyphInputs().isEmptied);
         QVERIFY(b.glyphInputs().isEmptied);
-        f.model->closeSpread(false);
+        f.model->closeSpread(AppModel::SpreadClose::atOnce);
         f.model->showSpread(folder.id, a.tileID(), f.contents, false);
         QVERIFY(a.glyphInputs().isEmptied);
         QVERIFY(!b.glyphInputs().isEmptied);
