@@ -152,7 +152,7 @@ QWidget* SettingsView::buildGeneral()
 
     // Shortcut and login.
     auto* first = new Section(kPlateWidth, page);
-    m_recorder = new ShortcutRecorder(m_hotKeys, page);
+    m_recorder = new ShortcutRecorder(m_hotKeys, m_model.environment().scheduler, page);
     m_recorder->setObjectName(QStringLiteral("shortcutRecorder"));
     m_recorder->setCombo(settings.hotKey());
     first->addRow(tr("Shortcut"), m_recorder, ShortcutRecorder::kShakeRoom);

@@ -146,7 +146,7 @@ StatusItemController::StatusItemController(
     , m_onSpringOpen(std::move(onSpringOpen))
 {
     // Drawn to suit the tray's background, and again whenever that changes.
-    m_appearance = new TrayAppearance(this);
+    m_appearance = new TrayAppearance(model.environment().scheduler, this);
     m_statusNotifier = TrayAppearance::hasStatusNotifierHost();
     m_icon = restingIcon();
     m_tray = new QSystemTrayIcon(m_icon, this);
