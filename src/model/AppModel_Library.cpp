@@ -142,24 +142,9 @@ void AppModel::foldersAdded(const QList<FolderItem>& added, const std::optional<
 
 // ---- Sorting ----
 
-QFuture<void> AppModel::sortAll()
-{
-    return m_sortController->sortAll();
-}
-
 std::optional<SortReport> AppModel::undoableSort() const
 {
     return m_sortController->undoableSort();
-}
-
-void AppModel::undoSort()
-{
-    m_sortController->undoSort();
-}
-
-void AppModel::dismissSortReport()
-{
-    m_sortController->dismissSortReport();
 }
 
 void AppModel::startOver()
@@ -312,7 +297,7 @@ void AppModel::finishEditingTheme(const QUuid& themeID, const std::optional<QStr
     if (name)
         renameTheme(themeID, *name);
     setEditingThemeID(std::nullopt);
-    requestSearchFocus();
+    m_searchController->requestFocus();
 }
 
 // ---- Names ----
@@ -350,16 +335,6 @@ void AppModel::acceptAliasSuggestion()
 
 // ---- Suggestions and onboarding ----
 
-void AppModel::removeSuggestion(const FolderDiscovery::Candidate& candidate)
-{
-    m_onboardingController->removeSuggestion(candidate);
-}
-
-void AppModel::dismissSuggestion(const FolderDiscovery::Candidate& candidate)
-{
-    m_onboardingController->dismissSuggestion(candidate);
-}
-
 QFuture<void> AppModel::finishOnboarding()
 {
     QList<FolderItem> added;
@@ -380,15 +355,10 @@ QFuture<void> AppModel::finishOnboarding()
     // The highlight lasts through the sort and its own time beyond.
     m_sortController->run(added, { .offersLockedThemes = true, .recordsUndo = false }, [this, ids, promise] {
         m_sortController->scheduleFreshRemoval(ids);
-        requestSearchFocus();
+        m_searchController->requestFocus();
         promise->finish();
     });
     return promise->future();
-}
-
-void AppModel::completeOnboarding()
-{
-    m_onboardingController->completeOnboarding();
 }
 
 // ---- Library edits the views make ----

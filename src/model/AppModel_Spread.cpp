@@ -19,11 +19,6 @@ void AppModel::showSpread(
         m_spreadController->show(folderID, tile, std::move(contents), held);
 }
 
-void AppModel::closeSpread(SpreadClose when)
-{
-    m_spreadController->close(when);
-}
-
 bool AppModel::spreadSelection()
 {
     if (!m_selection)
@@ -39,11 +34,6 @@ bool AppModel::spreadSelection()
                 showSpread(folderID, std::nullopt, contents, true);
         });
     return true;
-}
-
-void AppModel::moveSpreadFocus(SpreadMove move)
-{
-    m_spreadController->moveFocus(move);
 }
 
 bool AppModel::openSpreadFocus(Qt::KeyboardModifiers modifiers)

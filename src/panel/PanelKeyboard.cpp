@@ -107,10 +107,10 @@ bool PanelKeyboard::perform(const Decision& decision, Qt::KeyboardModifiers modi
     case Kind::PassOn: return false;
     case Kind::Submit: model.openSelection(modifiers); return true;
     case Kind::MoveSelection: model.moveSelection(decision.step); return true;
-    case Kind::MoveSpreadFocus: model.moveSpreadFocus(decision.move); return true;
+    case Kind::MoveSpreadFocus: model.spreadController().moveFocus(decision.move); return true;
     case Kind::Escape:
         if (model.spreading().hasSpread())
-            model.closeSpread(AppModel::SpreadClose::afterItemsReturn);
+            model.spreadController().close(SpreadController::Close::afterItemsReturn);
         else if (model.editingThemeID())
             model.setEditingThemeID(std::nullopt);
         else if (!model.search().query().isEmpty())
@@ -118,10 +118,10 @@ bool PanelKeyboard::perform(const Decision& decision, Qt::KeyboardModifiers modi
         else
             model.hidePanel();
         return true;
-    case Kind::CloseSpread: model.closeSpread(AppModel::SpreadClose::afterItemsReturn); return true;
+    case Kind::CloseSpread: model.spreadController().close(SpreadController::Close::afterItemsReturn); return true;
     case Kind::SpreadSelection: return model.spreadSelection();
     case Kind::OpenItem: model.openItem(decision.number); return true;
-    case Kind::UndoSort: model.undoSort(); return true;
+    case Kind::UndoSort: model.sortController().undoSort(); return true;
     case Kind::Quit:
         if (quit)
             quit();

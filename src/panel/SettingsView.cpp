@@ -486,7 +486,7 @@ void SettingsView::startOver()
 void SettingsView::sortAllAgain()
 {
     // Not waited for: the sort belongs to the model, and the panel shows it running.
-    m_model.sortAll();
+    m_model.sortController().sortAll();
     m_model.showPanel();
 }
 

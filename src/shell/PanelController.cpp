@@ -473,7 +473,7 @@ void PanelController::endSystemAlertWait()
         return;
     m_panel->setLevel(PanelRules::restingLevel(isHeld(), false));
     bringToFront();
-    m_model->requestSearchFocus();
+    m_model->searchController().requestFocus();
 }
 
 void PanelController::holdChanged(bool held)
@@ -490,7 +490,7 @@ void PanelController::holdChanged(bool held)
         break;
     case PanelRules::HoldRelease::takeKeyboard:
         bringToFront();
-        m_model->requestSearchFocus();
+        m_model->searchController().requestFocus();
         break;
     case PanelRules::HoldRelease::checkFocus:
         // Someone works in another program: the panel does not take the keyboard back, and

@@ -600,7 +600,7 @@ void FolderTileView::refreshRenaming()
         // The keyboard goes back to the search field (the tile takes none itself), unless
         // another name is being typed now; the pointer may have gone meanwhile.
         if (!InlineNameField::nameFieldHasKeyboard())
-            m_model->requestSearchFocus();
+            m_model->searchController().requestFocus();
         followPointer();
     }
     invalidateLabels();

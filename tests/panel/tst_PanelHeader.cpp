@@ -197,7 +197,7 @@ private slots:
         h.other->setFocus();
         QTRY_VERIFY(!h.field()->hasFocus());
         QCOMPARE(h.f.model->search().isSearchFocused(), false);
-        h.f.model->requestSearchFocus();
+        h.f.model->searchController().requestFocus();
         QTRY_VERIFY(h.field()->hasFocus());
         QCOMPARE(h.f.model->search().isSearchFocused(), true);
     }
