@@ -50,7 +50,8 @@ void AppModel::openSpreadItem(const QUrl& url, bool isFolder, Qt::KeyboardModifi
     if (!m_spreadController->openItem(url, isFolder, modifiers))
         return;
     // A pinned panel stays: its spread's items go back in sight.
-    m_spreadController->close(m_isPinnedOpen ? SpreadClose::afterItemsReturn : SpreadClose::atOnce);
+    m_spreadController->close(
+        m_isPinnedOpen ? SpreadController::Close::afterItemsReturn : SpreadController::Close::atOnce);
     if (!m_isPinnedOpen)
         hidePanel();
 }

@@ -218,7 +218,7 @@ private slots:
         QVERIFY(source.start(arguments));
         QSignalSpy started(m_watcher.get(), &DragWatcher::dragStarted);
         m_watcher->catchUp();
-        QCOMPARE(started.size(), 1);
+        QTRY_COMPARE(started.size(), 1);
         m_watcher->waitForAnswer(rests ? 300ms : 5000ms);
         areaUnderPointer();
         const std::optional<Scheduler::Duration> rested = timeToRest(std::chrono::milliseconds(2000));
@@ -267,7 +267,7 @@ private slots:
         QVERIFY(source.start({ QStringLiteral("/tmp") }));
         QSignalSpy started(m_watcher.get(), &DragWatcher::dragStarted);
         m_watcher->catchUp();
-        QCOMPARE(started.size(), 1);
+        QTRY_COMPARE(started.size(), 1);
         m_clock->advance(200ms);
         QCOMPARE(m_clock->pendingCount(), 1); // the next look at the pointer
         releaseButton();

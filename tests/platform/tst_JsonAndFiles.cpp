@@ -140,7 +140,7 @@ private slots:
         w.key(QStringLiteral("a/\"b\""));
         w.integer(1);
         w.endObject();
-        QCOMPARE(w.finish(), QByteArray(R"({"p":"\/a\/b","a\/\"b\"":1})"));
+        QCOMPARE(w.finish(), QByteArray("{\"p\":\"\\/a\\/b\",\"a\\/\\\"b\\\"\":1}"));
         // Told to, plainly, as QJsonDocument writes them.
         JsonWriter plain(JsonWriter::Compact, JsonWriter::Slashes::Plain);
         const QJsonObject object { { "a/\"b\"", "/x/y" } };

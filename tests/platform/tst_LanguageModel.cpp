@@ -271,8 +271,9 @@ void tst_LanguageModel::chatBodyIsWrittenByteForByte()
     const QByteArray schemaText = R"({"properties":{"zeta":{"description":"~/Plans été","type":"string"},)"
                                   R"("alpha":{"type":"integer"}},"required":["zeta","alpha"],"type":"object"})";
     QCOMPARE(LanguageModel::schemaText(schema), schemaText);
-    const QByteArray expected = R"({"messages":[{"content":"Be \"brief\" / short\t","role":"system"},)"
-                                R"({"content":"In /home/ann:\n\nAnswer with JSON that matches this schema:\n)"
+    // The texts as JSON writes them: quotes, tabs and line breaks escaped.
+    const QByteArray expected = "{\"messages\":[{\"content\":\"Be \\\"brief\\\" / short\\t\",\"role\":\"system\"},"
+                                "{\"content\":\"In /home/ann:\\n\\nAnswer with JSON that matches this schema:\\n"
         + QByteArray(schemaText).replace("\"", "\\\"")
         + R"(","role":"user"}],"model":"test-model:latest","options":{"num_ctx":4096,"temperature":0.5},)"
           R"("stream":false,"format":)"
