@@ -286,7 +286,7 @@ private slots:
     }
 
     // Another client's drag of a folder resting on the icon, the button held, opens the panel
-    // with a hop; while the panel is shown it does neither.
+    // (the hop that follows is theHopRisesThenDips'); while the panel is shown it does not.
     void aRestOpensThePanelOnlyWhileItIsHidden_data()
     {
         QTest::addColumn<bool>("panelShown");
@@ -304,9 +304,6 @@ private slots:
             if (panelShown)
                 f.model->panelDidClose();
         });
-        const double rest = inkRow(*f.item);
-        MotionClock::pin(1000.0);
-
         const QPoint icon = f.iconCentre();
         XdoTool::run(QStringLiteral("xdotool"),
             { QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300"), QStringLiteral("mousedown"),
@@ -329,11 +326,6 @@ private slots:
             f.scheduler->advance(10ms);
         }
         QCOMPARE(f.springOpens, panelShown ? 0 : 1);
-        if (panelShown)
-            return;
-        // The hop sets off once the event that opened the panel is done.
-        MotionClock::pin(1000.12);
-        QTRY_VERIFY2(inkRow(*f.item) < rest - 3, qPrintable(QString::number(inkRow(*f.item) - rest)));
     }
 
     // The hint under the icon closes by itself 8 s after it showed, or at a click elsewhere.
