@@ -154,7 +154,7 @@ struct Soak : BenchServices {
         const bool out = waitFor([&] { return model->spreading().hasSpread(); }, 3000);
         // The cards' thumbnails are made off the GUI thread.
         settle(120);
-        model->closeSpread(false);
+        model->spreadController().close(SpreadController::Close::atOnce);
         settle(10);
         return out;
     }

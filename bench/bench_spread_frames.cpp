@@ -182,7 +182,7 @@ void warmUp(Scene& scene, double& t)
     MotionClock::pin(t);
     scene.services.model->showSpread(scene.services.folder.id, QUuid::createUuid(), scene.contents, true);
     runFrames(t, 1.5);
-    scene.services.model->closeSpread(false);
+    scene.services.model->spreadController().close(SpreadController::Close::atOnce);
     QTest::qWait(20);
 }
 
@@ -204,7 +204,7 @@ void BM_SpreadFlyOut(benchmark::State& state)
         app()->frames = nullptr;
         if (scene.spread->isFrameDriverRunning())
             state.SkipWithError("frames still run once the items are placed");
-        scene.services.model->closeSpread(false);
+        scene.services.model->spreadController().close(SpreadController::Close::atOnce);
         QTest::qWait(20);
     }
     MotionClock::pin(std::nullopt);
@@ -226,10 +226,10 @@ void BM_SpreadPutBack(benchmark::State& state)
         scene.services.model->showSpread(scene.services.folder.id, QUuid::createUuid(), scene.contents, true);
         runFrames(t, 1.5);
         app()->frames = &ms;
-        scene.services.model->closeSpread(true);
+        scene.services.model->spreadController().close(SpreadController::Close::afterItemsReturn);
         runFrames(t, 0.3);
         app()->frames = nullptr;
-        scene.services.model->closeSpread(false);
+        scene.services.model->spreadController().close(SpreadController::Close::atOnce);
         QTest::qWait(20);
     }
     MotionClock::pin(std::nullopt);
@@ -281,7 +281,7 @@ void BM_RestToFirstPlateFrame(benchmark::State& state)
         MotionClock::pin(t);
         panel.repaint(); // the first frame, flushed
         ms.push_back(timer.nsecsElapsed() / 1e6 + 450);
-        services.model->closeSpread(false);
+        services.model->spreadController().close(SpreadController::Close::atOnce);
         QTest::qWait(10);
         t += 2;
     }

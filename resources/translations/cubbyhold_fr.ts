@@ -53,19 +53,9 @@
         <translation>Lancez un serveur de modèle local pour que l’IA locale trie vos dossiers.</translation>
     </message>
     <message>
-        <location filename="../../src/intelligence/IntelligenceTexts.h" line="19"/>
-        <source>This computer does not support on-device AI. Folders are sorted with simple rules.</source>
-        <translation>Cet ordinateur ne prend pas en charge l’IA locale. Les dossiers sont triés avec des règles simples.</translation>
-    </message>
-    <message>
         <location filename="../../src/intelligence/IntelligenceTexts.h" line="21"/>
         <source>The model server has no model to use. Download one (for example “ollama pull llama3.2”) or check CUBBYHOLD_MODEL. Folders are sorted with simple rules until then.</source>
         <translation>Le serveur de modèles n’a aucun modèle utilisable. Téléchargez-en un (par exemple « ollama pull llama3.2 ») ou vérifiez CUBBYHOLD_MODEL. Les dossiers sont triés avec des règles simples en attendant.</translation>
-    </message>
-    <message>
-        <location filename="../../src/intelligence/IntelligenceTexts.h" line="22"/>
-        <source>On-device AI does not support your language yet. Folders are sorted with simple rules.</source>
-        <translation>L’IA locale ne prend pas encore en charge votre langue. Les dossiers sont triés avec des règles simples.</translation>
     </message>
     <message>
         <location filename="../../src/intelligence/IntelligenceTexts.h" line="24"/>

@@ -94,12 +94,15 @@ FolderIntelligence::Status FolderIntelligence::status() const
     // taken to handle the person's language.
     switch (m_model->availability()) {
     case LanguageModel::Availability::Available: return Status::Ready;
-    case LanguageModel::Availability::ServerMissing: return Status::AppleIntelligenceNotEnabled;
+    case LanguageModel::Availability::ServerMissing: return Status::ServerMissing;
     case LanguageModel::Availability::ModelMissing: return Status::ModelNotReady;
     case LanguageModel::Availability::Unavailable: break;
     }
     return Status::Unavailable;
 }
+
+// A text for every status, in its order.
+static_assert(std::size(IntelligenceTexts::kStatusTexts) == std::size_t(FolderIntelligence::Status::Unavailable) + 1);
 
 QString FolderIntelligence::statusMessage(Status status)
 {

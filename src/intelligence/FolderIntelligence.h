@@ -39,10 +39,8 @@ public:
     enum class Status {
         Ready,
         TurnedOff,
-        AppleIntelligenceNotEnabled, // no model server answers
-        DeviceNotEligible,
+        ServerMissing, // no model server answers at the address
         ModelNotReady, // the server has no usable model
-        LanguageNotSupported,
         Unavailable,
     };
     Q_ENUM(Status)

@@ -16,14 +16,10 @@ inline constexpr const char* kStatusTexts[] = {
     QT_TRANSLATE_NOOP("FolderIntelligence", "On-device AI sorts, names and finds your folders, on this computer."),
     QT_TRANSLATE_NOOP("FolderIntelligence", "Turned off. Folders are sorted with simple rules."),
     QT_TRANSLATE_NOOP("FolderIntelligence", "Start a local model server to let on-device AI sort your folders."),
-    QT_TRANSLATE_NOOP(
-        "FolderIntelligence", "This computer does not support on-device AI. Folders are sorted with simple rules."),
     // The server answers but has none of the models asked for: nothing gets ready by itself.
     QT_TRANSLATE_NOOP("FolderIntelligence",
         "The model server has no model to use. Download one (for example “ollama pull llama3.2”) or check "
         "CUBBYHOLD_MODEL. Folders are sorted with simple rules until then."),
-    QT_TRANSLATE_NOOP(
-        "FolderIntelligence", "On-device AI does not support your language yet. Folders are sorted with simple rules."),
     QT_TRANSLATE_NOOP("FolderIntelligence", "On-device AI is unavailable. Folders are sorted with simple rules."),
 };
 

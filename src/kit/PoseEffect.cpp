@@ -126,7 +126,7 @@ void PoseEffect::drawInSight(QPainter* painter)
 
 void PoseEffect::drawPicture(QPainter* painter, QPixmap picture, const QPointF& at, const Pose& pose)
 {
-    const qreal blur = std::max<qreal>(0, pose.blur);
+    const qreal blur = std::max<qreal>(0, pose.blurRadius);
     if (blur >= 0.25) {
         const qreal ratio = picture.devicePixelRatio();
         QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -135,7 +135,7 @@ void PoseEffect::drawPicture(QPainter* painter, QPixmap picture, const QPointF& 
         picture = QPixmap::fromImage(std::move(image));
     }
     const qreal opacity = std::clamp(pose.opacity, 0.0, 1.0);
-    const qreal blurred = m_blurredCopy.isNull() ? 0 : std::clamp(pose.blurred, 0.0, 1.0);
+    const qreal blurred = m_blurredCopy.isNull() ? 0 : std::clamp(pose.blurredCopyShare, 0.0, 1.0);
     const qreal scaleX = pose.scale;
     const qreal scaleY = pose.scale * pose.heightScale;
     painter->save();

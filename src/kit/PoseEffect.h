@@ -17,9 +17,9 @@ public:
         qreal opacity = 1;
         qreal scale = 1; // about the anchor
         QPointF offset; // points
-        qreal blur = 0; // radius
+        qreal blurRadius = 0; // points
         qreal heightScale = 1; // the height alone, on top of `scale`
-        qreal blurred = 0; // the share of the blurred copy (setBlurredCopy), 0 to 1
+        qreal blurredCopyShare = 0; // of the blurred copy (setBlurredCopy), 0 to 1
     };
     // Where the picture comes from: taken again at each drawing, or taken at the first and kept
     // for the whole motion (the view does not change meanwhile), or taken at each drawing in the
@@ -41,7 +41,7 @@ public:
     enum class Covers { View, Reach };
     void setReach(std::function<QRectF(const QRectF&)> reach, Covers covers);
     void setAnchor(Anchor anchor);
-    // Blurs by cross-fading, at the pose's `blurred` share, one copy of each picture taken,
+    // Blurs by cross-fading, at the pose's `blurredCopyShare`, one copy of each picture taken,
     // blurred at `radius` (at half its pixels: a blur that wide has no detail they could carry),
     // rather than blurring the picture anew at each drawing.
     void setBlurredCopy(qreal radius);

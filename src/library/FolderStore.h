@@ -155,7 +155,7 @@ public:
     Theme addNewTheme(const std::optional<qint64>& column = std::nullopt);
     void renameTheme(const QUuid& id, const QString& to);
     void updateTheme(const QUuid& id, const std::function<void(Theme&)>& change);
-    void setTheme(const QUuid& id, bool locked);
+    void setThemeLocked(const QUuid& id, bool locked);
     void deleteTheme(const QUuid& id);
     void moveTheme(const QUuid& id, const QUuid& before);
     void moveTheme(const QUuid& id, qint64 toColumn);

@@ -223,7 +223,7 @@ void FolderStore::updateTheme(const QUuid& id, const std::function<void(Theme&)>
     scheduleSave();
 }
 
-void FolderStore::setTheme(const QUuid& id, bool locked)
+void FolderStore::setThemeLocked(const QUuid& id, bool locked)
 {
     const qsizetype index = themeIndex(id);
     if (index < 0)

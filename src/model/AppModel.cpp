@@ -52,9 +52,11 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
             selectFirstNavigable();
     });
     // Peeking into a folder is a step of the tour.
-    connect(m_spreadController, &SpreadController::spreadShown, this, [this] { completeTourStep(TourStep::peek); });
+    connect(m_spreadController, &SpreadController::spreadShown, this,
+        [this] { m_onboardingController->completeTourStep(TourStep::peek); });
     // So is dropping files; the tile they landed on swallows them.
-    connect(m_dropController, &DropController::filesDropped, this, [this] { completeTourStep(TourStep::drop); });
+    connect(m_dropController, &DropController::filesDropped, this,
+        [this] { m_onboardingController->completeTourStep(TourStep::drop); });
     connect(m_dropController, &DropController::swallowChanged, this, &AppModel::setSwallowingFolderID);
 
     // The first hiding after onboarding may show the hint under the tray icon.
@@ -111,18 +113,8 @@ void AppModel::setQuery(const QString& query)
     // New text changes what the panel shows under a spread: the tile it came out of leaves
     // for the results, or the results move. The spread goes at once, so that Return, the
     // arrows and Space serve the search rather than a spread no longer on screen.
-    m_spreadController->close(false);
+    m_spreadController->close(SpreadController::Close::atOnce);
     m_searchController->run();
-}
-
-void AppModel::setIsPointerOnSpread(bool onSpread)
-{
-    m_spreadController->setIsPointerOnSpread(onSpread);
-}
-
-void AppModel::requestSearchFocus()
-{
-    m_searchController->requestFocus();
 }
 
 void AppModel::setSelection(const std::optional<QUuid>& selection)
@@ -180,7 +172,7 @@ void AppModel::panelDidOpen()
 {
     setIsPanelVisible(true);
     if (onboarding().hasHiddenSinceOnboarding())
-        completeTourStep(TourStep::recall);
+        m_onboardingController->completeTourStep(TourStep::recall);
 
     // A model server started after the program is noticed here; the check runs in the
     // background, and the first search of this opening warms the model again.
@@ -248,12 +240,3 @@ bool AppModel::isTourActive() const
     return m_onboardingController->isTourActive();
 }
 
-void AppModel::completeTourStep(TourStep step)
-{
-    m_onboardingController->completeTourStep(step);
-}
-
-void AppModel::dismissTour()
-{
-    m_onboardingController->dismissTour();
-}

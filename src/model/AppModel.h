@@ -67,6 +67,8 @@ private:
 // sole writer: searchController(), spreadController(), dropController(), sortController() and
 // onboardingController(); elsewhere, what only the model may write has private setters, and what
 // a view reports (a drag it starts, the spread's items) has public ones. The rest is the panel's.
+// An action one area carries out alone is called on its controller; the model has members
+// only for what spans areas or what views follow through its signals (docs/architecture.md).
 //
 // Every published field has a change signal that fires only when an assignment really
 // changes it. An operation that animates its changes makes them inside an
@@ -179,8 +181,6 @@ public:
     const std::optional<QUuid>& hoveredFolderID() const { return m_hoveredFolderID; }
     // Every real change re-evaluates the hover spread.
     void setHoveredFolderID(const std::optional<QUuid>& id);
-    // Every real change re-evaluates the hover spread.
-    void setIsPointerOnSpread(bool onSpread);
     bool isPanelVisible() const { return m_isPanelVisible; }
     bool isPinnedOpen() const { return m_isPinnedOpen; }
     // Each real change reports the hold.
@@ -193,8 +193,6 @@ public:
     void setEditingThemeID(const std::optional<QUuid>& id);
     const std::optional<QUuid>& swallowingFolderID() const { return m_swallowingFolderID; }
     void setSwallowingFolderID(const std::optional<QUuid>& id);
-    // Asks the search field to take the keyboard focus again.
-    void requestSearchFocus();
 
     // ---- Panel life, refreshes, updates and the tour ----
     // The panel is about to appear: reachability, insights, and discovery or suggestions.
@@ -205,12 +203,8 @@ public:
     void refreshInsights();
     // Hides the panel and starts a check for updates the person asked for.
     void checkForUpdates();
-    // Records a finished getting-started step (once each, only while the tour is shown).
-    void completeTourStep(TourStep step);
     // Onboarding done, folders kept and the tour not dismissed.
     bool isTourActive() const;
-    // Hides the tour for good.
-    void dismissTour();
 
     // ---- Search and opening ----
     // The query, trimmed of spaces and tabs, is not empty.
@@ -232,7 +226,6 @@ public:
     std::optional<FolderLocation> location(const QUuid& id) const;
     std::optional<QString> name(const QUuid& id) const;
     QHash<QString, Homonym> suggestionHomonyms() const;
-    QHash<QString, Homonym> searchHomonyms() const;
     QHash<QString, Homonym> onboardingHomonyms() const;
 
     // ---- The spread (its work in spreadController()) ----
@@ -241,10 +234,8 @@ public:
     // When a spread may be shown now.
     void showSpread(const QUuid& folderID, const std::optional<QUuid>& tile,
         std::shared_ptr<const SpreadContents> contents, bool held);
-    void closeSpread(bool deferred);
     // Space: starts loading the selected folder's spread; true when it started.
     bool spreadSelection();
-    void moveSpreadFocus(SpreadMove move);
     bool openSpreadFocus(Qt::KeyboardModifiers modifiers);
     // Opening an item leaves the panel unless it is pinned open.
     void openSpreadItem(const QUrl& url, bool isFolder, Qt::KeyboardModifiers modifiers);
@@ -264,11 +255,8 @@ public:
     // Kept folders move into the theme at once; new ones join in one change, a large batch once
     // checked on disk off the GUI thread.
     void addFolders(const QList<QUrl>& urls, const std::optional<QUuid>& toTheme = std::nullopt);
-    QFuture<void> sortAll();
     // lastSort while nothing has changed the arrangement since.
     std::optional<SortReport> undoableSort() const;
-    void undoSort();
-    void dismissSortReport();
     // Settings' "Start Over": the library is emptied and onboarding begins again, and the
     // last sort and the highlights of new folders go with it.
     void startOver();
@@ -290,13 +278,9 @@ public:
     void finishEditingTheme(const QUuid& themeID, const std::optional<QString>& name);
     QFuture<void> suggestAlias(const QUuid& folderID);
     void acceptAliasSuggestion();
-    void removeSuggestion(const FolderDiscovery::Candidate& candidate);
-    // "Not interested": the suggestion goes, and its folder is never suggested again.
-    void dismissSuggestion(const FolderDiscovery::Candidate& candidate);
     // Onboarding's "Keep": the chosen folders are kept, highlighted and sorted; the future
     // ends once they are sorted.
     QFuture<void> finishOnboarding();
-    void completeOnboarding();
 
     // ---- Library edits: additions (AppModel_Library.cpp) ----
     // Folders chosen in the folder chooser arrive this long after the panel is back.

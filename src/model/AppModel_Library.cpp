@@ -31,7 +31,7 @@ QStringList localPaths(const QList<QUrl>& urls)
 {
     QStringList paths;
     for (const QUrl& url : urls) {
-        if (const std::optional<QString> path = DragSupport::localPath(url))
+        if (const std::optional<QString> path = Files::localPath(url))
             paths.append(*path);
     }
     return paths;
@@ -143,7 +143,7 @@ void AppModel::foldersAdded(const QList<FolderItem>& added, const std::optional<
 
     // Folders that came without a theme are sorted at once; nobody waits for it.
     if (!target)
-        m_sortController->run(added, true, false, {});
+        m_sortController->run(added, { .offersLockedThemes = true, .recordsUndo = false }, {});
 
     m_sortController->scheduleFreshRemoval(ids);
     refreshInsights();
@@ -151,24 +151,9 @@ void AppModel::foldersAdded(const QList<FolderItem>& added, const std::optional<
 
 // ---- Sorting ----
 
-QFuture<void> AppModel::sortAll()
-{
-    return m_sortController->sortAll();
-}
-
 std::optional<SortReport> AppModel::undoableSort() const
 {
     return m_sortController->undoableSort();
-}
-
-void AppModel::undoSort()
-{
-    m_sortController->undoSort();
-}
-
-void AppModel::dismissSortReport()
-{
-    m_sortController->dismissSortReport();
 }
 
 void AppModel::startOver()
@@ -321,7 +306,7 @@ void AppModel::finishEditingTheme(const QUuid& themeID, const std::optional<QStr
     if (name)
         renameTheme(themeID, *name);
     setEditingThemeID(std::nullopt);
-    requestSearchFocus();
+    m_searchController->requestFocus();
 }
 
 // ---- Names ----
@@ -359,16 +344,6 @@ void AppModel::acceptAliasSuggestion()
 
 // ---- Suggestions and onboarding ----
 
-void AppModel::removeSuggestion(const FolderDiscovery::Candidate& candidate)
-{
-    m_onboardingController->removeSuggestion(candidate);
-}
-
-void AppModel::dismissSuggestion(const FolderDiscovery::Candidate& candidate)
-{
-    m_onboardingController->dismissSuggestion(candidate);
-}
-
 QFuture<void> AppModel::finishOnboarding()
 {
     QList<FolderItem> added;
@@ -387,17 +362,12 @@ QFuture<void> AppModel::finishOnboarding()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     // The highlight lasts through the sort and its own time beyond.
-    m_sortController->run(added, true, false, [this, ids, promise] {
+    m_sortController->run(added, { .offersLockedThemes = true, .recordsUndo = false }, [this, ids, promise] {
         m_sortController->scheduleFreshRemoval(ids);
-        requestSearchFocus();
+        m_searchController->requestFocus();
         promise->finish();
     });
     return promise->future();
-}
-
-void AppModel::completeOnboarding()
-{
-    m_onboardingController->completeOnboarding();
 }
 
 // ---- Library edits the views make ----
@@ -460,7 +430,7 @@ void AppModel::setColumnCount(qint64 count)
 
 void AppModel::setThemeLocked(const QUuid& themeID, bool locked)
 {
-    m_store->setTheme(themeID, locked);
+    m_store->setThemeLocked(themeID, locked);
 }
 
 void AppModel::setThemeTint(const QUuid& themeID, ThemeTint tint)

@@ -118,7 +118,7 @@ void AppModel::open(const QUuid& id, OpenMode mode)
     }
     if (folder)
         m_store->recordVisit(id);
-    completeTourStep(TourStep::open);
+    m_onboardingController->completeTourStep(TourStep::open);
     switch (mode) {
     case OpenMode::open: workspace.open(path); break;
     case OpenMode::reveal: workspace.reveal({ path }); break;
@@ -192,11 +192,6 @@ QHash<QString, Homonym> AppModel::suggestionHomonyms() const
         pairs.append({ folder.path, folder.displayName() });
     appendCandidates(pairs, onboarding().suggestions());
     return Homonym::homonyms(pairs);
-}
-
-QHash<QString, Homonym> AppModel::searchHomonyms() const
-{
-    return m_searchController->homonyms();
 }
 
 QHash<QString, Homonym> AppModel::onboardingHomonyms() const

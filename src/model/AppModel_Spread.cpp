@@ -19,11 +19,6 @@ void AppModel::showSpread(
         m_spreadController->show(folderID, tile, std::move(contents), held);
 }
 
-void AppModel::closeSpread(bool deferred)
-{
-    m_spreadController->close(deferred);
-}
-
 bool AppModel::spreadSelection()
 {
     if (!m_selection)
@@ -41,11 +36,6 @@ bool AppModel::spreadSelection()
     return true;
 }
 
-void AppModel::moveSpreadFocus(SpreadMove move)
-{
-    m_spreadController->moveFocus(move);
-}
-
 bool AppModel::openSpreadFocus(Qt::KeyboardModifiers modifiers)
 {
     const std::optional<SpreadTarget> target = m_spreadController->focusedTarget();
@@ -59,7 +49,9 @@ void AppModel::openSpreadItem(const QUrl& url, bool isFolder, Qt::KeyboardModifi
 {
     if (!m_spreadController->openItem(url, isFolder, modifiers))
         return;
-    m_spreadController->close(m_isPinnedOpen);
+    // A pinned panel stays: its spread's items go back in sight.
+    m_spreadController->close(
+        m_isPinnedOpen ? SpreadController::Close::afterItemsReturn : SpreadController::Close::atOnce);
     if (!m_isPinnedOpen)
         hidePanel();
 }

@@ -66,41 +66,11 @@ void afterDrop(QObject* context, std::function<void()> work)
     QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
 }
 
-bool isLocalFileURL(const QUrl& url)
-{
-    if (!url.isValid() || url.scheme() != QLatin1String("file"))
-        return false;
-    const QString host = url.host();
-    return (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        && !url.path().isEmpty();
-}
-
-std::optional<QString> localPath(const QUrl& url)
-{
-    if (!url.isLocalFile())
-        return std::nullopt;
-    const QString host = url.host();
-    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    // The name's bytes as the file system has them. Bytes that are not UTF-8 have no text of
-    // their own: the text put in their place (U+FFFD) would name another file, and so would
-    // a path cut short at a NUL. Such a path is refused.
-    const QByteArray encoded = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    if (!encoded.startsWith('/') || encoded.contains('\0'))
-        return std::nullopt;
-    const QString path = QFile::decodeName(encoded);
-    if (QFile::encodeName(path) != encoded)
-        return std::nullopt;
-    // "link/../report.txt" is a file beside the link's target, not beside the link: the
-    // file system settles "." and "..", never a fold of the text.
-    return Files::physicalPath(path);
-}
-
 QList<QUrl> fileURLs(const QList<QUrl>& urls)
 {
     QList<QUrl> files;
     for (const QUrl& url : urls) {
-        if (!isLocalFileURL(url))
+        if (!Files::isLocalFileUrl(url))
             continue;
         QUrl plain;
         plain.setScheme(QStringLiteral("file"));
@@ -114,7 +84,7 @@ QList<QUrl> folderURLs(const QList<QUrl>& fileURLs)
 {
     QList<QUrl> folders;
     for (const QUrl& url : fileURLs) {
-        if (const std::optional<QString> path = localPath(url); path && isFolder(*path))
+        if (const std::optional<QString> path = Files::localPath(url); path && isFolder(*path))
             folders.append(url);
     }
     return folders;
@@ -158,7 +128,7 @@ bool containsFolder(const QMimeData* data)
     if (!data || !data->hasUrls())
         return false;
     for (const QUrl& url : fileURLs(data->urls())) {
-        if (const std::optional<QString> path = localPath(url); path && isFolder(*path))
+        if (const std::optional<QString> path = Files::localPath(url); path && isFolder(*path))
             return true;
     }
     return false;

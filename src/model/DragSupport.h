@@ -49,14 +49,6 @@ void accept(QDropEvent& event, Qt::DropAction operation);
 // `context` lives: a view rebuilt by the change never goes in the middle of its own event.
 void afterDrop(QObject* context, std::function<void()> work);
 
-// Whether the URL names a local file.
-bool isLocalFileURL(const QUrl& url);
-// The path of what a local file URL with an absolute path names, as the file system reads
-// it ("." and ".." settled there, Files::physicalPath); none for anything else, and none for
-// a path whose bytes no text stands for (not UTF-8, or holding a NUL), so that nothing acts
-// on another file in its place.
-std::optional<QString> localPath(const QUrl& url);
-
 // The local file URLs among `urls`, in order, without host and with the path's bytes as they
 // came (never through text).
 QList<QUrl> fileURLs(const QList<QUrl>& urls);

@@ -2,8 +2,8 @@
 
 #include "library/FolderStore.h"
 #include "model/AnimationContext.h"
-#include "model/DragSupport.h"
 #include "model/Springs.h"
+#include "platform/Files.h"
 #include "platform/Logging.h"
 
 #include <QPromise>
@@ -89,7 +89,7 @@ void DropController::dropFolders(const QList<QUrl>& urls, const QUuid& onto)
 
     AnimationContext animation(Springs::reorder);
     for (const QUrl& url : urls) {
-        const std::optional<QString> path = DragSupport::localPath(url);
+        const std::optional<QString> path = Files::localPath(url);
         if (!path)
             continue;
         if (const std::optional<FolderItem> kept = m_store->folder(*path))
@@ -120,9 +120,9 @@ QFuture<bool> DropController::dropFiles(const QList<QUrl>& urls, const QUuid& on
     request.modifiers = modifiers;
     for (const QUrl& url : urls) {
         // Only files of this computer; anything else counts as nothing done.
-        if (const std::optional<QString> path = DragSupport::localPath(url))
+        if (const std::optional<QString> path = Files::localPath(url))
             request.items.append(*path);
-        else if (DragSupport::isLocalFileURL(url))
+        else if (Files::isLocalFileUrl(url))
             qCCritical(lcApp, "Drop failed: %s",
                 qUtf8Printable(QStringLiteral("\u201C%1\u201D was left where it is: its name is not UTF-8 text, and "
                                               "no other name may stand for it.")

@@ -1,6 +1,7 @@
 #include "model/DropInfo.h"
 
 #include "model/DragSupport.h"
+#include "platform/Files.h"
 
 #include <QMimeData>
 
@@ -14,7 +15,7 @@ DragReading DragReading::of(const QMimeData* data)
     reading.hasURLs = !urls.isEmpty();
     reading.fileURLs = DragSupport::fileURLs(urls);
     for (const QUrl& url : std::as_const(reading.fileURLs)) {
-        const std::optional<QString> path = DragSupport::localPath(url);
+        const std::optional<QString> path = Files::localPath(url);
         if (!path)
             continue;
         reading.paths.insert(*path);

@@ -61,20 +61,13 @@ QFuture<void> SortController::sortAll()
         m_environment.feedback->beep();
         return QtFuture::makeReadyFuture();
     }
-    return sortAllFolders(candidates, false, true);
-}
-
-QFuture<void> SortController::sortAllFolders(
-    const QList<FolderItem>& folders, bool includeLockedThemes, bool recordsUndo)
-{
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    run(folders, includeLockedThemes, recordsUndo, [promise] { promise->finish(); });
+    run(candidates, { .offersLockedThemes = false, .recordsUndo = true }, [promise] { promise->finish(); });
     return promise->future();
 }
 
-void SortController::run(
-    const QList<FolderItem>& folders, bool includeLockedThemes, bool recordsUndo, std::function<void()> done)
+void SortController::run(const QList<FolderItem>& folders, Options options, std::function<void()> done)
 {
     if (folders.isEmpty()) {
         if (done)
@@ -110,7 +103,7 @@ void SortController::run(
 
     QList<Theme> offered;
     for (const Theme& theme : m_store->themes()) {
-        if (theme.isLocked && !includeLockedThemes)
+        if (theme.isLocked && !options.offersLockedThemes)
             continue;
         if (theme.isPlaceholder && m_store->folders(theme.id).isEmpty())
             continue;
@@ -128,21 +121,19 @@ void SortController::run(
             members[*folder.themeID].append(folder.displayName());
     }
 
-    const auto apply
-        = [this, wellKnown, before, versionBefore, includeLockedThemes, recordsUndo, done](ThemePlanResult plan) {
-              if (!wellKnown.isEmpty())
-                  plan.themes.prepend(HeuristicClassifier::essentials(wellKnown));
-              const bool changedMeanwhile = m_store->arrangementVersion() != versionBefore;
-              {
-                  AnimationContext animation(Springs::sortApplied);
-                  applySort(plan, includeLockedThemes, recordsUndo, changedMeanwhile, before);
-              }
-              if (m_settings->soundsEnabled())
-                  m_environment.sounds->play(SoundEffects::Effect::chime);
-              m_environment.feedback->haptic(Feedback::HapticPattern::levelChange);
-              if (done)
-                  done();
-          };
+    const auto apply = [this, wellKnown, before, versionBefore, options, done](ThemePlanResult plan) {
+        if (!wellKnown.isEmpty())
+            plan.themes.prepend(HeuristicClassifier::essentials(wellKnown));
+        {
+            AnimationContext animation(Springs::sortApplied);
+            applySort(plan, options, before, versionBefore);
+        }
+        if (m_settings->soundsEnabled())
+            m_environment.sounds->play(SoundEffects::Effect::chime);
+        m_environment.feedback->haptic(Feedback::HapticPattern::levelChange);
+        if (done)
+            done();
+    };
 
     if (!rest.isEmpty()) {
         // The classifier never fails; should its answer be lost all the same, the sort
@@ -155,14 +146,15 @@ void SortController::run(
     }
 }
 
-void SortController::applySort(const ThemePlanResult& plan, bool includeLockedThemes, bool recordsUndo,
-    bool changedMeanwhile, const FolderStore::Arrangement& before)
+void SortController::applySort(const ThemePlanResult& plan, Options options, const FolderStore::Arrangement& before,
+    qint64 versionBefore)
 {
-    m_store->applyThemePlan(plan, includeLockedThemes);
+    const bool changedMeanwhile = m_store->arrangementVersion() != versionBefore;
+    m_store->applyThemePlan(plan, options.offersLockedThemes);
     if (m_state->m_pendingSorts > 0)
         --m_state->m_pendingSorts;
     setIsSorting(m_state->m_pendingSorts > 0);
-    if (recordsUndo && !changedMeanwhile)
+    if (options.recordsUndo && !changedMeanwhile)
         m_state->setLastSort(makeSortReport(before, *m_store));
     else
         m_state->setLastSort(std::nullopt);

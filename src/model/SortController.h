@@ -43,13 +43,19 @@ public:
     const SortState& state() const { return *m_state; }
     SortState& state() { return *m_state; }
 
+    // What a sort may do beyond filing the folders it was given.
+    struct Options {
+        // Locked themes are offered too (folders just added may go into any theme; "Sort
+        // All" leaves the person's own themes as they are).
+        bool offersLockedThemes = false;
+        // The report stays for the banner and its undo.
+        bool recordsUndo = false;
+    };
+
     // "Sort All": every folder not held by a lock; a beep when there is none.
     QFuture<void> sortAll();
-    QFuture<void> sortAllFolders(const QList<FolderItem>& folders, bool includeLockedThemes, bool recordsUndo);
     // Runs a sort to the end (classifier or pause, then the plan) and calls `done` after it.
-    void run(const QList<FolderItem>& folders, bool includeLockedThemes, bool recordsUndo, std::function<void()> done);
-    void applySort(const ThemePlanResult& plan, bool includeLockedThemes, bool recordsUndo, bool changedMeanwhile,
-        const FolderStore::Arrangement& before);
+    void run(const QList<FolderItem>& folders, Options options, std::function<void()> done);
     static SortReport makeSortReport(const FolderStore::Arrangement& before, const FolderStore& after);
     // What the sort banner says of a report: the moved count, the new themes and the removed ones.
     QString sortReportText(const SortReport& report) const;
@@ -73,6 +79,10 @@ private:
     // Tests stage a sort running through it (tests/support/ModelStaging.h).
     friend struct ModelStaging;
     void setIsSorting(bool sorting);
+    // Applies the plan of a sort that started at `before` (the store's version then
+    // `versionBefore`): a report to undo only when nothing changed the arrangement meanwhile.
+    void applySort(const ThemePlanResult& plan, Options options, const FolderStore::Arrangement& before,
+        qint64 versionBefore);
 
     FolderStore* m_store;
     AppSettings* m_settings;

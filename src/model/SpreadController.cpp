@@ -94,14 +94,14 @@ void SpreadController::clear()
     setIsPointerOnSpread(false);
 }
 
-void SpreadController::close(bool deferred)
+void SpreadController::close(Close when)
 {
     m_task.cancel();
     if (!m_state->spread())
         return;
     m_state->setIsSpreadOut(false);
     m_state->setSpreadFocus(std::nullopt);
-    if (!deferred) {
+    if (when == Close::atOnce) {
         clear();
         return;
     }
@@ -128,13 +128,13 @@ void SpreadController::hoverChanged()
     if (m_state->spread()->isHeld) {
         if (!hovered || *hovered == m_state->spread()->folderID)
             return;
-        close(true);
+        close(Close::afterItemsReturn);
         return;
     }
     if (hovered == m_state->spread()->folderID || m_state->isPointerOnSpread() || m_state->isDraggingFromSpread())
         return;
     // Moving from the tile onto the spread, or back, within the grace keeps it out.
-    m_task = m_environment.scheduler->after(graceDelay, this, [this] { close(true); });
+    m_task = m_environment.scheduler->after(graceDelay, this, [this] { close(Close::afterItemsReturn); });
 }
 
 void SpreadController::moveFocus(Move move)
@@ -207,11 +207,11 @@ void SpreadController::endDrag()
     if (!m_state->isDraggingFromSpread())
         return;
     m_state->setIsDraggingFromSpread(false);
-    close(true);
+    close(Close::afterItemsReturn);
 }
 
 void SpreadController::panelDidClose()
 {
     m_state->setIsDraggingFromSpread(false);
-    close(false);
+    close(Close::atOnce);
 }

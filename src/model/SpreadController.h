@@ -50,8 +50,10 @@ public:
     // Shows the spread of a folder that is kept and found and has anything to show.
     void show(const QUuid& folderID, const std::optional<QUuid>& tile, std::shared_ptr<const SpreadContents> contents,
         bool held);
-    // Puts the spread back: at once, or after the views have put its items back (deferred).
-    void close(bool deferred);
+    // Puts the spread back: its record cleared at once, or kept until the views have put its
+    // items back.
+    enum class Close { atOnce, afterItemsReturn };
+    void close(Close when);
     // Every real change re-evaluates the hover spread.
     void setIsPointerOnSpread(bool onSpread);
     // The hovered folder changed: an unheld spread closes after a grace, a held one when

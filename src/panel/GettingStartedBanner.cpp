@@ -328,7 +328,7 @@ void GettingStartedBanner::refresh()
 void GettingStartedBanner::hideTour()
 {
     AnimationContext animation(Springs::contentSettle);
-    m_model->dismissTour();
+    m_model->onboardingController().dismissTour();
 }
 
 void GettingStartedBanner::paintEvent(QPaintEvent*)

@@ -366,7 +366,7 @@ void OnboardingView::toggle(const FolderDiscovery::Candidate& candidate)
 void OnboardingView::skip()
 {
     AnimationContext animation(Springs::onboardingSkip);
-    m_model->completeOnboarding();
+    m_model->onboardingController().completeOnboarding();
 }
 
 void OnboardingView::addSelected()

@@ -144,7 +144,7 @@ PanelHeader::PanelHeader(AppModel* model, QWidget* parent)
     });
     connect(m_sort, &QAbstractButton::clicked, this, [this] {
         if (m_model)
-            m_model->sortAll();
+            m_model->sortController().sortAll();
     });
     connect(m_add, &QAbstractButton::clicked, this, [this] {
         if (m_model)

@@ -48,27 +48,27 @@ PanelKeyboard::Decision PanelKeyboard::decide(const QKeyEvent& event, const Stat
     switch (event.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return { Kind::Submit };
-    case Qt::Key_Down: return state.spreadHeld ? spread(Move::down) : select(+1);
-    case Qt::Key_Up: return state.spreadHeld ? spread(Move::up) : select(-1);
+    case Qt::Key_Down: return state.hasSpread ? spread(Move::down) : select(+1);
+    case Qt::Key_Up: return state.hasSpread ? spread(Move::up) : select(-1);
     case Qt::Key_Right:
-        if (state.spreadHeld)
+        if (state.hasSpread)
             return spread(Move::right);
         return state.queryEmpty ? select(+1) : Decision {};
     case Qt::Key_Left:
-        if (state.spreadHeld)
+        if (state.hasSpread)
             return spread(Move::left);
         return state.queryEmpty ? select(-1) : Decision {};
     case Qt::Key_Tab:
     case Qt::Key_Backtab: {
         const bool backward = event.key() == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier)
             || event.text() == QString(QChar(backTab));
-        if (state.spreadHeld)
+        if (state.hasSpread)
             return spread(backward ? Move::previous : Move::next);
         return select(backward ? -1 : +1);
     }
     case Qt::Key_Escape: return { Kind::Escape };
     case Qt::Key_Space:
-        if (state.spreadHeld)
+        if (state.hasSpread)
             return { Kind::CloseSpread };
         return state.queryEmpty ? Decision { Kind::SpreadSelection } : Decision {};
     default: break;
@@ -107,10 +107,10 @@ bool PanelKeyboard::perform(const Decision& decision, Qt::KeyboardModifiers modi
     case Kind::PassOn: return false;
     case Kind::Submit: model.openSelection(modifiers); return true;
     case Kind::MoveSelection: model.moveSelection(decision.step); return true;
-    case Kind::MoveSpreadFocus: model.moveSpreadFocus(decision.move); return true;
+    case Kind::MoveSpreadFocus: model.spreadController().moveFocus(decision.move); return true;
     case Kind::Escape:
         if (model.spreading().hasSpread())
-            model.closeSpread(true);
+            model.spreadController().close(SpreadController::Close::afterItemsReturn);
         else if (model.editingThemeID())
             model.setEditingThemeID(std::nullopt);
         else if (!model.search().query().isEmpty())
@@ -118,10 +118,10 @@ bool PanelKeyboard::perform(const Decision& decision, Qt::KeyboardModifiers modi
         else
             model.hidePanel();
         return true;
-    case Kind::CloseSpread: model.closeSpread(true); return true;
+    case Kind::CloseSpread: model.spreadController().close(SpreadController::Close::afterItemsReturn); return true;
     case Kind::SpreadSelection: return model.spreadSelection();
     case Kind::OpenItem: model.openItem(decision.number); return true;
-    case Kind::UndoSort: model.undoSort(); return true;
+    case Kind::UndoSort: model.sortController().undoSort(); return true;
     case Kind::Quit:
         if (quit)
             quit();

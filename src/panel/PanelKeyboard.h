@@ -40,7 +40,7 @@ public:
 
     // What the decision depends on, read from the model at the moment of the key press.
     struct State {
-        bool spreadHeld = false;
+        bool hasSpread = false; // a spread is out or still being put back
         // The raw text, spaces included: ← → and Space move the caret or type once it holds anything.
         bool queryEmpty = true;
         bool canUndoSort = false;

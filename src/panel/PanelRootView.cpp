@@ -615,7 +615,7 @@ void PanelRootView::installHomonyms()
     if (!m_model)
         return;
     if (m_model->isSearching())
-        Homonyms::install(m_results, m_model->searchHomonyms());
+        Homonyms::install(m_results, m_model->searchController().homonyms());
     else
         Homonyms::install(m_boardGroup, m_model->suggestionHomonyms());
 }
@@ -790,7 +790,7 @@ void PanelRootView::leaveEvent(QEvent* event)
         return;
     const std::optional<AppModel::Spread>& spread = m_model->spreading().spread();
     if (spread && !spread->isHeld && m_model->spreading().isSpreadOut())
-        m_model->closeSpread(true);
+        m_model->spreadController().close(SpreadController::Close::afterItemsReturn);
 }
 
 void PanelRootView::scheduleMeasure()

@@ -152,7 +152,7 @@ QWidget* SettingsView::buildGeneral()
 
     // Shortcut and login.
     auto* first = new Section(kPlateWidth, page);
-    m_recorder = new ShortcutRecorder(m_hotKeys, page);
+    m_recorder = new ShortcutRecorder(m_hotKeys, m_model.environment().scheduler, page);
     m_recorder->setObjectName(QStringLiteral("shortcutRecorder"));
     m_recorder->setCombo(settings.hotKey());
     first->addRow(tr("Shortcut"), m_recorder, ShortcutRecorder::kShakeRoom);
@@ -486,7 +486,7 @@ void SettingsView::startOver()
 void SettingsView::sortAllAgain()
 {
     // Not waited for: the sort belongs to the model, and the panel shows it running.
-    m_model.sortAll();
+    m_model.sortController().sortAll();
     m_model.showPanel();
 }
 
@@ -521,7 +521,7 @@ QString SettingsView::modelDetails(const LanguageModel& languageModel, FolderInt
     case FolderIntelligence::Status::TurnedOff: return {};
     case FolderIntelligence::Status::Ready:
         return tr("Model “%1” on the server at %2").arg(OutsideText::inSentence(languageModel.modelName()), server);
-    case FolderIntelligence::Status::AppleIntelligenceNotEnabled: return tr("Looked for a server at %1").arg(server);
+    case FolderIntelligence::Status::ServerMissing: return tr("Looked for a server at %1").arg(server);
     default: return tr("Server at %1").arg(server);
     }
 }

@@ -7,11 +7,11 @@
 #include "model/Springs.h"
 #include "platform/HotKeyCodes.h"
 #include "platform/KeyEventCodes.h"
+#include "platform/Scheduler.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -29,9 +29,10 @@ constexpr quint64 kCommandKeys = HotKeyCodes::ControlFlag | HotKeyCodes::OptionF
 
 } // namespace
 
-ShortcutRecorder::ShortcutRecorder(HotKeyCenter& hotKeys, QWidget* parent)
+ShortcutRecorder::ShortcutRecorder(HotKeyCenter& hotKeys, std::shared_ptr<Scheduler> scheduler, QWidget* parent)
     : QAbstractButton(parent)
     , m_hotKeys(hotKeys)
+    , m_scheduler(std::move(scheduler))
     , m_shake(new AnimatedValue(this, 0, [this] { update(); }))
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -167,7 +168,7 @@ void ShortcutRecorder::refuse()
     setRejected(true);
     QApplication::beep();
     // Each refused key clears the flag after its own time, as the shake asks.
-    QTimer::singleShot(kRejectedDuration, this, [this] { setRejected(false); });
+    m_scheduler->after(kRejectedDuration, this, [this] { setRejected(false); });
     emit refused();
 }
 

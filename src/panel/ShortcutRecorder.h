@@ -4,11 +4,13 @@
 
 #include <QAbstractButton>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class AnimatedValue;
 class HotKeyCenter;
 class QKeyEvent;
+class Scheduler;
 
 // The settings window's shortcut field. A click starts recording: the next key press with
 // Ctrl, Alt or Super held (or F1–F20 alone) becomes the hot key; Backspace or Delete clear
@@ -28,7 +30,8 @@ public:
     // Blank room on both sides of the button, where the shake swings.
     static constexpr int kShakeRoom = 10;
 
-    explicit ShortcutRecorder(HotKeyCenter& hotKeys, QWidget* parent = nullptr);
+    // A refused key's time runs on `scheduler`.
+    ShortcutRecorder(HotKeyCenter& hotKeys, std::shared_ptr<Scheduler> scheduler, QWidget* parent = nullptr);
     ~ShortcutRecorder() override;
 
     // The hot key shown (the setting); setting it changes only what is shown.
@@ -69,6 +72,7 @@ private:
     QRectF bezelRect() const;
 
     HotKeyCenter& m_hotKeys;
+    std::shared_ptr<Scheduler> m_scheduler;
     std::optional<KeyCombo> m_combo;
     bool m_isRecording = false;
     bool m_rejected = false;

@@ -108,11 +108,11 @@ void SortUndoBanner::refresh()
 
 void SortUndoBanner::undo()
 {
-    m_model->undoSort();
+    m_model->sortController().undoSort();
 }
 
 void SortUndoBanner::keep()
 {
     AnimationContext animation(Springs::contentSettle);
-    m_model->dismissSortReport();
+    m_model->sortController().dismissSortReport();
 }

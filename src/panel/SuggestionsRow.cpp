@@ -117,7 +117,7 @@ void SuggestionsRow::add(const FolderDiscovery::Candidate& candidate)
 {
     {
         AnimationContext animation(Springs::contentSettle);
-        m_model->removeSuggestion(candidate);
+        m_model->onboardingController().removeSuggestion(candidate);
     }
     m_model->addFolders({ candidate.url });
 }
@@ -125,7 +125,7 @@ void SuggestionsRow::add(const FolderDiscovery::Candidate& candidate)
 void SuggestionsRow::dismiss(const FolderDiscovery::Candidate& candidate)
 {
     AnimationContext animation(Springs::contentSettle);
-    m_model->dismissSuggestion(candidate);
+    m_model->onboardingController().dismissSuggestion(candidate);
 }
 
 bool SuggestionsRow::eventFilter(QObject* watched, QEvent* event)

@@ -174,7 +174,6 @@ void DragWatcher::endDrag()
     m_dragging = false;
     m_inAreaSince.reset();
     m_restedThisStay = false;
-    emit dragEnded();
 }
 
 void DragWatcher::forgetDrag()

@@ -52,10 +52,6 @@ public:
     bool start();
     bool isStarted() const { return m_connection != nullptr; }
 
-    bool isDragging() const { return m_dragging; }
-    // Whether the pointer is being read now (only while a drag is under way).
-    bool isReadingPointer() const { return m_pointerTask.isPending(); }
-
     // The drag whose source holds the selection now (also after its button was let go).
     // A new one at every change of the selection's owner; 0 before any drag.
     quint64 drag() const { return m_drag; }
@@ -76,7 +72,6 @@ public:
 
 signals:
     void dragStarted();
-    void dragEnded();
     // The drag has stayed restTime within the rest area since it came into it; once per stay.
     void rested();
     // The current drag's source answered the question of what it carries.

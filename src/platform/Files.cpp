@@ -135,4 +135,25 @@ bool isValidUtf8Path(const QByteArray& encoded)
     return !decoder.hasError();
 }
 
+bool isLocalFileUrl(const QUrl& url)
+{
+    if (!url.isValid() || url.scheme() != QLatin1String("file") || url.path().isEmpty())
+        return false;
+    const QString host = url.host();
+    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<QString> localPath(const QUrl& url)
+{
+    if (!isLocalFileUrl(url))
+        return std::nullopt;
+    // The name's bytes as the file system has them, the escapes decoded here: text decoded
+    // by QUrl would have put U+FFFD in place of bytes that are not UTF-8.
+    const QByteArray raw = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!raw.startsWith('/') || raw.contains('\0') || !isValidUtf8Path(raw))
+        return std::nullopt;
+    // "link/../report.txt" is a file beside the link's target, not beside the link.
+    return physicalPath(QString::fromUtf8(raw));
+}
+
 } // namespace Files

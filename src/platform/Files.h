@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -46,5 +47,14 @@ bool isSameOrInside(const QString& path, const QString& ancestor);
 
 // Whether the text is a valid UTF-8 encoding as the file system stores names.
 bool isValidUtf8Path(const QByteArray& encoded);
+
+// Whether a URL names a file of this computer: the scheme "file", no host or "localhost" (in
+// any case), and a path.
+bool isLocalFileUrl(const QUrl& url);
+// The path of what such a URL with an absolute path names, as the file system reads it ("."
+// and ".." settled there, physicalPath). None for anything else, and none for a path whose
+// bytes no text stands for (not UTF-8, or holding a NUL): a name put in its place would name
+// another file. The one reading of a file URL, for drops and for other programs' lists alike.
+std::optional<QString> localPath(const QUrl& url);
 
 } // namespace Files

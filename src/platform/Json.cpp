@@ -60,13 +60,6 @@ QJsonObject parseObject(const QByteArray& bytes)
     return doc.object();
 }
 
-QByteArray writeIndented(const QJsonObject& object)
-{
-    JsonWriter writer(JsonWriter::Indented);
-    writer.value(object);
-    return writer.finish();
-}
-
 QByteArray writeCompact(const QJsonObject& object)
 {
     JsonWriter writer(JsonWriter::Compact);

@@ -29,9 +29,8 @@ public:
 // Parses a whole document that must be a JSON object.
 QJsonObject parseObject(const QByteArray& bytes);
 
-// Pretty-printed and compact forms, keys sorted, with every "/" inside a text written
-// as "\/" (the form the files have always had; readers take either).
-QByteArray writeIndented(const QJsonObject& object);
+// The compact form, keys sorted, with every "/" inside a text written as "\/" (the form the
+// files have always had; readers take either).
 QByteArray writeCompact(const QJsonObject& object);
 
 // Identifiers: 36-character upper-case hyphenated text.

@@ -4,8 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-JsonWriter::JsonWriter(Format format)
+JsonWriter::JsonWriter(Format format, Slashes slashes)
     : m_format(format)
+    , m_slashes(slashes)
 {
     m_out.reserve(64 * 1024);
 }
@@ -77,6 +78,17 @@ void JsonWriter::key(QLatin1String name)
     m_afterKey = true;
 }
 
+void JsonWriter::key(const QString& name)
+{
+    if (!m_first)
+        m_out.push_back(',');
+    m_first = false;
+    newline();
+    escaped(name);
+    m_out.append(m_format == Indented ? ": " : ":");
+    m_afterKey = true;
+}
+
 void JsonWriter::string(const QString& text)
 {
     beforeValue();
@@ -134,15 +146,7 @@ void JsonWriter::value(const QJsonValue& v)
         beginObject();
         const QJsonObject o = v.toObject();
         for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
-            // Keys of our files are ASCII; others go through the escaping path.
-            const QString k = it.key();
-            if (!m_first)
-                m_out.push_back(',');
-            m_first = false;
-            newline();
-            escaped(k);
-            m_out.append(m_format == Indented ? ": " : ":");
-            m_afterKey = true;
+            key(it.key());
             value(it.value());
         }
         endObject();
@@ -168,7 +172,7 @@ void JsonWriter::escaped(const QString& text)
             m_out.append(utf8.constData(), std::size_t(utf8.size()));
         }
         run = i + 1;
-        if (c >= 0x20 && c != '"' && c != '\\' && c != '/') {
+        if (c >= 0x20 && c != '"' && c != '\\' && (c != '/' || m_slashes == Slashes::Plain)) {
             m_out.push_back(char(c));
             continue;
         }

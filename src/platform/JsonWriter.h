@@ -9,13 +9,16 @@
 #include <string>
 
 // Writes JSON as a stream, in the layout of QJsonDocument (four spaces a level when
-// indented), with every "/" inside a text written as "\/". Writers of objects give the
-// keys in sorted order themselves. Used for the data files, which can be large and are
-// written on the GUI thread: nothing is built in between.
+// indented), with every "/" inside a text written as "\/" unless told otherwise (the data
+// files have always had it; what goes to another program has the plain "/" that
+// QJsonDocument writes). Writers of objects give the keys in the order they want, sorted
+// for the data files. Used for the data files, which can be large and are written on the
+// GUI thread: nothing is built in between.
 class JsonWriter {
 public:
     enum Format { Indented, Compact };
-    explicit JsonWriter(Format format = Indented);
+    enum class Slashes { Escaped, Plain };
+    explicit JsonWriter(Format format = Indented, Slashes slashes = Slashes::Escaped);
 
     // Room for a document of about this many bytes (the size of the last one written), so that
     // a large document is not moved while it grows.
@@ -25,7 +28,8 @@ public:
     void endObject();
     void beginArray();
     void endArray();
-    void key(QLatin1String name); // then exactly one value
+    void key(QLatin1String name); // then exactly one value; the name as it stands (ASCII)
+    void key(const QString& name); // the same, for any name: escaped as a text is
 
     void string(const QString& text);
     void boolean(bool value);
@@ -45,6 +49,7 @@ private:
     void escaped(const QString& text);
 
     Format m_format;
+    Slashes m_slashes;
     std::string m_out;
     int m_level = 0;
     bool m_first = true;     // no element yet in the current container

@@ -1,5 +1,6 @@
 #include "platform/LanguageModel.h"
 
+#include "platform/JsonWriter.h"
 #include "platform/LanguageModelReply.h"
 
 #include "platform/Logging.h"
@@ -52,25 +53,21 @@ private:
     qint64 m_read = 0;
 };
 
-// One JSON value as compact text.
-QByteArray leafJson(const QJsonValue& value)
-{
-    QByteArray text = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
-    return text.mid(1, text.size() - 2);
-}
-
-// Compact JSON whose objects under "properties" keep the order of their "required" list.
-QByteArray orderedJson(const QJsonValue& value, const QJsonArray& order = {})
+// The schema as written: the objects under "properties" keep the order of their "required"
+// list (the server's grammar, and so the answer, follows it), all other keys sorted.
+void writeSchema(JsonWriter& out, const QJsonValue& value, const QJsonArray& order = {})
 {
     if (value.isArray()) {
-        QByteArray text = "[";
-        const QJsonArray array = value.toArray();
-        for (qsizetype i = 0; i < array.size(); ++i)
-            text += (i ? "," : "") + orderedJson(array.at(i));
-        return text + ']';
+        out.beginArray();
+        for (const QJsonValue& element : value.toArray())
+            writeSchema(out, element);
+        out.endArray();
+        return;
     }
-    if (!value.isObject())
-        return leafJson(value);
+    if (!value.isObject()) {
+        out.value(value);
+        return;
+    }
     const QJsonObject object = value.toObject();
     QStringList keys;
     for (const QJsonValue& name : order) {
@@ -82,14 +79,18 @@ QByteArray orderedJson(const QJsonValue& value, const QJsonArray& order = {})
             keys.append(it.key());
     }
     const QJsonArray required = object.value(QLatin1String("required")).toArray();
-    QByteArray text = "{";
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const QString& key = keys.at(i);
-        const QJsonValue member = object.value(key);
-        text += (i ? "," : "") + leafJson(key) + ':'
-            + (key == QLatin1String("properties") ? orderedJson(member, required) : orderedJson(member));
+    out.beginObject();
+    for (const QString& key : std::as_const(keys)) {
+        out.key(key);
+        writeSchema(out, object.value(key), key == QLatin1String("properties") ? required : QJsonArray());
     }
-    return text + '}';
+    out.endObject();
+}
+
+// Text for another program: compact, and "/" plain, as QJsonDocument writes it.
+JsonWriter requestWriter()
+{
+    return JsonWriter(JsonWriter::Compact, JsonWriter::Slashes::Plain);
 }
 
 } // namespace
@@ -202,7 +203,9 @@ QNetworkReply* LanguageModel::post(const QString& path, const QByteArray& body)
 
 QByteArray LanguageModel::schemaText(const QJsonObject& schema)
 {
-    return orderedJson(schema);
+    JsonWriter out = requestWriter();
+    writeSchema(out, schema);
+    return out.finish();
 }
 
 int LanguageModel::contextLength(qsizetype requestBytes)
@@ -362,30 +365,45 @@ LanguageModelReply* LanguageModel::chat(const QString& instructions, const QStri
         return reply;
     }
 
-    QJsonArray messages;
-    if (!instructions.isEmpty())
-        messages.append(QJsonObject {
-            { QStringLiteral("role"), QStringLiteral("system") }, { QStringLiteral("content"), instructions } });
-    messages.append(
-        QJsonObject { { QStringLiteral("role"), QStringLiteral("user") }, { QStringLiteral("content"), prompt } });
-
-    QJsonObject body {
-        { QStringLiteral("model"), m_modelName },
-        { QStringLiteral("messages"), messages },
-        { QStringLiteral("stream"), false },
-    };
-    const QByteArray format = schemaText(schema);
     // A server's default context may be smaller than the request: it would then drop
     // the start of the prompt without a word.
-    const qsizetype requestBytes = instructions.toUtf8().size() + prompt.toUtf8().size() + format.size();
-    QJsonObject generation { { QStringLiteral("num_ctx"), contextLength(requestBytes) } };
-    if (options.temperature)
-        generation.insert(QStringLiteral("temperature"), *options.temperature);
-    body.insert(QStringLiteral("options"), generation);
+    const qsizetype requestBytes
+        = instructions.toUtf8().size() + prompt.toUtf8().size() + schemaText(schema).size();
+
+    JsonWriter out = requestWriter();
+    out.beginObject();
+    out.key(QLatin1String("messages"));
+    out.beginArray();
+    const auto message = [&out](QLatin1String role, const QString& content) {
+        out.beginObject();
+        out.key(QLatin1String("content"));
+        out.string(content);
+        out.key(QLatin1String("role"));
+        out.string(role);
+        out.endObject();
+    };
+    if (!instructions.isEmpty())
+        message(QLatin1String("system"), instructions);
+    message(QLatin1String("user"), prompt);
+    out.endArray();
+    out.key(QLatin1String("model"));
+    out.string(m_modelName);
+    out.key(QLatin1String("options"));
+    out.beginObject();
+    out.key(QLatin1String("num_ctx"));
+    out.integer(contextLength(requestBytes));
+    if (options.temperature) {
+        out.key(QLatin1String("temperature"));
+        out.value(QJsonValue(*options.temperature));
+    }
+    out.endObject();
+    out.key(QLatin1String("stream"));
+    out.boolean(false);
     // The schema goes in as written, its properties in their order.
-    QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    text.chop(1);
-    text += ",\"format\":" + format + '}';
+    out.key(QLatin1String("format"));
+    writeSchema(out, schema);
+    out.endObject();
+    const QByteArray text = out.finish();
 
     return new LanguageModelReply(this, post(QStringLiteral("api/chat"), text), m_settings.maxResponseBytes, timeout);
 }

@@ -127,21 +127,6 @@ QString defaultFile()
         + QStringLiteral("/recently-used.xbel");
 }
 
-std::optional<QString> localPath(const QString& uri)
-{
-    const QUrl url(uri);
-    if (!url.isValid() || url.scheme() != QLatin1String("file"))
-        return std::nullopt;
-    if (!url.host().isEmpty() && url.host() != QLatin1String("localhost"))
-        return std::nullopt;
-    // Decode the escapes ourselves: the name's bytes must be UTF-8 as they stand.
-    const QByteArray raw = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    if (!raw.startsWith('/') || raw.contains('\0') || !Files::isValidUtf8Path(raw))
-        return std::nullopt;
-    // ".." after a link means what the file system makes of it, not what folding the text does.
-    return Files::physicalPath(QString::fromUtf8(raw));
-}
-
 QList<Entry> parse(const QByteArray& xml)
 {
     QList<Entry> entries;
@@ -157,7 +142,7 @@ QList<Entry> parse(const QByteArray& xml)
             const QStringView name = reader.name();
             if (name == QLatin1String("bookmark")) {
                 current = Entry();
-                const auto path = localPath(attributes.value(QLatin1String("href")).toString());
+                const auto path = Files::localPath(QUrl(attributes.value(QLatin1String("href")).toString()));
                 currentIsFile = path.has_value();
                 if (path)
                     current->path = *path;

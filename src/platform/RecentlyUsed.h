@@ -46,8 +46,4 @@ QStringList recentFolders(const QList<Entry>& entries, int max = 20);
 QList<FolderUse> folderUses(const QList<Entry>& entries, const QDateTime& now = QDateTime::currentDateTimeUtc(),
     int windowDays = 60, int max = 400);
 
-// The local path of a file: URI, or none for other schemes, remote hosts, relative paths and
-// paths that are not valid UTF-8 (which could not be kept without being changed).
-std::optional<QString> localPath(const QString& uri);
-
 } // namespace RecentlyUsed

@@ -66,7 +66,13 @@ bool writeAll(int fd, QByteArrayView bytes, int* err)
     return true;
 }
 
-bool writeThroughTemporary(const QString& path, QByteArrayView bytes, bool journalled, bool durable, QString* error)
+// What a write takes care of beyond the temporary and the rename.
+struct WriteCare {
+    bool notedInJournal = true; // the temporary noted in the leftover journal while it exists
+    bool onDisk = true; // the bytes and the new name on the disk before it counts as written
+};
+
+bool writeThroughTemporary(const QString& path, QByteArrayView bytes, WriteCare care, QString* error)
 {
     const auto fail = [error](const QString& why) {
         if (error)
@@ -88,7 +94,7 @@ bool writeThroughTemporary(const QString& path, QByteArrayView bytes, bool journ
     const QByteArray temporaryName = QFile::encodeName(temporary);
     // Noted before it exists, so that a kill at any moment leaves nothing unaccounted for.
     std::optional<LeftoverJournal::Entry> noted;
-    if (journalled)
+    if (care.notedInJournal)
         noted.emplace(temporary);
 
     const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -100,7 +106,7 @@ bool writeThroughTemporary(const QString& path, QByteArrayView bytes, bool journ
     if (err == 0)
         writeAll(fd, bytes, &err);
     // A full disk may only show here, when the data reaches it.
-    if (err == 0 && durable && ::fsync(fd) != 0)
+    if (err == 0 && care.onDisk && ::fsync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && err == 0 && errno != EINTR)
         err = errno;
@@ -110,7 +116,7 @@ bool writeThroughTemporary(const QString& path, QByteArrayView bytes, bool journ
         ::unlink(temporaryName.constData());
         return fail(errnoText(err));
     }
-    if (durable) {
+    if (care.onDisk) {
         // The new name itself must be on the disk too; the file is already in place, so a
         // failure here changes nothing of what was written.
         const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
@@ -127,12 +133,12 @@ bool writeThroughTemporary(const QString& path, QByteArrayView bytes, bool journ
 
 bool writeAtomically(const QString& path, QByteArrayView bytes, QString* error)
 {
-    return writeThroughTemporary(path, bytes, true, true, error);
+    return writeThroughTemporary(path, bytes, { .notedInJournal = true, .onDisk = true }, error);
 }
 
 bool writeAtomicallyUnjournalled(const QString& path, QByteArrayView bytes, QString* error)
 {
-    return writeThroughTemporary(path, bytes, false, false, error);
+    return writeThroughTemporary(path, bytes, { .notedInJournal = false, .onDisk = false }, error);
 }
 
 bool isSaveTemporaryName(const QString& fileName)

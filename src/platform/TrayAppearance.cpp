@@ -28,7 +28,7 @@ const QString kAppearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kColorSchemeKey = QStringLiteral("color-scheme");
 // Long enough for a tray to draw itself and the icon after a change, short enough to pass
 // unnoticed.
-constexpr int kSettleMs = 250;
+constexpr Scheduler::Duration kSettle { 250 };
 
 xcb_connection_t* connection()
 {
@@ -319,12 +319,10 @@ private:
     uint8_t m_firstXfixesEvent = 0;
 };
 
-TrayAppearance::TrayAppearance(QObject* parent)
+TrayAppearance::TrayAppearance(std::shared_ptr<Scheduler> scheduler, QObject* parent)
     : QObject(parent)
+    , m_scheduler(scheduler ? std::move(scheduler) : std::make_shared<TimerScheduler>())
 {
-    m_settle.setSingleShot(true);
-    m_settle.setInterval(kSettleMs);
-    connect(&m_settle, &QTimer::timeout, this, &TrayAppearance::measure);
     m_watch = new TrayWatch(this);
     if (!m_watch->start()) {
         delete m_watch;
@@ -482,7 +480,8 @@ void TrayAppearance::measureSoon(int tries)
     if (!m_watch || !m_locateIcon)
         return;
     m_triesLeft = tries;
-    m_settle.start();
+    m_settle.cancel();
+    m_settle = m_scheduler->after(kSettle, this, [this] { measure(); });
 }
 
 void TrayAppearance::measure()
@@ -494,5 +493,5 @@ void TrayAppearance::measure()
     if (colour)
         setTrayBackground(colour);
     else if (m_triesLeft-- > 0)
-        m_settle.start();
+        m_settle = m_scheduler->after(kSettle, this, [this] { measure(); });
 }

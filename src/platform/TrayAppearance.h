@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/Scheduler.h"
+
 #include <QColor>
 #include <QDBusVariant>
 #include <QList>
 #include <QObject>
-#include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QImage;
@@ -32,7 +34,8 @@ class TrayAppearance : public QObject {
 public:
     enum class ColorScheme { noPreference, dark, light };
 
-    explicit TrayAppearance(QObject* parent = nullptr);
+    // Waits for the tray to settle on `scheduler` (the real clock when none is given).
+    explicit TrayAppearance(std::shared_ptr<Scheduler> scheduler = {}, QObject* parent = nullptr);
     ~TrayAppearance() override;
 
     std::optional<QColor> trayForeground() const { return m_trayForeground; }
@@ -88,7 +91,8 @@ private:
 
     TrayWatch* m_watch = nullptr;
     std::function<quintptr()> m_locateIcon;
-    QTimer m_settle;
+    std::shared_ptr<Scheduler> m_scheduler;
+    ScheduledTask m_settle;
     int m_triesLeft = 0;
     std::optional<QColor> m_trayForeground;
     std::optional<QColor> m_trayBackground;

@@ -226,7 +226,7 @@ void AppDelegate::applyToggle(PanelController* controller)
     const auto action = ToggleRule::decide(controller->isPanelVisible(), controller->isHiding(),
         controller->lastHideStart(), m_model->environment().scheduler->now());
     switch (action) {
-    case ToggleRule::Action::hide: controller->hide(false); break;
+    case ToggleRule::Action::hide: controller->hide(PanelController::HideCause::person); break;
     case ToggleRule::Action::show: controller->show(); break;
     case ToggleRule::Action::ignore: break;
     }
@@ -247,7 +247,7 @@ void AppDelegate::openSettings()
     // The settings window takes the keyboard: the panel makes way as when it loses it, so a
     // panel held up (pinned open, or sorting) stays beside the settings.
     if (m_panelController)
-        m_panelController->hide(true);
+        m_panelController->hide(PanelController::HideCause::automatic);
     if (!m_settingsWindow) {
         m_settingsWindow = new SettingsView(*m_model);
         // Closing the window keeps it for the next time; the program runs on.

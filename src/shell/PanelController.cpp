@@ -73,7 +73,7 @@ PanelController::PanelController(AppModel& model, QWidget* content, QObject* par
     const QSizeF stored = model.settings().panelSize();
     m_panel = new FloatingPanel(stored.toSize());
     m_clickMonitor = new ClickMonitor(this);
-    connect(m_clickMonitor, &ClickMonitor::pressedElsewhere, this, [this] { hide(true); });
+    connect(m_clickMonitor, &ClickMonitor::pressedElsewhere, this, [this] { hide(HideCause::automatic); });
 
     // The open animation: a fade that plays with motion reduced too, and the bloom and lift,
     // which are not there at all then. The window shows the live panel once all three rest.
@@ -125,7 +125,7 @@ PanelController::PanelController(AppModel& model, QWidget* content, QObject* par
     };
     m_panel->onCancel = [self] {
         if (self)
-            self->hide(false);
+            self->hide(HideCause::person);
     };
     QPointer<AppModel> weakModel(&model);
     m_panel->onModifiedReturn = [weakModel](Qt::KeyboardModifiers modifiers) {
@@ -138,7 +138,7 @@ PanelController::PanelController(AppModel& model, QWidget* content, QObject* par
 
     model.hidePanel = [self] {
         if (self)
-            self->hide(false);
+            self->hide(HideCause::person);
     };
     model.holdChanged = [self](bool held) {
         if (self)
@@ -371,7 +371,7 @@ void PanelController::animateOpen()
     m_lift->launch(0, 1, Springs::panelLift);
 }
 
-void PanelController::hide(bool isAutomatic)
+void PanelController::hide(HideCause cause)
 {
     PanelRules::HideState state;
     state.visible = m_panel->isVisible();
@@ -380,7 +380,7 @@ void PanelController::hide(bool isAutomatic)
     state.pinned = m_model && m_model->isPinnedOpen();
     state.waitingForAlert = m_isWaitingForSystemAlert;
     state.childWindowKey = isChildWindowKey();
-    if (PanelRules::hideRefusal(state, isAutomatic) != PanelRules::HideRefusal::none)
+    if (PanelRules::hideRefusal(state, cause) != PanelRules::HideRefusal::none)
         return;
 
     m_isHiding = true;
@@ -439,7 +439,7 @@ void PanelController::checkFocus()
     if (isSystemAlertOnScreen())
         waitForSystemAlert();
     else
-        hide(true);
+        hide(HideCause::automatic);
 }
 
 bool PanelController::isSystemAlertOnScreen() const
@@ -473,7 +473,7 @@ void PanelController::endSystemAlertWait()
         return;
     m_panel->setLevel(PanelRules::restingLevel(isHeld(), false));
     bringToFront();
-    m_model->requestSearchFocus();
+    m_model->searchController().requestFocus();
 }
 
 void PanelController::holdChanged(bool held)
@@ -490,7 +490,7 @@ void PanelController::holdChanged(bool held)
         break;
     case PanelRules::HoldRelease::takeKeyboard:
         bringToFront();
-        m_model->requestSearchFocus();
+        m_model->searchController().requestFocus();
         break;
     case PanelRules::HoldRelease::checkFocus:
         // Someone works in another program: the panel does not take the keyboard back, and

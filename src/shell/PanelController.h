@@ -2,6 +2,7 @@
 
 #include "platform/Scheduler.h"
 #include "shell/PanelGeometry.h"
+#include "shell/PanelRules.h"
 
 #include <QObject>
 #include <QPointer>
@@ -55,10 +56,10 @@ public:
     // loses the keyboard.
     void show(std::optional<quint32> activationTime = std::nullopt);
     static constexpr Scheduler::Duration keyboardWait = std::chrono::milliseconds(400);
-    // Animates the panel out unless a guard refuses. `isAutomatic` for hides the panel
-    // decides by itself (lost keyboard, click elsewhere, a window of the program
-    // taking the keyboard); false for the person's own.
-    void hide(bool isAutomatic);
+    // Animates the panel out unless a guard refuses (PanelRules::hideRefusal, which lets a
+    // held panel stay only through hides the panel decides by itself).
+    using HideCause = PanelRules::HideCause;
+    void hide(HideCause cause);
 
     // For the toggle rule: visible (closing included), closing, and when the last hide
     // started on the continuous clock (none before the first).

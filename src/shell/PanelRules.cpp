@@ -4,8 +4,9 @@
 
 namespace PanelRules {
 
-HideRefusal hideRefusal(const HideState& state, bool automatic)
+HideRefusal hideRefusal(const HideState& state, HideCause cause)
 {
+    const bool automatic = cause == HideCause::automatic;
     if (!state.visible)
         return HideRefusal::notVisible;
     if (state.hiding)

@@ -16,10 +16,14 @@ struct HideState {
     bool childWindowKey = false;
 };
 
-// The guards, in order: nothing to hide; a hide already running; for a hide the panel
-// decides by itself (`automatic`), a sort, the pin or a system alert holding it; one of
-// the panel's own windows being active (which holds also for hides the person asks for).
-HideRefusal hideRefusal(const HideState& state, bool automatic);
+// Who a hide comes from: the person (Escape, the hot key, the tray icon) or the panel itself
+// (lost keyboard, click elsewhere, a window of the program taking the keyboard).
+enum class HideCause { person, automatic };
+
+// The guards, in order: nothing to hide; a hide already running; for an automatic hide, a
+// sort, the pin or a system alert holding it; one of the panel's own windows being active
+// (which holds also for hides the person asks for).
+HideRefusal hideRefusal(const HideState& state, HideCause cause);
 
 // The level the panel rests at: floating while held or waiting for an alert, else the
 // pop-up level at which it hides when it loses the keyboard.

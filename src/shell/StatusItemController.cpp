@@ -146,7 +146,7 @@ StatusItemController::StatusItemController(
     , m_onSpringOpen(std::move(onSpringOpen))
 {
     // Drawn to suit the tray's background, and again whenever that changes.
-    m_appearance = new TrayAppearance(this);
+    m_appearance = new TrayAppearance(model.environment().scheduler, this);
     m_statusNotifier = TrayAppearance::hasStatusNotifierHost();
     m_icon = restingIcon();
     m_tray = new QSystemTrayIcon(m_icon, this);
@@ -335,11 +335,6 @@ void StatusItemController::hop()
     if (!m_hop || m_hop->parent() != window)
         m_hop = new AnimatedValue(window, 1, [this] { drawHop(); });
     m_hop->launch(0, 1, AnimatedValue::Timing { hopSeconds, QEasingCurve(QEasingCurve::Linear) });
-}
-
-bool StatusItemController::isHopping() const
-{
-    return m_hop && m_hop->isAnimating();
 }
 
 void StatusItemController::drawHop()

@@ -77,7 +77,6 @@ public:
     // The icon moves up and back once, redrawn on the motion clock; a new hop replaces one
     // still running. Nothing where motion is reduced or the icon is no window of ours.
     void hop();
-    bool isHopping() const;
     // How far the hop has lifted the folder (pixels of the 22-pixel icon, up) at `progress`
     // 0…1 of its course: 0, 4, −1, 0 at 0, 0.35, 0.7 and 1, straight in between.
     static qreal hopLift(qreal progress);
@@ -85,7 +84,6 @@ public:
     // Whether a drag resting on the icon opens the panel now: drags are watched and the tray
     // says where the icon is.
     bool springOpens() const;
-    DragWatcher* dragWatcher() const { return m_dragWatcher; }
     // The icon's own window inside an XEmbed tray; none elsewhere.
     QWidget* iconWindow();
 

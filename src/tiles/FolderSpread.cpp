@@ -42,13 +42,13 @@ protected:
     void enterEvent(QEnterEvent*) override
     {
         if (m_spread->m_model)
-            m_spread->m_model->setIsPointerOnSpread(true);
+            m_spread->m_model->spreadController().setIsPointerOnSpread(true);
     }
     void leaveEvent(QEvent*) override
     {
         m_spread->pointerLeft();
         if (m_spread->m_model)
-            m_spread->m_model->setIsPointerOnSpread(false);
+            m_spread->m_model->spreadController().setIsPointerOnSpread(false);
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {

@@ -115,12 +115,12 @@ bool FolderSpread::handleKey(QKeyEvent* event)
         return false;
     publishTargets();
     switch (event->key()) {
-    case Qt::Key_Up: m_model->moveSpreadFocus(AppModel::SpreadMove::up); return true;
-    case Qt::Key_Down: m_model->moveSpreadFocus(AppModel::SpreadMove::down); return true;
-    case Qt::Key_Left: m_model->moveSpreadFocus(AppModel::SpreadMove::left); return true;
-    case Qt::Key_Right: m_model->moveSpreadFocus(AppModel::SpreadMove::right); return true;
-    case Qt::Key_Tab: m_model->moveSpreadFocus(AppModel::SpreadMove::next); return true;
-    case Qt::Key_Backtab: m_model->moveSpreadFocus(AppModel::SpreadMove::previous); return true;
+    case Qt::Key_Up: m_model->spreadController().moveFocus(AppModel::SpreadMove::up); return true;
+    case Qt::Key_Down: m_model->spreadController().moveFocus(AppModel::SpreadMove::down); return true;
+    case Qt::Key_Left: m_model->spreadController().moveFocus(AppModel::SpreadMove::left); return true;
+    case Qt::Key_Right: m_model->spreadController().moveFocus(AppModel::SpreadMove::right); return true;
+    case Qt::Key_Tab: m_model->spreadController().moveFocus(AppModel::SpreadMove::next); return true;
+    case Qt::Key_Backtab: m_model->spreadController().moveFocus(AppModel::SpreadMove::previous); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter: return m_model->openSpreadFocus(event->modifiers());
     default: return false;

@@ -155,7 +155,7 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     connect(m_levitate, &Levitate::poseChanged, this, [this] { redraw(); });
     connect(Appearance::instance(), &Appearance::changed, this, [this] {
         invalidateLabels();
-        refreshGlyph(false);
+        refreshGlyph(GlyphMotion::instant);
     });
 
     FolderStore& store = m_model->store();
@@ -212,7 +212,7 @@ FolderTileView::FolderTileView(AppModel* model, const FolderItem& folder, ThemeT
     // The line under the name (location or homonym) from the start, not only after a change.
     invalidateLabels();
     refreshGlyphContents();
-    refreshGlyph(false);
+    refreshGlyph(GlyphMotion::instant);
     refreshRenaming();
     refreshSpreadSource();
 }
@@ -243,7 +243,7 @@ void FolderTileView::setTint(ThemeTint tint)
         return;
     m_tint = tint;
     invalidateLabels();
-    refreshGlyph(false);
+    refreshGlyph(GlyphMotion::instant);
     refreshSpreadSource();
 }
 
@@ -411,9 +411,9 @@ GlyphInputs FolderTileView::glyphInputs() const
     return inputs;
 }
 
-void FolderTileView::refreshGlyph(bool animated)
+void FolderTileView::refreshGlyph(GlyphMotion motion)
 {
-    m_glyph->setInputs(glyphInputs(), animated);
+    m_glyph->setInputs(glyphInputs(), motion == GlyphMotion::animated);
     redraw();
 }
 
@@ -606,7 +606,7 @@ void FolderTileView::refreshRenaming()
         // The keyboard goes back to the search field (the tile takes none itself), unless
         // another name is being typed now; the pointer may have gone meanwhile.
         if (!InlineNameField::nameFieldHasKeyboard())
-            m_model->requestSearchFocus();
+            m_model->searchController().requestFocus();
         followPointer();
     }
     invalidateLabels();

@@ -205,7 +205,10 @@ private:
     // to stay clear of the sort-origin ring, in the tile's coordinates.
     qreal ringClearance(qreal top, qreal bottom) const;
     void refreshDerived();
-    void refreshGlyph(bool animated = true);
+    // The glyph drawn anew from the tile's state: moving to it, or there at once (a tile just
+    // made, a new tint or appearance).
+    enum class GlyphMotion { animated, instant };
+    void refreshGlyph(GlyphMotion motion = GlyphMotion::animated);
     void refreshGlyphContents();
     void refreshRenaming();
     // Sizes the name field to its text (at least the tile's label width, at most its parent's),

@@ -144,7 +144,7 @@ PoseEffect::Pose RevealOnPresent::pose() const
     const bool reduced = MotionPreference::instance()->reduceMotion();
     PoseEffect::Pose pose = reduced ? PoseEffect::Pose {} : placedAt(rest);
     pose.opacity = std::clamp(p, 0.0, 1.0);
-    pose.blurred = reduced ? 0 : std::clamp(rest, 0.0, 1.0);
+    pose.blurredCopyShare = reduced ? 0 : std::clamp(rest, 0.0, 1.0);
     return pose;
 }
 

@@ -106,5 +106,5 @@ void ThemeNameEditor::end()
         field->deleteLater();
     }
     emit ended(picture, where);
-    m_model->requestSearchFocus();
+    m_model->searchController().requestFocus();
 }

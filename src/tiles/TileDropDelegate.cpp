@@ -5,6 +5,7 @@
 #include "model/AppModel.h"
 #include "model/DragSupport.h"
 #include "model/Springs.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ void TileDropDelegate::dropURLs(const DropInfo& info)
                 return;
             const std::optional<FolderItem> dragged
                 = draggedID ? model->store().folder(*draggedID) : std::nullopt;
-            const std::optional<QString> foundPath = found ? DragSupport::localPath(*found) : std::nullopt;
+            const std::optional<QString> foundPath = found ? Files::localPath(*found) : std::nullopt;
             if (dragged && paths.contains(dragged->path)) {
                 {
                     AnimationContext animation(Springs::reorder);

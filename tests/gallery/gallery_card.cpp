@@ -111,7 +111,7 @@ GALLERY_STATE("card-header-changing")
     CardState changing {};
     auto host = cardWith(3, 330, false, [&changing](CardState& s) { changing = s; });
     FolderStore* store = changing.host->fixture->store.get();
-    store->setTheme(changing.theme.id, true);
+    store->setThemeLocked(changing.theme.id, true);
     changing.host->keepHome(QStringLiteral("Paperwork/Ledgers"), changing.theme.id);
     {
         AnimationContext animation(Spring { 0.5, 0.8 });

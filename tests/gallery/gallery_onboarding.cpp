@@ -70,7 +70,7 @@ std::unique_ptr<QWidget> tour(int done, int width)
     f.store->setHasCompletedOnboarding(true);
     const QList<AppModel::TourStep> steps = OnboardingController::allTourSteps();
     for (int i = 0; i < done; ++i)
-        f.model->completeTourStep(steps[i]);
+        f.model->onboardingController().completeTourStep(steps[i]);
     host->layout->addWidget(new GettingStartedBanner(host->model(), host.get()));
     host->layout->addStretch(1);
     // As the panel lays it out: its height follows the width (the steps go one below the other
@@ -152,7 +152,7 @@ GALLERY_STATE("tour-ticking")
     widget->show();
     QCoreApplication::processEvents();
     auto* host = static_cast<gallery::ModelHost*>(widget.get());
-    host->fixture->model->completeTourStep(OnboardingController::allTourSteps().last());
+    host->fixture->model->onboardingController().completeTourStep(OnboardingController::allTourSteps().last());
     gallery::setTime(0.12);
     return widget;
 }

@@ -64,7 +64,7 @@ public:
     void type(const QString& query)
     {
         model()->setQuery(query);
-        Homonyms::install(results, model()->searchHomonyms());
+        Homonyms::install(results, model()->searchController().homonyms());
     }
 
     // Answers the disk search now waiting with folders made for it.
@@ -84,7 +84,7 @@ public:
             fixture->finder->searches.last().finish(found);
         if (!QTest::qWaitFor([this] { return !model()->search().diskResults().isEmpty(); }, 2000))
             qWarning("gallery: the state did not come in time");
-        Homonyms::install(results, model()->searchHomonyms());
+        Homonyms::install(results, model()->searchController().homonyms());
     }
 
     std::unique_ptr<ModelFixture> fixture;
@@ -126,7 +126,7 @@ GALLERY_STATE("search-results-described")
     scene->fixture->scheduler->advance(SearchController::intelligenceSearchDelay);
     if (!QTest::qWaitFor([&] { return !scene->model()->search().intelligenceResults().isEmpty(); }, 5000))
         qWarning("gallery: the state did not come in time");
-    Homonyms::install(scene->results, scene->model()->searchHomonyms());
+    Homonyms::install(scene->results, scene->model()->searchController().homonyms());
     return finished(std::move(scene));
 }
 

@@ -314,7 +314,7 @@ std::unique_ptr<QWidget> spreadState(const Options& options)
     }
     if (options.backFor) {
         gallery::setTime(1.2);
-        model->closeSpread(true);
+        model->spreadController().close(SpreadController::Close::afterItemsReturn);
         gallery::setTime(1.2 + *options.backFor);
     } else {
         gallery::setTime(options.outFor);

@@ -159,7 +159,7 @@ void tst_FolderIntelligence::statusFollowsTheModelServer_data()
     QTest::addColumn<Status>("expected");
 
     const QStringList one { "test-model:latest" };
-    QTest::newRow("no server") << false << one << "" << false << "" << Status::AppleIntelligenceNotEnabled;
+    QTest::newRow("no server") << false << one << "" << false << "" << Status::ServerMissing;
     QTest::newRow("no model") << true << QStringList() << "" << false << "" << Status::ModelNotReady;
     QTest::newRow("named model missing") << true << one << "mistral" << false << "" << Status::ModelNotReady;
     QTest::newRow("ready") << true << one << "" << false << "" << Status::Ready;
@@ -226,7 +226,7 @@ void tst_FolderIntelligence::statusChangesAreSignalled()
     // The server stops: the next check (as when the panel opens) notices.
     f.server.close();
     f.intelligence->refreshStatus();
-    QTRY_COMPARE(f.intelligence->status(), Status::AppleIntelligenceNotEnabled);
+    QTRY_COMPARE(f.intelligence->status(), Status::ServerMissing);
     QCOMPARE(seen.size(), 5);
 }
 
@@ -236,19 +236,13 @@ void tst_FolderIntelligence::statusTexts_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("ready") << Status::Ready << "On-device AI sorts, names and finds your folders, on this computer.";
     QTest::newRow("turned off") << Status::TurnedOff << "Turned off. Folders are sorted with simple rules.";
-    QTest::newRow("not enabled") << Status::AppleIntelligenceNotEnabled
+    QTest::newRow("no server") << Status::ServerMissing
                                  << "Start a local model server to let on-device AI sort your folders.";
-    QTest::newRow("not eligible") << Status::DeviceNotEligible
-                                  << "This computer does not support on-device AI. Folders are sorted with simple "
-                                     "rules.";
     // The server answers without a model: nothing gets ready by itself, so the text says what to do.
     QTest::newRow("no model") << Status::ModelNotReady
                               << "The model server has no model to use. Download one (for example “ollama pull "
                                  "llama3.2”) or check CUBBYHOLD_MODEL. Folders are sorted with simple rules until "
                                  "then.";
-    QTest::newRow("language") << Status::LanguageNotSupported
-                              << "On-device AI does not support your language yet. Folders are sorted with simple "
-                                 "rules.";
     QTest::newRow("unavailable") << Status::Unavailable
                                  << "On-device AI is unavailable. Folders are sorted with simple rules.";
 }

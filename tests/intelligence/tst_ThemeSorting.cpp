@@ -369,7 +369,7 @@ void tst_ThemeSorting::aModelBackSinceTheLastCheckSorts()
     QFETCH(bool, serverRuns);
     Fixture f(serverRuns, serverRuns ? QStringList() : QStringList { "test-model:latest" });
     QVERIFY(f.settle());
-    QCOMPARE(f.intelligence->status(), serverRuns ? Status::ModelNotReady : Status::AppleIntelligenceNotEnabled);
+    QCOMPARE(f.intelligence->status(), serverRuns ? Status::ModelNotReady : Status::ServerMissing);
     if (serverRuns)
         f.server.setModels({ "test-model:latest" });
     else

@@ -165,12 +165,12 @@ private slots:
             << QList<Probe> { { { 108, 58 }, ink }, { { 152, 102 }, ink }, { { 100, 100 }, white }, { { 130, 108 }, white } };
         // A blur softens both sides of the edge, within the room it is given.
         QTest::newRow("blurred, with room to spread")
-            << Pose { .blur = 12 } << false << true
+            << Pose { .blurRadius = 12 } << false << true
             << QList<Probe> { { { 100, 100 }, ink }, { { 50, 100 }, mix(ink, white, 0.5), 40 },
                    { { 44, 100 }, mix(ink, white, 0.2), 25 }, { { 20, 100 }, white } };
         // Without the room, the blur fades the edge inward only.
         QTest::newRow("blurred, in its own square")
-            << Pose { .blur = 12 } << false << false
+            << Pose { .blurRadius = 12 } << false << false
             << QList<Probe> { { { 100, 100 }, ink }, { { 51, 100 }, mix(ink, white, 0.5), 40 }, { { 47, 100 }, white } };
     }
     void poseGeometry()
@@ -238,11 +238,11 @@ private slots:
         scene.effect->setReach([](const QRectF& view) { return view.adjusted(-30, -30, 30, 30); },
             PoseEffect::Covers::View);
         scene.effect->setBlurredCopy(16);
-        scene.pose.blurred = 0;
+        scene.pose.blurredCopyShare = 0;
         QImage sharp = shot(scene.window, 2);
         QVERIFY(near(pixel(sharp, { 51, 100 }), kInk, 2));
         QVERIFY(near(pixel(sharp, { 48, 100 }), kBackdrop, 2));
-        scene.pose.blurred = 1;
+        scene.pose.blurredCopyShare = 1;
         QImage soft = shot(scene.window, 2);
         QVERIFY(near(pixel(soft, { 100, 100 }), kInk, 4));
         QVERIFY2(near(pixel(soft, { 50, 100 }), mix(kInk, kBackdrop, 0.5), 45), qPrintable(describe(pixel(soft, { 50, 100 }))));
@@ -250,7 +250,7 @@ private slots:
         const QColor outside = pixel(soft, { 44, 100 });
         QVERIFY2(!near(outside, kBackdrop, 10) && !near(outside, kInk, 40), qPrintable(describe(outside)));
         QVERIFY(near(pixel(soft, { 10, 100 }), kBackdrop, 2));
-        scene.pose.blurred = 0.5;
+        scene.pose.blurredCopyShare = 0.5;
         const QColor half = pixel(shot(scene.window, 2), { 44, 100 });
         QVERIFY2(half.green() > outside.green() && half.green() < kBackdrop.green(), qPrintable(describe(half)));
     }

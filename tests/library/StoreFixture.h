@@ -4,7 +4,7 @@
 // might hand-edit it, and counters of arrangement changes and scheduled saves.
 
 #include "library/FolderStore.h"
-#include "platform/Json.h"
+#include "platform/JsonWriter.h"
 #include "support/FakeScheduler.h"
 
 #include <QFile>
@@ -53,7 +53,9 @@ inline void writeLibrary(const QString& file, const QList<FolderItem>& folders, 
     root.insert(QLatin1String("hasCompletedOnboarding"), true);
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(Json::writeIndented(root));
+    JsonWriter writer(JsonWriter::Indented);
+    writer.value(root);
+    out.write(writer.finish());
 }
 
 // A store in a temporary folder, read from a library file holding the given records,

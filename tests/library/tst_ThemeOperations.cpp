@@ -324,9 +324,9 @@ void tst_ThemeOperations::setThemeLocked()
 {
     const Theme t = theme(QStringLiteral("Work"), 0, 0, true);
     Library lib({}, { t });
-    lib->setTheme(t.id, false);
+    lib->setThemeLocked(t.id, false);
     QVERIFY(!lib->theme(t.id)->isLocked);
-    lib->setTheme(t.id, true);
+    lib->setThemeLocked(t.id, true);
     QVERIFY(lib->theme(t.id)->isLocked);
     QCOMPARE(lib.versionSteps(), 2);
     QCOMPARE(lib.savesScheduled(), 2);
@@ -354,7 +354,7 @@ void tst_ThemeOperations::unknownThemeChangesNothing()
     else if (operation == "update")
         lib->updateTheme(unknown, [&](Theme&) { ran = true; });
     else if (operation == "lock")
-        lib->setTheme(unknown, true);
+        lib->setThemeLocked(unknown, true);
     else if (operation == "move before")
         lib->moveTheme(unknown, themes[0].id);
     else

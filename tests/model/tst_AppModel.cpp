@@ -271,20 +271,20 @@ private slots:
         f.languageModel = std::make_unique<LanguageModel>(settings);
         f.intelligence = std::make_unique<FolderIntelligence>(f.languageModel.get());
         f.makeModel();
-        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::ServerMissing);
 
         // Nothing asks on its own while the panel stays closed, however long: a check under
         // way would show as a refresh in flight.
         QVERIFY(f.modelServer.listen(quint16(address.port())));
         f.scheduler->advance(3600.0);
         QVERIFY(!f.languageModel->isRefreshing());
-        QCOMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+        QCOMPARE(f.intelligence->status(), FolderIntelligence::Status::ServerMissing);
 
         // The opening only starts the check: it returns with the question still in flight.
         f.model->panelDidOpen();
         QCOMPARE(f.model->isPanelVisible(), true);
         QVERIFY(f.languageModel->isRefreshing());
-        QCOMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+        QCOMPARE(f.intelligence->status(), FolderIntelligence::Status::ServerMissing);
         QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::Ready);
         QCOMPARE(f.modelServer.requests(QStringLiteral("/api/tags")).size(), 1);
 
@@ -359,7 +359,7 @@ private slots:
         ModelStaging::setFreshFolderIDs(*f.model, { id });
         f.model->setSwallowingFolderID(id);
         ModelStaging::setIsReceivingFolders(*f.model, true);
-        f.model->requestSearchFocus();
+        f.model->searchController().requestFocus();
 
         f.model->panelDidClose();
 
@@ -524,7 +524,7 @@ private slots:
     {
         ModelFixture f;
         QCOMPARE(f.model->isTourActive(), false);
-        f.model->completeTourStep(TourStep::open);
+        f.model->onboardingController().completeTourStep(TourStep::open);
         QVERIFY(f.settings->tourDone().isEmpty());
         QVERIFY(f.feedback->haptics.isEmpty());
 
@@ -532,7 +532,7 @@ private slots:
         f.onboard();
         QCOMPARE(f.model->isTourActive(), true);
         QCOMPARE(active.count(), 1);
-        f.model->dismissTour();
+        f.model->onboardingController().dismissTour();
         QCOMPARE(f.model->isTourActive(), false);
         QCOMPARE(active.count(), 2);
         QCOMPARE(f.settings->tourDismissed(), true);
@@ -545,8 +545,8 @@ private slots:
         std::optional<Spring> spring;
         connect(
             f.settings.get(), &AppSettings::tourDoneChanged, this, [&spring] { spring = AnimationContext::current(); });
-        f.model->completeTourStep(TourStep::peek);
-        f.model->completeTourStep(TourStep::peek);
+        f.model->onboardingController().completeTourStep(TourStep::peek);
+        f.model->onboardingController().completeTourStep(TourStep::peek);
         QCOMPARE(f.settings->tourDone(), QSet<QString> { QStringLiteral("peek") });
         QCOMPARE(f.feedback->haptics, QList<Feedback::HapticPattern> { Feedback::HapticPattern::generic });
         QCOMPARE(spring, std::optional<Spring>(Spring { 0.5, 0.85 }));
@@ -558,9 +558,9 @@ private slots:
         ModelFixture f;
         f.onboard();
         for (const TourStep step : { TourStep::recall, TourStep::open, TourStep::drop })
-            f.model->completeTourStep(step);
+            f.model->onboardingController().completeTourStep(step);
         QCOMPARE(f.scheduler->pendingCount(), 0);
-        f.model->completeTourStep(TourStep::peek);
+        f.model->onboardingController().completeTourStep(TourStep::peek);
         QCOMPARE(f.scheduler->pendingCount(), 1);
 
         std::optional<Spring> spring;
@@ -587,7 +587,7 @@ private slots:
         f.settings->setTourDone({ QStringLiteral("open"), QStringLiteral("peek"), QStringLiteral("drop") });
         QElapsedTimer clock;
         clock.start();
-        model.completeTourStep(TourStep::recall);
+        model.onboardingController().completeTourStep(TourStep::recall);
         QTRY_VERIFY_WITH_TIMEOUT(f.settings->tourDismissed(), 10000);
         QVERIFY(clock.elapsed() >= 2400);
     }

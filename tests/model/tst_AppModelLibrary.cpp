@@ -384,7 +384,7 @@ private slots:
         const Candidate aOther = ModelFixture::candidate(QStringLiteral("/a"), 60);
         const Candidate b = ModelFixture::candidate(QStringLiteral("/b"), 50);
         ModelStaging::setSuggestions(*f.model, { a, b, aOther, a });
-        f.model->removeSuggestion(a);
+        f.model->onboardingController().removeSuggestion(a);
         QCOMPARE(f.model->onboarding().suggestions(), (QList<Candidate> { b, aOther }));
     }
 
@@ -395,7 +395,7 @@ private slots:
         const Candidate a = ModelFixture::candidate(QStringLiteral("/a"), 50);
         const Candidate b = ModelFixture::candidate(QStringLiteral("/b"), 50);
         ModelStaging::setSuggestions(*f.model, { a, b });
-        f.model->dismissSuggestion(a);
+        f.model->onboardingController().dismissSuggestion(a);
         QCOMPARE(f.model->onboarding().suggestions(), (QList<Candidate> { b }));
         QCOMPARE(f.store->dismissedSuggestionPaths(), (QSet<QString> { QStringLiteral("/a") }));
         QVERIFY(f.store->hasPendingSave());
@@ -488,7 +488,7 @@ private slots:
         ModelFixture f;
         const quint16 port = quint16(f.languageModel->settings().baseUrl.port());
         f.model->panelDidOpen();
-        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::ServerMissing);
         QTRY_VERIFY(!f.languageModel->isRefreshing());
         const QList<Candidate> found = f.candidates(2);
         f.finder->discoveries[0].finish(found);
@@ -537,7 +537,7 @@ private slots:
         f.model->onboarding().setOnboardingSelection(
             { f.model->onboarding().onboardingCandidates().first().url.toLocalFile() });
         const qint64 focus = f.model->search().searchFocusRequest();
-        f.model->completeOnboarding();
+        f.model->onboardingController().completeOnboarding();
         QCOMPARE(f.store->hasCompletedOnboarding(), true);
         QVERIFY(f.store->hasPendingSave());
         QVERIFY(f.store->folders().isEmpty());

@@ -324,7 +324,7 @@ private slots:
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].startsWith(QStringLiteral("Search failed: Could not reach the model server")),
             qPrintable(lines[0]));
-        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::ServerMissing);
 
         QVERIFY(f.modelServer.listen(port));
         f.modelServer.enqueueChat(FakeModelServer::chatJson(QJsonArray { QStringLiteral("Receipts") }));
@@ -342,7 +342,7 @@ private slots:
     void anAbsentModelServerIsAskedAgainEveryThreeSeconds()
     {
         ModelFixture f;
-        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+        QTRY_COMPARE(f.intelligence->status(), FolderIntelligence::Status::ServerMissing);
         QVERIFY(!f.languageModel->isRefreshing());
         const quint16 port = quint16(f.languageModel->settings().baseUrl.port());
         const FolderItem receipts = f.keep(QStringLiteral("Receipts"));
@@ -351,7 +351,7 @@ private slots:
         f.model->setQuery(QStringLiteral("tax papers"));
         QVERIFY(f.languageModel->isRefreshing());
         QTRY_VERIFY(!f.languageModel->isRefreshing());
-        QCOMPARE(f.intelligence->status(), FolderIntelligence::Status::AppleIntelligenceNotEnabled);
+        QCOMPARE(f.intelligence->status(), FolderIntelligence::Status::ServerMissing);
 
         // The server starts; descriptions typed within three seconds of that check do not ask.
         QVERIFY(f.modelServer.listen(port));

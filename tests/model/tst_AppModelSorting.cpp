@@ -328,7 +328,7 @@ private slots:
         const QList<FolderItem> before = f.store->folders();
         const qint64 version = f.store->arrangementVersion();
 
-        QFuture<void> done = f.model->sortAll();
+        QFuture<void> done = f.model->sortController().sortAll();
         QVERIFY(done.isFinished());
         QCOMPARE(f.feedback->beeps, 1);
         QCOMPARE(f.model->sorting().isSorting(), false);
@@ -342,7 +342,7 @@ private slots:
     {
         ModelFixture f;
         keepWellKnown(f);
-        QFuture<void> done = f.model->sortAll();
+        QFuture<void> done = f.model->sortController().sortAll();
         QCOMPARE(f.model->sorting().isSorting(), true);
         QCOMPARE(f.intelligence->isWorking(), false);
         f.scheduler->advance(0.59);
@@ -379,7 +379,7 @@ private slots:
         ModelFixture f;
         keepWellKnown(f);
         f.keep(QStringLiteral("Invoices"));
-        f.model->sortAll();
+        f.model->sortController().sortAll();
         QVERIFY(QTest::qWaitFor([&] { return f.intelligence->isWorking(); }, 1000));
         QVERIFY(waitForSort(f));
         const QList<Theme> themes = f.store->themes();
@@ -397,7 +397,7 @@ private slots:
             = f.store->addTheme(QStringLiteral("Finance"), QStringLiteral("eurosign"), ThemeTint::Green, true);
         const FolderItem bills = f.keep(QStringLiteral("Bills 2024"), finance.id);
         const FolderItem invoices = f.keep(QStringLiteral("Invoices"));
-        f.model->sortAll();
+        f.model->sortController().sortAll();
         QVERIFY(waitForSort(f));
         QCOMPARE(f.store->folder(bills.id)->themeID, std::optional<QUuid>(finance.id));
         QCOMPARE(f.store->folder(invoices.id)->themeID, std::nullopt);
@@ -413,7 +413,7 @@ private slots:
         ModelFixture f;
         f.settings->setSoundsEnabled(false);
         keepWellKnown(f);
-        f.model->sortAll();
+        f.model->sortController().sortAll();
         f.scheduler->advance(0.6);
         QVERIFY(f.sounds->played.isEmpty());
         QVERIFY(f.feedback->haptics.contains(Haptic::levelChange));
@@ -426,7 +426,7 @@ private slots:
         ModelFixture f;
         keepWellKnown(f);
         const FolderItem other = f.keep(QStringLiteral("Other"), Theme::inboxID());
-        f.model->sortAll();
+        f.model->sortController().sortAll();
         f.scheduler->advance(0.3);
         f.model->moveFolderBefore(other.id, f.store->folders().first().id);
         f.scheduler->advance(0.3);
@@ -442,9 +442,9 @@ private slots:
     {
         ModelFixture f;
         keepWellKnown(f);
-        QFuture<void> first = f.model->sortAll();
+        QFuture<void> first = f.model->sortController().sortAll();
         f.scheduler->advance(0.3);
-        QFuture<void> second = f.model->sortAll();
+        QFuture<void> second = f.model->sortController().sortAll();
         QCOMPARE(f.model->sorting().pendingSorts(), 2);
         f.scheduler->advance(0.3);
         QVERIFY(first.isFinished());
@@ -467,7 +467,7 @@ private slots:
         QList<std::optional<Spring>> springs;
         connect(&f.model->sorting(), &SortState::isSortingChanged, this,
             [&springs] { springs.append(AnimationContext::current()); });
-        f.model->sortAll();
+        f.model->sortController().sortAll();
         f.scheduler->advance(0.6);
         QCOMPARE(springs.size(), 2);
         QCOMPARE(springs[0], std::optional<Spring>(Spring { 0.5, 1.0 }));
@@ -556,7 +556,7 @@ private slots:
         const QList<Theme> themes = f.store->themes();
         Q_UNUSED(empty);
 
-        f.model->sortAll();
+        f.model->sortController().sortAll();
         f.scheduler->advance(0.6);
         QVERIFY(f.model->undoableSort());
         QVERIFY(f.store->themes() != themes);
@@ -564,7 +564,7 @@ private slots:
         f.feedback->haptics.clear();
 
         QSignalSpy undoable(f.model.get(), &AppModel::undoableSortChanged);
-        f.model->undoSort();
+        f.model->sortController().undoSort();
         QCOMPARE(f.store->folders(), folders);
         QCOMPARE(f.store->themes(), themes);
         QCOMPARE(f.model->sorting().lastSort(), std::nullopt);
@@ -573,7 +573,7 @@ private slots:
         QCOMPARE(f.feedback->haptics, QList<Haptic> { Haptic::levelChange });
 
         // Nothing more to undo: no sound, no beep.
-        f.model->undoSort();
+        f.model->sortController().undoSort();
         QCOMPARE(f.feedback->beeps, 0);
         QCOMPARE(f.store->folders(), folders);
     }
@@ -582,12 +582,12 @@ private slots:
     {
         ModelFixture f;
         keepWellKnown(f);
-        f.model->sortAll();
+        f.model->sortController().sortAll();
         f.scheduler->advance(0.6);
         const QUuid removed = f.store->folders().first().id;
         f.model->removeFolder(removed);
         QVERIFY(f.model->undoableSort());
-        f.model->undoSort();
+        f.model->sortController().undoSort();
         QCOMPARE(f.store->folders().size(), 1);
         QVERIFY(!f.store->folder(removed));
         QVERIFY(f.store->themes().isEmpty());
@@ -597,12 +597,12 @@ private slots:
     {
         ModelFixture f;
         keepWellKnown(f);
-        f.model->sortAll();
+        f.model->sortController().sortAll();
         f.scheduler->advance(0.6);
-        f.model->dismissSortReport();
+        f.model->sortController().dismissSortReport();
         QCOMPARE(f.model->sorting().lastSort(), std::nullopt);
         const QList<Theme> themes = f.store->themes();
-        f.model->undoSort();
+        f.model->sortController().undoSort();
         QCOMPARE(f.store->themes(), themes);
     }
 
@@ -635,7 +635,7 @@ private slots:
         const Theme other = f.store->addTheme(QStringLiteral("Other"), QStringLiteral("star"), ThemeTint::Blue, true);
         const FolderItem kept = f.keep(QStringLiteral("Kept"), other.id);
         keepWellKnown(f);
-        f.model->sortAll();
+        f.model->sortController().sortAll();
         f.scheduler->advance(0.6);
         QVERIFY(f.model->undoableSort());
         const QUuid folder = f.store->folders().last().id;

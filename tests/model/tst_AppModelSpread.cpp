@@ -108,11 +108,11 @@ private slots:
         f.model->setHoveredFolderID(std::nullopt);
         f.scheduler->advance(0.17);
         // Onto the spread within the grace: it stays.
-        f.model->setIsPointerOnSpread(true);
+        f.model->spreadController().setIsPointerOnSpread(true);
         f.scheduler->advance(1.0);
         QCOMPARE(f.model->spreading().isSpreadOut(), true);
 
-        f.model->setIsPointerOnSpread(false);
+        f.model->spreadController().setIsPointerOnSpread(false);
         f.scheduler->advance(0.179);
         QCOMPARE(f.model->spreading().isSpreadOut(), true);
         f.scheduler->advance(0.002);
@@ -153,7 +153,7 @@ private slots:
         ModelFixture f;
         const QUuid tile = QUuid::createUuid();
         const FolderItem folder = spreadOut(f, false, tile);
-        f.model->closeSpread(true);
+        f.model->spreadController().close(SpreadController::Close::afterItemsReturn);
         f.scheduler->advance(0.2);
         f.model->showSpread(folder.id, tile, loaded(), false);
         f.scheduler->advance(1.0);
@@ -167,8 +167,8 @@ private slots:
         const QUuid tile = QUuid::createUuid();
         const FolderItem folder = spreadOut(f, false, tile);
         f.model->spreading().setSpreadTargets({ target("a", 0, 0), target("b", 50, 0) });
-        f.model->setIsPointerOnSpread(true);
-        f.model->moveSpreadFocus(Move::next);
+        f.model->spreadController().setIsPointerOnSpread(true);
+        f.model->spreadController().moveFocus(Move::next);
         QCOMPARE(f.model->spreading().spreadFocus(), std::optional<QUrl>(urlOf("a")));
 
         // New contents for the same tile: focus, pointer and targets stay.
@@ -190,7 +190,7 @@ private slots:
         ModelFixture f;
         spreadOut(f);
         f.model->spreading().setSpreadTargets({ target("a", 0, 0) });
-        f.model->closeSpread(false);
+        f.model->spreadController().close(SpreadController::Close::atOnce);
         QCOMPARE(f.model->spreading().spread(), std::nullopt);
         QVERIFY(f.model->spreading().spreadTargets().isEmpty());
     }
@@ -241,7 +241,7 @@ private slots:
         f.model->spreading().setSpreadTargets(targets);
         if (!from.isEmpty())
             ModelStaging::setSpreadFocus(*f.model, urlOf(from));
-        f.model->moveSpreadFocus(Move(move));
+        f.model->spreadController().moveFocus(Move(move));
         QCOMPARE(f.model->spreading().spreadFocus(), std::optional<QUrl>(urlOf(to)));
         // Any move holds the spread.
         QCOMPARE(f.model->spreading().spread()->isHeld, true);
@@ -251,7 +251,7 @@ private slots:
     {
         ModelFixture f;
         spreadOut(f);
-        f.model->moveSpreadFocus(Move::next);
+        f.model->spreadController().moveFocus(Move::next);
         QCOMPARE(f.model->spreading().spreadFocus(), std::nullopt);
         QCOMPARE(f.model->spreading().spread()->isHeld, false);
     }
@@ -326,7 +326,7 @@ private slots:
 
         f.model->showSpread(folder.id, std::nullopt, loaded(), true);
         f.model->spreading().setSpreadTargets({ { QUrl::fromLocalFile(item), true, QRectF(0, 0, 10, 10) } });
-        f.model->moveSpreadFocus(Move::next);
+        f.model->spreadController().moveFocus(Move::next);
         QVERIFY(f.model->openSelection(Qt::NoModifier));
         QCOMPARE(f.workspace->calls.last().paths, QStringList { item });
     }

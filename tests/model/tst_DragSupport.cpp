@@ -1,20 +1,15 @@
 #include "model/DragSupport.h"
 #include "model/DropInfo.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <filesystem>
 #include <memory>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // Data as another program's drag offers it: each reading asks the source again (on X11 a
 // round trip that waits up to seconds for a source that does not answer), so each is counted.
@@ -139,122 +134,29 @@ private slots:
             QCOMPARE(drop.dropAction(), Qt::DropAction(told));
     }
 
-    void localFileURLs_data()
-    {
-        QTest::addColumn<QUrl>("url");
-        QTest::addColumn<bool>("local");
-        QTest::newRow("file") << QUrl(QStringLiteral("file:///home/ann/Plans")) << true;
-        QTest::newRow("localhost") << QUrl(QStringLiteral("file://localhost/home/ann/Plans")) << true;
-        QTest::newRow("LOCALHOST") << QUrl(QStringLiteral("file://LOCALHOST/home/ann")) << true;
-        QTest::newRow("other host") << QUrl(QStringLiteral("file://server/share/Plans")) << false;
-        QTest::newRow("https") << QUrl(QStringLiteral("https://example.org/Plans")) << false;
-        QTest::newRow("smb") << QUrl(QStringLiteral("smb://server/share")) << false;
-        QTest::newRow("relative") << QUrl(QStringLiteral("Plans")) << false;
-        QTest::newRow("empty") << QUrl() << false;
-    }
-    void localFileURLs()
-    {
-        QFETCH(QUrl, url);
-        QFETCH(bool, local);
-        QCOMPARE(DragSupport::isLocalFileURL(url), local);
-    }
-
-    void pathsAreTheFileSystemsBytes_data()
+    // Loading keeps the URL's bytes (never through text), so that nothing downstream reads
+    // another name, and a name the reading refuses stays refused.
+    void loadingKeepsTheBytes_data()
     {
         QTest::addColumn<QByteArray>("url");
-        QTest::addColumn<QString>("expected"); // empty: refused
-        QTest::newRow("plain") << QByteArray("file:///tmp/a%20b.txt") << QStringLiteral("/tmp/a b.txt");
-        QTest::newRow("percent sign") << QByteArray("file:///tmp/100%25.txt") << QStringLiteral("/tmp/100%.txt");
-        QTest::newRow("UTF-8") << QByteArray("file:///tmp/caf%C3%A9") << QStringLiteral("/tmp/caf\u00E9");
-        QTest::newRow("a real U+FFFD") << QByteArray("file:///tmp/bad%EF%BF%BD.txt")
-                                       << QStringLiteral("/tmp/bad\uFFFD.txt");
-        // No text stands for these bytes: a name made of them would name another file.
-        QTest::newRow("not UTF-8") << QByteArray("file:///tmp/bad%FF.txt") << QString();
-        QTest::newRow("not UTF-8, folder") << QByteArray("file:///tmp/%C3/a.txt") << QString();
-        QTest::newRow("overlong slash") << QByteArray("file:///tmp/a%C0%AFb") << QString();
-        QTest::newRow("NUL") << QByteArray("file:///tmp/a%00/b") << QString();
+        QTest::newRow("escaped space") << QByteArray("file:///tmp/a%20b.txt");
+        QTest::newRow("percent sign") << QByteArray("file:///tmp/100%25.txt");
+        QTest::newRow("UTF-8") << QByteArray("file:///tmp/caf%C3%A9");
+        QTest::newRow("not UTF-8") << QByteArray("file:///tmp/bad%FF.txt");
+        QTest::newRow("overlong slash") << QByteArray("file:///tmp/a%C0%AFb");
+        QTest::newRow("NUL") << QByteArray("file:///tmp/a%00/b");
     }
-    void pathsAreTheFileSystemsBytes()
+    void loadingKeepsTheBytes()
     {
         QFETCH(QByteArray, url);
-        QFETCH(QString, expected);
         const QUrl parsed = QUrl::fromEncoded(url);
         QVERIFY(parsed.isValid());
-        const std::optional<QString> path = DragSupport::localPath(parsed);
-        if (expected.isEmpty()) {
-            QVERIFY2(!path, qPrintable(path.value_or(QString())));
-        } else {
-            QCOMPARE(path, std::optional<QString>(expected));
-        }
-        // Loading keeps the URL's bytes, so that nothing downstream reads another name.
         auto data = withUrls({ parsed });
         QList<QUrl> loaded;
         DragSupport::loadFileURLs(data.get(), [&](const QList<QUrl>& urls) { loaded = urls; });
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(loaded.at(0).path(QUrl::FullyEncoded), parsed.path(QUrl::FullyEncoded));
-        QCOMPARE(DragSupport::localPath(loaded.at(0)), path);
-    }
-
-    // A dropped path means what the kernel makes of it: ".." after a link is the folder above
-    // the link's target, and after a file or a missing folder it names nothing. Folding ".."
-    // away as text would name another file, one the person never dropped.
-    void dotDotMeansWhatTheFileSystemMakesOfIt_data()
-    {
-        QTest::addColumn<QString>("dropped"); // below the test's folder
-        QTest::addColumn<QString>("expected"); // below the test's folder; empty: names nothing
-        QTest::newRow("after a link") << "Downloads/link/../report.txt" << "elsewhere/report.txt";
-        QTest::newRow("after a link, with a dot") << "Downloads/./link/./../report.txt" << "elsewhere/report.txt";
-        QTest::newRow("ending in it") << "Downloads/link/.." << "elsewhere";
-        QTest::newRow("after a folder") << "Downloads/sub/../report.txt" << "Downloads/report.txt";
-        QTest::newRow("after a file") << "Downloads/notes.txt/../report.txt" << "";
-        QTest::newRow("after a missing folder") << "Downloads/missing/../report.txt" << "";
-        QTest::newRow("a link itself") << "Downloads/link" << "Downloads/link";
-        QTest::newRow("a link's trailing slash") << "Downloads/link/" << "Downloads/link";
-    }
-    void dotDotMeansWhatTheFileSystemMakesOfIt()
-    {
-        QFETCH(QString, dropped);
-        QFETCH(QString, expected);
-        QTemporaryDir dir;
-        // The folder's own path without links, so that a resolved path can be compared.
-        const QString root = QFileInfo(dir.path()).canonicalFilePath();
-        QVERIFY(QDir().mkpath(root + "/Downloads/sub"));
-        QVERIFY(QDir().mkpath(root + "/elsewhere/sub"));
-        for (const char* name : { "Downloads/report.txt", "Downloads/notes.txt", "elsewhere/report.txt" }) {
-            QFile file(root + "/" + name);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(name);
-        }
-        QVERIFY(QFile::link("../elsewhere/sub", root + "/Downloads/link"));
-
-        QUrl url = QUrl::fromLocalFile(root + "/" + dropped);
-        QVERIFY(url.path().contains(dropped)); // the URL keeps its dots as another program sends them
-        const std::optional<QString> path = DragSupport::localPath(url);
-        QVERIFY(path);
-        struct stat got { };
-        const bool names = ::lstat(QFile::encodeName(*path).constData(), &got) == 0;
-        if (expected.isEmpty()) {
-            QVERIFY2(!names, qPrintable(*path));
-            return;
-        }
-        QCOMPARE(*path, root + "/" + expected);
-        QVERIFY(names);
-    }
-
-    // Where the folder ".." leads to has a name that is not UTF-8, no text names it.
-    void dotDotIntoANameThatIsNotText()
-    {
-        QTemporaryDir dir;
-        const QByteArray root = QFile::encodeName(dir.path());
-        // QTemporaryDir removes by text, which names none of these.
-        const auto remove = qScopeGuard([&] { std::filesystem::remove_all(root.toStdString()); });
-        QVERIFY(::mkdir((root + "/caf\xE9").constData(), 0755) == 0);
-        QVERIFY(::mkdir((root + "/caf\xE9/sub").constData(), 0755) == 0);
-        QVERIFY(::close(::open((root + "/caf\xE9/report.txt").constData(), O_WRONLY | O_CREAT, 0644)) == 0);
-        QVERIFY(::symlink((root + "/caf\xE9/sub").constData(), (root + "/link").constData()) == 0);
-        const QUrl url = QUrl::fromLocalFile(dir.path() + "/link/../report.txt");
-        const std::optional<QString> path = DragSupport::localPath(url);
-        QVERIFY2(!path, qPrintable(path.value_or(QString())));
+        QCOMPARE(Files::localPath(loaded.at(0)), Files::localPath(parsed));
     }
 
     void loadingURLs_data()

@@ -251,11 +251,11 @@ private slots:
         GettingStartedBanner banner(f.model.get());
         QVERIFY(!banner.isHidden());
         QCOMPARE(banner.titleText(), QStringLiteral("Getting started"));
-        f.model->completeTourStep(AppModel::TourStep::open);
-        f.model->completeTourStep(AppModel::TourStep::peek);
-        f.model->completeTourStep(AppModel::TourStep::drop);
+        f.model->onboardingController().completeTourStep(AppModel::TourStep::open);
+        f.model->onboardingController().completeTourStep(AppModel::TourStep::peek);
+        f.model->onboardingController().completeTourStep(AppModel::TourStep::drop);
         QVERIFY(!banner.isFinished());
-        f.model->completeTourStep(AppModel::TourStep::recall);
+        f.model->onboardingController().completeTourStep(AppModel::TourStep::recall);
         QVERIFY(banner.isFinished());
         QCOMPARE(banner.titleText(), QString::fromUtf8("You’re all set."));
         f.scheduler->advance(std::chrono::milliseconds(2400));

@@ -104,7 +104,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<quint32>("scanCode");
         QTest::addColumn<bool>("autoRepeat");
-        QTest::addColumn<bool>("spreadHeld");
+        QTest::addColumn<bool>("hasSpread");
         QTest::addColumn<bool>("queryEmpty");
         QTest::addColumn<bool>("canUndo");
         QTest::addColumn<Decision>("expected");
@@ -115,10 +115,10 @@ private slots:
         auto select = [](int step) { return Decision { Kind::MoveSelection, step }; };
         auto spread = [](Move move) { return Decision { Kind::MoveSpreadFocus, 0, move }; };
         auto item = [](int n) { return Decision { Kind::OpenItem, 0, Move::next, n }; };
-        auto row = [](const char* name, int key, Qt::KeyboardModifiers modifiers, const QString& text, bool spreadHeld,
+        auto row = [](const char* name, int key, Qt::KeyboardModifiers modifiers, const QString& text, bool hasSpread,
                        bool queryEmpty, const Decision& expected, quint32 scan = 0, bool repeat = false,
                        bool canUndo = false) {
-            QTest::newRow(name) << key << modifiers << text << scan << repeat << spreadHeld << queryEmpty << canUndo
+            QTest::newRow(name) << key << modifiers << text << scan << repeat << hasSpread << queryEmpty << canUndo
                                 << expected;
         };
 
@@ -180,12 +180,12 @@ private slots:
         QFETCH(QString, text);
         QFETCH(quint32, scanCode);
         QFETCH(bool, autoRepeat);
-        QFETCH(bool, spreadHeld);
+        QFETCH(bool, hasSpread);
         QFETCH(bool, queryEmpty);
         QFETCH(bool, canUndo);
         QFETCH(Decision, expected);
         const QKeyEvent event = keyPress(key, modifiers, text, scanCode, autoRepeat);
-        const Decision decision = PanelKeyboard::decide(event, { spreadHeld, queryEmpty, canUndo });
+        const Decision decision = PanelKeyboard::decide(event, { hasSpread, queryEmpty, canUndo });
         QCOMPARE(int(decision.kind), int(expected.kind));
         QCOMPARE(decision, expected);
     }
@@ -199,7 +199,7 @@ private slots:
         h.other->setFocus();
         QTRY_VERIFY(!h.field()->hasFocus());
         QCOMPARE(h.f.model->search().isSearchFocused(), false);
-        h.f.model->requestSearchFocus();
+        h.f.model->searchController().requestFocus();
         QTRY_VERIFY(h.field()->hasFocus());
         QCOMPARE(h.f.model->search().isSearchFocused(), true);
     }

@@ -235,8 +235,8 @@ private slots:
         look();
         const QImage withLocation = look();
         QVERIFY(!tile->homonym());
-        QVERIFY(!f.model->searchHomonyms().isEmpty());
-        Homonyms::install(&view, f.model->searchHomonyms());
+        QVERIFY(!f.model->searchController().homonyms().isEmpty());
+        Homonyms::install(&view, f.model->searchController().homonyms());
         QVERIFY(tile->homonym());
         QVERIFY(look() != withLocation);
     }

@@ -3,9 +3,9 @@
 #include "model/HotKeyCenter.h"
 #include "panel/ShortcutRecorder.h"
 #include "platform/HotKeyBackend.h"
+#include "support/FakeScheduler.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -26,6 +26,7 @@ class TestShortcutRecorder : public QObject {
 
 private:
     std::unique_ptr<HotKeyCenter> m_hotKeys;
+    std::shared_ptr<FakeScheduler> m_clock;
     std::unique_ptr<QWidget> m_window;
     ShortcutRecorder* m_recorder = nullptr;
     QLineEdit* m_field = nullptr;
@@ -41,7 +42,8 @@ private slots:
     {
         m_window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(m_window.get());
-        m_recorder = new ShortcutRecorder(*m_hotKeys, m_window.get());
+        m_clock = std::make_shared<FakeScheduler>();
+        m_recorder = new ShortcutRecorder(*m_hotKeys, m_clock, m_window.get());
         m_field = new QLineEdit(m_window.get());
         layout->addWidget(m_recorder);
         layout->addWidget(m_field);
@@ -156,34 +158,35 @@ private slots:
         QCOMPARE(m_recorder->combo(), (KeyCombo { 38, kCtrl }));
     }
 
+    // The button jumps to the leading side for the refusal's time, then swings back to rest.
     void rejectedShakesForItsTime()
     {
         m_recorder->startRecording();
-        QElapsedTimer clock;
-        clock.start();
         QTest::keyClick(m_recorder, Qt::Key_K);
         QVERIFY(m_recorder->isRejected());
-        double leftmost = 0;
-        while (m_recorder->isRejected() && clock.elapsed() < 5000) {
-            QTest::qWait(5);
-            leftmost = std::min(leftmost, m_recorder->shakeOffset());
-        }
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            m_recorder->shakeOffset() <= -4, qPrintable(QString::number(m_recorder->shakeOffset())), 3000);
+        m_clock->advance(ShortcutRecorder::kRejectedDuration - std::chrono::milliseconds(1));
+        QVERIFY(m_recorder->isRejected());
+        QVERIFY(m_recorder->shakeOffset() < 0);
+        m_clock->advance(std::chrono::milliseconds(1));
         QVERIFY(!m_recorder->isRejected());
-        QVERIFY2(clock.elapsed() >= 190, qPrintable(QString::number(clock.elapsed())));
-        // The button jumped to the leading side, and swings back to rest.
-        QVERIFY2(leftmost <= -4, qPrintable(QString::number(leftmost)));
         QTRY_COMPARE_WITH_TIMEOUT(m_recorder->shakeOffset(), 0.0, 3000);
         QVERIFY(m_recorder->isRecording());
     }
 
+    // Each refused key clears the flag after its own time: the first one's ends first.
     void secondRefusalKeepsItsOwnTime()
     {
         m_recorder->startRecording();
         QTest::keyClick(m_recorder, Qt::Key_K);
-        QTest::qWait(120);
+        m_clock->advance(std::chrono::milliseconds(120));
         QTest::keyClick(m_recorder, Qt::Key_L);
-        // The first key's time ends first, clearing the flag; the second one's ends later.
-        QTRY_VERIFY_WITH_TIMEOUT(!m_recorder->isRejected(), 2000);
+        QVERIFY(m_recorder->isRejected());
+        m_clock->advance(ShortcutRecorder::kRejectedDuration - std::chrono::milliseconds(120));
+        QVERIFY(!m_recorder->isRejected());
+        m_clock->advance(std::chrono::milliseconds(120));
+        QVERIFY(!m_recorder->isRejected());
         QVERIFY(m_recorder->isRecording());
     }
 

@@ -2,6 +2,7 @@
 // and a second X client that shows who holds the global hot key.
 #include "model/HotKeyCenter.h"
 #include "panel/ShortcutRecorder.h"
+#include "support/FakeScheduler.h"
 #include "platform/HotKeyBackend.h"
 #include "support/OtherXClient.h"
 #include "support/XdoTool.h"
@@ -59,7 +60,7 @@ private slots:
         m_presses = 0;
         m_window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(m_window.get());
-        m_recorder = new ShortcutRecorder(*m_hotKeys, m_window.get());
+        m_recorder = new ShortcutRecorder(*m_hotKeys, std::make_shared<FakeScheduler>(), m_window.get());
         layout->addWidget(m_recorder);
         layout->addWidget(new QPushButton("Elsewhere", m_window.get()));
         m_recorder->setCombo(kCtrlShiftSpace);

@@ -193,7 +193,6 @@ private slots:
         QCOMPARE(m_watcher->uris(), QList<QUrl> { QUrl::fromLocalFile(beta) });
 
         // Its list stays after the button is let go, for the drop, until the source goes.
-        QVERIFY(!m_watcher->isDragging());
         second.end();
         m_watcher->catchUp();
         QTRY_VERIFY(m_watcher->uris().isEmpty());
@@ -217,8 +216,9 @@ private slots:
         holdButton();
         HeldDrag source;
         QVERIFY(source.start(arguments));
+        QSignalSpy started(m_watcher.get(), &DragWatcher::dragStarted);
         m_watcher->catchUp();
-        QVERIFY(m_watcher->isDragging());
+        QTRY_COMPARE(started.size(), 1);
         m_watcher->waitForAnswer(rests ? 300ms : 5000ms);
         areaUnderPointer();
         const std::optional<Scheduler::Duration> rested = timeToRest(std::chrono::milliseconds(2000));
@@ -258,24 +258,22 @@ private slots:
         QVERIFY(timeToRest(std::chrono::milliseconds(800)));
     }
 
-    // Letting go of the button ends the drag, though the source keeps its selection.
+    // Letting go of the button ends the drag, though the source keeps its selection: the
+    // pointer is no longer read, and no rest comes.
     void theReleasedButtonEndsTheDrag()
     {
         holdButton();
         HeldDrag source;
         QVERIFY(source.start({ QStringLiteral("/tmp") }));
-        QSignalSpy ended(m_watcher.get(), &DragWatcher::dragEnded);
+        QSignalSpy started(m_watcher.get(), &DragWatcher::dragStarted);
         m_watcher->catchUp();
-        QVERIFY(m_watcher->isDragging());
+        QTRY_COMPARE(started.size(), 1);
         m_clock->advance(200ms);
-        QVERIFY(m_watcher->isDragging());
-        QVERIFY(m_watcher->isReadingPointer());
+        QCOMPARE(m_clock->pendingCount(), 1); // the next look at the pointer
         releaseButton();
         m_clock->advance(DragWatcher::pointerInterval);
         QVERIFY(source.isRunning());
-        QVERIFY(!m_watcher->isDragging());
-        QCOMPARE(ended.size(), 1);
-        QVERIFY(!m_watcher->isReadingPointer());
+        QCOMPARE(m_clock->pendingCount(), 0);
         // No rest after its end, wherever the area is.
         areaUnderPointer();
         QVERIFY(!timeToRest(std::chrono::milliseconds(1000)));

@@ -117,15 +117,18 @@ private slots:
         const QJsonObject object = Json::parseObject(json);
         for (auto format : {QJsonDocument::Indented, QJsonDocument::Compact}) {
             const QByteArray qt = QJsonDocument(object).toJson(format);
-            const QByteArray ours = format == QJsonDocument::Indented ? Json::writeIndented(object)
-                                                                      : Json::writeCompact(object);
-            QCOMPARE(QString::fromUtf8(ours), QString::fromUtf8(qt));
-            // Left in a writer that had too little room, the same.
-            JsonWriter w(format == QJsonDocument::Indented ? JsonWriter::Indented : JsonWriter::Compact);
-            w.reserve(4);
+            const auto ours = format == QJsonDocument::Indented ? JsonWriter::Indented : JsonWriter::Compact;
+            JsonWriter w(ours);
             w.value(object);
-            QCOMPARE(QString::fromUtf8(w.finishInPlace().toByteArray()), QString::fromUtf8(qt));
+            QCOMPARE(QString::fromUtf8(w.finish()), QString::fromUtf8(qt));
+            // Left in a writer that had too little room, the same.
+            JsonWriter small(ours);
+            small.reserve(4);
+            small.value(object);
+            QCOMPARE(QString::fromUtf8(small.finishInPlace().toByteArray()), QString::fromUtf8(qt));
         }
+        QCOMPARE(QString::fromUtf8(Json::writeCompact(object)),
+            QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
     }
 
     void writerEscapesSlashes()
@@ -134,8 +137,15 @@ private slots:
         w.beginObject();
         w.key(QLatin1String("p"));
         w.string("/a/b");
+        w.key(QStringLiteral("a/\"b\""));
+        w.integer(1);
         w.endObject();
-        QCOMPARE(w.finish(), QByteArray(R"({"p":"\/a\/b"})"));
+        QCOMPARE(w.finish(), QByteArray("{\"p\":\"\\/a\\/b\",\"a\\/\\\"b\\\"\":1}"));
+        // Told to, plainly, as QJsonDocument writes them.
+        JsonWriter plain(JsonWriter::Compact, JsonWriter::Slashes::Plain);
+        const QJsonObject object { { "a/\"b\"", "/x/y" } };
+        plain.value(object);
+        QCOMPARE(plain.finish(), QJsonDocument(object).toJson(QJsonDocument::Compact));
     }
 
     void largestIntegersSurvive()
@@ -143,7 +153,7 @@ private slots:
         QJsonObject o;
         o.insert("order", std::numeric_limits<qint64>::max());
         o.insert("low", std::numeric_limits<qint64>::min());
-        const QJsonObject back = Json::parseObject(Json::writeIndented(o));
+        const QJsonObject back = Json::parseObject(Json::writeCompact(o));
         QCOMPARE(Json::requireInt64(back, QLatin1String("order"), "t"), std::numeric_limits<qint64>::max());
         QCOMPARE(Json::requireInt64(back, QLatin1String("low"), "t"), std::numeric_limits<qint64>::min());
     }

@@ -53,6 +53,7 @@ private slots:
     void baseUrlMayCarryAPath();
 
     void chatRequestIsBuiltAsOllamaExpects();
+    void chatBodyIsWrittenByteForByte();
     void prewarmLoadsTheModel();
     void sessionsAddTheSchemaToThePrompt();
 
@@ -240,6 +241,44 @@ void tst_LanguageModel::chatRequestIsBuiltAsOllamaExpects()
     QCOMPARE(body, expected);
     // Without a temperature the server's own temperature holds; the context is always sent.
     QCOMPARE(chats[1].json().value("options").toObject(), (QJsonObject { { "num_ctx", 4096 } }));
+}
+
+// The bytes on the wire: keys sorted as QJsonDocument writes them, the schema last with its
+// properties in the order of its "required" list (the server's grammar follows that order),
+// "/" plain and UTF-8 as it stands, the schema in the prompt as in "format".
+void tst_LanguageModel::chatBodyIsWrittenByteForByte()
+{
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    LanguageModel model(settingsFor(server.url()));
+    QTRY_COMPARE(model.availability(), Availability::Available);
+
+    const QJsonObject schema { { QStringLiteral("type"), QStringLiteral("object") },
+        { QStringLiteral("properties"),
+            QJsonObject { { QStringLiteral("zeta"),
+                              QJsonObject { { QStringLiteral("type"), QStringLiteral("string") },
+                                  { QStringLiteral("description"), QStringLiteral("~/Plans \u00E9t\u00E9") } } },
+                { QStringLiteral("alpha"), QJsonObject { { QStringLiteral("type"), QStringLiteral("integer") } } } } },
+        { QStringLiteral("required"), QJsonArray { QStringLiteral("zeta"), QStringLiteral("alpha") } } };
+    server.enqueueChat(FakeModelServer::chatAnswer("{}"));
+    LanguageModelSession session(&model, QStringLiteral("Be \"brief\" / short\t"));
+    GenerationOptions options;
+    options.temperature = 0.5;
+    std::unique_ptr<LanguageModelReply> reply(
+        session.respond(QStringLiteral("In /home/ann:"), schema, true, options, 10s));
+    QVERIFY(waitFor(reply.get()));
+
+    const QByteArray schemaText = R"({"properties":{"zeta":{"description":"~/Plans été","type":"string"},)"
+                                  R"("alpha":{"type":"integer"}},"required":["zeta","alpha"],"type":"object"})";
+    QCOMPARE(LanguageModel::schemaText(schema), schemaText);
+    // The texts as JSON writes them: quotes, tabs and line breaks escaped.
+    const QByteArray expected = "{\"messages\":[{\"content\":\"Be \\\"brief\\\" / short\\t\",\"role\":\"system\"},"
+                                "{\"content\":\"In /home/ann:\\n\\nAnswer with JSON that matches this schema:\\n"
+        + QByteArray(schemaText).replace("\"", "\\\"")
+        + R"(","role":"user"}],"model":"test-model:latest","options":{"num_ctx":4096,"temperature":0.5},)"
+          R"("stream":false,"format":)"
+        + schemaText + "}";
+    QCOMPARE(QString::fromUtf8(server.requests("/api/chat").first().body), QString::fromUtf8(expected));
 }
 
 void tst_LanguageModel::prewarmLoadsTheModel()

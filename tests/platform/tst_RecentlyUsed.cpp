@@ -57,9 +57,6 @@ class TestRecentlyUsed : public QObject {
     Q_OBJECT
 
 private slots:
-    void localPath_data();
-    void localPath();
-    void dotDotAfterALinkLeadsWhereTheLinkLeads();
     void readsEntries();
     void stampForms_data();
     void stampForms();
@@ -71,57 +68,6 @@ private slots:
     void oldStampsAreLeftOut();
     void countsSaturate();
 };
-
-void TestRecentlyUsed::localPath_data()
-{
-    QTest::addColumn<QString>("uri");
-    QTest::addColumn<QString>("path"); // empty: refused
-
-    QTest::newRow("plain") << "file:///home/ann/Notes"
-                           << "/home/ann/Notes";
-    QTest::newRow("localhost") << "file://localhost/home/ann/Notes"
-                               << "/home/ann/Notes";
-    QTest::newRow("escaped UTF-8") << "file:///home/ann/%C3%A9t%C3%A9%20photos"
-                                   << QString::fromUtf8("/home/ann/été photos");
-    QTest::newRow("escaped percent and hash") << "file:///home/ann/100%25%23"
-                                              << "/home/ann/100%#";
-    QTest::newRow("trailing slash") << "file:///home/ann/Notes/"
-                                    << "/home/ann/Notes";
-    QTest::newRow("not UTF-8") << "file:///home/ann/caf%E9"
-                               << "";
-    QTest::newRow("NUL") << "file:///home/ann/a%00b"
-                         << "";
-    QTest::newRow("remote host") << "file://server/share/x"
-                                 << "";
-    QTest::newRow("web") << "https://example.org/x"
-                         << "";
-    QTest::newRow("trash") << "trash:///x"
-                           << "";
-    QTest::newRow("garbage") << "::::"
-                             << "";
-}
-
-void TestRecentlyUsed::localPath()
-{
-    QFETCH(QString, uri);
-    QFETCH(QString, path);
-    QCOMPARE(RecentlyUsed::localPath(uri).value_or(QString()), path);
-}
-
-void TestRecentlyUsed::dotDotAfterALinkLeadsWhereTheLinkLeads()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    QVERIFY(QDir().mkpath(root + QStringLiteral("/Downloads/Reports")));
-    QVERIFY(QDir().mkpath(root + QStringLiteral("/elsewhere/sub")));
-    QVERIFY(QDir().mkpath(root + QStringLiteral("/elsewhere/Reports")));
-    QVERIFY(QFile::link(root + QStringLiteral("/elsewhere/sub"), root + QStringLiteral("/Downloads/link")));
-
-    const QString uri = QUrl::fromLocalFile(root).toString(QUrl::FullyEncoded)
-        + QStringLiteral("/Downloads/link/../Reports");
-    QCOMPARE(RecentlyUsed::localPath(uri).value_or(QString()), root + QStringLiteral("/elsewhere/Reports"));
-}
 
 void TestRecentlyUsed::readsEntries()
 {

@@ -167,7 +167,7 @@ private slots:
     void hideBeforeTheOpenPictureClosesFromIt()
     {
         f->controller->show();
-        f->controller->hide(false);
+        f->controller->hide(PanelController::HideCause::person);
         QVERIFY(f->controller->isCloseAnimationRunning());
         QVERIFY(f->panel().hasAnimationPicture());
         QTRY_VERIFY(!f->panel().isVisible());
@@ -246,7 +246,7 @@ private slots:
         QSignalSpy hidden(f->controller.get(), &PanelController::panelHidden);
         const double closing = openSeconds + 1;
         clock.advance(start + closing - clock.now);
-        f->controller->hide(false);
+        f->controller->hide(PanelController::HideCause::person);
         if (reduced) {
             QCOMPARE(hidden.size(), 1);
             return;
@@ -276,14 +276,14 @@ private slots:
         QSignalSpy hidden(f->controller.get(), &PanelController::panelHidden);
         QVERIFY(!f->controller->lastHideStart());
         f->fakeScheduler().advance(5.0);
-        f->controller->hide(false);
+        f->controller->hide(PanelController::HideCause::person);
         QVERIFY(f->controller->isHiding());
         QCOMPARE(f->controller->lastHideStart(), f->scheduler->now());
         QVERIFY(f->controller->isCloseAnimationRunning());
         QVERIFY(f->panel().isVisible());
         QVERIFY(f->model->isPanelVisible());
         // A second hide during the close does nothing.
-        f->controller->hide(false);
+        f->controller->hide(PanelController::HideCause::person);
         QTRY_COMPARE(hidden.size(), 1);
         QVERIFY(!f->panel().isVisible());
         QVERIFY(!f->controller->isHiding());
@@ -332,7 +332,7 @@ private slots:
         else
             f->model->setIsPinnedOpen(true);
         QCOMPARE(f->panel().level(), FloatingPanel::floatingLevel);
-        f->controller->hide(true);
+        f->controller->hide(PanelController::HideCause::automatic);
         QVERIFY(!f->controller->isHiding());
         // Escape is the person's own hide.
         sendKey(f->panel().windowHandle(), Qt::Key_Escape);
@@ -345,7 +345,7 @@ private slots:
     {
         f->controller->show();
         settle();
-        f->controller->hide(false);
+        f->controller->hide(PanelController::HideCause::person);
         QTest::qWait(40);
         f->controller->show();
         QVERIFY(!f->controller->isHiding());
@@ -380,12 +380,12 @@ private slots:
             child->windowHandle()->requestActivate();
             QTRY_VERIFY(QApplication::activeWindow() == child.get());
         }
-        f->controller->hide(false);
-        f->controller->hide(true);
+        f->controller->hide(PanelController::HideCause::person);
+        f->controller->hide(PanelController::HideCause::automatic);
         QVERIFY(!f->controller->isHiding());
         QVERIFY(f->panel().isVisible());
         child.reset();
-        f->controller->hide(false);
+        f->controller->hide(PanelController::HideCause::person);
         QVERIFY(f->controller->isHiding());
     }
 
@@ -426,7 +426,7 @@ private slots:
         QCOMPARE(f->panel().level(), FloatingPanel::floatingLevel);
         QVERIFY(f->panel().isVisible());
         // Clicks elsewhere and further checks do not hide it meanwhile.
-        f->controller->hide(true);
+        f->controller->hide(PanelController::HideCause::automatic);
         QVERIFY(!f->controller->isHiding());
         f->fakeScheduler().advance(0.9);
         QVERIFY(f->controller->isWaitingForSystemAlert());
@@ -448,7 +448,7 @@ private slots:
         takeKeyboardAway();
         f->fakeScheduler().advance(0.12);
         QVERIFY(f->controller->isWaitingForSystemAlert());
-        f->controller->hide(false);
+        f->controller->hide(PanelController::HideCause::person);
         QTRY_VERIFY(!f->panel().isVisible());
         const qint64 requests = f->model->search().searchFocusRequest();
         f->fakeScheduler().advance(0.3);
@@ -522,7 +522,7 @@ private slots:
         QCOMPARE(f->panel().x(), before.x());
 
         // The next show opens at that height.
-        f->controller->hide(false);
+        f->controller->hide(PanelController::HideCause::person);
         QTRY_VERIFY(!f->panel().isVisible());
         f->controller->show();
         if (overflow > 100)

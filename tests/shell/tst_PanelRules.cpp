@@ -59,7 +59,7 @@ private slots:
         QFETCH(HideState, state);
         QFETCH(bool, automatic);
         QFETCH(HideRefusal, expected);
-        QCOMPARE(hideRefusal(state, automatic), expected);
+        QCOMPARE(hideRefusal(state, automatic ? HideCause::automatic : HideCause::person), expected);
     }
 
     void levels()

@@ -545,7 +545,7 @@ private slots:
         QVERIFY(frames.first().opacity < 0.5);
 
         // The close: 0.14 s with full motion, at once with reduced motion.
-        f->controller->hide(false);
+        f->controller->hide(PanelController::HideCause::person);
         QCOMPARE(f->panel().isVisible(), !reduced);
         QCOMPARE(f->controller->isCloseAnimationRunning(), !reduced);
         QTRY_VERIFY(!f->panel().isVisible());
@@ -646,7 +646,7 @@ private slots:
             QVERIFY(states.contains(other.atom("_NET_WM_STATE_ABOVE")));
         };
         auto hide = [&] {
-            f->controller->hide(false);
+            f->controller->hide(PanelController::HideCause::person);
             QTRY_VERIFY(!f->panel().isVisible());
         };
         f->controller->anchorProvider = [] { return QRectF(900, 0, 24, 24); };
@@ -718,7 +718,7 @@ private slots:
             QVERIFY2(share < 0.02, qPrintable(QStringLiteral("%1: %2 % black").arg(QLatin1String(when)).arg(share * 100)));
         };
         auto hide = [&] {
-            f->controller->hide(false);
+            f->controller->hide(PanelController::HideCause::person);
             QTRY_VERIFY(!f->panel().isVisible());
         };
 
@@ -819,7 +819,7 @@ private slots:
         const QImage glass = f->panel().background().toImage();
         QVERIFY(glass.pixelColor(glass.width() / 2, glass.height() / 2).alpha() < 255);
 
-        f->controller->hide(false);
+        f->controller->hide(PanelController::HideCause::person);
         QTRY_VERIFY(!f->panel().isVisible());
         other.announceBlur(false);
         showWithHotKey();

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -276,18 +277,16 @@ private slots:
         QVERIFY(rest > 0);
         MotionClock::pin(1000.0);
         f.item->hop();
-        QVERIFY(f.item->isHopping());
         MotionClock::pin(1000.12);
         QTRY_VERIFY2(inkRow(*f.item) < rest - 3, qPrintable(QString::number(inkRow(*f.item) - rest)));
         MotionClock::pin(1000.25);
         QTRY_VERIFY2(inkRow(*f.item) > rest + 0.5, qPrintable(QString::number(inkRow(*f.item) - rest)));
         MotionClock::pin(1000.5);
         QTRY_COMPARE(inkRow(*f.item), rest);
-        QVERIFY(!f.item->isHopping());
     }
 
-    // A drag resting on the icon opens the panel with a hop; while the panel is shown it
-    // does neither.
+    // Another client's drag of a folder resting on the icon, the button held, opens the panel
+    // (the hop that follows is theHopRisesThenDips'); while the panel is shown it does not.
     void aRestOpensThePanelOnlyWhileItIsHidden_data()
     {
         QTest::addColumn<bool>("panelShown");
@@ -301,13 +300,32 @@ private slots:
         QVERIFY(f.docked());
         if (panelShown)
             f.model->panelDidOpen();
-        emit f.item->dragWatcher()->rested();
-        // The hop sets off once the event that opened the panel is done.
-        QCoreApplication::processEvents();
+        const auto closed = qScopeGuard([&] {
+            if (panelShown)
+                f.model->panelDidClose();
+        });
+        const QPoint icon = f.iconCentre();
+        XdoTool::run(QStringLiteral("xdotool"),
+            { QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300"), QStringLiteral("mousedown"),
+                QStringLiteral("1"), QStringLiteral("mousemove"), QString::number(icon.x()), QString::number(icon.y()) });
+        const auto released
+            = qScopeGuard([] { XdoTool::run(QStringLiteral("xdotool"), { QStringLiteral("mouseup"), QStringLiteral("1") }); });
+        QProcess source;
+        source.start(QStringLiteral(XDND_SOURCE), { QStringLiteral("--hold"), f.makeFolder(QStringLiteral("Kappa")) });
+        QVERIFY(source.waitForStarted());
+        const auto ended = qScopeGuard([&] {
+            source.closeWriteChannel();
+            source.waitForFinished(5000);
+        });
+        QByteArray said;
+        QTRY_VERIFY((said += source.readAllStandardOutput()).contains("ready"));
+
+        // The watcher's clock in its own steps, its events read in between: a rest takes 0.5 s.
+        for (int step = 0; step < 150 && f.springOpens == 0; ++step) {
+            QCoreApplication::processEvents();
+            f.scheduler->advance(10ms);
+        }
         QCOMPARE(f.springOpens, panelShown ? 0 : 1);
-        QCOMPARE(f.item->isHopping(), !panelShown);
-        if (panelShown)
-            f.model->panelDidClose();
     }
 
     // The hint under the icon closes by itself 8 s after it showed, or at a click elsewhere.

@@ -289,7 +289,7 @@ private slots:
         for (const SpreadTarget& target : s.spread->targets())
             QCOMPARE(s.spread->stage(target.url), FolderSpread::Stage::placed);
 
-        s.f.model->closeSpread(true);
+        s.f.model->spreadController().close(SpreadController::Close::afterItemsReturn);
         QVERIFY(s.spread->isAnimating());
         s.at(1.6 + 0.3);
         QVERIFY(!s.spread->isAnimating());
@@ -317,7 +317,7 @@ private slots:
         SpreadFixture s(2, 3);
         s.show(QUuid::createUuid(), true);
         s.at(2);
-        s.f.model->closeSpread(true);
+        s.f.model->spreadController().close(SpreadController::Close::afterItemsReturn);
         const QUrl url = s.contents->files[0].url;
         QCOMPARE(s.spread->stage(url), FolderSpread::Stage::inside);
         s.at(2 + FolderSpread::kPlateIn + 0.01);
@@ -386,7 +386,7 @@ private slots:
         QCOMPARE(s.f.workspace->calls[0].kind, RecordingWorkspace::Call::Kind::open);
         QCOMPARE(s.f.workspace->calls[0].paths, QStringList { s.contents->files[1].url.toLocalFile() });
 
-        s.f.model->closeSpread(false);
+        s.f.model->spreadController().close(SpreadController::Close::atOnce);
         QCOMPARE(list->childCount(), 0);
         QCOMPARE(QAccessible::accessibleInterface(id), nullptr);
     }
@@ -410,7 +410,7 @@ private slots:
         s.show();
         QVERIFY(s.spread->isShowing());
         QVERIFY(s.spread->isVisible());
-        s.f.model->closeSpread(false);
+        s.f.model->spreadController().close(SpreadController::Close::atOnce);
         QVERIFY(!s.spread->isShowing());
         QVERIFY(!s.spread->isVisible());
         QVERIFY(!s.spread->isFrameDriverRunning());

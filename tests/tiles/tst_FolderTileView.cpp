@@ -303,7 +303,7 @@ private slots:
         clock.advance(3);
         QCOMPARE(tile->sortOriginRingAmount(), 1.0);
         // The sort undone: both go.
-        f.model->undoSort();
+        f.model->sortController().undoSort();
         clock.advance(3);
         QCOMPARE(tile->sortOriginRingAmount(), 0.0);
         QCOMPARE(tile->sortOriginLineAmount(), 0.0);
@@ -473,7 +473,7 @@ private slots:
         f.model->showSpread(folder.id, std::nullopt, f.contents, true);
         QVERIFY(a.glyphInputs().isEmptied);
         QVERIFY(b.glyphInputs().isEmptied);
-        f.model->closeSpread(false);
+        f.model->spreadController().close(SpreadController::Close::atOnce);
         f.model->showSpread(folder.id, a.tileID(), f.contents, false);
         QVERIFY(a.glyphInputs().isEmptied);
         QVERIFY(!b.glyphInputs().isEmptied);

@@ -825,7 +825,7 @@ private slots:
         if (inbox)
             f.keep(QStringLiteral("Loose"));
         if (locked)
-            f.store->setTheme(f.work.id, true);
+            f.store->setThemeLocked(f.work.id, true);
         ThemeCardView* view = f.card(inbox ? Theme::inbox() : f.work);
         f.space.resize(400, 400);
         f.space.show();
@@ -1005,7 +1005,7 @@ private slots:
         ModelStaging::setLastSort(*f.model, report);
         QVERIFY(card->isNew());
         // Any arrangement change ends it.
-        f.store->setTheme(f.play.id, true);
+        f.store->setThemeLocked(f.play.id, true);
         QVERIFY(!card->isNew());
     }
 
@@ -1033,16 +1033,16 @@ private slots:
 
         const QImage unlocked = picture();
         f.keep(QStringLiteral("Memos"), f.work.id);
-        f.store->setTheme(f.work.id, true);
+        f.store->setThemeLocked(f.work.id, true);
         refresh();
         const QImage changedAtOnce = picture();
         QVERIFY(changedAtOnce != unlocked);
 
-        f.store->setTheme(f.work.id, false);
+        f.store->setThemeLocked(f.work.id, false);
         f.keep(QStringLiteral("Notes"), f.work.id);
         refresh();
         const QImage start = picture();
-        f.store->setTheme(f.work.id, true);
+        f.store->setThemeLocked(f.work.id, true);
         f.keep(QStringLiteral("Plans"), f.work.id);
         const Spring spring { 0.5, 0.8 };
         {
@@ -1061,9 +1061,9 @@ private slots:
         const QImage settled = picture();
         QVERIFY(settled != early);
         // At rest it is the header drawn without any animation.
-        f.store->setTheme(f.work.id, false);
+        f.store->setThemeLocked(f.work.id, false);
         refresh();
-        f.store->setTheme(f.work.id, true);
+        f.store->setThemeLocked(f.work.id, true);
         refresh();
         QCOMPARE(picture(), settled);
     }
