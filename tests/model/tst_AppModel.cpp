@@ -351,10 +351,9 @@ private slots:
         f.model->setAliasSuggestion(AppModel::AliasSuggestion { id, QStringLiteral("Clearer") });
         f.model->spreading().setIsDraggingFromSpread(true);
         f.model->setHoveredFolderID(id);
-        f.model->drag().setDraggingFolderID(id);
-        f.model->drag().setDraggingThemeID(QUuid::createUuid());
-        f.model->drag().setDraggingDiskURL(QUrl::fromLocalFile(QStringLiteral("/tmp")));
-        f.model->drag().setColumnDropTarget(2);
+        ModelStaging::setDragRecords(
+            *f.model, id, QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/tmp")));
+        ModelStaging::setColumnDropTarget(*f.model, 2);
         f.model->setSelection(id);
         ModelStaging::setFreshFolderIDs(*f.model, { id });
         f.model->setSwallowingFolderID(id);

@@ -387,9 +387,9 @@ private slots:
         QVERIFY(root.dropHighlight()->isShown());
         QCOMPARE(root.dropHighlight()->text(), QStringLiteral("Drop to add"));
         // Over a column's end the end itself answers; the highlight steps back.
-        f.model->drag().setColumnDropTarget(0);
+        ModelStaging::setColumnDropTarget(*f.model, 0);
         QVERIFY(!root.dropHighlight()->isShown());
-        f.model->drag().setColumnDropTarget(std::nullopt);
+        ModelStaging::setColumnDropTarget(*f.model, std::nullopt);
         root.dropDelegate().left();
         QVERIFY(!root.dropHighlight()->isShown());
     }
