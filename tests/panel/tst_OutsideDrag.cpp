@@ -8,6 +8,7 @@
 #include "panel/ColumnEndDropZone.h"
 #include "kit/PanelButton.h"
 #include "panel/PanelRootView.h"
+#include "platform/DragWatcher.h"
 #include "platform/InputState.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/ThemeCardView.h"
