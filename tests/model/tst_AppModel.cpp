@@ -63,7 +63,8 @@ private slots:
                 ++checked;
             }
         }
-        QVERIFY(checked >= 13);
+        // The drag records are the drop controller's alone: not among the writable ones.
+        QVERIFY(checked >= 9);
     }
 
     void realChangesAnnounceOnce()

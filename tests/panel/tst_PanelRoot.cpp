@@ -584,7 +584,7 @@ private slots:
         QVERIFY(drop.isAccepted());
         // The drop's work, once its event is over; then at once, as the editor's backdrop was
         // taken: no other event has been handled since.
-        QCoreApplication::sendPostedEvents(f.model.get(), QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(&f.model->dropController(), QEvent::MetaCall);
         const std::optional<QUuid> made = f.model->editingThemeID();
         QVERIFY(made);
         QVERIFY(root.editor());
