@@ -21,9 +21,17 @@ AppModel::AppModel(FolderStore* store, AppSettings* settings, FolderIntelligence
     , m_searchController(new SearchController(store, intelligence, m_environment, this))
     , m_spreadController(
           new SpreadController(store, settings, m_environment, [this] { return m_hoveredFolderID; }, this))
-    , m_dropController(new DropController(
-          store, m_environment,
-          [this](const QList<QUrl>& urls, const std::optional<QUuid>& toTheme) { addFolders(urls, toTheme); }, this))
+    , m_dropController(new DropController(store, m_environment,
+          DropController::ModelSide {
+              .addFolders = [this](const QList<QUrl>& urls,
+                                const std::optional<QUuid>& toTheme) { addFolders(urls, toTheme); },
+              .createTheme = [this](qint64 column, const QUuid& moving) { createTheme(column, moving); },
+              .addFoldersOnNewTheme
+              = [this](const QList<QUrl>& urls, qint64 column) { dropFoldersOnNewTheme(urls, column); },
+              .isEditingTheme = [this] { return m_editingThemeID.has_value(); },
+              .isDraggingFromSpread = [this] { return spreading().isDraggingFromSpread(); },
+          },
+          this))
     , m_sortController(new SortController(store, settings, intelligence, m_environment, this))
     , m_onboardingController(new OnboardingController(store, settings, m_environment, this))
 {

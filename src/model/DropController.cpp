@@ -18,11 +18,11 @@ QFuture<bool> answered(bool value)
 } // namespace
 
 DropController::DropController(
-    FolderStore* store, const ModelEnvironment& environment, AddFolders addFolders, QObject* parent)
+    FolderStore* store, const ModelEnvironment& environment, ModelSide model, QObject* parent)
     : QObject(parent)
     , m_store(store)
     , m_environment(environment)
-    , m_addFolders(std::move(addFolders))
+    , m_model(std::move(model))
     , m_state(new DragState(this))
 {
 }
@@ -85,7 +85,7 @@ void DropController::dropFolders(const QList<QUrl>& urls, const QUuid& onto)
     if (receiver->themeID && m_store->theme(receiver->themeID))
         theme = receiver->themeID;
 
-    m_addFolders(urls, theme);
+    m_model.addFolders(urls, theme);
 
     AnimationContext animation(Springs::reorder);
     for (const QUrl& url : urls) {

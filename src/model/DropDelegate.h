@@ -4,9 +4,9 @@
 
 #include <Qt>
 
-// The drop rules of one kind of drop target (a tile, a theme card, the panel), apart from any
-// widget, so that tests drive them with plain readings. A DropTarget feeds a widget's drag
-// events to it.
+// One kind of drop target (a tile, a theme card, the panel) between its widget's drag events,
+// fed to it by a DropTarget, and the model's drop rules (DropController): it says where the
+// drag is and shows the feedback the rules give, so that tests drive it with plain readings.
 class DropDelegate {
 public:
     virtual ~DropDelegate() = default;
@@ -21,7 +21,7 @@ public:
     // The drag left without dropping: the feedback goes.
     virtual void left() = 0;
     // The drag was let go here: whether it was taken. What it does to the library happens
-    // once the drop event is over (DragSupport::afterDrop), so that no view is rebuilt in the
+    // once the drop event is over (DropController::drop), so that no view is rebuilt in the
     // middle of its own event.
     virtual bool dropped(const DropInfo& info) = 0;
 };

@@ -7,13 +7,19 @@
 
 DragReading DragReading::of(const QMimeData* data)
 {
-    DragReading reading;
     if (!data)
-        return reading;
+        return {};
     // The list once: from another program, every reading asks its source again.
-    const QList<QUrl> urls = data->hasUrls() ? data->urls() : QList<QUrl>();
-    reading.hasURLs = !urls.isEmpty();
-    reading.fileURLs = DragSupport::fileURLs(urls);
+    DragReading reading = ofURIs(data->hasUrls() ? data->urls() : QList<QUrl>());
+    DragSupport::loadString(data, [&reading](const QString& text) { reading.text = text; });
+    return reading;
+}
+
+DragReading DragReading::ofURIs(const QList<QUrl>& uris)
+{
+    DragReading reading;
+    reading.hasURLs = !uris.isEmpty();
+    reading.fileURLs = DragSupport::fileURLs(uris);
     for (const QUrl& url : std::as_const(reading.fileURLs)) {
         const std::optional<QString> path = Files::localPath(url);
         if (!path)
@@ -22,6 +28,5 @@ DragReading DragReading::of(const QMimeData* data)
         if (DragSupport::isFolder(*path))
             reading.folders.append(url);
     }
-    DragSupport::loadString(data, [&reading](const QString& text) { reading.text = text; });
     return reading;
 }

@@ -24,6 +24,8 @@ struct DragReading {
     bool hasFolder() const { return !folders.isEmpty(); }
 
     static DragReading of(const QMimeData* data);
+    // A drag of another program as the desktop's drag watcher has it: its URIs, no text.
+    static DragReading ofURIs(const QList<QUrl>& uris);
 
     bool operator==(const DragReading&) const = default;
 };

@@ -4,6 +4,7 @@
 #include "model/DiskFolderFinder.h"
 #include "model/SharedSounds.h"
 #include "platform/DesktopWorkspace.h"
+#include "platform/DragWatcher.h"
 #include "platform/MountWatcher.h"
 
 #include <QtConcurrent>
@@ -51,6 +52,8 @@ ModelEnvironment ModelEnvironment::completed() const
         environment.finder = std::make_shared<DiskFolderFinder>();
     if (!environment.mountWatcher)
         environment.mountWatcher = std::make_shared<MountWatcher>();
+    if (!environment.dragWatcher)
+        environment.dragWatcher = std::make_shared<DragWatcher>(environment.scheduler);
     if (!environment.loadSpread) {
         environment.loadSpread = [](const QString& folderPath) {
             return QtConcurrent::run([folderPath] {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class DragWatcher;
 class MountWatcher;
 class QDrag;
 struct SpreadContents;
@@ -42,6 +43,11 @@ struct ModelEnvironment {
     std::shared_ptr<FolderFinder> finder;
     // Tells of volumes mounted, unmounted or renamed.
     std::shared_ptr<MountWatcher> mountWatcher;
+    // Sees drags anywhere on the desktop and what those of other programs carry, asked of
+    // their sources without waiting for them: the tray icon and the panel's drop targets read
+    // it rather than the drag's data through Qt. The shell starts it (the tray icon listens
+    // from start-up); not started, drags of other programs are read through Qt.
+    std::shared_ptr<DragWatcher> dragWatcher;
     SpreadLoader loadSpread;
     DragRunner runDrag;
     // Makes steps of dropped-file moves and copies fail (tests); runs on the drop worker's thread.

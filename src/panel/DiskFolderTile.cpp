@@ -184,11 +184,8 @@ void DiskFolderTile::open()
 
 QMimeData* DiskFolderTile::dragItem()
 {
-    if (m_model) {
-        m_model->drag().setDraggingDiskURL(m_found.url);
-        m_model->drag().setDraggingFolderID(std::nullopt);
-        m_model->drag().setDraggingThemeID(std::nullopt);
-    }
+    if (m_model)
+        m_model->dropController().startFoundFolderDrag(m_found.url);
     return DragSupport::filePayload(m_found.url.toLocalFile());
 }
 

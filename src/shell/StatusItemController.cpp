@@ -177,8 +177,9 @@ StatusItemController::StatusItemController(
 
     // Drags anywhere on the desktop: one resting on the icon opens the panel. Drops onto the
     // icon's window come through Qt; the window may come later than the icon (a tray that
-    // starts after us), so it is looked for again as each drag starts.
-    m_dragWatcher = new DragWatcher(model.environment().scheduler, this);
+    // starts after us), so it is looked for again as each drag starts. The watcher is the
+    // model's, which the panel's drop targets read too.
+    m_dragWatcher = model.environment().dragWatcher.get();
     m_dragWatcher->setRestArea([this]() -> std::optional<QRect> {
         const QRect geometry = m_tray->geometry();
         return geometry.isEmpty() ? std::nullopt : std::optional(geometry);
@@ -197,6 +198,8 @@ StatusItemController::StatusItemController(
 
 StatusItemController::~StatusItemController()
 {
+    // The watcher stays with the model; the icon's place goes with the icon.
+    m_dragWatcher->setRestArea({});
     // The hop lives on Qt's icon window, which the tray icon hides as it goes: the hop would
     // then draw its last frame on this half-gone controller.
     delete m_hop.data();

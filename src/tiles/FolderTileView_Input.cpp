@@ -182,8 +182,7 @@ void FolderTileView::revealFolder()
 
 void FolderTileView::startDrag()
 {
-    m_model->drag().setDraggingFolderID(m_folder.id);
-    m_model->drag().setDraggingThemeID(std::nullopt);
+    m_model->dropController().startFolderDrag(m_folder.id);
     QPointer<FolderTileView> self(this);
     AppModel* model = m_model;
     auto* drag = new QDrag(this);

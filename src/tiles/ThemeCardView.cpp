@@ -812,8 +812,7 @@ void ThemeCardView::dropEvent(QDropEvent* event)
 
 void ThemeCardView::startDrag()
 {
-    m_model->drag().setDraggingThemeID(m_theme.id);
-    m_model->drag().setDraggingFolderID(std::nullopt);
+    m_model->dropController().startThemeDrag(m_theme.id);
     auto* drag = new QDrag(this);
     drag->setMimeData(DragSupport::themePayload(m_theme));
     const QPixmap picture = grab();

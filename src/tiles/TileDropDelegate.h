@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/FolderItem.h"
+#include "model/DropController.h"
 #include "model/DropDelegate.h"
 
 #include <QPointer>
@@ -9,13 +10,8 @@
 
 class AppModel;
 
-// What a drag over a tile would do: move or copy files into the folder, or put a dragged kept
-// folder before this one. Set on the tile by its drop handling.
-enum class TileDropKind { files, reorder };
-
-// What a folder tile does with a drag over it: a dragged theme card is moved before the
-// folder's theme, a kept folder dragged inside the panel is put before this folder, a folder
-// found on disk is added next to it, and files from anywhere else are moved or copied into it.
+// A folder tile as a drop target: it tells the model's drop rules (DropController) that the
+// drag is over its folder, and shows the feedback they give (the tile's dropKind).
 class TileDropDelegate : public DropDelegate {
 public:
     using KindChanged = std::function<void(const std::optional<TileDropKind>&)>;
@@ -28,20 +24,12 @@ public:
 
     bool validate(const DropInfo& info) const override;
     bool entered(const DropInfo& info) override;
-    // Files show the copy while Alt is held and the move otherwise (Ctrl asks for it also
-    // across file systems); a reorder or a theme is a move. What the drop really does is the
-    // model's choice, from the keys held when the files are let go.
     Qt::DropAction updated(const DropInfo& info) override;
     void left() override;
     bool dropped(const DropInfo& info) override;
 
 private:
     void setKind(const std::optional<TileDropKind>& kind);
-    bool isMissing() const;
-    void dropTheme(const DropInfo& info);
-    void dropURLs(const DropInfo& info);
-    // The folder as the library has it now, else as the tile was given it.
-    FolderItem current() const;
 
     QPointer<AppModel> m_model;
     FolderItem m_folder;

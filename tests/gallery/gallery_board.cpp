@@ -185,7 +185,7 @@ GALLERY_STATE("board-new-theme-targeted")
     entered(*scene);
     // Folders arriving, over the end of the middle column, scrolled to the bottom of the board.
     ModelStaging::setIsReceivingFolders(*scene->model(), true);
-    scene->model()->drag().setColumnDropTarget(1);
+    ModelStaging::setColumnDropTarget(*scene->model(), 1);
     scene->settle();
     QScrollBar* bar = scene->root->scrollArea()->verticalScrollBar();
     bar->setValue(bar->maximum());

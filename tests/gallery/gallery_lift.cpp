@@ -210,7 +210,7 @@ GALLERY_STATE("lift-insertion-mark")
     auto host = paperwork();
     AppModel& model = *host->fixture->model;
     const FolderItem dragged = host->tile(4)->folder();
-    model.drag().setDraggingFolderID(dragged.id);
+    model.dropController().startFolderDrag(dragged.id);
     const std::unique_ptr<QMimeData> data(DragSupport::folderPayload(dragged));
     FolderTileView* target = host->tile(1);
     const QPoint at(40, 40);

@@ -325,7 +325,7 @@ GALLERY_STATE("tile-drop-reorder")
     auto board = dropRow();
     // "Photos" dragged over "Invoices": it would go before it.
     const FolderItem dragged = board->tiles.at(2)->folder();
-    board->fixture->model->drag().setDraggingFolderID(dragged.id);
+    board->fixture->model->dropController().startFolderDrag(dragged.id);
     const std::unique_ptr<QMimeData> data(DragSupport::folderPayload(dragged));
     dragOver(board->tiles.at(1), data.get());
     gallery::setTime(3);

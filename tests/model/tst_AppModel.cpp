@@ -63,7 +63,8 @@ private slots:
                 ++checked;
             }
         }
-        QVERIFY(checked >= 13);
+        // The drag records are the drop controller's alone: not among the writable ones.
+        QVERIFY(checked >= 9);
     }
 
     void realChangesAnnounceOnce()
@@ -351,10 +352,9 @@ private slots:
         f.model->setAliasSuggestion(AppModel::AliasSuggestion { id, QStringLiteral("Clearer") });
         f.model->spreading().setIsDraggingFromSpread(true);
         f.model->setHoveredFolderID(id);
-        f.model->drag().setDraggingFolderID(id);
-        f.model->drag().setDraggingThemeID(QUuid::createUuid());
-        f.model->drag().setDraggingDiskURL(QUrl::fromLocalFile(QStringLiteral("/tmp")));
-        f.model->drag().setColumnDropTarget(2);
+        ModelStaging::setDragRecords(
+            *f.model, id, QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/tmp")));
+        ModelStaging::setColumnDropTarget(*f.model, 2);
         f.model->setSelection(id);
         ModelStaging::setFreshFolderIDs(*f.model, { id });
         f.model->setSwallowingFolderID(id);

@@ -1,4 +1,5 @@
 #include "support/ModelFixture.h"
+#include "support/ModelStaging.h"
 #include "support/TestFiles.h"
 
 #include "model/DragSupport.h"
@@ -107,7 +108,7 @@ private slots:
     {
         ModelFixture f;
         f.input->leftButtonDown = true;
-        f.model->drag().setColumnDropTarget(1);
+        ModelStaging::setColumnDropTarget(*f.model, 1);
         f.model->flashReceivingFolders();
         QCOMPARE(f.model->drag().isReceivingFolders(), true);
         const int tasks = f.scheduler->pendingCount();
@@ -165,15 +166,15 @@ private slots:
         f.model->endDrag();
         QVERIFY(log.messages(appCategory).isEmpty());
 
-        f.model->drag().setDraggingFolderID(QUuid::createUuid());
-        f.model->drag().setColumnDropTarget(2);
+        f.model->dropController().startFolderDrag(QUuid::createUuid());
+        ModelStaging::setColumnDropTarget(*f.model, 2);
         f.model->endDrag();
         QCOMPARE(log.messages(appCategory), QStringList { QStringLiteral("Drag ended") });
         QCOMPARE(f.model->drag().draggingFolderID(), std::nullopt);
         QCOMPARE(f.model->drag().columnDropTarget(), std::nullopt);
 
-        f.model->drag().setDraggingDiskURL(QUrl::fromLocalFile(QStringLiteral("/tmp")));
-        f.model->drag().setDraggingThemeID(QUuid::createUuid());
+        ModelStaging::setDragRecords(
+            *f.model, std::nullopt, QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/tmp")));
         f.model->endDrag();
         QCOMPARE(f.model->drag().draggingDiskURL(), std::nullopt);
         QCOMPARE(f.model->drag().draggingThemeID(), std::nullopt);
@@ -190,7 +191,7 @@ private slots:
     {
         ModelFixture f;
         for (const Qt::DropAction outcome : { Qt::CopyAction, Qt::IgnoreAction }) {
-            f.model->drag().setDraggingFolderID(QUuid::createUuid());
+            f.model->dropController().startFolderDrag(QUuid::createUuid());
             Qt::DropActions offered;
             std::optional<QUuid> duringDrag;
             auto* drag = new QDrag(f.model.get());
@@ -209,7 +210,7 @@ private slots:
         }
 
         AppModel* model = f.newModel(f.environment()).release();
-        model->drag().setDraggingFolderID(QUuid::createUuid());
+        model->dropController().startFolderDrag(QUuid::createUuid());
         // The drag's source (here the model itself) goes while the drag runs.
         *f.drags = [&](QDrag*, Qt::DropActions) {
             delete model;

@@ -84,7 +84,7 @@ private slots:
         else if (reason == "renaming")
             f.model->setRenamingFolderID(folder.id);
         else if (reason == "dragging")
-            f.model->drag().setDraggingDiskURL(QUrl::fromLocalFile(QStringLiteral("/tmp")));
+            f.model->dropController().startFoundFolderDrag(QUrl::fromLocalFile(QStringLiteral("/tmp")));
         else if (reason == "sorting")
             ModelStaging::setIsSorting(*f.model, true);
         else if (reason == "missing") {

@@ -1,16 +1,19 @@
 // Folders dragged in from another program through the X server (XDND), as from a file
 // manager: a second X client of our own (drag-source) starts the drag, xdotool moves the
-// pointer with the button held, and the panel on the real model is the target. Pictures of
-// the screen during the drag go to the build's shots folder.
+// pointer with the button held, and the panel on the real model is the target; or a source
+// that speaks XDND itself (xdnd_source) and never answers. Pictures of the screen during the
+// drag go to the build's shots folder.
 
 #include "PanelViewFixture.h"
 #include "panel/ColumnEndDropZone.h"
 #include "kit/PanelButton.h"
 #include "panel/PanelRootView.h"
+#include "platform/DragWatcher.h"
 #include "platform/InputState.h"
 #include "tiles/FolderTileView.h"
 #include "tiles/ThemeCardView.h"
 #include "platform/MotionPreference.h"
+#include "support/LoopWatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,7 +28,14 @@ namespace {
 struct DesktopFixture : ModelFixture {
     std::unique_ptr<PanelRootView> root;
 
-    DesktopFixture() { MotionPreference::instance()->setOverride(true); }
+    DesktopFixture()
+    {
+        MotionPreference::instance()->setOverride(true);
+        listenForDrags();
+    }
+    // What other programs' drags carry is read as the program reads it: from the drag watcher
+    // the shell starts.
+    void listenForDrags() { QVERIFY(model->environment().dragWatcher->start()); }
     ~DesktopFixture()
     {
         root.reset();
@@ -116,6 +126,7 @@ private slots:
         environment.input = std::make_shared<DesktopInputState>();
         f.model = std::make_unique<AppModel>(
             f.store.get(), f.settings.get(), f.intelligence.get(), f.updater.get(), f.insights.get(), environment);
+        f.listenForDrags();
         const QString file = f.makeFolder(QStringLiteral("Desk")) + QStringLiteral("/Ticket.txt");
         {
             QFile out(file);
@@ -185,6 +196,58 @@ private slots:
         const QString landed = folder.path + QStringLiteral("/Ticket.txt");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(landed), 5000);
         QVERIFY(QFile::exists(file));
+    }
+
+    // A source that never answers the question of what it carries hovers over the panel, over
+    // its free space or over a tile, then drops: the event loop goes on all along, and the drop
+    // is refused (taken while nothing was known, refused once it is let go).
+    void aSourceThatNeverAnswersHoldsNothingUp_data()
+    {
+        QTest::addColumn<bool>("overTile");
+        QTest::newRow("the panel's free space") << false;
+        QTest::newRow("a tile") << true;
+    }
+    void aSourceThatNeverAnswersHoldsNothingUp()
+    {
+        QFETCH(bool, overTile);
+        DesktopFixture f;
+        f.store->setHasCompletedOnboarding(true);
+        const Theme work = f.theme(QStringLiteral("Work"), 1, 0);
+        const FolderItem folder = f.store->folders(work.id).first();
+        const QString alpha = f.makeFolder(QStringLiteral("Incoming/Alpha"));
+
+        f.root = std::make_unique<PanelRootView>(f.model.get());
+        PanelRootView& root = *f.root;
+        root.resize(960, 640);
+        root.move(300, 80);
+        f.model->panelDidOpen();
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QTest::qWait(300);
+        QPoint over = root.mapToGlobal(QPoint(480, 560));
+        if (overTile) {
+            FolderTileView* tile = nullptr;
+            for (ThemeCardView* card : root.findChildren<ThemeCardView*>()) {
+                if (FolderTileView* found = card->tile(folder.id))
+                    tile = found;
+            }
+            QVERIFY(tile);
+            over = tile->mapToGlobal(tile->rect().center());
+        }
+
+        LoopWatch loop;
+        QProcess source;
+        source.setProcessChannelMode(QProcess::ForwardedChannels);
+        source.start(QStringLiteral(XDND_SOURCE),
+            { QStringLiteral("--silent"), QStringLiteral("--hover"), QStringLiteral("2000"), QString::number(over.x()),
+                QString::number(over.y()), alpha });
+        QVERIFY(source.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(source.state() == QProcess::NotRunning, 30000);
+        qInfo("The event loop waited at most %lld ms", qint64(loop.longest.count()));
+        QVERIFY2(loop.longest < std::chrono::milliseconds(100), qPrintable(QString::number(loop.longest.count())));
+        QCOMPARE(source.exitCode(), 2);
+        QTest::qWait(100);
+        QVERIFY(!f.store->folder(alpha));
     }
 
     // Two folders dragged from another program over the space below the cards of the second

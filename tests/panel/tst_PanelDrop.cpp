@@ -140,11 +140,11 @@ private slots:
         DropFixture f;
         const FolderItem kept = f.keep(QStringLiteral("Plans"), f.work.id);
         if (themeDragged)
-            f.model->drag().setDraggingThemeID(f.work.id);
+            f.model->dropController().startThemeDrag(f.work.id);
         if (folderDragged)
-            f.model->drag().setDraggingFolderID(kept.id);
+            f.model->dropController().startFolderDrag(kept.id);
         const auto data = offersFile ? DropFixture::urls({ kept.path }) : DropFixture::text(f.work.name);
-        QCOMPARE(f.delegate.isInternalDrag(DragReading::of(data.get())), internal);
+        QCOMPARE(f.model->dropController().isInternalDrag(DragReading::of(data.get())), internal);
     }
 
     void whatThePanelTakes_data()
@@ -178,7 +178,7 @@ private slots:
             data = std::make_unique<QMimeData>();
             data->setUrls({ QUrl(QStringLiteral("https://example.com/folder/")) });
         } else if (drag == QLatin1String("card")) {
-            f.model->drag().setDraggingThemeID(f.work.id);
+            f.model->dropController().startThemeDrag(f.work.id);
             data.reset(DragSupport::themePayload(f.work));
         } else {
             data = DropFixture::text(QStringLiteral("hello"));
@@ -209,7 +209,7 @@ private slots:
     {
         DropFixture f;
         const FolderItem kept = f.keep(QStringLiteral("Plans"), f.work.id);
-        f.model->drag().setDraggingFolderID(kept.id);
+        f.model->dropController().startFolderDrag(kept.id);
         std::unique_ptr<QMimeData> data(DragSupport::folderPayload(kept));
         f.delegate.entered(DropFixture::info(data.get(), elsewhere));
         QVERIFY(!f.delegate.isTargeted());
@@ -253,7 +253,7 @@ private slots:
     void aThemeCardMovesToTheColumnItIsDroppedAt()
     {
         DropFixture f;
-        f.model->drag().setDraggingThemeID(f.work.id);
+        f.model->dropController().startThemeDrag(f.work.id);
         std::unique_ptr<QMimeData> data(DragSupport::themePayload(f.work));
         QVERIFY(f.drag(data.get(), overColumnEnd));
         QCOMPARE(f.store->theme(f.work.id)->column, std::optional<qint64>(1));
@@ -266,7 +266,7 @@ private slots:
     void aThemeCardDroppedElsewhereIsRefused()
     {
         DropFixture f;
-        f.model->drag().setDraggingThemeID(f.work.id);
+        f.model->dropController().startThemeDrag(f.work.id);
         std::unique_ptr<QMimeData> data(DragSupport::themePayload(f.work));
         QVERIFY(!f.drag(data.get(), elsewhere));
         QCOMPARE(f.store->theme(f.work.id)->column, std::optional<qint64>(0));
@@ -276,14 +276,14 @@ private slots:
     void aRenamedOrDeletedThemeStaysPut()
     {
         DropFixture f;
-        f.model->drag().setDraggingThemeID(f.work.id);
+        f.model->dropController().startThemeDrag(f.work.id);
         // The card carries the name it had when the drag began.
         std::unique_ptr<QMimeData> data(DragSupport::themePayload(f.work));
         f.store->renameTheme(f.work.id, QStringLiteral("Office"));
         QVERIFY(f.drag(data.get(), overColumnEnd));
         QCOMPARE(f.store->theme(f.work.id)->column, std::optional<qint64>(0));
 
-        f.model->drag().setDraggingThemeID(f.home.id);
+        f.model->dropController().startThemeDrag(f.home.id);
         std::unique_ptr<QMimeData> gone(DragSupport::themePayload(f.home));
         f.store->deleteTheme(f.home.id);
         QVERIFY(f.drag(gone.get(), overColumnEnd));
@@ -294,7 +294,7 @@ private slots:
     {
         DropFixture f;
         const FolderItem kept = f.keep(QStringLiteral("Plans"), f.work.id);
-        f.model->drag().setDraggingFolderID(kept.id);
+        f.model->dropController().startFolderDrag(kept.id);
         std::unique_ptr<QMimeData> data(DragSupport::folderPayload(kept));
         QVERIFY(f.drag(data.get(), overColumnEnd));
         QCOMPARE(f.store->themes().size(), 3);
@@ -309,7 +309,7 @@ private slots:
     {
         DropFixture f;
         const FolderItem kept = f.keep(QStringLiteral("Plans"), f.work.id);
-        f.model->drag().setDraggingFolderID(kept.id);
+        f.model->dropController().startFolderDrag(kept.id);
         std::unique_ptr<QMimeData> data(DragSupport::folderPayload(kept));
         QVERIFY(!f.drag(data.get(), elsewhere));
         QCOMPARE(f.store->themes().size(), 2);
@@ -352,9 +352,9 @@ private slots:
     {
         DropFixture f;
         const auto data = DropFixture::urls({ f.makeFile(QStringLiteral("note.txt")) });
-        // The panel refuses such a drag; were it let go anyway, nothing would be made.
+        // The panel refuses such a drag, also when it is let go without coming over first.
         QVERIFY(!f.delegate.validate(DropFixture::info(data.get(), overColumnEnd)));
-        QVERIFY(f.delegate.dropped(DropFixture::info(data.get(), overColumnEnd)));
+        QVERIFY(!f.delegate.dropped(DropFixture::info(data.get(), overColumnEnd)));
         DropFixture::settle();
         QCOMPARE(f.store->themes().size(), 2);
         QVERIFY(f.store->folders().isEmpty());
@@ -364,7 +364,7 @@ private slots:
     {
         DropFixture f;
         // A theme drag whose end was never seen, then folders from outside.
-        f.model->drag().setDraggingThemeID(f.work.id);
+        f.model->dropController().startThemeDrag(f.work.id);
         const auto data = DropFixture::urls({ f.makeFolder(QStringLiteral("Alpha")) });
         QVERIFY(f.drag(data.get(), elsewhere));
         QCOMPARE(f.model->drag().draggingThemeID(), std::nullopt);
@@ -376,7 +376,7 @@ private slots:
     {
         DropFixture f;
         const QString found = f.makeFolder(QStringLiteral("Elsewhere/Proposals"));
-        f.model->drag().setDraggingDiskURL(QUrl::fromLocalFile(found));
+        f.model->dropController().startFoundFolderDrag(QUrl::fromLocalFile(found));
         std::unique_ptr<QMimeData> data(DragSupport::filePayload(found));
         f.delegate.entered(DropFixture::info(data.get(), elsewhere));
         // It is not one of the panel's own drags: the panel lights up for it.

@@ -387,9 +387,9 @@ private slots:
         QVERIFY(root.dropHighlight()->isShown());
         QCOMPARE(root.dropHighlight()->text(), QStringLiteral("Drop to add"));
         // Over a column's end the end itself answers; the highlight steps back.
-        f.model->drag().setColumnDropTarget(0);
+        ModelStaging::setColumnDropTarget(*f.model, 0);
         QVERIFY(!root.dropHighlight()->isShown());
-        f.model->drag().setColumnDropTarget(std::nullopt);
+        ModelStaging::setColumnDropTarget(*f.model, std::nullopt);
         root.dropDelegate().left();
         QVERIFY(!root.dropHighlight()->isShown());
     }
@@ -584,7 +584,7 @@ private slots:
         QVERIFY(drop.isAccepted());
         // The drop's work, once its event is over; then at once, as the editor's backdrop was
         // taken: no other event has been handled since.
-        QCoreApplication::sendPostedEvents(f.model.get(), QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(&f.model->dropController(), QEvent::MetaCall);
         const std::optional<QUuid> made = f.model->editingThemeID();
         QVERIFY(made);
         QVERIFY(root.editor());

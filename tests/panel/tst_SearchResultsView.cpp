@@ -327,7 +327,7 @@ private slots:
     {
         ModelFixture f;
         const DiskFolder found { QUuid::createUuid(), QUrl::fromLocalFile(f.makeFolder("Out")), FolderLocation() };
-        f.model->drag().setDraggingFolderID(QUuid::createUuid());
+        f.model->dropController().startFolderDrag(QUuid::createUuid());
         DiskFolderTile tile(f.model.get(), found);
         std::unique_ptr<QMimeData> data(tile.dragItem());
         QCOMPARE(data->urls(), QList<QUrl> { found.url });

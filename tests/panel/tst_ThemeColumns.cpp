@@ -204,11 +204,11 @@ private slots:
         f.makeBoard();
         f.setWidth(800);
         if (drag.contains(QLatin1String("folder")))
-            f.model->drag().setDraggingFolderID(f.store->folders().first().id);
+            f.model->dropController().startFolderDrag(f.store->folders().first().id);
         if (drag.contains(QLatin1String("outside")))
             ModelStaging::setIsReceivingFolders(*f.model, true);
         if (drag.contains(QLatin1String("theme")))
-            f.model->drag().setDraggingThemeID(work.id);
+            f.model->dropController().startThemeDrag(work.id);
         const QList<ColumnEndDropZone*> zones = f.board->zones();
         QCOMPARE(zones.size(), 3);
         for (int c = 0; c < 3; ++c) {
@@ -243,14 +243,14 @@ private slots:
         f.makeBoard();
         f.setWidth(800);
         ModelStaging::setIsReceivingFolders(*f.model, true);
-        f.model->drag().setColumnDropTarget(1);
+        ModelStaging::setColumnDropTarget(*f.model, 1);
         const QList<ColumnEndDropZone*> zones = f.board->zones();
         QVERIFY(zones[1]->isTargeted());
         QVERIFY(zones[1]->button()->isTargeted());
         QVERIFY(!zones[0]->button()->isTargeted());
         QCOMPARE(zones[1]->button()->outlineColor(), Palette::accent());
         ModelStaging::setIsReceivingFolders(*f.model, false);
-        f.model->drag().setDraggingThemeID(work.id);
+        f.model->dropController().startThemeDrag(work.id);
         // A theme card over the end: the zone itself is the target, the button is gone.
         QVERIFY(!zones[1]->button()->isTargeted());
         QVERIFY(zones[1]->isTargeted());

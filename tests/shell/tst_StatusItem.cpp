@@ -9,6 +9,7 @@
 #include "platform/MotionPreference.h"
 #include "shell/MenuBarHintView.h"
 #include "shell/StatusItemController.h"
+#include "support/LoopWatch.h"
 #include "support/ModelFixture.h"
 #include "support/TestFiles.h"
 #include "support/XdoTool.h"
@@ -108,27 +109,6 @@ double inkRow(const StatusItemController& item)
         }
     return total > 0 ? weighted / total : -1;
 }
-
-// The longest the event loop went without running a 10 ms timer, while it runs.
-class LoopWatch : public QObject {
-public:
-    LoopWatch()
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const Clock::time_point now = Clock::now();
-            longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - m_last));
-            m_last = now;
-        });
-        m_last = Clock::now();
-        m_timer.start();
-    }
-    std::chrono::milliseconds longest { 0 };
-
-private:
-    QTimer m_timer;
-    Clock::time_point m_last;
-};
 
 std::optional<QRect> hintShown()
 {

@@ -25,6 +25,19 @@ struct ModelStaging {
     {
         model.drag().setIsReceivingFolders(receiving);
     }
+    // The panel's report of the column whose end is under a drag.
+    static void setColumnDropTarget(AppModel& model, const std::optional<qint64>& column)
+    {
+        model.drag().setColumnDropTarget(column);
+    }
+    // Several drag records at once, as no one drag makes them (a drag's start sets one).
+    static void setDragRecords(AppModel& model, const std::optional<QUuid>& folderID,
+        const std::optional<QUuid>& themeID, const std::optional<QUrl>& diskURL)
+    {
+        model.drag().setDraggingFolderID(folderID);
+        model.drag().setDraggingThemeID(themeID);
+        model.drag().setDraggingDiskURL(diskURL);
+    }
     static void setSpreadFocus(AppModel& model, const std::optional<QUrl>& url)
     {
         model.spreading().setSpreadFocus(url);

@@ -414,7 +414,7 @@ private slots:
     {
         CardFixture f;
         ThemeCardView* card = f.card(f.work);
-        f.model->drag().setDraggingFolderID(f.film.id);
+        f.model->dropController().startFolderDrag(f.film.id);
         std::unique_ptr<QMimeData> data(DragSupport::folderPayload(f.film));
         QVERIFY(drop(card, data.get()).accepted);
         const std::optional<FolderItem> moved = f.store->folder(f.film.id);
@@ -441,7 +441,7 @@ private slots:
         f.keep(QStringLiteral("Loose"));
         const Theme theme = target == "play" ? f.play : target == "work" ? f.work : Theme::inbox();
         ThemeCardView* card = f.card(theme);
-        f.model->drag().setDraggingThemeID(f.play.id);
+        f.model->dropController().startThemeDrag(f.play.id);
         std::unique_ptr<QMimeData> data(DragSupport::themePayload(*f.store->theme(f.play.id)));
         QCOMPARE(enterDrag(card, data.get()).accepted, accepted);
         QCOMPARE(card->dropKind(), accepted ? std::optional(CardDropKind::card) : std::nullopt);
@@ -461,7 +461,7 @@ private slots:
     {
         CardFixture f;
         ThemeCardView* card = f.card(f.work);
-        f.model->drag().setDraggingThemeID(f.play.id);
+        f.model->dropController().startThemeDrag(f.play.id);
         std::unique_ptr<QMimeData> data(DragSupport::themePayload(*f.store->theme(f.play.id)));
         QVERIFY(drop(card, data.get()).accepted);
         QCOMPARE(f.store->themes().first().id, f.play.id);
@@ -472,7 +472,7 @@ private slots:
     {
         CardFixture f;
         CardDropDelegate delegate(f.model.get(), *f.store->theme(f.work.id), {});
-        f.model->drag().setDraggingThemeID(f.play.id);
+        f.model->dropController().startThemeDrag(f.play.id);
         std::unique_ptr<QMimeData> data(DragSupport::themePayload(*f.store->theme(f.play.id)));
         const DropInfo info { DragReading::of(data.get()), {}, {} };
         f.store->renameTheme(f.play.id, QStringLiteral("Games"));
@@ -871,7 +871,7 @@ private slots:
     {
         CardFixture f;
         ThemeCardView* card = f.card(f.work);
-        f.model->drag().setDraggingFolderID(f.report.id);
+        f.model->dropController().startFolderDrag(f.report.id);
         std::optional<QUuid> during;
         QString text;
         std::optional<QUuid> id;

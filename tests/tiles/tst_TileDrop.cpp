@@ -193,23 +193,23 @@ private slots:
             data->setUrls(urls({ writeFile(s.outside + QStringLiteral("/a.txt"), "a") }));
             break;
         case Drag::otherKeptFolder:
-            s.f.model->drag().setDraggingFolderID(s.recipes.id);
+            s.f.model->dropController().startFolderDrag(s.recipes.id);
             data.reset(DragSupport::folderPayload(s.recipes));
             break;
         case Drag::ownFolder:
-            s.f.model->drag().setDraggingFolderID(target.id);
+            s.f.model->dropController().startFolderDrag(target.id);
             data.reset(DragSupport::folderPayload(target));
             break;
         case Drag::ownPathFromOutside:
             data->setUrls(urls({ writeFile(s.outside + QStringLiteral("/a.txt"), "a"), target.path }));
             break;
         case Drag::themeCard:
-            s.f.model->drag().setDraggingThemeID(s.home.id);
+            s.f.model->dropController().startThemeDrag(s.home.id);
             data.reset(DragSupport::themePayload(s.home));
             break;
         case Drag::foundFolder: {
             const QString found = s.f.makeFolder(QStringLiteral("Found"));
-            s.f.model->drag().setDraggingDiskURL(QUrl::fromLocalFile(found));
+            s.f.model->dropController().startFoundFolderDrag(QUrl::fromLocalFile(found));
             data.reset(DragSupport::filePayload(found));
             break;
         }
@@ -288,7 +288,7 @@ private slots:
         DropScene s;
         FolderTileView tile(s.f.model.get(), s.projects, ThemeTint::Blue);
         tile.resize(tile.sizeHint());
-        s.f.model->drag().setDraggingFolderID(s.recipes.id);
+        s.f.model->dropController().startFolderDrag(s.recipes.id);
         const std::unique_ptr<QMimeData> data(DragSupport::folderPayload(s.recipes));
 
         DropEvents events { &tile };
@@ -316,7 +316,7 @@ private slots:
         DropScene s;
         FolderTileView tile(s.f.model.get(), s.projects, ThemeTint::Blue);
         tile.resize(tile.sizeHint());
-        s.f.model->drag().setDraggingFolderID(s.recipes.id);
+        s.f.model->dropController().startFolderDrag(s.recipes.id);
         const std::unique_ptr<QMimeData> data(DragSupport::folderPayload(s.recipes));
         DropEvents events { &tile };
         QVERIFY(events.enter(data.get()).first);
@@ -347,7 +347,7 @@ private slots:
         DropScene s;
         FolderTileView tile(s.f.model.get(), s.projects, ThemeTint::Blue);
         tile.resize(tile.sizeHint());
-        s.f.model->drag().setDraggingThemeID(s.home.id);
+        s.f.model->dropController().startThemeDrag(s.home.id);
         Theme dragged = s.home;
         dragged.name = text;
         const std::unique_ptr<QMimeData> data(DragSupport::themePayload(dragged));
@@ -379,7 +379,7 @@ private slots:
         FolderTileView tile(s.f.model.get(), s.projects, ThemeTint::Blue);
         tile.resize(tile.sizeHint());
         const QString found = s.f.makeFolder(QStringLiteral("Invoices"));
-        s.f.model->drag().setDraggingDiskURL(QUrl::fromLocalFile(found));
+        s.f.model->dropController().startFoundFolderDrag(QUrl::fromLocalFile(found));
         const std::unique_ptr<QMimeData> data(DragSupport::filePayload(found));
 
         DropEvents events { &tile };
@@ -486,7 +486,7 @@ private slots:
         tile.resize(tile.sizeHint());
         std::unique_ptr<QMimeData> data;
         if (reorder) {
-            s.f.model->drag().setDraggingFolderID(s.recipes.id);
+            s.f.model->dropController().startFolderDrag(s.recipes.id);
             data.reset(DragSupport::folderPayload(s.recipes));
         } else {
             data = fileDrag({ writeFile(s.outside + QStringLiteral("/a.txt"), "a") });
