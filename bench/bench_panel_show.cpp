@@ -194,7 +194,7 @@ struct Setup : BenchServices {
 
     void hideAndSettle()
     {
-        controller->hide(false);
+        controller->hide(PanelController::HideCause::person);
         QElapsedTimer clock;
         clock.start();
         while ((controller->isPanelVisible() || clock.elapsed() < 250) && clock.elapsed() < 5000)

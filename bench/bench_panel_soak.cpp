@@ -174,7 +174,7 @@ struct Soak : BenchServices {
             if (tile->folder().path == folder || tile == shown.value((index + 3) % std::max<qsizetype>(1, shown.size())))
                 ok = restOn(tile) && ok;
         QTest::mouseMove(controller->panel()->windowHandle(), QPoint(2, 2));
-        controller->hide(false);
+        controller->hide(PanelController::HideCause::person);
         ok = waitFor([&] { return !controller->isPanelVisible(); }, 3000) && ok;
         scheduler->advance(1s);
         settle(40);
@@ -263,7 +263,7 @@ void BM_LargeLibraryOpenings(benchmark::State& state)
                     settle(5);
                 }
             }
-            controller.hide(false);
+            controller.hide(PanelController::HideCause::person);
             failed += waitFor([&] { return !controller.isPanelVisible(); }, 3000) ? 0 : 1;
             scheduler->advance(1s);
             settle(30);

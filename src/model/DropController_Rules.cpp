@@ -4,6 +4,7 @@
 #include "model/AnimationContext.h"
 #include "model/DragSupport.h"
 #include "model/Springs.h"
+#include "platform/Files.h"
 
 // The drop rules of the tiles, the cards and the panel. Each decides on the drag records as
 // they are at that moment and on what the drag carries, read once when it came over the place.
@@ -236,7 +237,7 @@ bool DropController::dropURLs(const DropPlace& place, const DragReading& reading
     case DropPlace::Kind::tile: {
         const QUuid target = place.folder.id;
         const QString targetPath = current(place.folder).path;
-        const std::optional<QString> foundPath = found ? DragSupport::localPath(*found) : std::nullopt;
+        const std::optional<QString> foundPath = found ? Files::localPath(*found) : std::nullopt;
         const bool isFound = foundPath && reading.paths.contains(*foundPath);
         work = [this, isDragged, dragged, isFound, found, target, targetPath, reading] {
             if (isDragged) {

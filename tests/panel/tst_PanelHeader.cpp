@@ -247,7 +247,7 @@ private slots:
 
         // A desktop that asks for no blinking keeps it so.
         QApplication::setCursorFlashTime(0);
-        h.f.model->requestSearchFocus();
+        h.f.model->searchController().requestFocus();
         QTRY_VERIFY(field->hasFocus());
         h.f.scheduler->advance(SearchField::kBlinkRest);
         QVERIFY(!field->isCaretResting());

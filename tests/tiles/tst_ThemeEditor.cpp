@@ -202,7 +202,7 @@ private slots:
         EditorFixture f;
         const FolderItem a = f.keep(QStringLiteral("Invoices"), f.theme.id);
         const FolderItem b = f.keep(QStringLiteral("Contracts"), f.theme.id);
-        f.store->setTheme(f.theme.id, true);
+        f.store->setThemeLocked(f.theme.id, true);
         const qint64 focusRequests = f.model->search().searchFocusRequest();
         f.type(QStringLiteral("Discarded"));
         f.click(f.editor->deleteButton());
