@@ -32,8 +32,8 @@ bool SearchField::event(QEvent* event)
             wake();
         break;
     case QEvent::FocusOut:
-        // The pending rest is left to find the focus gone: a cancelled task's timer would
-        // still fire, and the next focus would start another.
+        // Nothing to rest from while the field has no caret: no wait left behind.
+        m_restTask.cancel();
         endRest();
         break;
     default:

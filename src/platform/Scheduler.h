@@ -25,6 +25,9 @@ public:
     struct State {
         bool cancelled = false;
         bool finished = false;
+        // What a scheduler does when the task is called off (the real clock stops its timer,
+        // so that a task called off wakes nothing later).
+        std::function<void()> stop;
     };
     explicit ScheduledTask(std::shared_ptr<State> state)
         : m_state(std::move(state))

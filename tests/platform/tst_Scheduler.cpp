@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 // The real clock, once at real lengths.
@@ -56,6 +57,39 @@ private slots:
         QVERIFY(!ran);
         QVERIFY(!ScheduledTask());
         ScheduledTask().cancel();
+    }
+
+    // A still program must not wake for waits it called off: the timer behind a task stops
+    // with it, not only its action.
+    void aCancelledTaskWakesNothing()
+    {
+        // Nothing else in this test program runs a timer: any timer event is the task's.
+        struct TimerEvents : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Timer)
+                    ++count;
+                return false;
+            }
+        } timerEvents;
+        QObject context;
+        QCoreApplication::instance()->installEventFilter(&timerEvents);
+        TimerScheduler scheduler;
+        bool ran = false;
+        ScheduledTask task = scheduler.after(std::chrono::milliseconds(30), &context, [&ran] { ran = true; });
+        task.cancel();
+        task.cancel(); // twice is the same
+        QTest::qWait(120);
+        QCOMPARE(timerEvents.count, 0);
+        QVERIFY(!ran);
+
+        // One that ran leaves no timer behind either.
+        scheduler.after(std::chrono::milliseconds(10), &context, [&ran] { ran = true; });
+        QTRY_VERIFY(ran);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(context.findChildren<QTimer*>().isEmpty());
+        QCoreApplication::instance()->removeEventFilter(&timerEvents);
     }
 };
 
