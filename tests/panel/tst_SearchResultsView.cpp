@@ -29,6 +29,20 @@ void answerDisk(ModelFixture& f, const QList<QUrl>& found)
     QVERIFY(QTest::qWaitFor([&] { return !f.model->search().diskResults().isEmpty(); }));
 }
 
+// Pixels of two pictures of one size that differ by more than a trace of antialiasing.
+int differingPixels(const QImage& one, const QImage& other)
+{
+    int differ = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x) {
+            const QColor a = one.pixelColor(x, y);
+            const QColor b = other.pixelColor(x, y);
+            differ += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue())
+                > 24;
+        }
+    return differ;
+}
+
 } // namespace
 
 class TestSearchResultsView : public QObject {
@@ -386,15 +400,7 @@ private slots:
         // Both names start 5 under the 52 high folder, which is 8 under the top (of the plate).
         const QImage onKept = shot(keptTile, QPoint(6, 65));
         const QImage onDisk = shot(found, QPoint(9, 68));
-        int differ = 0;
-        for (int y = 0; y < onKept.height(); ++y)
-            for (int x = 0; x < onKept.width(); ++x) {
-                const QColor a = onKept.pixelColor(x, y);
-                const QColor b = onDisk.pixelColor(x, y);
-                differ += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
-                        + std::abs(a.blue() - b.blue())
-                    > 24;
-            }
+        const int differ = differingPixels(onKept, onDisk);
         QVERIFY2(differ <= 4, qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
     }
 
@@ -440,15 +446,7 @@ private slots:
         };
         const QImage onKept = shot(keptTile, 65);
         const QImage onDisk = shot(found, 68);
-        int differ = 0;
-        for (int y = 0; y < onKept.height(); ++y)
-            for (int x = 0; x < onKept.width(); ++x) {
-                const QColor a = onKept.pixelColor(x, y);
-                const QColor b = onDisk.pixelColor(x, y);
-                differ += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
-                        + std::abs(a.blue() - b.blue())
-                    > 24;
-            }
+        const int differ = differingPixels(onKept, onDisk);
         QVERIFY2(differ <= 4, qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
     }
 
