@@ -1293,11 +1293,13 @@ void tst_FileOperations::keepsThePermissions()
     QFETCH(bool, across);
     QFETCH(mode_t, umask);
     QFETCH(bool, defaultAcl);
+    // The permissions a copy is made with depend on the file system it lands on and its ACLs:
+    // without a second file system that keeps them, the very case under test goes unchecked.
     if (across && m_second.root.isEmpty())
-        QSKIP("needs a second file system");
+        QFAIL("no second file system to copy onto: neither a private tmpfs nor a writable /dev/shm on another device");
     const QString target = across ? other() : dst();
     if (defaultAcl && !setAttribute(target, "system.posix_acl_default", aclGranting(65534, 0700)))
-        QSKIP(qPrintable(QStringLiteral("the file system of %1 keeps no ACLs here (%2)")
+        QFAIL(qPrintable(QStringLiteral("the file system of %1 keeps no ACLs (%2): the default ACL case cannot be checked")
                              .arg(target, QString::fromLocal8Bit(strerror(errno)))));
     const mode_t modes[] = { 0644, 0600, 0755, 0640, 0444, 0400, 0664, 0666, 0777, 0700, 0200, 04755, 02750, 01644 };
     QVERIFY(QDir().mkpath(src("Tree/sub")));
